@@ -85,6 +85,7 @@ struct yu_gpu_texture_fetch_t {
   uint32_t base_address : 20 = 0;  // In pages; see base_page().
 
   uint32_t size = 0;  // Laid out by the dimension.
+
   uint32_t unused3 : 1 = 0;
   uint32_t swizzle : 12 = 0;
   int32_t exp_adjust : 6 = 0;
@@ -150,7 +151,7 @@ struct yu_gpu_memexport_stream_t {
   uint32_t index : 23 = 0;
   uint32_t index_marker : 9 = 0;
 
-  Endian endianness : 3 = {};
+  Endian128 endianness : 3 = {};
   uint32_t unused0 : 5 = 0;
   TextureFormat format : 6 = {};
   uint32_t unused1 : 2 = 0;

@@ -349,7 +349,7 @@ struct RB_COPY_CONTROL {
 struct RB_COPY_DEST_INFO {
   static constexpr uint32_t register_index = regno::RB_COPY_DEST_INFO;
 
-  xenos::Endian copy_dest_endian : 3 = {};
+  xenos::Endian128 copy_dest_endian : 3 = {};
   uint32_t copy_dest_array : 1 = 0;  // The destination is a 3D texture.
   uint32_t copy_dest_slice : 3 = 0;
   xenos::TextureFormat copy_dest_format : 6 = {};

@@ -19,12 +19,18 @@ enum class Endian : uint32_t {
   kSwapBytesIn16 = 1,
   kSwapBytesIn32 = 2,
   kSwapHalvesIn32 = 3,
-  // Only memory export and resolves have room for these two.
+};
+
+// The same modes and two for wider data, which memory export and resolves have room for.
+enum class Endian128 : uint32_t {
+  kNoSwap = 0,
+  kSwapBytesIn16 = 1,
+  kSwapBytesIn32 = 2,
+  kSwapHalvesIn32 = 3,
   kSwapBytesIn64 = 4,
   kSwapBytesIn128 = 5,
 };
 
-// The modes for wider data leave a single word as it is.
 constexpr uint32_t GpuSwap(uint32_t value, Endian endian) {
   switch (endian) {
     case Endian::kSwapBytesIn16:
