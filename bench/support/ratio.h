@@ -1,0 +1,27 @@
+// A benchmark program registers Google Benchmark cases and the ratios between them that must hold:
+//
+//   BENCHMARK(Decode);
+//   BENCHMARK(Copy);
+//   const bench::Ratio kDecode("decode against memcpy", "Decode", "Copy", 12);
+//
+// `main` runs the cases, prints one line for each ratio and fails when one is short. A case counts
+// with the least processor time of its repetitions, or real time when it asks for UseRealTime or
+// UseManualTime. With --verbose the cases' own times are printed too.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+namespace bench {
+
+struct Ratio {
+  // The time of the case `measured` is at most `limit` times that of the case `baseline`. A case is
+  // named with its arguments, as in "Decode/2048".
+  Ratio(std::string name, std::string measured, std::string baseline, double limit);
+  // A figure that is no ratio of two cases' times, such as one of memory, is at most `limit`.
+  Ratio(std::string name, std::function<double()> measure, double limit);
+};
+
+}  // namespace bench

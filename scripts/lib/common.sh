@@ -1,0 +1,23 @@
+# Shared by the scripts beside this folder; source it.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# What is fetched and built once for all checkouts. cmake/Dependencies.cmake names the same folder.
+cache=${VN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/varnok-ostrel-build}
+newer_driver=$cache/newer-driver
+
+say() { printf '%s\n' "$*" >&2; }
+
+die() {
+  say "error: $*"
+  exit 1
+}
+
+# build PRESET [TARGET...]: sets the machine up, then configures and builds in build/PRESET.
+build() {
+  local preset=$1
+  shift
+  "$root/scripts/setup"
+  [ -f "$root/build/$preset/build.ninja" ] || cmake -S "$root" --preset "$preset"
+  cmake --build "$root/build/$preset" --target "${@:-all}"
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// The root of the checkout.
+std::string SourceDir();
+// Where the build puts programs and shared libraries.
+std::string BinaryDir();
+// The interpreter that sees Debian's python3-* packages.
+std::string Python();
+
+}  // namespace test
