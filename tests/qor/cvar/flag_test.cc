@@ -1,0 +1,98 @@
+#include "qor/cvar/flag.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "qor/cvar/registry.h"
+#include "qor/cvar/sources.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_state.h"
+#include "tests/support/temp_dir.h"
+
+QOR_DEFINE_BOOL(test_switch, false, "Test", "A switch");
+QOR_DEFINE_INT32(test_count, 3, "Test", "A count", {.minimum = 0, .maximum = 10});
+QOR_DEFINE_DOUBLE(test_ratio, 0.5, "Test", "A ratio");
+QOR_DEFINE_STRING(test_mode, "a", "Test", "A choice", {.allowed = {"a", "b"}});
+QOR_DEFINE_STRING(test_text, "", "Test", "A text");
+
+namespace qor::cvar {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+TEST(Flag, TakesOrRefusesATextByName) {
+  const struct {
+    const char *name, *text, *outcome;
+    bool accepted;
+  } kCases[] = {
+      {"test_switch", "yes", "true", true},  {"test_switch", "maybe", "true", false},
+      {"test_switch", "0", "false", true},   {"test_count", "10", "10", true},
+      {"test_count", "11", "10", false},     {"test_count", "1.5", "10", false},
+      {"test_ratio", "2", "2.000000", true}, {"test_ratio", "1x", "2.000000", false},
+      {"test_mode", "b", "b", true},         {"test_mode", "B", "b", false},
+      {"test_text", "", "", true},           {"test_unknown", "1", "", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(SetFlagByName(c.name, c.text), c.accepted) << c.name << "=" << c.text;
+    EXPECT_EQ(GetFlagByName(c.name), c.outcome) << c.name << "=" << c.text;
+  }
+  EXPECT_EQ(Query<int>("test_count"), 10);
+  EXPECT_FALSE(Query<bool>("test_unknown"));
+}
+
+TEST(Flag, AValueWaitsForAFlagThatRegistersLater) {
+  const test::LogCapture log;
+  SetFlagByName("test_late", "7");
+  SetFlagByName("test_late_bad", "seven");
+  Flag<int32_t> late(1), bad(1), twin(1);
+  {
+    const FlagRegistrar first(late, "test_late", "Test", ""), second(bad, "test_late_bad", "", "");
+    { const FlagRegistrar refused(twin, "test_late", "Test", ""); }
+    EXPECT_EQ(GetFlagByName("test_late"), "7");
+    EXPECT_EQ(GetFlagInfo("test_late")->default_text, "1");
+  }
+  EXPECT_FALSE(GetFlagInfo("test_late"));
+  EXPECT_EQ(bad.Get(), 1);
+  EXPECT_TRUE(log.Has("flag test_late_bad cannot take the value \"seven\""));
+}
+
+TEST(Flag, ATextIsReadWholeWhileAnotherThreadSetsIt) {
+  const std::string values[] = {std::string(1000, 'a'), "b"};
+  FLAGS_test_text.Set(values[0]);
+  const std::jthread writer([&](std::stop_token stop) {
+    for (size_t i = 0; !stop.stop_requested(); ++i) SetFlagByName("test_text", values[i % 2]);
+  });
+  for (int i = 0; i < 20000; ++i) ASSERT_THAT(values, testing::Contains(FLAGS_test_text.Get()));
+}
+
+TEST(FlagSources, CommandLine) {
+  const char* arguments[] = {
+      "one", "--test_switch", "two", "--test_count", "4", "--test_text=a=b", "--test_ratio=x",
+      "--",  "--help"};
+  const CommandLine line = ApplyCommandLine(arguments);
+  EXPECT_THAT(line.positional, ElementsAre("one", "two", "--help"));
+  EXPECT_THAT(line.problems, ElementsAre(HasSubstr("test_ratio cannot take the value \"x\"")));
+  EXPECT_FALSE(line.help);
+  EXPECT_TRUE(FLAGS_test_switch.Get());
+  EXPECT_EQ(FLAGS_test_count.Get(), 4);
+  EXPECT_EQ(FLAGS_test_text.Get(), "a=b");
+}
+
+TEST(FlagSources, EnvironmentAndConfigurationFile) {
+  const test::ScopedEnv variable("QOR_TEST_MODE", "b");
+  EXPECT_THAT(ApplyEnvironment(), ElementsAre());
+  EXPECT_TRUE(FLAGS_test_mode.Is("b"));
+
+  const test::TempDir dir;
+  const auto file = dir.Write("a.toml", "test_count = 99\n[group]\ntest_ratio = 1e-9\n");
+  EXPECT_THAT(ApplyConfigFile(file),
+              ElementsAre(HasSubstr("test_count cannot take the value \"99\"")));
+  EXPECT_EQ(FLAGS_test_ratio.Get(), 1e-9);
+  EXPECT_THAT(ApplyConfigFile(dir.Write("b.toml", "a = 1\nb =\n")),
+              ElementsAre(HasSubstr("line 2")));
+}
+
+}  // namespace
+}  // namespace qor::cvar
