@@ -21,6 +21,11 @@ std::optional<std::string> GetEnv(const std::string& name) {
   return value;
 }
 
+std::optional<std::string> GetNonEmptyEnv(const std::string& name) {
+  std::optional<std::string> value = GetEnv(name);
+  return value == "" ? std::nullopt : value;
+}
+
 void SetEnv(const std::string& name, const std::string& value) {
   std::lock_guard lock(g_mutex);
   setenv(name.c_str(), value.c_str(), /*replace=*/1);

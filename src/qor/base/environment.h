@@ -9,6 +9,8 @@
 namespace qor {
 
 std::optional<std::string> GetEnv(const std::string& name);
+// For a variable whose empty value means the same as none.
+std::optional<std::string> GetNonEmptyEnv(const std::string& name);
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);
 

@@ -99,8 +99,10 @@ bool AtomicFile::SetPermissions(fs::perms permissions) {
   return ok() && Require(fchmod(fd_.get(), static_cast<mode_t>(permissions)) == 0);
 }
 
+bool AtomicFile::Sync() { return ok() && Require(fsync(fd_.get()) == 0); }
+
 bool AtomicFile::Commit() {
-  if (!ok() || !Require(fsync(fd_.get()) == 0) || !fd_.Close()) return false;
+  if (!Sync() || !fd_.Close()) return false;
   if (rename(temporary_.c_str(), target_.c_str()) != 0) return false;
   owns_temporary_ = false;
   return true;
@@ -130,6 +132,18 @@ bool CreateFolders(const fs::path& path) {
   std::error_code error;
   fs::create_directories(path, error);
   return IsFolder(path);
+}
+
+std::optional<uint64_t> FileSize(const fs::path& path) {
+  std::error_code error;
+  const uint64_t size = fs::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+bool RemoveFile(const fs::path& path) {
+  std::error_code error;
+  return fs::remove(path, error);
 }
 
 std::vector<fs::path> ListFolder(const fs::path& path) {

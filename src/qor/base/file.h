@@ -55,7 +55,9 @@ class AtomicFile {
 
   bool Write(std::span<const uint8_t> bytes);
   bool SetPermissions(std::filesystem::perms permissions);
-  // Flushes to the disk, closes and renames.
+  // Flushes to the disk.
+  bool Sync();
+  // Syncs, closes and renames.
   [[nodiscard]] bool Commit();
 
  private:
@@ -78,6 +80,10 @@ bool IsFile(const std::filesystem::path& path);
 bool IsFolder(const std::filesystem::path& path);
 // True when the folder exists afterwards.
 bool CreateFolders(const std::filesystem::path& path);
+// Empty for anything but a regular file.
+std::optional<uint64_t> FileSize(const std::filesystem::path& path);
+// True when a file or an empty folder was there and is gone.
+bool RemoveFile(const std::filesystem::path& path);
 // The folder's entries, sorted; none when it cannot be read.
 std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& path);
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "qor/base/environment.h"
+#include "qor/base/file.h"
 #include "qor/base/text.h"
 
 namespace qor {
@@ -55,10 +56,10 @@ struct SpawnSetup {
   posix_spawnattr_t attributes;
 };
 
-int WaitFor(pid_t pid) {
+std::optional<int> WaitFor(pid_t pid) {
   int status = 0;
-  if (pid == kNoChild || TEMP_FAILURE_RETRY(waitpid(pid, &status, 0)) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (pid == kNoChild || TEMP_FAILURE_RETRY(waitpid(pid, &status, 0)) != pid) return std::nullopt;
+  return status;
 }
 
 }  // namespace
@@ -108,7 +109,12 @@ void ChildProcess::Signal(int signal) {
   if (pid_ != kNoChild) kill(pid_, signal);
 }
 
-int ChildProcess::Wait() { return WaitFor(std::exchange(pid_, kNoChild)); }
+int ChildProcess::Wait() {
+  const std::optional<int> status = WaitFor(std::exchange(pid_, kNoChild));
+  if (!status) return -1;
+  signalled_ = WIFSIGNALED(*status);
+  return signalled_ ? 128 + WTERMSIG(*status) : WEXITSTATUS(*status);
+}
 
 void ChildProcess::Detach() { std::thread(WaitFor, std::exchange(pid_, kNoChild)).detach(); }
 
@@ -124,6 +130,19 @@ bool StartDetached(const ProcessOptions& options) {
   std::optional<ChildProcess> child = ChildProcess::Start(options);
   if (child) child->Detach();
   return child.has_value();
+}
+
+std::string OwnExecutable() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
+std::vector<std::string> OwnArguments() {
+  const std::string line = ReadTextFile("/proc/self/cmdline").value_or("");
+  // Each argument ends in a zero byte, so the last field is no argument.
+  const std::vector<std::string_view> fields = Split(line, '\0');
+  if (fields.size() < 2) return {};
+  return {fields.begin() + 1, fields.end() - 1};
 }
 
 }  // namespace qor

@@ -47,6 +47,8 @@ class ChildProcess {
   void Signal(int signal);
   // The exit code, or 128 plus the number of the signal that ended the child.
   int Wait();
+  // After Wait: whether a signal ended the child.
+  bool signalled() const { return signalled_; }
   // Lets the child run on by itself; it is reaped when it ends.
   void Detach();
 
@@ -55,6 +57,7 @@ class ChildProcess {
 
   pid_t pid_;
   UniqueFd output_;
+  bool signalled_ = false;
 };
 
 struct ProcessResult {
@@ -67,5 +70,10 @@ std::optional<ProcessResult> RunProcess(ProcessOptions options);
 
 // Starts the child and does not wait for it.
 bool StartDetached(const ProcessOptions& options);
+
+// This process's own file; empty when the system does not tell.
+std::string OwnExecutable();
+// The arguments that this process was started with, without the program's name.
+std::vector<std::string> OwnArguments();
 
 }  // namespace qor

@@ -28,6 +28,10 @@ inline bool Contains(std::string_view text, std::string_view part) {
 }
 
 std::string_view Trim(std::string_view text, std::string_view blanks = kWhiteSpace);
+std::string_view TrimStart(std::string_view text, std::string_view blanks = kWhiteSpace);
+std::string_view TrimEnd(std::string_view text, std::string_view blanks = kWhiteSpace);
+// Removes the prefix when the text begins with it.
+bool ConsumePrefix(std::string_view& text, std::string_view prefix);
 // Keeps empty fields, so an empty text gives one empty field.
 std::vector<std::string_view> Split(std::string_view text, char separator);
 // Lines end in LF or CRLF; the last one may lack its end.
@@ -42,6 +46,25 @@ std::optional<T> ParseInteger(std::string_view text, int base = 10) {
   const auto result = std::from_chars(text.data(), end, value, base);
   if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
   return value;
+}
+
+// The decimal number that the text begins with after any white space; 0 when there is none or it
+// does not fit.
+template <std::integral T>
+T LeadingInteger(std::string_view text) {
+  text = Trim(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  T value{};
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// Whether the text is not empty and holds nothing but decimal, or hexadecimal, digits.
+inline bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == text.npos;
+}
+inline bool AllHexDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == text.npos;
 }
 
 // Two lower-case digits a byte.
