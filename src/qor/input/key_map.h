@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qor/input/gamepad_state.h"
+#include "qor/ui/key_names.h"
+
+namespace qor::input::mnk {
+
+// Turns held keys into a controller by the 24 `keybind_` flags, which it parses again only after
+// one was set by name. One thread at a time.
+class KeyMap {
+ public:
+  // Opposite directions of a stick cancel.
+  GamepadState Map(const ui::KeySet& down);
+
+ private:
+  std::vector<ui::KeyBinding> bindings_;
+  uint64_t parsed_version_ = 0;
+};
+
+}  // namespace qor::input::mnk
