@@ -2,11 +2,18 @@
 
 #include <concepts>
 #include <cstdint>
+#include <iterator>
 
 #include "qor/ppc/context.h"
 #include "qor/ppc/func.h"
 
 namespace qor::ppc {
+
+// Where the arguments of a guest call travel, first to last.
+inline constexpr GeneralRegister PPCContext::*kArgumentRegisters[] = {
+    &PPCContext::r3, &PPCContext::r4, &PPCContext::r5, &PPCContext::r6,
+    &PPCContext::r7, &PPCContext::r8, &PPCContext::r9, &PPCContext::r10,
+};
 
 // Lets a hook run guest routines without its own caller noticing. While the scope lives the context
 // may be changed freely; its end restores every field and the host's floating-point control
@@ -26,10 +33,8 @@ class GuestCallScope {
   // Calls `function` with the arguments in r3 and up, and returns the low word of r3.
   template <std::integral... Arguments>
   requires(sizeof...(Arguments) <= 8) uint32_t Call(PPCFunc* function, Arguments... arguments) {
-    GeneralRegister* const registers[] = {&ctx_.r3, &ctx_.r4, &ctx_.r5, &ctx_.r6,
-                                          &ctx_.r7, &ctx_.r8, &ctx_.r9, &ctx_.r10};
-    [[maybe_unused]] auto next = registers;
-    (((*next++)->u64 = static_cast<uint64_t>(arguments)), ...);
+    [[maybe_unused]] auto next = std::begin(kArgumentRegisters);
+    (((ctx_.**next++).u64 = static_cast<uint64_t>(arguments)), ...);
     function(ctx_, base_);
     return ctx_.r3.u32;
   }
