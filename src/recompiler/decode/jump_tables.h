@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "recompiler/decode/instruction.h"
+#include "recompiler/input/program.h"
+
+namespace recompiler {
+
+// A bctr whose target was loaded from a table of addresses within its own function.
+struct JumpTable {
+  struct Case {
+    uint32_t index;
+    uint32_t target;
+  };
+
+  uint32_t branch_address;
+  // The instruction that multiplies the index by four.
+  uint32_t scale_address;
+  std::vector<Case> cases;
+};
+
+// `code` is all of one function.
+std::vector<JumpTable> FindJumpTables(const Program& program, std::span<const Instruction> code);
+
+}  // namespace recompiler

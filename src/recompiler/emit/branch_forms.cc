@@ -1,0 +1,100 @@
+// Calls, returns and jumps. Guest calls are host calls, so the link register is only a value.
+
+#include "recompiler/emit/form.h"
+#include "recompiler/emit/function_emitter.h"
+#include "recompiler/emit/operands.h"
+
+namespace recompiler {
+namespace {
+
+// Decrements the counter if the branch asks for it, and returns the test; empty for "always".
+std::string EmitCondition(FunctionEmitter& out, const Instruction& in) {
+  const BranchCondition condition = in.condition();
+  std::string test;
+  if (condition.counts) {
+    out.Line("--ctx.ctr;");
+    test = condition.count_must_be_zero ? "u32(ctx.ctr) == 0" : "u32(ctx.ctr) != 0";
+    if (condition.tests_flag) test += " && ";
+  }
+  if (condition.tests_flag) {
+    test += (condition.flag_must_be_set ? "" : "!") + ConditionFlag(condition.flag);
+  }
+  return test;
+}
+
+void EmitTransfer(FunctionEmitter& out, const Instruction& in, std::string_view statements) {
+  if (in.links()) out.LineFormat("ctx.lr = 0x{:08X};", in.next_address());
+  const std::string test = EmitCondition(out, in);
+  if (test.empty()) {
+    out.Line(statements);
+  } else {
+    out.LineFormat("if ({}) {{ {} }}", test, statements);
+  }
+  if (in.links()) out.ForgetFlushMode();
+}
+
+// Without the link bit a call is a tail call.
+void EmitCall(FunctionEmitter& out, const Instruction& in, std::string call) {
+  if (!in.links()) call += " return;";
+  EmitTransfer(out, in, call);
+}
+
+void EmitSetJump(FunctionEmitter& out, const Instruction& in) {
+  if (!in.links()) return out.Reject("the set-jump routine needs its caller's frame");
+  out.DeclareLocal(fmt::format("PPCContext snapshot_{:08X};", in.address));
+  EmitTransfer(out, in, fmt::format("PPC_SETJMP(snapshot_{:08X});", in.address));
+}
+
+void DirectBranch(FunctionEmitter& out, const Instruction& in) {
+  const uint32_t target = in.branch_target();
+  const Config& config = out.program().config();
+  if (!in.links() && out.routine().range.Contains(target)) {
+    EmitTransfer(out, in, fmt::format("goto loc_{:08X};", target));
+  } else if (target == config.set_jump) {
+    EmitSetJump(out, in);
+  } else if (target == config.long_jump) {
+    EmitTransfer(out, in, "ppc_longjmp(u32(ctx.r3.u64), s32(ctx.r4.u64));");
+  } else if (const Routine* callee = out.program().FindRoutine(target)) {
+    EmitCall(out, in, out.CallStatement(*callee));
+  } else if (in.links() && target == in.next_address()) {
+    // Position-independent code learns its own address this way.
+    EmitTransfer(out, in, ";");
+  } else {
+    out.Reject(fmt::format("{:08X} is not the start of a function", target));
+  }
+}
+
+void BranchToLink(FunctionEmitter& out, const Instruction& in) {
+  if (!in.links()) return EmitTransfer(out, in, "return;");
+  out.DeclareLocal("u32 target;");
+  out.Line("target = u32(ctx.lr);");
+  EmitCall(out, in, "ppc_indirect(ctx, base, target)(ctx, base);");
+}
+
+// An index without a case goes on to the indirect call that follows the switch.
+std::string SwitchStatement(const JumpTable& table) {
+  std::string text = fmt::format("switch (index_{:08X}) {{\n", table.scale_address);
+  for (const JumpTable::Case& entry : table.cases) {
+    text += fmt::format("    case {}: goto loc_{:08X};\n", entry.index, entry.target);
+  }
+  return text + "  }\n  ";
+}
+
+void BranchToCounter(FunctionEmitter& out, const Instruction& in) {
+  const JumpTable* table = out.FindJumpTable();
+  EmitCall(out, in,
+           (table != nullptr ? SwitchStatement(*table) : "") +
+               "ppc_indirect(ctx, base, u32(ctx.ctr))(ctx, base);");
+}
+
+constexpr Form kForms[] = {
+    {"b bc", DirectBranch},
+    {"bclr", BranchToLink},
+    {"bcctr", BranchToCounter},
+};
+
+}  // namespace
+
+const FormGroup kBranchForms{kForms};
+
+}  // namespace recompiler
