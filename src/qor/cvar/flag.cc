@@ -20,7 +20,8 @@ constexpr FlagType kTypeOf = std::is_same_v<T, bool>      ? FlagType::kBool
 template <typename T>
 bool Store(Flag<T>& flag, std::string_view text) {
   T value{};
-  if (!FromText(text, value)) return false;
+  // To a bool flag, every text that does not mean true means false.
+  if (!FromText(text, value) && kTypeOf<T> != FlagType::kBool) return false;
   flag.Set(value);
   return true;
 }

@@ -15,8 +15,12 @@ namespace {
 
 void Assign(std::string_view name, std::string_view value, std::string_view source,
             Problems& problems) {
+  const bool accepted = SetFlagByName(name, value);
+  const auto flag = GetFlagInfo(name);
   // An unknown name may yet be registered by the plug-in.
-  if (SetFlagByName(name, value) || !GetFlagInfo(name)) return;
+  if (!flag) return;
+  bool truth = false;
+  if (accepted && (flag->type != FlagType::kBool || FromText(value, truth))) return;
   problems.push_back(fmt::format("{}: flag {} cannot take the value \"{}\"", source, name, value));
 }
 

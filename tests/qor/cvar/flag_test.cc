@@ -27,8 +27,8 @@ TEST(Flag, TakesOrRefusesATextByName) {
     const char *name, *text, *outcome;
     bool accepted;
   } kCases[] = {
-      {"test_switch", "yes", "true", true},  {"test_switch", "maybe", "true", false},
-      {"test_switch", "0", "false", true},   {"test_count", "10", "10", true},
+      {"test_switch", "yes", "true", true},  {"test_switch", "TRUE", "false", true},
+      {"test_count", "x", "3", false},   {"test_count", "10", "10", true},
       {"test_count", "11", "10", false},     {"test_count", "1.5", "10", false},
       {"test_ratio", "2", "2.000000", true}, {"test_ratio", "1x", "2.000000", false},
       {"test_mode", "b", "b", true},         {"test_mode", "B", "b", false},
@@ -78,6 +78,7 @@ TEST(FlagSources, CommandLine) {
   EXPECT_TRUE(FLAGS_test_switch.Get());
   EXPECT_EQ(FLAGS_test_count.Get(), 4);
   EXPECT_EQ(FLAGS_test_text.Get(), "a=b");
+  EXPECT_THAT(ApplyCommandLine({{"--test_switch=on"}}).problems, ElementsAre(HasSubstr("\"on\"")));
 }
 
 TEST(FlagSources, EnvironmentAndConfigurationFile) {
