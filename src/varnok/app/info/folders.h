@@ -1,0 +1,19 @@
+// The folders of this run. Any thread.
+#pragma once
+
+#include <filesystem>
+
+namespace varnok {
+
+// The folder of the program's own file, beside which its data ships.
+std::filesystem::path ExecutableDir();
+// The folder that holds the player's data: the AppImage's when there is one, else the program's.
+std::filesystem::path PlayerRoot();
+
+// The cache folder, for every writer and reader; empty until the application has chosen it.
+std::filesystem::path CacheDir();
+void SetCacheDir(const std::filesystem::path& folder);
+// Where the art taken from the game's files lies in it.
+inline std::filesystem::path ExtractedDir() { return CacheDir() / "extracted"; }
+
+}  // namespace varnok

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace varnok {
+
+// Versions are ordered by update::IsNewerVersion.
+constexpr const char* VnVersion() { return "0.4.6.2"; }
+
+}  // namespace varnok
