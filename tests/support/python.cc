@@ -1,0 +1,18 @@
+#include "tests/support/python.h"
+
+#include <gtest/gtest.h>
+
+#include "qor/base/process.h"
+#include "tests/support/paths.h"
+
+namespace test {
+
+std::string RunPython(const std::string& script, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{Python(), "-c", script};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const qor::ProcessResult result = qor::RunProcess({command}).value_or(qor::ProcessResult{-1});
+  EXPECT_EQ(result.exit_code, 0) << script;
+  return result.output;
+}
+
+}  // namespace test
