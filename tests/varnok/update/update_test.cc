@@ -1,0 +1,132 @@
+#include "varnok/update/update.h"
+
+#include <gmock/gmock.h>
+
+#include "qor/base/file.h"
+#include "tests/support/paths.h"
+#include "tests/support/wait.h"
+#include "tests/support/web/http_server.h"
+
+namespace varnok::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kAsset[] = "v-linux-x86_64.AppImage";
+constexpr char kSums[] = "SHA256SUMS.txt";
+constexpr char kCheckFailed[] = "The download did not pass its check, so nothing was changed.";
+constexpr char kDownloadFailed[] =
+    "The download failed. Check your internet connection; it tries again later.";
+
+class Update : public testing::Test {
+ protected:
+  Update() { Publish(program_); }
+
+  void Publish(const std::string& asset) {
+    const fs::path folder = server_.Serve(kAsset, asset).parent_path();
+    server_.Serve(kSums,
+                  qor::RunProcess({.arguments = {"sha256sum", kAsset}, .folder = folder})->output);
+    Feed("v9.1", asset.size(), server_.Url(kAsset), server_.Url(kSums));
+  }
+
+  void Feed(std::string_view tag, size_t size, std::string_view asset, std::string_view sums) {
+    server_.Serve("feed", fmt::format(R"({{"tag_name" : "{}", "assets": [
+        {{"size": 1, "browser_download_url": "{}"}}, {{"size": {}, "browser_download_url": "{}"}}]}})",
+                                      tag, sums, size, asset));
+  }
+
+  // Starts the work as the menu does, again each frame, and gives the message that it ends with.
+  std::string Run(void (*start)(), State from) {
+    Get().SetState(from);
+    EXPECT_TRUE(test::WaitUntil([&] {
+      if (Get().state == from) start();
+      const State state = Get().state;
+      return state != from &&
+             (state == State::Checked || state == State::Ready || state >= State::Installed);
+    }));
+    return Get().message();
+  }
+  std::string Check() { return Run(CheckInBackground, State::Idle); }
+  std::string Install() { return Run(InstallInBackground, State::Ready); }
+
+  test::HttpServer server_;
+  test::TempDir dir_;
+  const std::string program_ = "\177ELF" + std::string(1 << 20, 'p');
+  const fs::path app_image_ = dir_.Write("bin/Varnok.AppImage", "old");
+  const fs::path download_ = dir_ / "varnok-ostrel/update" / kAsset;
+  test::ScopedEnv app_image_variable_{"APPIMAGE", app_image_};
+  test::ScopedEnv cache_{"XDG_CACHE_HOME", dir_.path()};
+  test::ScopedFlag feed_{"vn_update_feed", server_.Url("feed")};
+};
+
+TEST_F(Update, AnOldCopyReplacesAndRestartsItself) {
+  const fs::path probe = test::BinaryDir() + "/update_probe";
+  const std::string release = *qor::ReadTextFile(probe) + program_;
+  Publish(release);
+  fs::create_symlink(test::BinaryDir() + "/libqorruntime.so", dir_ / "bin/libqorruntime.so");
+  const test::ScopedEnv library_path("LD_LIBRARY_PATH", "/mount");
+  const std::string feed = "--vn_update_feed=" + server_.Url("feed");
+
+  EXPECT_EQ(qor::RunProcess({{probe, feed, "a b"}})->output,
+            fmt::format("arguments {0}|a b, updated to -, library path /mount, socket false\n"
+                        "Updated to version 9.1. Restarting...\n"
+                        "arguments {0}|a b, updated to 9.1, library path -, socket false\n"
+                        "Up to date\n",
+                        feed));
+  EXPECT_TRUE(qor::ReadTextFile(app_image_) == release);
+  EXPECT_EQ(fs::status(app_image_).permissions(), fs::perms(0755));
+  EXPECT_FALSE(fs::exists(download_));
+}
+
+TEST_F(Update, ABadReleaseChangesNothing) {
+  const std::string asset = server_.Url(kAsset), sums = server_.Url(kSums);
+  const std::string local = "file://" + dir_.Write(kAsset, program_).native();
+  const struct {
+    std::function<void()> spoil;
+    State state;
+    const char* message;
+  } kCases[] = {
+      {[&] { server_.Serve("feed", "", 404); }, State::Checked, "Could not check for updates."},
+      {[&] { Feed("0.4.6.2", 0, asset, sums); }, State::Checked, "Up to date"},
+      {[&] { server_.Serve("feed", "{}"); }, State::Checked, "Could not check for updates."},
+      {[&] { Feed("9", 0, "other.zip", sums); }, State::Checked, "Up to date"},
+      {[&] { Feed("9", 0, asset, "other.txt"); }, State::Failed, kCheckFailed},
+      {[&] { server_.Serve(kSums, ""); }, State::Failed, kCheckFailed},
+      {[&] { Feed("9", 5, asset, sums); }, State::Failed, kCheckFailed},
+      {[&] { Publish("#!" + program_); }, State::Failed, kCheckFailed},
+      {[&] { Publish("\177ELF"); }, State::Failed, kCheckFailed},
+      {[&] { server_.Serve(kAsset, std::string(program_).replace(9, 1, "q")); }, State::Failed,
+       kCheckFailed},
+      {[&] { server_.Serve(kAsset, "", 404); }, State::Failed, kDownloadFailed},
+      {[&] { Feed("9", 0, local, sums); }, State::Failed, kDownloadFailed},
+      {[&] { server_.Cut(kAsset); }, State::Failed, kDownloadFailed},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    Publish(program_);
+    c.spoil();
+    EXPECT_EQ(Check(), c.message);
+    EXPECT_EQ(Get().state, c.state);
+    EXPECT_FALSE(fs::exists(download_));
+  }
+  EXPECT_EQ(qor::ReadTextFile(app_image_), "old");
+}
+
+TEST_F(Update, AFailedInstallKeepsTheProgramAndOnlyAGoodDownload) {
+  ASSERT_EQ(Check(), "Update ready: version 9.1");
+  EXPECT_EQ(Get().downloaded, program_.size());
+  fs::create_directory(app_image_.native() + ".new");
+  EXPECT_THAT(Install(), testing::StartsWith("Could not save the update beside the AppImage"));
+  CleanUpAfterUpdate();
+
+  ASSERT_EQ(Check(), "Update ready: version 9.1");
+  EXPECT_EQ(server_.Requests(kAsset), 1);
+  dir_.Write(download_, program_ + "changed while it waited");
+  EXPECT_EQ(Install(), kCheckFailed);
+  EXPECT_FALSE(fs::exists(download_));
+  EXPECT_THAT(qor::ListFolder(dir_ / "bin"), testing::ElementsAre(app_image_));
+  EXPECT_EQ(qor::ReadTextFile(app_image_), "old");
+}
+
+}  // namespace
+}  // namespace varnok::update
