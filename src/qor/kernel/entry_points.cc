@@ -1,6 +1,5 @@
-// The symbols through which translated code reaches the kernel.
+#include "qor/kernel/entry_points.h"
 
-#include "qor/kernel/abi/exports.h"
 #include "qor/kernel/marshal.h"
 #include "qor/ppc/hook.h"
 #include "qor/system/guest_thread.h"

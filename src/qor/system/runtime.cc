@@ -63,6 +63,7 @@ bool Runtime::Setup(RuntimeConfig config) {
   kernel_state_ = std::make_unique<system::KernelState>(*this);
   MountDevices();
 
+  if (config.input_factory) input_ = config.input_factory();
   if (config.audio_factory) audio_ = config.audio_factory();
   if (!audio_) audio_ = std::make_unique<audio::AudioSystem>(audio::CreateSilentOutput());
   if (config.kernel_init) config.kernel_init(*kernel_state_);

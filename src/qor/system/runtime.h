@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qor/audio/audio_system.h"
+#include "qor/input/input_system.h"
 #include "qor/ppc/image_info.h"
 #include "qor/system/graphics_system.h"
 #include "qor/system/path_config.h"
@@ -34,6 +35,7 @@ struct RuntimeConfig {
   std::string gpu_plugin;
   // Without a factory the guest's sound is paced as usual but not played.
   std::function<std::unique_ptr<audio::AudioSystem>()> audio_factory;
+  std::function<std::unique_ptr<input::InputSystem>()> input_factory;
   // Called once the kernel state exists, before the guest's GPU is set up.
   std::function<void(system::KernelState&)> kernel_init;
 };
@@ -72,6 +74,7 @@ class Runtime {
   audio::AudioSystem* audio_system() const { return audio_.get(); }
   // Also null when the configuration had none.
   system::IGraphicsSystem* graphics_system() const { return graphics_.get(); }
+  input::InputSystem* input_system() const { return input_.get(); }
 
   // The owner's drawer, for a renderer that takes the window over. Set before guest code runs.
   ui::ImGuiDrawer* imgui_drawer() const { return imgui_drawer_; }
@@ -91,6 +94,7 @@ class Runtime {
   std::unique_ptr<memory::Memory> memory_;
   std::unique_ptr<runtime::FunctionDispatcher> function_dispatcher_;
   std::unique_ptr<system::KernelState> kernel_state_;
+  std::unique_ptr<input::InputSystem> input_;
   std::unique_ptr<audio::AudioSystem> audio_;
   std::unique_ptr<system::IGraphicsSystem> graphics_;
 };
