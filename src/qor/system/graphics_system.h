@@ -11,11 +11,9 @@ struct ConstantRegisterMap;
 }  // namespace qor::graphics
 
 namespace qor::ui {
+class GraphicsProvider;
 class Presenter;
 class WindowedAppContext;
-namespace vulkan {
-class VulkanProvider;
-}  // namespace vulkan
 }  // namespace qor::ui
 
 namespace qor::system {
@@ -77,7 +75,7 @@ class IGraphicsSystem {
   virtual bool SetupGuestGpu(KernelState* kernel_state) = 0;
   virtual bool has_presentation() const = 0;
   // Both are null with the null backend, and the presenter also without presentation.
-  virtual ui::vulkan::VulkanProvider* provider() const = 0;
+  virtual ui::GraphicsProvider* provider() const = 0;
   virtual ui::Presenter* presenter() const = 0;
 
   // The guest routine is called with (graphics::InterruptSource, user_data); 0 removes it.

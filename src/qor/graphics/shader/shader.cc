@@ -63,7 +63,7 @@ Shader::DumpPaths Shader::Translation::Dump(const fs::path& base_path,
                    host_text_.empty() ? nullptr : &host_text_);
 }
 
-uint32_t Shader::ConstantRegisterMap::GetPackedFloatConstantIndex(uint32_t index) const {
+uint32_t ConstantRegisterMap::GetPackedFloatConstantIndex(uint32_t index) const {
   if (!ReadsFloatConstant(index)) return 0;
   const uint64_t lower_bits = (uint64_t{1} << (index % 64)) - 1;
   uint32_t packed = std::popcount(float_bitmap[index / 64] & lower_bits);

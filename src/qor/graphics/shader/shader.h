@@ -19,6 +19,23 @@
 
 namespace qor::graphics {
 
+// The constants that a shader reads, one bit each. The plug-in's draw observer hands it to the
+// program.
+struct ConstantRegisterMap {
+  std::array<uint64_t, 4> float_bitmap = {};
+  uint32_t loop_bitmap = 0;
+  std::array<uint32_t, 8> bool_bitmap = {};
+  std::array<uint32_t, 3> vertex_fetch_bitmap = {};
+  uint32_t float_count = 0;
+  bool float_dynamic_addressing = false;  // Then every float constant counts as read.
+
+  bool ReadsFloatConstant(uint32_t index) const {
+    return index < xenos::kFloatConstantsPerStage && (float_bitmap[index / 64] >> (index % 64) & 1);
+  }
+  // The place of a float constant among those that are read; 0 for one that is not.
+  uint32_t GetPackedFloatConstantIndex(uint32_t index) const;
+};
+
 // One guest shader: its microcode, what the analysis found in it, and its host translations, one
 // for each modification key. A backend owns it, usually as a subclass.
 //
@@ -94,22 +111,7 @@ class Shader {
     std::string host_text_;
   };
 
-  // The constants that the shader reads, one bit each. The draw observer relies on this layout.
-  struct ConstantRegisterMap {
-    std::array<uint64_t, 4> float_bitmap = {};
-    uint32_t loop_bitmap = 0;
-    std::array<uint32_t, 8> bool_bitmap = {};
-    std::array<uint32_t, 3> vertex_fetch_bitmap = {};
-    uint32_t float_count = 0;
-    bool float_dynamic_addressing = false;  // Then every float constant counts as read.
-
-    bool ReadsFloatConstant(uint32_t index) const {
-      return index < xenos::kFloatConstantsPerStage &&
-             (float_bitmap[index / 64] >> (index % 64) & 1);
-    }
-    // The place of a float constant among those that are read; 0 for one that is not.
-    uint32_t GetPackedFloatConstantIndex(uint32_t index) const;
-  };
+  using ConstantRegisterMap = graphics::ConstantRegisterMap;
 
   // The fetches that read through one vertex fetch constant.
   struct VertexBinding {
