@@ -20,7 +20,7 @@ struct Value {
   enum class Kind { kUnknown, kConstant, kScaledIndex, kTableEntry };
 
   Kind kind = Kind::kUnknown;
-  // The constant, or the address of the table that an entry comes from.
+  // The constant, or what has been added to a scaled index: in the end its table's address.
   uint32_t number = 0;
   uint32_t scale_address = 0;
   // The largest value, or for the last two kinds the largest index.
@@ -74,10 +74,12 @@ State Merge(State a, const State& b) {
   return a;
 }
 
-Value AddImmediate(const State& state, const Instruction& in, uint32_t addend) {
-  if (in.a == 0) return Value::Constant(addend);
-  const Value& source = state.registers[in.a];
-  return source.kind == Value::Kind::kConstant ? Value::Constant(source.number + addend) : Value{};
+Value Add(Value value, Value addend) {
+  if (value.kind == Value::Kind::kConstant) std::swap(value, addend);
+  if (addend.kind != Value::Kind::kConstant) return {};
+  value.number += addend.number;
+  if (value.kind == Value::Kind::kConstant) return Value::Constant(value.number);
+  return value.kind == Value::Kind::kScaledIndex ? value : Value{};
 }
 
 Value RotateAndMask(const Value& source, const Instruction& in) {
@@ -88,23 +90,26 @@ Value RotateAndMask(const Value& source, const Instruction& in) {
   return {Value::Kind::kScaledIndex, 0, in.address, limit};
 }
 
-Value LoadIndexed(Value table, Value index) {
-  if (index.kind == Value::Kind::kConstant) std::swap(table, index);
-  if (table.kind != Value::Kind::kConstant || index.kind != Value::Kind::kScaledIndex) return {};
-  return {Value::Kind::kTableEntry, table.number, index.scale_address, index.limit};
+Value LoadWord(Value address) {
+  if (address.kind != Value::Kind::kScaledIndex) return {};
+  address.kind = Value::Kind::kTableEntry;
+  return address;
 }
 
 // The value that an instruction leaves in its target register.
 Value Evaluate(const State& state, const Instruction& in) {
   const auto& registers = state.registers;
-  if (in.Is("addi")) return AddImmediate(state, in, in.simm());
-  if (in.Is("addis")) return AddImmediate(state, in, in.uimm() << 16);
+  const Value base = in.a == 0 ? Value::Constant(0) : registers[in.a];
+  if (in.Is("addi")) return Add(base, Value::Constant(in.simm()));
+  if (in.Is("addis")) return Add(base, Value::Constant(in.uimm() << 16));
+  if (in.Is("add")) return Add(registers[in.a], registers[in.b]);
   if (in.Is("ori") && registers[in.d].kind == Value::Kind::kConstant) {
     return Value::Constant(registers[in.d].number | in.uimm());
   }
   if (in.Is("or") && in.d == in.b) return registers[in.d];
   if (in.Is("rlwinm")) return RotateAndMask(registers[in.d], in);
-  if (in.Is("lwzx") && in.a != 0) return LoadIndexed(registers[in.a], registers[in.b]);
+  if (in.Is("lwz")) return LoadWord(Add(base, Value::Constant(in.simm())));
+  if (in.Is("lwzx")) return LoadWord(Add(base, registers[in.b]));
   return {};
 }
 

@@ -28,7 +28,7 @@ class GuestMachine {
   PPCFunc* Function(uint32_t address) const;
 
   // Runs a routine on `ctx` as it is.
-  void Run(uint32_t address) { Function(address)(ctx, base); }
+  void RunAt(uint32_t address) { Function(address)(ctx, base); }
   // Runs a routine with arguments, returns r3 and leaves `ctx` unchanged.
   uint32_t Call(uint32_t address, auto... arguments) {
     return qor::ppc::GuestCallScope(ctx, base).Call(Function(address), arguments...);
