@@ -78,7 +78,7 @@ class Window {
   void SetTextInput(bool enabled);
 
   // Who paints the window. Null releases the presenter's swap chain and surface, so that the
-  // application can make its own.
+  // application can make its own. Not from within a dialog: defer the call.
   void SetPresenter(Presenter* presenter);
   // Any thread.
   void RequestPaint();
