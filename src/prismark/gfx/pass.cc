@@ -1,0 +1,130 @@
+#include "prismark/gfx/pass.h"
+
+#include <algorithm>
+
+#include "prismark/gfx/glsl.h"
+#include "prismark/gfx/shaders.h"
+
+namespace prismark::gfx {
+
+Ref<Shader> CompileShader(RenderDevice* device, const std::string& name, ShaderStage stage,
+                          std::span<const std::string_view> source) {
+  static_assert(static_cast<int>(ShaderStage::kPixel) == static_cast<int>(GlslStage::Pixel) &&
+                static_cast<int>(ShaderStage::kCompute) == static_cast<int>(GlslStage::Compute));
+  std::string text;
+  for (const std::string_view piece : source) text.append(piece).push_back('\n');
+  return device->CreateShader(name, stage,
+                              CompileGlsl(static_cast<GlslStage>(stage), text, name.c_str()));
+}
+
+std::string_view FullScreenVertexGlsl() { return kFullScreenVert; }
+
+void Pass::Adopt(Ref<Binding> binding, Buffer* constants) {
+  binding_ = std::move(binding);
+  if (!binding_ || !constants) return;
+  for (Variable& variable : binding_->variables()) {
+    if (variable.resource().type == VariableType::kUniformBlock) variable.Set(constants);
+  }
+}
+
+bool Pass::Set(PassInputs inputs) {
+  return binding_ && std::ranges::all_of(inputs, [this](const PassInput& input) {
+           return binding_->Set(input.name, input.value);
+         });
+}
+
+void Pass::ReleaseTextures() {
+  if (!binding_) return;
+  for (Variable& variable : binding_->variables()) {
+    const Object* value = variable.Get();
+    if (value && value->kind() == ObjectKind::kTextureView) variable.Set(nullptr);
+  }
+}
+
+bool ComputePass::Initialize(RenderDevice* device, const PassDesc& desc) {
+  *this = {};
+  const Ref<Shader> shader = CompileShader(device, desc.name, ShaderStage::kCompute, desc.source);
+  if (shader) pipeline_ = device->CreateComputePipeline({desc.name, shader, desc.samplers});
+  if (pipeline_) Adopt(pipeline_->CreateBinding(), desc.constants);
+  return static_cast<bool>(*this);
+}
+
+bool ComputePass::Select(Context* context, PassInputs inputs) {
+  if (!Set(inputs)) return false;
+  context->SetPipelineState(pipeline_);
+  context->CommitShaderResources(binding());
+  return true;
+}
+
+bool ComputePass::Dispatch(Context* context, PassInputs inputs, uint32_t groups_x,
+                           uint32_t groups_y, uint32_t groups_z) {
+  return Select(context, inputs) && context->Dispatch(groups_x, groups_y, groups_z);
+}
+
+bool ComputePass::DispatchIndirect(Context* context, PassInputs inputs, Buffer* arguments,
+                                   uint64_t offset) {
+  return Select(context, inputs) && context->DispatchIndirect(arguments, offset);
+}
+
+bool FullScreenPass::Initialize(RenderDevice* device, const PassDesc& desc) {
+  *this = {};
+  device_ = device;
+  desc_ = {
+      .name = desc.name,
+      .vertex_shader = CompileShader(device, "Prismark full-screen VS", ShaderStage::kVertex,
+                                     {FullScreenVertexGlsl()}),
+      .pixel_shader = CompileShader(device, desc.name, ShaderStage::kPixel, desc.source),
+      .raster = {.scissor_test = true},
+      .depth_stencil = desc.depth_stencil,
+      .samplers = desc.samplers,
+  };
+  desc_.blend.fill(desc.blend);
+  if (!desc_.vertex_shader || !desc_.pixel_shader) return false;
+  Adopt(device->CreateBinding(desc.name, desc_.vertex_shader, desc_.pixel_shader, desc.samplers),
+        desc.constants);
+  return static_cast<bool>(*this);
+}
+
+Pipeline* FullScreenPass::GetPipeline(const TargetFormats& formats) {
+  if (!*this) return nullptr;
+  for (const auto& [key, pipeline] : pipelines_) {
+    if (key == formats) return pipeline;
+  }
+  desc_.targets = formats;
+  return pipelines_.emplace_back(formats, device_->CreateGraphicsPipeline(desc_)).second;
+}
+
+bool FullScreenPass::Draw(Context* context, TextureView* target, PassInputs inputs,
+                          std::optional<Rect> area) {
+  if (target && target->desc().type == ViewType::kDepthStencil) {
+    return Draw(context, {}, target, inputs, area);
+  }
+  return Draw(context, {&target, 1}, nullptr, inputs, area);
+}
+
+bool FullScreenPass::Draw(Context* context, std::span<TextureView* const> colors,
+                          TextureView* depth, PassInputs inputs, std::optional<Rect> area) {
+  TargetFormats formats;
+  const TextureView* any = depth;
+  if (depth) formats.depth = depth->format();
+  for (size_t i = 0; i < std::min<size_t>(colors.size(), kMaxRenderTargets); ++i) {
+    if (!colors[i]) continue;
+    formats.color[i] = colors[i]->format();
+    any = colors[i];
+  }
+  if (!any) return false;
+  formats.samples = static_cast<uint16_t>(any->texture()->desc().samples);
+  Pipeline* pipeline = GetPipeline(formats);
+  if (!pipeline || !Set(inputs)) return false;
+
+  const Rect rect = area.value_or(Rect{0, 0, any->width(), any->height()});
+  context->SetRenderTargets(colors, depth);
+  context->SetViewport({static_cast<float>(rect.x), static_cast<float>(rect.y),
+                        static_cast<float>(rect.width), static_cast<float>(rect.height)});
+  context->SetScissorRect(rect);
+  context->SetPipelineState(pipeline);
+  context->CommitShaderResources(binding());
+  return context->Draw(3);
+}
+
+}  // namespace prismark::gfx
