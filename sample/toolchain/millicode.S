@@ -1,17 +1,22 @@
 /* The shared routines with which the console's compiler saves and restores registers, for guest
    assembly that wants the game's frames. Add this file to the sources of a program that does. */
 
-.altmacro
+.macro label family, digits
+  .globl __\family\()_\digits
+__\family\()_\digits:
+.endm
 
-.macro entry family, number
-  .globl __\family\()_\number
-__\family\()_\number:
+/* Names the entry for the register `number`. */
+.macro entry family
+  .altmacro
+  label \family, %number
+  .noaltmacro
 .endm
 
 .macro scalar_entries family, move, base, end_slot
   .set number, 14
   .rept 18
-    entry \family, %number
+    entry \family
     \move number, -8 * (\end_slot - number)(\base)
     .set number, number + 1
   .endr
@@ -21,7 +26,7 @@ __\family\()_\number:
 .macro vector_entries family, opcode, first, last
   .set number, \first
   .rept \last + 1 - \first
-    entry \family, %number
+    entry \family
     li r11, -16 * (\last + 1 - number)
     .long \opcode | (number & 31) * 0x200000 | (number / 32) * 4 | 11 * 0x10000 | 12 * 0x800
     .set number, number + 1

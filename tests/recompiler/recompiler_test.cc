@@ -1,0 +1,141 @@
+// The tool as its user meets it: what it writes, and what it refuses.
+
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "qor/base/binary_writer.h"
+#include "qor/base/file.h"
+#include "qor/base/process.h"
+#include "recompiler/emit/form.h"
+#include "sample/tools/executable/executable_writer.h"
+#include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Code = std::vector<uint32_t>;
+
+constexpr uint32_t kBase = 0x82000000;
+constexpr uint32_t kBlr = 0x4E800020;
+constexpr uint32_t kNop = 0x60000000;
+constexpr uint32_t kFadd = 0xFC21082A;
+constexpr uint32_t kVaddfp = 0x1021080A;
+
+constexpr uint32_t Branch(int32_t words) { return 0x48000000 | (words * 4 & 0x3FFFFFC); }
+constexpr uint32_t Call(int32_t words) { return Branch(words) | 1; }
+
+std::vector<uint8_t> Executable(const Code& code) {
+  qor::BinaryWriter image(std::endian::big);
+  for (const uint32_t word : code) image.U32(word);
+  image.Align(0x100);
+  return sample::WriteExecutable({.base = kBase, .entry_point = kBase, .bytes = image.Take()});
+}
+
+class Recompiler : public testing::Test {
+ protected:
+  qor::ProcessResult Translate(const std::vector<uint8_t>& executable, const std::string& config) {
+    return qor::RunProcess(
+               {.arguments = {test::BinaryDir() + "/recompiler",
+                              folder_.Write("in.xex", executable),
+                              folder_.Write("in.toml", "code = [0x82000000, 0x100]\n" + config),
+                              output_},
+                .merge_errors = true})
+        .value();
+  }
+
+  // The first group of each match in a generated file.
+  std::vector<std::string> Find(const std::string& name, const char* pattern) const {
+    const std::string text = folder_.Read(output_ / name);
+    const std::regex expression(pattern);
+    return {std::sregex_token_iterator(text.begin(), text.end(), expression, 1),
+            std::sregex_token_iterator()};
+  }
+
+  const test::TempDir folder_;
+  const std::filesystem::path output_ = folder_ / "out";
+};
+
+TEST(InstructionTable, EveryRowDecodesAsItselfAndHasAForm) {
+  for (const recompiler::InstructionInfo& info : recompiler::InstructionTable()) {
+    SCOPED_TRACE(info.mnemonic);
+    for (const uint32_t operands : {0u, ~info.encoding.mask}) {
+      const auto decoded = recompiler::Decode(kBase, info.encoding.pattern | operands);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->info->mnemonic, info.mnemonic);
+      const auto& [group, form] = recompiler::FindForm(info);
+      ASSERT_NE(form, nullptr);
+      EXPECT_TRUE(!decoded->records() || group->record != nullptr);
+    }
+  }
+}
+
+TEST_F(Recompiler, RefusesBadInputByAddressAndWritesNothing) {
+  const std::string two = "functions = [[0x82000000, 8], [0x82000008, 8]]\n";
+  const std::vector<uint8_t> good = Executable({kNop, kBlr, kNop, kBlr});
+  std::vector<uint8_t> compressed = good;
+  compressed[0x47] = 2;
+  const struct {
+    std::vector<uint8_t> executable;
+    std::string config;
+    std::string_view message;
+  } kCases[] = {
+      {Executable({kNop, kBlr, 0, kBlr}), two, "82000008: unknown instruction 00000000"},
+      {Executable({Branch(3), kBlr, kNop, kBlr}), two, "8200000C is not the start of a function"},
+      {Executable({0x7C7A02A6, kBlr, kNop, kBlr}), two, "82000000: mfspr in xstart: unknown"},
+      {good, "functions = [[0x82000000, 12], [0x82000008, 8]]", "82000008: sub_82000008 overlaps"},
+      {good, "functions = [[0x82000000, 8], [0x820000FC, 8]]", "820000FC: sub_820000FC is not"},
+      {good, "functions = [[0x82000008, 8]]", "82000000: the entry point"},
+      {good, two + "[imports]\nVdSwap = 0x8200000C", "8200000C: __imp__VdSwap overlaps"},
+      {good, two + "[imports]\n'A();' = 0x82000010", "line 4: expected a name"},
+      {good, two + "units = 0", "line 3: expected 1 to"},
+      {good, "functions = [", "line 2"},
+      {{good.begin(), good.end() - 0xF0}, two, "cut at guest address 82000010"},
+      {{good.begin(), good.begin() + 30}, two, "header is damaged or cut"},
+      {compressed, two, "encrypted or compressed"},
+  };
+  for (const auto& [executable, config, message] : kCases) {
+    const qor::ProcessResult result = Translate(executable, config);
+    EXPECT_EQ(result.exit_code, 1) << message;
+    EXPECT_THAT(result.output, HasSubstr(message));
+    EXPECT_THAT(qor::ListFolder(output_), ElementsAre());
+  }
+}
+
+TEST_F(Recompiler, FillsTheSmallestUnitAndDeclaresWhatEachCalls) {
+  Translate(Executable({Call(5), Call(5), Call(4), Call(1), kBlr, kBlr}),
+            "units = 2\n"
+            "functions = [[0x82000000, 16], [0x82000010, 4], [0x82000014, 4]]\n"
+            "[imports]\nVdSwap = 0x82000018");
+  constexpr char kDefinition[] = R"(TRANSLATED_FUNC\((\w+))";
+  EXPECT_THAT(Find("varnok_recomp.0.cc", kDefinition), ElementsAre("xstart"));
+  EXPECT_THAT(Find("varnok_recomp.1.cc", kDefinition), ElementsAre("sub_82000010", "sub_82000014"));
+  EXPECT_THAT(Find("varnok_funcs.0.h", R"(FUNC\((\w+))"),
+              ElementsAre("__imp__VdSwap", "sub_82000010", "sub_82000014"));
+}
+
+TEST_F(Recompiler, RewritesOnlyChangedUnitsAndRemovesStaleOnes) {
+  const std::string functions = "functions = [[0x82000000, 8], [0x82000008, 8]]";
+  Translate(Executable({kNop, kBlr, kNop, kBlr}), functions);
+  EXPECT_EQ(qor::ListFolder(output_).size(), 161 * 2 + 3);
+  const std::filesystem::file_time_type long_ago = last_write_time(output_) - std::chrono::hours(1);
+  for (const auto& path : qor::ListFolder(output_)) last_write_time(path, long_ago);
+
+  Translate(Executable({kNop, kBlr, kFadd, kBlr}), "units = 2\n" + functions);
+  EXPECT_EQ(qor::ListFolder(output_).size(), 2 * 2 + 3);
+  EXPECT_EQ(last_write_time(output_ / "varnok_recomp.0.cc"), long_ago);
+  EXPECT_NE(last_write_time(output_ / "varnok_recomp.1.cc"), long_ago);
+}
+
+TEST_F(Recompiler, SwitchesTheFlushModeOnlyWhereItMayChange) {
+  const Code code = {kFadd, kNop,     kFadd, kVaddfp, kVaddfp,
+                     kFadd, Call(-6), kFadd, kVaddfp, Branch(-1)};
+  Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 40]]");
+  EXPECT_THAT(Find("varnok_recomp.0.cc", R"(fpscr\.(\w+))"),
+              ElementsAre("disableFlushMode", "enableFlushModeUnconditional",
+                          "disableFlushModeUnconditional", "disableFlushMode", "enableFlushMode"));
+}
+
+}  // namespace
