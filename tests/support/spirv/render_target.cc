@@ -42,15 +42,15 @@ RenderTarget::RenderTarget(const VulkanTestDevice& device, RenderTargetInfo info
 
   std::vector<VkImageView> views;
   for (const Attachment& attachment : attachments_) views.push_back(attachment.view.get());
-  framebuffer_ = Create(device_.device(),
-                        VkFramebufferCreateInfo{
-                            .sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO,
-                            .renderPass = render_pass_.get(),
-                            .attachmentCount = static_cast<uint32_t>(views.size()),
-                            .pAttachments = views.data(),
-                            .width = info_.extent.width,
-                            .height = info_.extent.height,
-                            .layers = 1});
+  framebuffer_ =
+      Create(device_.device(),
+             VkFramebufferCreateInfo{.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO,
+                                     .renderPass = render_pass_.get(),
+                                     .attachmentCount = static_cast<uint32_t>(views.size()),
+                                     .pAttachments = views.data(),
+                                     .width = info_.extent.width,
+                                     .height = info_.extent.height,
+                                     .layers = 1});
   Clear();
 }
 
@@ -59,9 +59,9 @@ RenderTarget::Attachment RenderTarget::MakeAttachment(VkFormat format, VkImageAs
   const VkImageUsageFlags usage = aspects == kDepthStencil
                                       ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
                                       : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-  VkImageCreateInfo image_info = util::Image2DInfo(
-      format, info_.extent,
-      usage | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  VkImageCreateInfo image_info =
+      util::Image2DInfo(format, info_.extent,
+                        usage | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   image_info.samples = samples;
   Attachment attachment{format, aspects,
                         util::CreateDedicatedAllocationImage(device_.device(), image_info).value()};

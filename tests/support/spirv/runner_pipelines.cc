@@ -79,20 +79,20 @@ Unique<VkPipeline> CreateGraphicsPipeline(const VulkanDevice& device, VkPipeline
       .attachmentCount = static_cast<uint32_t>(attachments.size()),
       .pAttachments = attachments.data(),
       .blendConstants = {constant[0], constant[1], constant[2], constant[3]}};
-  return Create(device, VkGraphicsPipelineCreateInfo{
-                            .sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO,
-                            .stageCount = static_cast<uint32_t>(stages.infos.size()),
-                            .pStages = stages.infos.data(),
-                            .pVertexInputState = &vertex_input,
-                            .pInputAssemblyState = &assembly,
-                            .pTessellationState = &tessellation,
-                            .pViewportState = &viewports,
-                            .pRasterizationState = &rasterization,
-                            .pMultisampleState = &multisample,
-                            .pDepthStencilState = &depth_stencil,
-                            .pColorBlendState = &blend,
-                            .layout = layout,
-                            .renderPass = target.render_pass()});
+  return Create(
+      device, VkGraphicsPipelineCreateInfo{.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO,
+                                           .stageCount = static_cast<uint32_t>(stages.infos.size()),
+                                           .pStages = stages.infos.data(),
+                                           .pVertexInputState = &vertex_input,
+                                           .pInputAssemblyState = &assembly,
+                                           .pTessellationState = &tessellation,
+                                           .pViewportState = &viewports,
+                                           .pRasterizationState = &rasterization,
+                                           .pMultisampleState = &multisample,
+                                           .pDepthStencilState = &depth_stencil,
+                                           .pColorBlendState = &blend,
+                                           .layout = layout,
+                                           .renderPass = target.render_pass()});
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ class ShaderRunner {
   std::array<Float4, qor::graphics::xenos::kMaxInterpolators> Evaluate(std::string_view text);
 
   // A vertex shader for a strip of 4 vertices that covers the target, front facing. Its depth is
-  // vertex constant 255's x, plus y from left to right and z from top to bottom. Interpolator 0 runs
-  // from (0, 0) to (1, 1) in x and y; interpolators 1 to 15 do not exist.
+  // vertex constant 255's x, plus y from left to right and z from top to bottom. Interpolator 0
+  // runs from (0, 0) to (1, 1) in x and y; interpolators 1 to 15 do not exist.
   SpirvModule CoveringQuad() const;
   // Colour 0 of a pixel shader drawn over a cleared target with that quad.
   std::vector<Float4> Shade(const SpirvModule& fragment, VkExtent2D extent = {1, 1});

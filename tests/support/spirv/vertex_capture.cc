@@ -73,7 +73,8 @@ std::vector<CapturedVertex> ShaderRunner::CaptureVertices(const SpirvModule& ver
 }
 
 std::array<Float4, xenos::kMaxInterpolators> ShaderRunner::Evaluate(std::string_view text) {
-  const uint32_t written = MakeSpirvShader(xenos::ShaderType::kVertex, text)->writes_interpolators();
+  const uint32_t written =
+      MakeSpirvShader(xenos::ShaderType::kVertex, text)->writes_interpolators();
   std::array<Float4, xenos::kMaxInterpolators> interpolators{};
   // A geometry shader cannot take all of them at once.
   for (const uint32_t mask : {written & 0x00FF, written & 0xFF00}) {

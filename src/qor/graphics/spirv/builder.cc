@@ -2,6 +2,8 @@
 
 namespace qor::graphics {
 
+SpirvBuilder::~SpirvBuilder() = default;
+
 spv::Id SpirvBuilder::getGlslStd450() {
   if (glsl_std_450_ == spv::NoResult) glsl_std_450_ = import("GLSL.std.450");
   return glsl_std_450_;

@@ -21,6 +21,8 @@ class SpirvBuilder : public spv::Builder {
   explicit SpirvBuilder(uint32_t spirv_version, uint32_t generator = kSpirvGeneratorWord,
                         spv::SpvBuildLogger* logger = nullptr)
       : spv::Builder(spirv_version, generator, logger) {}
+  // Out of line, which keeps the virtual table in the one file compiled without type information.
+  ~SpirvBuilder() override;
 
   // The module's "GLSL.std.450" import, made on first use.
   spv::Id getGlslStd450();
