@@ -90,6 +90,8 @@ function(vn_executable name)
   target_compile_options(${name} PRIVATE -fPIC)
   vn_configure(${name})
   if(arg_EXPORTS)
+    # The plug-in binds these, whether or not the executable calls them itself.
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:qor_graphics_guest_layout>)
     vn_export(${name} ${vn_program_exports})
   endif()
 endfunction()

@@ -45,6 +45,17 @@ TEST(Plugin, RefusesAnUnknownBackend) {
   EXPECT_EQ(system::LoadGpuPlugin("vnnative", "other").graphics, nullptr);
 }
 
+TEST(Plugin, VulkanIsTheDefaultBackendAndMakesItsOwnProvider) {
+  for (const char* backend : {"any", "vulkan"}) {
+    system::LoadedGpuPlugin plugin = system::LoadGpuPlugin("vnnative", backend);
+    ASSERT_NE(plugin.graphics, nullptr) << plugin.error;
+    const test::GpuMachine machine(std::move(plugin.graphics));
+    EXPECT_EQ(machine.graphics().name(), "Vulkan");
+    EXPECT_NE(machine.graphics().provider(), nullptr);
+    EXPECT_FALSE(machine.graphics().has_presentation());
+  }
+}
+
 TEST(Plugin, NullBackendServesTheGuestWithoutAHostGpu) {
   test::ScopedEnv no_driver("VK_ICD_FILENAMES", "/nonexistent");
   system::LoadedGpuPlugin plugin = system::LoadGpuPlugin("vnnative", "null");
