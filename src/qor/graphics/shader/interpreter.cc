@@ -1,4 +1,4 @@
-// The interpreter's control flow and its access to registers and constants.
+// The interpreter's control flow.
 #include "qor/graphics/shader/interpreter.h"
 
 #include <algorithm>
@@ -125,30 +125,6 @@ void ShaderInterpreter::EndLoop(const ucode::ControlFlowLoopEndInstruction& end)
   } else {
     state_.next_cf_index = end.address;
   }
-}
-
-ShaderInterpreter::Float4 ShaderInterpreter::GetFloatConstant(uint32_t index, bool is_relative,
-                                                              bool is_a0_relative) const {
-  // A negative sum wraps to an index past every window.
-  if (is_relative) index += is_a0_relative ? state_.address_register : GetLoopIndex();
-  // The two stages' windows have one layout.
-  const auto window = register_file_.Get<reg::SQ_VS_CONST>(
-      shader_type_ == xenos::ShaderType::kVertex ? regno::SQ_VS_CONST : regno::SQ_PS_CONST);
-  if (index > window.size || window.base + index >= xenos::kFloatConstantCount) return {};
-  return register_file_.GetFloatConstant(window.base + index);
-}
-
-int32_t ShaderInterpreter::GetLoopIndex() const {
-  if (!state_.loop_depth) return 0;
-  const Loop& loop = state_.loop_stack[state_.loop_depth - 1];
-  const int32_t index =
-      loop.constant.start + loop.constant.step * static_cast<int32_t>(loop.iteration);
-  return std::clamp(index, -256, 256);
-}
-
-uint32_t ShaderInterpreter::GetTemporaryIndex(uint32_t index, bool is_relative) const {
-  if (is_relative) index += GetLoopIndex();
-  return index % ucode::kTemporaryRegisterCount;
 }
 
 }  // namespace qor::graphics

@@ -1,4 +1,4 @@
-// The interpreter's vector and scalar operations, with the guest's arithmetic rules.
+// The interpreter's operands and its vector and scalar operations, with the guest's arithmetic rules.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -86,7 +86,8 @@ void WriteMasked(Float4& destination, const Float4& value, uint32_t mask) {
 
 }  // namespace
 
-void ShaderInterpreter::ExecuteAluInstruction(ucode::AluInstruction alu) {
+// Flattened, so that the vectors stay in registers from step to step.
+[[gnu::flatten]] void ShaderInterpreter::ExecuteAluInstruction(ucode::AluInstruction alu) {
   Float4 vector{};
   if (alu.vector_value_mask() || ucode::GetOpcodeInfo(alu.vector_opcode).flags) {
     vector = ExecuteVectorOperation(alu);
@@ -319,6 +320,30 @@ void ShaderInterpreter::WriteAluResults(const ucode::AluInstruction& alu, const 
   WriteMasked(values, Splat(1.0f), alu.constant_one_mask());
   export_sink_->Export(static_cast<ucode::ExportRegister>(alu.vector_dest), values.data(),
                        alu.vector_write_mask | alu.scalar_write_mask | alu.constant_zero_mask());
+}
+
+Float4 ShaderInterpreter::GetFloatConstant(uint32_t index, bool is_relative,
+                                                              bool is_a0_relative) const {
+  // A negative sum wraps to an index past every window.
+  if (is_relative) index += is_a0_relative ? state_.address_register : GetLoopIndex();
+  // The two stages' windows have one layout.
+  const auto window = register_file_.Get<reg::SQ_VS_CONST>(
+      shader_type_ == xenos::ShaderType::kVertex ? regno::SQ_VS_CONST : regno::SQ_PS_CONST);
+  if (index > window.size || window.base + index >= xenos::kFloatConstantCount) return {};
+  return register_file_.GetFloatConstant(window.base + index);
+}
+
+int32_t ShaderInterpreter::GetLoopIndex() const {
+  if (!state_.loop_depth) return 0;
+  const Loop& loop = state_.loop_stack[state_.loop_depth - 1];
+  const int32_t index =
+      loop.constant.start + loop.constant.step * static_cast<int32_t>(loop.iteration);
+  return std::clamp(index, -256, 256);
+}
+
+uint32_t ShaderInterpreter::GetTemporaryIndex(uint32_t index, bool is_relative) const {
+  if (is_relative) index += GetLoopIndex();
+  return index % ucode::kTemporaryRegisterCount;
 }
 
 }  // namespace qor::graphics
