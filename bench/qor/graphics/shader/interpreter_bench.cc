@@ -70,7 +70,8 @@ void Plain(benchmark::State& state) {
 }
 BENCHMARK(Plain);
 
-const bench::Ratio kInterpreter("an interpreted transform against plain C++", "Interpreted", "Plain", 40);
+const bench::Ratio kInterpreter("an interpreted transform against plain C++", "Interpreted",
+                                "Plain", 40);
 
 }  // namespace
 }  // namespace qor::graphics

@@ -1,9 +1,12 @@
-// The interpreter's operands and its vector and scalar operations, with the guest's arithmetic rules.
+// The interpreter's operands and its vector and scalar operations, with the guest's arithmetic
+// rules.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <numeric>
 
+#include "qor/base/bits.h"
 #include "qor/graphics/shader/interpreter.h"
 
 namespace qor::graphics {
@@ -15,8 +18,12 @@ using ucode::VectorOpcode;
 
 enum Component { kX, kY, kZ, kW };
 
-// Zero times anything is zero, even times infinity or NaN.
-float Multiply(float a, float b) { return a == 0.0f || b == 0.0f ? 0.0f : a * b; }
+// Zero times anything is zero, even times infinity or NaN. Masked, so that it vectorises.
+float Multiply(float a, float b) {
+  const uint32_t kept_bits = (a != 0.0f ? ~0u : 0) & (b != 0.0f ? ~0u : 0);
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(a * b) & kept_bits);
+}
+
 float Max(float a, float b) { return a >= b ? a : b; }
 float Min(float a, float b) { return a < b ? a : b; }
 float Fraction(float a) { return a - std::floor(a); }
@@ -56,9 +63,8 @@ Float4 PushPredicate(Compare compare, const Float4& a, const Float4& b, bool& pr
 }
 
 float Dot(const Float4& a, const Float4& b, size_t count) {
-  float sum = 0.0f;
-  for (size_t i = 0; i < count; ++i) sum += Multiply(a[i], b[i]);
-  return sum;
+  const Float4 products = Each(Multiply, a, b);
+  return std::accumulate(products.begin(), products.begin() + count, 0.0f);
 }
 
 // Gives (t, s, twice the major axis, face) for a direction that arrives as (z, z, x, y).
@@ -79,9 +85,7 @@ float MultiplyPrevious2(float a, float b, float previous) {
 }
 
 void WriteMasked(Float4& destination, const Float4& value, uint32_t mask) {
-  for (size_t i = 0; i < 4; ++i) {
-    if (mask >> i & 1) destination[i] = value[i];
-  }
+  for (uint32_t i : SetBits(mask)) destination[i] = value[i];
 }
 
 }  // namespace
@@ -323,7 +327,7 @@ void ShaderInterpreter::WriteAluResults(const ucode::AluInstruction& alu, const 
 }
 
 Float4 ShaderInterpreter::GetFloatConstant(uint32_t index, bool is_relative,
-                                                              bool is_a0_relative) const {
+                                           bool is_a0_relative) const {
   // A negative sum wraps to an index past every window.
   if (is_relative) index += is_a0_relative ? state_.address_register : GetLoopIndex();
   // The two stages' windows have one layout.

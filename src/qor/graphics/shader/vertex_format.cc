@@ -1,7 +1,6 @@
 #include "qor/graphics/shader/vertex_format.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace qor::graphics {
 namespace {
@@ -32,15 +31,6 @@ constexpr VertexFormatInfo kVertexFormats[] = {
 const VertexFormatInfo* VertexFormatInfo::Get(VertexFormat format) {
   const auto* found = std::ranges::find(kVertexFormats, format, &VertexFormatInfo::format);
   return found == std::end(kVertexFormats) ? nullptr : found;
-}
-
-uint32_t VertexFormatInfo::component_mask() const {
-  return (1u << (std::ranges::find(widths, 0u) - widths.begin())) - 1;
-}
-
-xenos::FieldPosition VertexFormatInfo::field(uint32_t component) const {
-  const uint32_t first_bit = std::accumulate(widths.begin(), widths.begin() + component, 0u);
-  return {.word = first_bit / 32, .offset = first_bit % 32, .width = widths[component]};
 }
 
 }  // namespace qor::graphics

@@ -18,7 +18,8 @@ void ProcessAluInstruction(Context& ctx, const ParsedAluInstruction& alu, uint8_
     scalar = ctx.guest.previous_scalar.Load();
   }
 
-  const bool has_stream = alu.GetMemExportStreamConstant() != ParsedAluInstruction::kNoStreamConstant;
+  const bool has_stream =
+      alu.GetMemExportStreamConstant() != ParsedAluInstruction::kNoStreamConstant;
   StoreResult(ctx, alu.vector_result, vector, /*export_address_allowed=*/has_stream);
   StoreResult(ctx, alu.scalar_result, scalar);
 

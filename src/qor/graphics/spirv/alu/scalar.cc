@@ -2,8 +2,8 @@
 #include <cfloat>
 #include <limits>
 
-#include "qor/graphics/spirv/alu/operations.h"
 #include "qor/graphics/spirv/alu/arithmetic.h"
+#include "qor/graphics/spirv/alu/operations.h"
 #include "qor/graphics/spirv/branching.h"
 #include "qor/graphics/spirv/operands.h"
 
@@ -18,11 +18,22 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 spv::Op GetComparison(ScalarOpcode opcode) {
   using enum ScalarOpcode;
   switch (opcode) {
-    case kSeqs: case kSetpEq: case kKillsEq: return spv::OpFOrdEqual;
-    case kSnes: case kSetpNe: case kKillsNe: return spv::OpFUnordNotEqual;
-    case kSgts: case kSetpGt: case kKillsGt: return spv::OpFOrdGreaterThan;
-    case kMins: return spv::OpFOrdLessThan;
-    default: return spv::OpFOrdGreaterThanEqual;
+    case kSeqs:
+    case kSetpEq:
+    case kKillsEq:
+      return spv::OpFOrdEqual;
+    case kSnes:
+    case kSetpNe:
+    case kKillsNe:
+      return spv::OpFUnordNotEqual;
+    case kSgts:
+    case kSetpGt:
+    case kKillsGt:
+      return spv::OpFOrdGreaterThan;
+    case kMins:
+      return spv::OpFOrdLessThan;
+    default:
+      return spv::OpFOrdGreaterThanEqual;
   }
 }
 
@@ -62,47 +73,93 @@ class ScalarOperation {
   Value Emit(uint8_t pending_eM) {
     using enum ScalarOpcode;
     switch (opcode_) {
-      case kAdds: case kAddsc0: case kAddsc1: return x_ + y_;
-      case kSubs: case kSubsc0: case kSubsc1: return x_ - y_;
-      case kMuls: case kMulsc0: case kMulsc1: return MultiplyXBy(y_);
-      case kAddsPrev: return x_ + Previous();
-      case kSubsPrev: return x_ - Previous();
-      case kMulsPrev: return MultiplyXBy(Previous());
-      case kMulsPrev2: return MultiplyByValidPrevious();
-      case kMaxAs: case kMaxAsf:
+      case kAdds:
+      case kAddsc0:
+      case kAddsc1:
+        return x_ + y_;
+      case kSubs:
+      case kSubsc0:
+      case kSubsc1:
+        return x_ - y_;
+      case kMuls:
+      case kMulsc0:
+      case kMulsc1:
+        return MultiplyXBy(y_);
+      case kAddsPrev:
+        return x_ + Previous();
+      case kSubsPrev:
+        return x_ - Previous();
+      case kMulsPrev:
+        return MultiplyXBy(Previous());
+      case kMulsPrev2:
+        return MultiplyByValidPrevious();
+      case kMaxAs:
+      case kMaxAsf:
         StoreAddressRegister(ctx_, opcode_ == kMaxAs ? x_ + 0.5f : x_);
         [[fallthrough]];
-      case kMaxs: case kMins: return SelectByComparison(comparison_, x_, y_);
-      case kSeqs: case kSgts: case kSges: case kSnes: return Select(CompareWithZero(), 1.0f, 0.0f);
-      case kFrcs: return Fract(x_);
-      case kTruncs: return Trunc(x_);
-      case kFloors: return Floor(x_);
-      case kExp: return Apply(GLSLstd450Exp2);
-      case kLog: return Apply(GLSLstd450Log2);
-      case kLogc: return Replace(Apply(GLSLstd450Log2), -kInfinity, -FLT_MAX);
-      case kRcp: return 1.0f / x_;
-      case kRcpc: return ClampInfinities(1.0f / x_);
-      case kRcpf: return FlushInfinities(1.0f / x_);
-      case kRsq: return Apply(GLSLstd450InverseSqrt);
-      case kRsqc: return ClampInfinities(Apply(GLSLstd450InverseSqrt));
-      case kRsqf: return FlushInfinities(Apply(GLSLstd450InverseSqrt));
-      case kSqrt: return Apply(GLSLstd450Sqrt);
-      case kSin: return Apply(GLSLstd450Sin);
-      case kCos: return Apply(GLSLstd450Cos);
-      case kSetpEq: case kSetpNe: case kSetpGt: case kSetpGe: return SetPredicate(CompareWithZero(), 1.0f);
-      case kSetpInv: return SetPredicate(x_ == 1.0f, Replace(x_, 0.0f, 1.0f));
+      case kMaxs:
+      case kMins:
+        return SelectByComparison(comparison_, x_, y_);
+      case kSeqs:
+      case kSgts:
+      case kSges:
+      case kSnes:
+        return Select(CompareWithZero(), 1.0f, 0.0f);
+      case kFrcs:
+        return Fract(x_);
+      case kTruncs:
+        return Trunc(x_);
+      case kFloors:
+        return Floor(x_);
+      case kExp:
+        return Apply(GLSLstd450Exp2);
+      case kLog:
+        return Apply(GLSLstd450Log2);
+      case kLogc:
+        return Replace(Apply(GLSLstd450Log2), -kInfinity, -FLT_MAX);
+      case kRcp:
+        return 1.0f / x_;
+      case kRcpc:
+        return ClampInfinities(1.0f / x_);
+      case kRcpf:
+        return FlushInfinities(1.0f / x_);
+      case kRsq:
+        return Apply(GLSLstd450InverseSqrt);
+      case kRsqc:
+        return ClampInfinities(Apply(GLSLstd450InverseSqrt));
+      case kRsqf:
+        return FlushInfinities(Apply(GLSLstd450InverseSqrt));
+      case kSqrt:
+        return Apply(GLSLstd450Sqrt);
+      case kSin:
+        return Apply(GLSLstd450Sin);
+      case kCos:
+        return Apply(GLSLstd450Cos);
+      case kSetpEq:
+      case kSetpNe:
+      case kSetpGt:
+      case kSetpGe:
+        return SetPredicate(CompareWithZero(), 1.0f);
+      case kSetpInv:
+        return SetPredicate(x_ == 1.0f, Replace(x_, 0.0f, 1.0f));
       case kSetpPop: {
         const Value depth = x_ - 1.0f;
         return SetPredicate(depth <= 0.0f, depth);
       }
-      case kSetpRstr: return SetPredicate(x_ == 0.0f, x_);
+      case kSetpRstr:
+        return SetPredicate(x_ == 0.0f, x_);
       case kSetpClr:
         ctx_.guest.predicate.Store(false);
         return Float(ctx_.builder, FLT_MAX);
-      case kKillsEq: case kKillsGt: case kKillsGe: case kKillsNe: case kKillsOne:
+      case kKillsEq:
+      case kKillsGt:
+      case kKillsGe:
+      case kKillsNe:
+      case kKillsOne:
         KillPixel(ctx_, opcode_ == kKillsOne ? x_ == 1.0f : CompareWithZero(), pending_eM);
         return Float(ctx_.builder, 0.0f);
-      case kRetainPrev: return {};
+      case kRetainPrev:
+        return {};
     }
     ctx_.emit_translation_error("Unknown ALU scalar operation", /*is_fatal=*/true);
     return {};
@@ -123,7 +180,8 @@ class ScalarOperation {
   Value MultiplyByValidPrevious() const {
     const Value previous = Previous();
     const Value is_valid = previous != -FLT_MAX && IsFinite(previous) && IsFinite(y_) && y_ > 0.0f;
-    return IfElse(is_valid, [&] { return MultiplyXBy(previous); }, -FLT_MAX, kMayFlatten);
+    return IfElse(
+        is_valid, [&] { return MultiplyXBy(previous); }, -FLT_MAX, kMayFlatten);
   }
 
   // Every setp operation gives 0 when it sets the predicate.

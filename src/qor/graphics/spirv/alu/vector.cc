@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "qor/base/bits.h"
-#include "qor/graphics/spirv/alu/operations.h"
 #include "qor/graphics/spirv/alu/arithmetic.h"
+#include "qor/graphics/spirv/alu/operations.h"
 #include "qor/graphics/spirv/branching.h"
 #include "qor/graphics/spirv/operands.h"
 
@@ -19,11 +19,24 @@ constexpr uint32_t kX = 0b0001, kY = 0b0010, kZ = 0b0100, kW = 0b1000, kAll = 0b
 spv::Op GetComparison(VectorOpcode opcode) {
   using enum VectorOpcode;
   switch (opcode) {
-    case kSeq: case kCndEq: case kSetpEqPush: case kKillEq: return spv::OpFOrdEqual;
-    case kSne: case kSetpNePush: case kKillNe: return spv::OpFUnordNotEqual;
-    case kSgt: case kCndGt: case kSetpGtPush: case kKillGt: return spv::OpFOrdGreaterThan;
-    case kMin: return spv::OpFOrdLessThan;
-    default: return spv::OpFOrdGreaterThanEqual;
+    case kSeq:
+    case kCndEq:
+    case kSetpEqPush:
+    case kKillEq:
+      return spv::OpFOrdEqual;
+    case kSne:
+    case kSetpNePush:
+    case kKillNe:
+      return spv::OpFUnordNotEqual;
+    case kSgt:
+    case kCndGt:
+    case kSetpGtPush:
+    case kKillGt:
+      return spv::OpFOrdGreaterThan;
+    case kMin:
+      return spv::OpFOrdLessThan;
+    default:
+      return spv::OpFOrdGreaterThanEqual;
   }
 }
 
@@ -64,30 +77,56 @@ class VectorOperation {
   Value Emit(uint8_t pending_eM) {
     using enum VectorOpcode;
     switch (opcode_) {
-      case kAdd: return a_.Get(used_) + b_.Get(used_);
-      case kMul: return Multiply(a_, b_, used_);
-      case kMad: return Multiply(a_, b_, used_) + c_.Get(used_);
-      case kMax: case kMin: return MaxOrMin();
+      case kAdd:
+        return a_.Get(used_) + b_.Get(used_);
+      case kMul:
+        return Multiply(a_, b_, used_);
+      case kMad:
+        return Multiply(a_, b_, used_) + c_.Get(used_);
+      case kMax:
+      case kMin:
+        return MaxOrMin();
       case kMaxA:
         StoreAddressRegister(ctx_, a_.Get(kW) + 0.5f);
         return used_ ? MaxOrMin() : Value();
-      case kSeq: case kSgt: case kSge: case kSne:
+      case kSeq:
+      case kSgt:
+      case kSge:
+      case kSne:
         return Select(Compare(comparison_, a_.Get(used_), b_.Get(used_)), 1.0f, 0.0f);
-      case kFrc: return Fract(a_.Get(used_));
-      case kTrunc: return Trunc(a_.Get(used_));
-      case kFloor: return Floor(a_.Get(used_));
-      case kCndEq: case kCndGe: case kCndGt:
+      case kFrc:
+        return Fract(a_.Get(used_));
+      case kTrunc:
+        return Trunc(a_.Get(used_));
+      case kFloor:
+        return Floor(a_.Get(used_));
+      case kCndEq:
+      case kCndGe:
+      case kCndGt:
         return Select(Compare(comparison_, a_.Get(used_), 0.0f), b_.Get(used_), c_.Get(used_));
-      case kDp4: return DotProduct(kAll);
-      case kDp3: return DotProduct(kX | kY | kZ);
-      case kDp2Add: return DotProduct(kX | kY) + c_.Get(kX);
-      case kCube: return Cube();
-      case kMax4: return LargestComponent();
-      case kSetpEqPush: case kSetpNePush: case kSetpGtPush: case kSetpGePush: return PushPredicate();
-      case kKillEq: case kKillGt: case kKillGe: case kKillNe:
+      case kDp4:
+        return DotProduct(kAll);
+      case kDp3:
+        return DotProduct(kX | kY | kZ);
+      case kDp2Add:
+        return DotProduct(kX | kY) + c_.Get(kX);
+      case kCube:
+        return Cube();
+      case kMax4:
+        return LargestComponent();
+      case kSetpEqPush:
+      case kSetpNePush:
+      case kSetpGtPush:
+      case kSetpGePush:
+        return PushPredicate();
+      case kKillEq:
+      case kKillGt:
+      case kKillGe:
+      case kKillNe:
         KillPixel(ctx_, Any(Compare(comparison_, a_.Get(kAll), b_.Get(kAll))), pending_eM);
         return Float(ctx_.builder, 0.0f);
-      case kDst: return DistanceVector();
+      case kDst:
+        return DistanceVector();
     }
     ctx_.emit_translation_error("Unknown ALU vector operation", /*is_fatal=*/true);
     return {};
@@ -137,10 +176,14 @@ class VectorOperation {
   Value DistanceVector() const {
     return PackUsed([&](uint32_t i) {
       switch (1u << i) {
-        case kX: return Float(ctx_.builder, 1.0f);
-        case kY: return Multiply(a_, b_, kY);
-        case kZ: return a_.Get(kZ);
-        default: return b_.Get(kW);
+        case kX:
+          return Float(ctx_.builder, 1.0f);
+        case kY:
+          return Multiply(a_, b_, kY);
+        case kZ:
+          return a_.Get(kZ);
+        default:
+          return b_.Get(kW);
       }
     });
   }

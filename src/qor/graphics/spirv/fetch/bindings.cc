@@ -29,7 +29,8 @@ ImageShape GetImageShape(FetchOpDimension dimension) {
 // The renderers find resources by these names.
 std::string GetSamplerName(const SpirvShader::SamplerBinding& sampler) {
   std::string name = fmt::format("yu_sampler{}_", uint32_t{sampler.fetch_constant});
-  const xenos::TextureFilter filters[] = {sampler.mag_filter, sampler.min_filter, sampler.mip_filter};
+  const xenos::TextureFilter filters[] = {sampler.mag_filter, sampler.min_filter,
+                                          sampler.mip_filter};
   for (const xenos::TextureFilter filter : filters) {
     name += kFilterSuffixes[static_cast<uint32_t>(filter)];
   }

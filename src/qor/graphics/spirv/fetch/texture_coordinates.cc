@@ -93,7 +93,8 @@ class ResolutionScale {
 };
 
 // Offsets count in the texels that the texture really has.
-void NormalizeAxis(TextureAccess& access, uint32_t axis, float offset, const ResolutionScale& scale) {
+void NormalizeAxis(TextureAccess& access, uint32_t axis, float offset,
+                   const ResolutionScale& scale) {
   const bool is_in_texels = access.attributes().unnormalized_coordinates;
   if (!is_in_texels && offset == 0.0f) return;
   Value& coordinate = access.coordinates[axis];
@@ -131,8 +132,9 @@ void ConvertToCubeDirection(TextureAccess& access, float face_offset) {
   Switch<Direction> major_axis(face >> 1);
   major_axis.Case({kX}, [&] { return Direction{major, -t, Select(is_negative, s, -s)}; });
   major_axis.Case({kY}, [&] { return Direction{s, major, Select(is_negative, -t, t)}; });
-  access.coordinates =
-      major_axis.Default([&] { return Direction{Select(is_negative, -s, s), -t, major}; });
+  access.coordinates = major_axis.Default([&] {
+    return Direction{Select(is_negative, -s, s), -t, major};
+  });
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ Pointer GetStateVariable(const Context& ctx, FetchOp opcode) {
 PerView BindViews(const TextureAccess& access, FetchOpDimension dimension) {
   PerView images;
   for (const View view : {kUnsignedView, kSignedView}) {
-    const size_t index =
-        FindOrAddTextureBinding(access.ctx, access.fetch_constant(), dimension, view == kSignedView);
+    const size_t index = FindOrAddTextureBinding(access.ctx, access.fetch_constant(), dimension,
+                                                 view == kSignedView);
     images[view] = access.ctx.texture_bindings[index].variable.Load();
   }
   return images;

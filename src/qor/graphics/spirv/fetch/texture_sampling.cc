@@ -124,7 +124,8 @@ PerView SampleViews(const TextureAccess& access, const PerView& is_view_needed) 
 // Three bits a component, from bit 0 up.
 Value LoadSwizzle(const TextureAccess& access) {
   const uint32_t index = access.fetch_constant();
-  const Value word = LoadSystemConstantWord(access.ctx, SystemConstant::kTextureSwizzles, index / 2);
+  const Value word =
+      LoadSystemConstantWord(access.ctx, SystemConstant::kTextureSwizzles, index / 2);
   return index % 2 ? word >> 12 : word;
 }
 

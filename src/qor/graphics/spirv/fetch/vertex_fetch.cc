@@ -114,9 +114,11 @@ void ProcessVertexFetchInstruction(Context& ctx, const ParsedVertexFetchInstruct
 
   const uint32_t used = fetch.result.GetUsedResultComponents();
   Value element;
-  if (const uint32_t needed = xenos::GetVertexFormatNeededWords(fetch.attributes.data_format, used)) {
+  if (const uint32_t needed =
+          xenos::GetVertexFormatNeededWords(fetch.attributes.data_format, used)) {
     if (fetch.is_mini_fetch) address = ctx.guest.vfetch_address.Load();
-    element = UnpackElement(ctx, LoadElementWords(ctx, fetch, address, needed), used, fetch.attributes);
+    element =
+        UnpackElement(ctx, LoadElementWords(ctx, fetch, address, needed), used, fetch.attributes);
   }
   StoreResult(ctx, fetch.result, element);
 }
