@@ -1,7 +1,9 @@
+// Freestanding: guest code includes this header too.
 #pragma once
 
+#include <stdint.h>
+
 #include <algorithm>
-#include <cstdint>
 
 namespace qor::input {
 

@@ -1,28 +1,13 @@
 // Records and constants of the pad, audio and video calls.
 #pragma once
 
+#include "qor/input/gamepad_state.h"
 #include "qor/kernel/abi/types.h"
 
 namespace qor::kernel {
 
-// The bits of Gamepad::buttons.
-inline constexpr uint16_t kPadUp = 0x0001;
-inline constexpr uint16_t kPadDown = 0x0002;
-inline constexpr uint16_t kPadLeft = 0x0004;
-inline constexpr uint16_t kPadRight = 0x0008;
-inline constexpr uint16_t kPadStart = 0x0010;
-inline constexpr uint16_t kPadBack = 0x0020;
-inline constexpr uint16_t kPadLeftThumb = 0x0040;
-inline constexpr uint16_t kPadRightThumb = 0x0080;
-inline constexpr uint16_t kPadLeftShoulder = 0x0100;
-inline constexpr uint16_t kPadRightShoulder = 0x0200;
-inline constexpr uint16_t kPadA = 0x1000;
-inline constexpr uint16_t kPadB = 0x2000;
-inline constexpr uint16_t kPadX = 0x4000;
-inline constexpr uint16_t kPadY = 0x8000;
-
 struct Gamepad {
-  Be<uint16_t> buttons;
+  Be<uint16_t> buttons;  // Bits of input::GamepadButton.
   uint8_t left_trigger;
   uint8_t right_trigger;
   // Positive is right and up.
