@@ -57,6 +57,10 @@ VkImageCreateInfo ImageInfo(const TextureDesc& desc) {
       .usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
   };
   if (desc.type == TextureType::kCube) info.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
+  // The layout in which shaders read depth needs this usage, even for what is never drawn to.
+  if (GetFormatInfo(desc.format).depth_stencil()) {
+    info.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+  }
   if (desc.typeless) info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
   for (const ViewTypeInfo& view : kViewTypes) {
     if (HasAny(desc.bind, view.bind)) info.usage |= view.usage;
