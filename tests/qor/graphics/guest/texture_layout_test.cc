@@ -28,6 +28,8 @@ TEST(Tiling, OffsetsMatchCasesWorkedByHand) {
   EXPECT_EQ(GetTiledOffset3D(0, 0, 1, 32, 32, 2), 1024);
   EXPECT_EQ(GetTiledOffset3D(0, 0, 4, 32, 32, 2), 16384 + 2048 + 128);
   EXPECT_EQ(GetTiledAddressUpperBound2D(32, 32, 32, 0), 2560u);
+  EXPECT_GT(GetTiledAddressUpperBound3D(64, 32, 4, 96, 32, 0),
+            uint32_t(GetTiledOffset3D(63, 31, 3, 96, 32, 0)));
   EXPECT_EQ(GetTiledAddressUpperBound2D(0, 32, 32, 2), 0u);
   EXPECT_EQ(GetTiledAddressUpperBound3D(32, 32, 0, 32, 32, 2), 0u);
 }

@@ -21,11 +21,9 @@ constexpr uint64_t TileReach2D(uint32_t bytes_per_block_log2) {
   return uint64_t{1024} << bytes_per_block_log2;
 }
 
-// A 3D tile is two halves of 16 rows, a whole row of tiles apart.
-constexpr uint64_t TileReach3D(uint32_t pitch, uint32_t bytes_per_block_log2) {
-  const uint64_t tiles = TileCount(pitch);
-  if (bytes_per_block_log2 == 0) return (tiles >> 1) * 4096 + (tiles & 1) * 1024 + 3072;
-  return ((tiles + 1) * 2048) << bytes_per_block_log2;
+// The same for the last half of a 3D tile.
+constexpr uint64_t HalfTileReach3D(uint32_t bytes_per_block_log2) {
+  return bytes_per_block_log2 == 0 ? 3072 : uint64_t{2048} << bytes_per_block_log2;
 }
 
 }  // namespace
@@ -71,11 +69,12 @@ uint32_t GetTiledAddressUpperBound2D(uint32_t right, uint32_t bottom, uint32_t p
 uint32_t GetTiledAddressUpperBound3D(uint32_t right, uint32_t bottom, uint32_t back, uint32_t pitch,
                                      uint32_t height, uint32_t bytes_per_block_log2) {
   if (right == 0 || bottom == 0 || back == 0) return 0;
-  const uint64_t half_row = (((back - 1) >> 2) * TileCount(height) + ((bottom - 1) >> 5)) * 2;
+  // A 3D tile is two halves of 16 rows, a whole row of tiles apart.
+  const uint64_t half_row = (((back - 1) >> 2) * TileCount(height) + ((bottom - 1) >> 5)) * 2 + 1;
   const uint64_t last_tile = ((right - 1) >> 5) + half_row * TileCount(pitch);
   const uint64_t odd_slab_banks = ((back - 1) & 4) != 0 ? 2176 : 0;
   const uint64_t start = SpreadOverBanks(last_tile << (bytes_per_block_log2 + 8)) | odd_slab_banks;
-  return SaturateBytes(start + TileReach3D(pitch, bytes_per_block_log2));
+  return SaturateBytes(start + HalfTileReach3D(bytes_per_block_log2));
 }
 
 }  // namespace qor::graphics::texture_util
