@@ -26,7 +26,8 @@ class PlainRenderTargets : public qor::graphics::RenderTargetCache {
 
   // The draw is too large for its vertices to be looked at, so it reaches down to the scissor.
   bool Draw(bool depth, uint32_t color_mask) {
-    return Update(true, qor::graphics::reg::RB_DEPTHCONTROL{.z_enable = depth}, color_mask, shader_);
+    return Update(true, qor::graphics::reg::RB_DEPTHCONTROL{.z_enable = depth}, color_mask,
+                  shader_);
   }
 
   Path GetPath() const override { return path; }
@@ -43,7 +44,8 @@ class PlainRenderTargets : public qor::graphics::RenderTargetCache {
   bool IsGammaFormatHostStorageSeparate() const override { return false; }
   uint32_t GetMaxRenderTargetWidth() const override { return 8192; }
   uint32_t GetMaxRenderTargetHeight() const override { return 8192; }
-  bool IsHostDepthEncodingDifferent(qor::graphics::xenos::DepthRenderTargetFormat format) const override {
+  bool IsHostDepthEncodingDifferent(
+      qor::graphics::xenos::DepthRenderTargetFormat format) const override {
     return format == qor::graphics::xenos::DepthRenderTargetFormat::kD24FS8;
   }
   std::unique_ptr<RenderTarget> CreateRenderTarget(RenderTargetKey key) override {

@@ -27,20 +27,20 @@ class PlainTextures : public qor::graphics::TextureCache {
   static qor::graphics::xenos::yu_gpu_texture_fetch_t Fetch(uint32_t address, uint32_t size = 64,
                                                             uint32_t mip_address = 0) {
     using namespace qor::graphics;
-    return xenos::yu_gpu_texture_fetch_t{
-        .type = xenos::FetchConstantType::kTexture,
-        .pitch = size / 32,
-        .tiled = 1,
-        .format = xenos::TextureFormat::k_8_8_8_8,
-        .base_address = address >> 12,
-        .size = ToWord(xenos::TextureSize2D{size - 1, size - 1}),
-        .swizzle = xenos::kTextureSwizzleXYZW,
-        .mip_max_level = 15,
-        .dimension = xenos::DataDimension::k2DOrStacked,
-        .mip_address = mip_address >> 12};
+    return xenos::yu_gpu_texture_fetch_t{.type = xenos::FetchConstantType::kTexture,
+                                         .pitch = size / 32,
+                                         .tiled = 1,
+                                         .format = xenos::TextureFormat::k_8_8_8_8,
+                                         .base_address = address >> 12,
+                                         .size = ToWord(xenos::TextureSize2D{size - 1, size - 1}),
+                                         .swizzle = xenos::kTextureSwizzleXYZW,
+                                         .mip_max_level = 15,
+                                         .dimension = xenos::DataDimension::k2DOrStacked,
+                                         .mip_address = mip_address >> 12};
   }
 
-  const TextureBinding& Bind(uint32_t slot, const qor::graphics::xenos::yu_gpu_texture_fetch_t& fetch) {
+  const TextureBinding& Bind(uint32_t slot,
+                             const qor::graphics::xenos::yu_gpu_texture_fetch_t& fetch) {
     regs_.Set(qor::graphics::regno::TextureFetchConstant(slot), fetch);
     TextureFetchConstantsWritten(1u << slot);
     RequestTextures(1u << slot);

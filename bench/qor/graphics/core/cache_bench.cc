@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
 #include "tests/support/gpu_core/plain_render_targets.h"
 #include "tests/support/gpu_core/plain_textures.h"
@@ -35,7 +36,9 @@ struct TextureScene {
     for (uint32_t i = count; i-- > 0;) cache.Bind(i % 8, Fetch(i));
   }
   static uint32_t Address(uint32_t i) { return (i + 1) << 15; }
-  static xenos::yu_gpu_texture_fetch_t Fetch(uint32_t i) { return test::PlainTextures::Fetch(Address(i)); }
+  static xenos::yu_gpu_texture_fetch_t Fetch(uint32_t i) {
+    return test::PlainTextures::Fetch(Address(i));
+  }
 
   test::GuestGpu gpu;
   test::ArraySharedMemory shared{*gpu.memory};
@@ -45,7 +48,8 @@ struct TextureScene {
 void RebindTextures(benchmark::State& state) {
   TextureScene scene(state.range(0));
   uint32_t next = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(scene.cache.Bind(0, TextureScene::Fetch(next++ % 10)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(scene.cache.Bind(0, TextureScene::Fetch(next++ % 10)));
 }
 BENCHMARK(RebindTextures)->Arg(10)->Arg(10000);
 
@@ -81,7 +85,21 @@ void UpdateTargets(benchmark::State& state) {
 }
 BENCHMARK(UpdateTargets)->Arg(10)->Arg(200);
 
+double AllocationsOfUnchangedDraws() {
+  TextureScene textures(100);
+  TargetScene targets(10);
+  const uint64_t before = bench::AllocationCount();
+  for (int draw = 0; draw < 100; ++draw) {
+    textures.cache.TextureFetchConstantsWritten(TextureScene::kBoundMask);
+    textures.cache.RequestTextures(TextureScene::kBoundMask);
+    textures.shared.RequestRange(TextureScene::Address(0), 4096);
+    targets.cache.Draw(true, 0xF);
+  }
+  return static_cast<double>(bench::AllocationCount() - before);
+}
+
 const bench::Ratio kRatios[] = {
+    {"allocations of unchanged draws", AllocationsOfUnchangedDraws, 0},
     {"request of valid pages against memcpy", "RequestValidRange", "CopyRange", 0.01},
     {"texture request among 10000 against 10", "RebindTextures/10000", "RebindTextures/10", 1.5},
     {"watch among 10000 textures against 10", "FireWatch/10000", "FireWatch/10", 1.5},

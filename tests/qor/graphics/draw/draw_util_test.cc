@@ -47,7 +47,8 @@ class DrawUtilTest : public testing::Test, protected test::GuestGpu {
   // Where the host puts a guest position.
   Float3 Window(const Host& host, Float3 position) const {
     const ViewportInfo info = Viewport(host);
-    for (size_t i = 0; i < 3; ++i) position[i] = position[i] * info.ndc_scale[i] + info.ndc_offset[i];
+    for (size_t i = 0; i < 3; ++i)
+      position[i] = position[i] * info.ndc_scale[i] + info.ndc_offset[i];
     if (host.bottom_left) position[1] = -position[1];
     for (size_t i = 0; i < 2; ++i) {
       position[i] = info.xy_offset[i] + (position[i] + 1) / 2 * info.xy_extent[i];
@@ -136,15 +137,18 @@ TEST_F(DrawUtilTest, MasksAndThePixelShaderFollowWhatReallyGetsWritten) {
   EXPECT_TRUE(IsPixelShaderNeededWithRasterization(shader, regs, true));
 
   regs[regno::RB_COLOR_MASK] = 0xFFCE;
-  regs.Set(reg::RB_COLORCONTROL{.alpha_func = xenos::CompareFunction::kAlways, .alpha_test_enable = 1});
+  regs.Set(
+      reg::RB_COLORCONTROL{.alpha_func = xenos::CompareFunction::kAlways, .alpha_test_enable = 1});
   EXPECT_FALSE(IsPixelShaderNeededWithRasterization(shader, regs, true));
-  regs.Set(reg::RB_COLORCONTROL{.alpha_func = xenos::CompareFunction::kLess, .alpha_test_enable = 1});
+  regs.Set(
+      reg::RB_COLORCONTROL{.alpha_func = xenos::CompareFunction::kLess, .alpha_test_enable = 1});
   EXPECT_TRUE(IsPixelShaderNeededWithRasterization(shader, regs, true));
 
   regs.Set(reg::RB_MODECONTROL{.edram_mode = xenos::EdramMode::kDepthOnly});
   EXPECT_FALSE(IsPixelShaderNeededWithRasterization(shader, regs, true));
   EXPECT_EQ(GetNormalizedColorMask(regs, 0b1111), 0);
-  for (const auto& [given, normalized] : {std::pair{0x73u, 0x71u}, {0x76u, 0x76u}, {0x32u, 0x32u}}) {
+  for (const auto& [given, normalized] :
+       {std::pair{0x73u, 0x71u}, {0x76u, 0x76u}, {0x32u, 0x32u}}) {
     regs[regno::RB_DEPTHCONTROL] = given;
     EXPECT_EQ(ToWord(GetNormalizedDepthControl(regs)), normalized);
   }

@@ -50,22 +50,25 @@ class ResolveTest : public testing::Test, protected test::GuestGpu {
 
 // Reads the words as a copy shader does, and compares with where each pixel truly lies.
 TEST_F(ResolveTest, TheWordsAndTheExtentAgreeWithEveryPixelOfTheRequest) {
-  constexpr std::array kFormats{TextureFormat::k_8, TextureFormat::k_5_6_5, TextureFormat::k_8_8_8_8,
-                                TextureFormat::k_16_16_16_16, TextureFormat::k_32_32_32_32_FLOAT};
+  constexpr std::array kFormats{TextureFormat::k_8, TextureFormat::k_5_6_5,
+                                TextureFormat::k_8_8_8_8, TextureFormat::k_16_16_16_16,
+                                TextureFormat::k_32_32_32_32_FLOAT};
   std::mt19937 random(3);
   const auto below = [&](uint32_t limit) { return static_cast<uint32_t>(random() % limit); };
   for (int round = 0; round < 400; ++round) {
     const uint32_t msaa = below(3), wide = below(2), base = below(2048), size_log2 = below(5);
     const uint32_t left = below(70) * 8, top = below(40) * 8;
     const uint32_t width = 8 + below(10) * 8, height = 8 + below(6) * 8;
-    const uint32_t is_3d = below(2), slice = below(8), pitch = 640 + below(200), rows = 368 + below(64);
+    const uint32_t is_3d = below(2), slice = below(8), pitch = 640 + below(200),
+                   rows = 368 + below(64);
     SetSurface(640, static_cast<xenos::MsaaSamples>(msaa));
     SetRectangle(left, top, left + width, top + height);
     regs.Set(reg::RB_COLOR_INFO{.color_base = base,
                                 .color_format = wide ? Color::k_16_16_16_16 : Color::k_8_8_8_8});
     regs.Set(reg::RB_COPY_DEST_PITCH{.copy_dest_pitch = pitch, .copy_dest_height = rows});
-    regs.Set(reg::RB_COPY_DEST_INFO{
-        .copy_dest_array = is_3d, .copy_dest_slice = slice, .copy_dest_format = kFormats[size_log2]});
+    regs.Set(reg::RB_COPY_DEST_INFO{.copy_dest_array = is_3d,
+                                    .copy_dest_slice = slice,
+                                    .copy_dest_format = kFormats[size_log2]});
     ASSERT_TRUE(Decode());
     ASSERT_EQ(Field(1, 5, 11) * 8, width);
     ASSERT_EQ(groups_[1] * 8, height);
@@ -84,7 +87,8 @@ TEST_F(ResolveTest, TheWordsAndTheExtentAgreeWithEveryPixelOfTheRequest) {
     for (uint32_t y = 0; y < height; ++y) {
       for (uint32_t x = 0; x < width; ++x) {
         const uint32_t source = sample(base, 8 << (msaa == 2) << wide, left + x, top + y);
-        ASSERT_EQ(sample(Field(0, 13, 11), Field(0, 0, 10), x + 8 * Field(1, 0, 4), y + 8 * Field(1, 4, 1)),
+        ASSERT_EQ(sample(Field(0, 13, 11), Field(0, 0, 10), x + 8 * Field(1, 0, 4),
+                         y + 8 * Field(1, 4, 1)),
                   source);
         if (x % 4 == 0 && y % 8 == 0) tiles.insert(source / 1280);
         const uint32_t dest = kDest + texel(left + x, top + y, pitch, rows);
@@ -96,8 +100,8 @@ TEST_F(ResolveTest, TheWordsAndTheExtentAgreeWithEveryPixelOfTheRequest) {
     }
 
     uint32_t first, row_length, row_count;
-    GetResolveEdramTileSpan(info_.color_edram_info, info_.coordinate_info, info_.height_div_8, first,
-                            row_length, row_count);
+    GetResolveEdramTileSpan(info_.color_edram_info, info_.coordinate_info, info_.height_div_8,
+                            first, row_length, row_count);
     std::set<uint32_t> span;
     for (uint32_t i = 0; i < row_length * row_count; ++i) {
       span.insert((first + i / row_length * Field(0, 0, 10) + i % row_length) % 2048);
@@ -118,22 +122,33 @@ TEST_F(ResolveTest, CopiesBitsOnlyWhenNothingHasToChange) {
     Select select_used;
     uint32_t groups_x;
   } kCases[] = {
-      {0, Color::k_8_8_8_8_GAMMA, k1X, Select::k0123, TextureFormat::k_8_8_8_8, 0, kFast32bpp1x2xMSAA, Select::k0, 20},
-      {2, Color::k_8_8_8_8, k4X, Select::k3, TextureFormat::k_8_8_8_8, 0, kFast32bpp4xMSAA, Select::k3, 20},
-      {0, Color::k_32_32_FLOAT, k2X, Select::k3, TextureFormat::k_32_32_FLOAT, 0, kFast64bpp1x2xMSAA, Select::k1, 40},
-      {0, Color::k_16_16_16_16_FLOAT, k4X, Select::k0, TextureFormat::k_16_16_16_16_FLOAT, 0, kFast64bpp4xMSAA, Select::k0, 40},
-      {4, Color::k_32_32_FLOAT, k4X, Select::k23, TextureFormat::k_8, 3, kFast32bpp4xMSAA, Select::k2, 20},
-      {0, Color::k_8_8_8_8, k2X, Select::k0123, TextureFormat::k_8_8_8_8, 0, kFull32bpp, Select::k01, 40},
-      {0, Color::k_8_8_8_8, k1X, Select::k0, TextureFormat::k_8_8_8_8, -1, kFull32bpp, Select::k0, 40},
+      {0, Color::k_8_8_8_8_GAMMA, k1X, Select::k0123, TextureFormat::k_8_8_8_8, 0,
+       kFast32bpp1x2xMSAA, Select::k0, 20},
+      {2, Color::k_8_8_8_8, k4X, Select::k3, TextureFormat::k_8_8_8_8, 0, kFast32bpp4xMSAA,
+       Select::k3, 20},
+      {0, Color::k_32_32_FLOAT, k2X, Select::k3, TextureFormat::k_32_32_FLOAT, 0,
+       kFast64bpp1x2xMSAA, Select::k1, 40},
+      {0, Color::k_16_16_16_16_FLOAT, k4X, Select::k0, TextureFormat::k_16_16_16_16_FLOAT, 0,
+       kFast64bpp4xMSAA, Select::k0, 40},
+      {4, Color::k_32_32_FLOAT, k4X, Select::k23, TextureFormat::k_8, 3, kFast32bpp4xMSAA,
+       Select::k2, 20},
+      {0, Color::k_8_8_8_8, k2X, Select::k0123, TextureFormat::k_8_8_8_8, 0, kFull32bpp,
+       Select::k01, 40},
+      {0, Color::k_8_8_8_8, k1X, Select::k0, TextureFormat::k_8_8_8_8, -1, kFull32bpp, Select::k0,
+       40},
       {0, Color::k_8_8_8_8, k1X, Select::k0, TextureFormat::k_8, 0, kFull8bpp, Select::k0, 20},
-      {0, Color::k_8_8_8_8, k1X, Select::k0, TextureFormat::k_4_4_4_4, 0, kFull16bpp, Select::k0, 40},
-      {0, Color::k_16_16_16_16, k1X, Select::k0, TextureFormat::k_16_16_16_16, 0, kFull64bpp, Select::k0, 40},
-      {0, Color::k_32_FLOAT, k1X, Select::k0, TextureFormat::k_32_32_32_32_FLOAT, 0, kFull128bpp, Select::k0, 80},
+      {0, Color::k_8_8_8_8, k1X, Select::k0, TextureFormat::k_4_4_4_4, 0, kFull16bpp, Select::k0,
+       40},
+      {0, Color::k_16_16_16_16, k1X, Select::k0, TextureFormat::k_16_16_16_16, 0, kFull64bpp,
+       Select::k0, 40},
+      {0, Color::k_32_FLOAT, k1X, Select::k0, TextureFormat::k_32_32_32_32_FLOAT, 0, kFull128bpp,
+       Select::k0, 80},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(&row - kCases);
     SetSurface(1280, row.samples);
-    regs.Set(reg::RB_COLOR_INFO::rt_register_indices[row.source % 4], reg::RB_COLOR_INFO{.color_format = row.color});
+    regs.Set(reg::RB_COLOR_INFO::rt_register_indices[row.source % 4],
+             reg::RB_COLOR_INFO{.color_format = row.color});
     regs.Set(reg::RB_COPY_CONTROL{.copy_src_select = row.source, .copy_sample_select = row.select});
     regs.Set(reg::RB_COPY_DEST_INFO{.copy_dest_format = row.dest, .copy_dest_exp_bias = row.bias});
     ASSERT_TRUE(Decode());
@@ -150,7 +165,8 @@ TEST_F(ResolveTest, CopiesBitsOnlyWhenNothingHasToChange) {
 TEST_F(ResolveTest, ScalingAndATruncatedHostRangeShowInTheWords) {
   regs.Set(reg::PA_SU_VTX_CNTL{.pix_center = xenos::PixelCenter::kZero});
   regs.Set(reg::RB_COLOR_INFO{.color_format = Color::k_16_16});
-  regs.Set(reg::RB_COPY_DEST_INFO{.copy_dest_format = TextureFormat::k_16_16, .copy_dest_exp_bias = 1});
+  regs.Set(
+      reg::RB_COPY_DEST_INFO{.copy_dest_format = TextureFormat::k_16_16, .copy_dest_exp_bias = 1});
   SetRectangle(-0.5f, -0.5f, 1279.5f, 719.5f);
   ASSERT_TRUE(Decode(2, /*truncated=*/true));
   EXPECT_EQ(words_[0], 16 | 4 << 24 | 1 << 29);
@@ -175,11 +191,13 @@ TEST_F(ResolveTest, CutsAndWidensTheRectangle) {
 }
 
 TEST_F(ResolveTest, RefusesWhatCannotBeCarriedOut) {
-  const std::pair<uint32_t, uint32_t> kFaults[] = {
-      {regno::RB_SURFACE_INFO, 1280 | 3 << 16}, {regno::RB_COLOR_INFO, 9 << 16},
-      {regno::RB_COPY_DEST_PITCH, 0},           {regno::RB_COPY_DEST_BASE, 0x1FF00000},
-      {regno::RB_COPY_CONTROL, 2 << 20},        {regno::VertexFetchConstant(0), 0x1FFFFFF3},
-      {regno::VertexFetchConstant(0) + 1, 5 << 2}};
+  const std::pair<uint32_t, uint32_t> kFaults[] = {{regno::RB_SURFACE_INFO, 1280 | 3 << 16},
+                                                   {regno::RB_COLOR_INFO, 9 << 16},
+                                                   {regno::RB_COPY_DEST_PITCH, 0},
+                                                   {regno::RB_COPY_DEST_BASE, 0x1FF00000},
+                                                   {regno::RB_COPY_CONTROL, 2 << 20},
+                                                   {regno::VertexFetchConstant(0), 0x1FFFFFF3},
+                                                   {regno::VertexFetchConstant(0) + 1, 5 << 2}};
   for (const auto& [index, value] : kFaults) {
     const uint32_t sound = std::exchange(regs[index], value);
     EXPECT_FALSE(Decode()) << std::hex << index;
@@ -187,7 +205,8 @@ TEST_F(ResolveTest, RefusesWhatCannotBeCarriedOut) {
   }
 
   regs[regno::RB_COPY_DEST_PITCH] = 0;
-  regs.Set(reg::RB_COPY_CONTROL{.color_clear_enable = 1, .copy_command = xenos::CopyCommand::kNull});
+  regs.Set(
+      reg::RB_COPY_CONTROL{.color_clear_enable = 1, .copy_command = xenos::CopyCommand::kNull});
   ASSERT_TRUE(Decode());
   EXPECT_EQ(info_.copy_dest_extent_length, 0);
   EXPECT_EQ(info_.height_div_8, 90);

@@ -25,7 +25,7 @@ class SharedMemoryTest : public testing::Test, protected test::GuestGpu {
     return shared_.uploads;
   }
 
-  test::ArraySharedMemory shared_{*memory, kPages * kPage};
+  test::ArraySharedMemory shared_{*memory, kPages* kPage};
 };
 
 TEST_F(SharedMemoryTest, RequestedBytesEqualAPlainModel) {
@@ -58,8 +58,11 @@ TEST_F(SharedMemoryTest, RequestedBytesEqualAPlainModel) {
 TEST_F(SharedMemoryTest, UploadsOnlyInvalidPagesInMergedRuns) {
   Request(10, 2);
   shared_.uploads.clear();
-  const SharedMemory::Range ranges[] = {
-      {70 * kPage + 1, 1}, {8 * kPage, 6 * kPage}, {0x30000000, 0}, {9 * kPage, 1}, {14 * kPage, 1}};
+  const SharedMemory::Range ranges[] = {{70 * kPage + 1, 1},
+                                        {8 * kPage, 6 * kPage},
+                                        {0x30000000, 0},
+                                        {9 * kPage, 1},
+                                        {14 * kPage, 1}};
   EXPECT_TRUE(shared_.RequestRanges(ranges));
   EXPECT_THAT(shared_.uploads, ElementsAre(PageRun{8, 2}, PageRun{12, 3}, PageRun{70, 1}));
   EXPECT_THAT(Request(8, 7), IsEmpty());
@@ -79,7 +82,8 @@ TEST_F(SharedMemoryTest, AGuestWriteSpreadsWithinItsBlockUpToWhatTheGpuWrote) {
 
   EXPECT_EQ(shared_.MemoryInvalidationCallback(5 * kPage + 1, kPage, /*exact=*/true),
             SharedMemory::Range(5 * kPage, 2 * kPage));
-  EXPECT_EQ(shared_.MemoryInvalidationCallback(0x20000000, 1, true), SharedMemory::Range(0, UINT32_MAX));
+  EXPECT_EQ(shared_.MemoryInvalidationCallback(0x20000000, 1, true),
+            SharedMemory::Range(0, UINT32_MAX));
   shared_.SetSystemPageBlocksValidWithGpuDataWritten();
   EXPECT_THAT(Request(60, 40), ElementsAre(PageRun{60, 10}, PageRun{71, 19}, PageRun{91, 9}));
   shared_.InvalidateAllPages();

@@ -125,11 +125,11 @@ class PrimitiveTest : public testing::Test, protected test::GuestGpu {
         EXPECT_EQ(stream[i], i % 5 == 4 ? kReset : i / 5 * 4 + i % 5);
         for (uint32_t k = 0; i % 5 == 0 && k < per_strip; ++k) {
           const uint32_t vertex = stream[i] / 4 * per_strip + k;
-          vertices.push_back(result.index_buffer_type == BufferType::kHostBuiltinForAuto
-                                 ? vertex
-                                 : to_guest(ReadIndex(&shared_.copy[result.guest_index_base],
-                                                      regs.Get<reg::VGT_DRAW_INITIATOR>().index_size,
-                                                      vertex)));
+          vertices.push_back(
+              result.index_buffer_type == BufferType::kHostBuiltinForAuto
+                  ? vertex
+                  : to_guest(ReadIndex(&shared_.copy[result.guest_index_base],
+                                       regs.Get<reg::VGT_DRAW_INITIATOR>().index_size, vertex)));
         }
       }
       return vertices;
@@ -149,8 +149,8 @@ class PrimitiveTest : public testing::Test, protected test::GuestGpu {
   VectorPrimitives processor_{*this, shared_, true, false};
 };
 
-constexpr std::array kTypes{kPointList,     kLineStrip, kTriangleList, kTriangleFan, kTriangleStrip,
-                            kRectangleList, kLineLoop,  kQuadList};
+constexpr std::array kTypes{kPointList,     kLineStrip,     kTriangleList, kTriangleFan,
+                            kTriangleStrip, kRectangleList, kLineLoop,     kQuadList};
 
 TEST_F(PrimitiveTest, IndexedDrawsGiveThePrimitivesOfANaiveExpansion) {
   VectorPrimitives narrow(*this, shared_, false, false), capable(*this, shared_, true, true);
@@ -267,7 +267,8 @@ TEST_F(PrimitiveTest, ChoosesTheTessellationDomain) {
       {kTriangleList, xenos::MajorMode::kImplicit, kDiscrete, ShaderType::kVertex},
       {kTriangleList, xenos::MajorMode::kExplicit, kDiscrete, ShaderType::kTriangleDomainCPIndexed},
       {kQuadList, xenos::MajorMode::kExplicit, kContinuous, ShaderType::kQuadDomainCPIndexed},
-      {kTrianglePatch, xenos::MajorMode::kImplicit, kAdaptive, ShaderType::kTriangleDomainPatchIndexed},
+      {kTrianglePatch, xenos::MajorMode::kImplicit, kAdaptive,
+       ShaderType::kTriangleDomainPatchIndexed},
       {kQuadPatch, xenos::MajorMode::kImplicit, kDiscrete, ShaderType::kQuadDomainPatchIndexed},
       {kQuadList, xenos::MajorMode::kExplicit, kAdaptive, std::nullopt},
       {kLinePatch, xenos::MajorMode::kExplicit, kDiscrete, std::nullopt},

@@ -24,7 +24,8 @@ class DrawExtentTest : public testing::Test, protected test::GuestGpu {
 
   uint32_t Estimate(xenos::PrimitiveType type, uint32_t count, std::string_view more = "",
                     xenos::SourceSelect source = xenos::SourceSelect::kAutoIndex) {
-    regs.Set(reg::VGT_DRAW_INITIATOR{.prim_type = type, .source_select = source, .num_indices = count});
+    regs.Set(
+        reg::VGT_DRAW_INITIATOR{.prim_type = type, .source_select = source, .num_indices = count});
     return estimator_.EstimateMaxY(
         test::AnalyzedShader(fmt::format("{}alloc position; mov oPos, r1; {}", kFetch, more)));
   }

@@ -28,13 +28,14 @@ class RenderTargetCacheTest : public testing::Test, protected test::GuestGpu {
              reg::RB_COLOR_INFO{.color_base = base, .color_format = format});
   }
   void SetDepth(uint32_t base, bool is_float = true) {
-    regs.Set(reg::RB_DEPTH_INFO{.depth_base = base,
-                                .depth_format = static_cast<xenos::DepthRenderTargetFormat>(is_float)});
+    regs.Set(reg::RB_DEPTH_INFO{
+        .depth_base = base, .depth_format = static_cast<xenos::DepthRenderTargetFormat>(is_float)});
   }
   Target* Bound(uint32_t slot) const { return cache_.last_update_render_targets()[slot]; }
 
   // The owner of each tile of a span, by its offset, as the dumps report it.
-  std::map<uint32_t, Target*> Dumped(uint32_t base, uint32_t length, uint32_t rows, uint32_t pitch) {
+  std::map<uint32_t, Target*> Dumped(uint32_t base, uint32_t length, uint32_t rows,
+                                     uint32_t pitch) {
     std::vector<Dump> rectangles;
     std::vector<Dump::Dispatch> all;
     cache_.GetResolveCopyDispatchesToDump(base, length, rows, pitch, rectangles, all);
@@ -42,9 +43,11 @@ class RenderTargetCacheTest : public testing::Test, protected test::GuestGpu {
     auto next = all.begin();
     for (const Dump& rectangle : rectangles) {
       std::array<Dump::Dispatch, Dump::kMaxDispatches> own;
-      for (const auto end = next + rectangle.GetDispatches(pitch, length, own); next != end; ++next) {
+      for (const auto end = next + rectangle.GetDispatches(pitch, length, own); next != end;
+           ++next) {
         for (uint32_t i = 0; i < next->width_tiles * next->height_tiles; ++i) {
-          const uint32_t offset = next->offset + i / next->width_tiles * pitch + i % next->width_tiles;
+          const uint32_t offset =
+              next->offset + i / next->width_tiles * pitch + i % next->width_tiles;
           EXPECT_TRUE(owners.emplace(offset, rectangle.render_target).second);
         }
       }
@@ -67,7 +70,8 @@ TEST_F(RenderTargetCacheTest, OwnersAndTransfersEqualThoseOfAPlainArray) {
     const uint32_t msaa = random() % 3, pitch = 4 << random() % 2, height = 1 + random() % 900;
     std::array<uint32_t, 6> bases{0, 100, 333, 1024, 1900, 2047};
     std::ranges::shuffle(bases, random);
-    const bool depth = random() % 2, is_float = random() % 4 != 0, second = random() % 2, wide = random() % 2;
+    const bool depth = random() % 2, is_float = random() % 4 != 0, second = random() % 2,
+               wide = random() % 2;
     SetSurface(pitch * (msaa == 2 ? 40 : 80) - 3, static_cast<xenos::MsaaSamples>(msaa));
     SetScissor(8192, height);
     SetDepth(bases[0], is_float);
@@ -83,12 +87,16 @@ TEST_F(RenderTargetCacheTest, OwnersAndTransfersEqualThoseOfAPlainArray) {
       std::map<uint32_t, std::pair<Target*, Target*>> expected, actual;
       for (uint32_t i = 0; i < std::min(count, kTiles); ++i) {
         const uint32_t index = (bases[slot] + i) % kTiles;
-        const auto starts_here = [&](uint32_t other) { return used[other] && bases[other] == index; };
+        const auto starts_here = [&](uint32_t other) {
+          return used[other] && bases[other] == index;
+        };
         if (i != 0 && (starts_here(0) || starts_here(1) || starts_here(2))) break;
         Tile& tile = model[index];
         const bool keeps_depth = slot == 0 && is_float;
         if (tile.owner != nullptr && tile.owner != Bound(slot)) {
-          expected[index] = {tile.owner, keeps_depth && tile.float_depth != tile.owner ? tile.float_depth : nullptr};
+          expected[index] = {tile.owner, keeps_depth && tile.float_depth != tile.owner
+                                             ? tile.float_depth
+                                             : nullptr};
         }
         tile.owner = Bound(slot);
         if (keeps_depth) tile.float_depth = Bound(slot);
@@ -96,7 +104,8 @@ TEST_F(RenderTargetCacheTest, OwnersAndTransfersEqualThoseOfAPlainArray) {
       for (const Transfer& transfer : cache_.last_update_transfers()[slot]) {
         host_depth_transfers += transfer.host_depth_source != nullptr;
         for (uint32_t index = transfer.start_tiles; index < transfer.end_tiles; ++index) {
-          ASSERT_TRUE(actual.try_emplace(index, transfer.source, transfer.host_depth_source).second);
+          ASSERT_TRUE(
+              actual.try_emplace(index, transfer.source, transfer.host_depth_source).second);
         }
       }
       ASSERT_TRUE(actual == expected) << "round " << round << ", slot " << slot;
@@ -122,20 +131,25 @@ TEST(TransferRectangles, CoverExactlyTheirTilesOutsideTheCutout) {
     const Rectangle cutout{8 * below(20), 8 * below(10), 8 * below(20), 8 * below(10)};
     std::array<Rectangle, Transfer::kMaxRectangles> rectangles;
     const uint32_t start = (base + first) % kTiles;
-    const uint32_t written = Transfer::GetRangeRectangles(
-        start, start + count, base, pitch, static_cast<xenos::MsaaSamples>(msaa), wide, rectangles.data(), &cutout);
+    const uint32_t written = Transfer::GetRangeRectangles(start, start + count, base, pitch,
+                                                          static_cast<xenos::MsaaSamples>(msaa),
+                                                          wide, rectangles.data(), &cutout);
 
     const uint32_t tile_width = 80 >> (msaa == 2) >> wide, tile_height = 16 >> (msaa != 0);
     uint32_t area = 0;
     for (uint32_t y = 0; y < 41 * tile_height / pitch + 16; y += 8) {
       for (uint32_t x = 0; x < pitch * tile_width; x += 4) {
-        const auto holds = [=](const Rectangle& r) { return x - r.x < r.width && y - r.y < r.height; };
-        const bool expected = y / tile_height * pitch + x / tile_width - first < count && !holds(cutout);
+        const auto holds = [=](const Rectangle& r) {
+          return x - r.x < r.width && y - r.y < r.height;
+        };
+        const bool expected =
+            y / tile_height * pitch + x / tile_width - first < count && !holds(cutout);
         ASSERT_EQ(std::count_if(rectangles.begin(), rectangles.begin() + written, holds), expected);
         area += expected * 32;
       }
     }
-    for (const Rectangle& rectangle : std::span(rectangles).first(written)) area -= rectangle.width * rectangle.height;
+    for (const Rectangle& rectangle : std::span(rectangles).first(written))
+      area -= rectangle.width * rectangle.height;
     ASSERT_EQ(area, 0);
   }
 }
@@ -146,7 +160,8 @@ TEST_F(RenderTargetCacheTest, SharesTargetsAndSettlesConflicts) {
   SetColor(2, 1000, static_cast<Color>(9));
   ASSERT_TRUE(cache_.Draw(true, 0xFFF));
   Target* const first = Bound(1);
-  EXPECT_THAT(cache_.last_update_render_targets(), ElementsAre(nullptr, testing::NotNull(), nullptr, nullptr, nullptr));
+  EXPECT_THAT(cache_.last_update_render_targets(),
+              ElementsAre(nullptr, testing::NotNull(), nullptr, nullptr, nullptr));
   SetColor(0, 0, Color::k_2_10_10_10_AS_10_10_10_10);
   ASSERT_TRUE(cache_.Draw(true, 0xFFF));
   EXPECT_EQ(Bound(1), first);
@@ -166,7 +181,8 @@ TEST_F(RenderTargetCacheTest, AClearTakesItsTilesAndTransfersOnlyWhatItLeaves) {
   Target* const before = Bound(1);
   SetColor(0, 0);
   SetDepth(2040);
-  regs.Set(reg::RB_COPY_CONTROL{.color_clear_enable = 1, .depth_clear_enable = 1, .copy_command = xenos::CopyCommand::kNull});
+  regs.Set(reg::RB_COPY_CONTROL{
+      .color_clear_enable = 1, .depth_clear_enable = 1, .copy_command = xenos::CopyCommand::kNull});
 
   Rectangle rectangle;
   Target *depth, *color;
@@ -175,7 +191,8 @@ TEST_F(RenderTargetCacheTest, AClearTakesItsTilesAndTransfersOnlyWhatItLeaves) {
     SetRectangle(left, top, right, bottom);
     draw_util::ResolveInfo info;
     return draw_util::GetResolveInfo(regs, *memory, 1, 1, false, false, info) &&
-           cache_.PrepareHostRenderTargetsResolveClear(info, rectangle, depth, depth_transfers, color, color_transfers);
+           cache_.PrepareHostRenderTargetsResolveClear(info, rectangle, depth, depth_transfers,
+                                                       color, color_transfers);
   };
   ASSERT_TRUE(clear(80, 0, 240, 16));
   EXPECT_THAT(color_transfers, IsEmpty());
@@ -183,7 +200,8 @@ TEST_F(RenderTargetCacheTest, AClearTakesItsTilesAndTransfersOnlyWhatItLeaves) {
   EXPECT_EQ(rectangle, (Rectangle{400, 8, 80, 24}));
   EXPECT_THAT(color_transfers, ElementsAre(Transfer{5, 22, before}));
   EXPECT_THAT(depth_transfers, ElementsAre(Transfer{2045, 2048, before}));
-  EXPECT_THAT(Dumped(2047, 4, 1, 16), ElementsAre(std::pair(0, depth), std::pair(1, before), std::pair(2, color), std::pair(3, color)));
+  EXPECT_THAT(Dumped(2047, 4, 1, 16), ElementsAre(std::pair(0, depth), std::pair(1, before),
+                                                  std::pair(2, color), std::pair(3, color)));
   EXPECT_FALSE(clear(0, 0, 0, 0));
 }
 
@@ -211,7 +229,8 @@ TEST_F(RenderTargetCacheTest, SizesFollowTheSamplesAndTheScale) {
 
   uint32_t constant, groups_x, groups_y;
   scaled.GetHostDepthStoreRectangleInfo({80, 16, 120, 24}, k4X, constant, groups_x, groups_y);
-  EXPECT_THAT((std::array{constant, groups_x, groups_y}), ElementsAre(10 | 2 << 10 | 14 << 20, 8, 18));
+  EXPECT_THAT((std::array{constant, groups_x, groups_y}),
+              ElementsAre(10 | 2 << 10 | 14 << 20, 8, 18));
 }
 
 TEST(InterlockFormats, KeepTheBitsOfComponentsThatAreNotWritten) {

@@ -53,7 +53,8 @@ Bytes Rgba16(const Block& b, std::array<uint32_t, 3> widths, bool is_signed) {
     const uint32_t field = b.Get(std::exchange(first, first + width), width);
     const int32_t value = std::max(SignExtend(field, width), 1 - (1 << (width - 1)));
     const int32_t magnitude = Replicate(std::abs(value), width - 1, 15);
-    fields.emplace_back(is_signed ? (value < 0 ? -magnitude : magnitude) : Replicate(field, width, 16), 16);
+    fields.emplace_back(
+        is_signed ? (value < 0 ? -magnitude : magnitude) : Replicate(field, width, 16), 16);
   }
   fields.emplace_back(is_signed ? 0x7FFF : 0xFFFF, 16);
   return Pack(fields);
@@ -63,7 +64,8 @@ Bytes Halves(const Block& b, uint32_t count, bool is_signed) {
   std::vector<std::pair<uint32_t, uint32_t>> fields;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t word = b.Get(16 * i, 16);
-    const float value = is_signed ? std::max(SignExtend(word, 16) / 32767.0f, -1.0f) : word / 65535.0f;
+    const float value =
+        is_signed ? std::max(SignExtend(word, 16) / 32767.0f, -1.0f) : word / 65535.0f;
     fields.emplace_back(std::bit_cast<uint16_t>(static_cast<_Float16>(value)), 16);
   }
   return Pack(fields);
@@ -98,8 +100,12 @@ uint32_t Channel(const Block& b, uint32_t at, uint32_t t) {
 
 // The host bytes of a block, or of texel `t` of a 4x4 block.
 Bytes Convert(LoadShaderIndex shader, uint32_t block_bytes, const Block& b, uint32_t t) {
-  const auto field = [&](uint32_t first, uint32_t width) { return std::pair(b.Get(first, width), width); };
-  const auto wide = [&](uint32_t first, uint32_t width) { return Replicate(b.Get(first, width), width, 8); };
+  const auto field = [&](uint32_t first, uint32_t width) {
+    return std::pair(b.Get(first, width), width);
+  };
+  const auto wide = [&](uint32_t first, uint32_t width) {
+    return Replicate(b.Get(first, width), width, 8);
+  };
   const auto byte = [&](uint32_t index) { return b.Get(8 * index, 8); };
   const auto nibble_of = [&](uint32_t bit) { return std::pair(b.Get(4 * t + bit, 1) * 15, 4u); };
   const auto bits_of = [](float value) { return Pack({{std::bit_cast<uint32_t>(value), 32}}); };
@@ -149,7 +155,8 @@ Bytes Convert(LoadShaderIndex shader, uint32_t block_bytes, const Block& b, uint
     case kDXT5AToR8:
       return Of({Channel(b, 0, t)});
     case kCTX1:
-      return Of({Blend(byte(1), byte(3), b.Get(32 + 2 * t, 2)), Blend(byte(0), byte(2), b.Get(32 + 2 * t, 2))});
+      return Of({Blend(byte(1), byte(3), b.Get(32 + 2 * t, 2)),
+                 Blend(byte(0), byte(2), b.Get(32 + 2 * t, 2))});
     case kDepthUnorm:
       return bits_of(std::ldexp(static_cast<float>(b.Get(8, 24) + b.Get(31, 1)), -24));
     case kDepthFloat:
@@ -168,40 +175,48 @@ class LoadShaderTest : public testing::Test {
 
   LoadShaderTest() {
     const VkDescriptorSetLayoutBinding binding{0, kOneBuffer.type, 1, VK_SHADER_STAGE_COMPUTE_BIT};
-    set_layout_ = vulkan::Create(gpu_.device(), VkDescriptorSetLayoutCreateInfo{
-        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO, nullptr, 0, 1, &binding});
+    set_layout_ = vulkan::Create(
+        gpu_.device(),
+        VkDescriptorSetLayoutCreateInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO,
+                                        nullptr, 0, 1, &binding});
     const std::array layouts{set_layout_.get(), set_layout_.get()};
-    const VkPushConstantRange constants{VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(TextureLoadConstants)};
-    layout_ = vulkan::Create(gpu_.device(), VkPipelineLayoutCreateInfo{
-        VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO, nullptr, 0, 2, layouts.data(), 1, &constants});
+    const VkPushConstantRange constants{VK_SHADER_STAGE_COMPUTE_BIT, 0,
+                                        sizeof(TextureLoadConstants)};
+    layout_ = vulkan::Create(
+        gpu_.device(), VkPipelineLayoutCreateInfo{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO,
+                                                  nullptr, 0, 2, layouts.data(), 1, &constants});
     sets_ = {Describe(dest_.buffer.get()), Describe(source_.buffer.get())};
     std::generate_n(source_.mapping, kBufferSize, std::mt19937(5));
   }
 
   VkDescriptorSet Describe(VkBuffer buffer) {
     const VkDescriptorBufferInfo info{buffer, 0, VK_WHOLE_SIZE};
-    const VkWriteDescriptorSet write{.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
-                                     .dstSet = descriptors_.Allocate(set_layout_.get(), {&kOneBuffer, 1}),
-                                     .descriptorCount = 1,
-                                     .descriptorType = kOneBuffer.type,
-                                     .pBufferInfo = &info};
+    const VkWriteDescriptorSet write{
+        .sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
+        .dstSet = descriptors_.Allocate(set_layout_.get(), {&kOneBuffer, 1}),
+        .descriptorCount = 1,
+        .descriptorType = kOneBuffer.type,
+        .pBufferInfo = &info};
     gpu_.vk().vkUpdateDescriptorSets(gpu_.device().device(), 1, &write, 0, nullptr);
     return write.dstSet;
   }
 
-  void Dispatch(VkPipeline pipeline, const LoadShaderInfo& info, const TextureLoadConstants& level) {
+  void Dispatch(VkPipeline pipeline, const LoadShaderInfo& info,
+                const TextureLoadConstants& level) {
     std::memset(dest_.mapping, 0, kBufferSize);
     gpu_.Submit([&, &vk = gpu_.vk()](VkCommandBuffer commands) {
       vk.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
       vk.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, layout_.get(), 0, 2,
                                  sets_.data(), 0, nullptr);
-      vk.vkCmdPushConstants(commands, layout_.get(), VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(level), &level);
+      vk.vkCmdPushConstants(commands, layout_.get(), VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(level),
+                            &level);
       vk.vkCmdDispatch(commands, info.GetGroupCountX(level.width_blocks),
                        info.GetGroupCountY(level.height_blocks), level.depth);
     });
   }
 
-  Block ReadBlock(const TextureLoadConstants& level, uint32_t size, uint32_t x, uint32_t y, uint32_t z) const {
+  Block ReadBlock(const TextureLoadConstants& level, uint32_t size, uint32_t x, uint32_t y,
+                  uint32_t z) const {
     const uint32_t unit_size = size == 1 ? 8 : 16, per_unit = unit_size / size;
     const uint32_t sx = level.resolution_scale_x, sy = level.resolution_scale_y;
     const uint32_t guest_x = x / per_unit / sx * per_unit, size_log2 = std::countr_zero(size);
@@ -226,7 +241,8 @@ class LoadShaderTest : public testing::Test {
   // The number of blocks or texels that differ.
   int Run(LoadShaderIndex shader, VkPipeline pipeline, TextureLoadConstants level) {
     const LoadShaderInfo& info = kLoadShaderInfo[static_cast<size_t>(shader)];
-    const uint32_t size = (2 << info.source_element_size_log2) >> info.guest_x_blocks_per_thread_log2;
+    const uint32_t size =
+        (2 << info.source_element_size_log2) >> info.guest_x_blocks_per_thread_log2;
     const uint32_t side = shader >= kDXT1ToRGBA8 && shader <= kCTX1 ? 4 : 1;
     const bool is_half = shader >= kR16UNormToFloat && shader <= kRGBA16SNormToFloat;
     level.guest_offset = 4096;
@@ -247,7 +263,8 @@ class LoadShaderTest : public testing::Test {
       for (uint32_t x = row % 5; x < level.width_blocks * side; x += 5) {
         const Bytes expected = Convert(shader, size, ReadBlock(level, size, x / side, y / side, z),
                                        y % side * side + x % side);
-        const uint8_t* actual = dest_.mapping + 64 + row * level.host_pitch + x * info.bytes_per_host_block;
+        const uint8_t* actual =
+            dest_.mapping + 64 + row * level.host_pitch + x * info.bytes_per_host_block;
         // A driver may round a half float either way.
         for (size_t i = 0; is_half && i < expected.size(); i += 2) {
           wrong += std::abs(LoadLE<uint16_t>(actual + i) - LoadLE<uint16_t>(&expected[i])) > 1;
@@ -260,8 +277,10 @@ class LoadShaderTest : public testing::Test {
   }
 
   test::VulkanTestDevice gpu_;
-  vulkan::util::DedicatedBuffer dest_ = gpu_.HostBuffer(kBufferSize, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
-  vulkan::util::DedicatedBuffer source_ = gpu_.HostBuffer(kBufferSize, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+  vulkan::util::DedicatedBuffer dest_ =
+      gpu_.HostBuffer(kBufferSize, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+  vulkan::util::DedicatedBuffer source_ =
+      gpu_.HostBuffer(kBufferSize, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
   vulkan::Unique<VkDescriptorSetLayout> set_layout_;
   vulkan::Unique<VkPipelineLayout> layout_;
   vulkan::LinkedTypeDescriptorSetAllocator descriptors_{gpu_.device(), {&kOneBuffer, 1}, 1};
@@ -275,11 +294,13 @@ TEST_F(LoadShaderTest, EveryShaderConvertsLinearAndTiledDataInEveryByteOrder) {
     const LoadShaderModule module = GetLoadShaderModule(shader);
     if (module.code.empty()) continue;
     ++shaders;
-    const auto pipeline = vulkan::util::CreateComputePipeline(gpu_.device(), layout_.get(), module.code);
+    const auto pipeline =
+        vulkan::util::CreateComputePipeline(gpu_.device(), layout_.get(), module.code);
     for (uint32_t form = 0; form < 4; ++form) {
-      const TextureLoadConstants level{.is_tiled = form & 1,
-                                       .is_3d = form >> 1,
-                                       .endianness = static_cast<xenos::Endian>((form + index) % 4)};
+      const TextureLoadConstants level{
+          .is_tiled = form & 1,
+          .is_3d = form >> 1,
+          .endianness = static_cast<xenos::Endian>((form + index) % 4)};
       EXPECT_EQ(Run(shader, pipeline.get(), level), 0) << module.name << " in form " << form;
     }
   }
@@ -293,7 +314,8 @@ TEST_F(LoadShaderTest, EveryScaledShaderReadsTheScaledLayout) {
     const LoadShaderModule module = GetLoadShaderModule(shader, /*resolution_scaled=*/true);
     if (module.code.empty()) continue;
     ++shaders;
-    const auto pipeline = vulkan::util::CreateComputePipeline(gpu_.device(), layout_.get(), module.code);
+    const auto pipeline =
+        vulkan::util::CreateComputePipeline(gpu_.device(), layout_.get(), module.code);
     const TextureLoadConstants level{.is_tiled = 1,
                                      .is_3d = index % 3 == 0,
                                      .endianness = xenos::Endian::kSwapBytesIn16,
