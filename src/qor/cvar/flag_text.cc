@@ -2,9 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <charconv>
 #include <cstdlib>
 
-#include "qor/base/text.h"
 #include "qor/cvar/flag.h"
 
 namespace qor::cvar {
@@ -13,8 +13,10 @@ bool ParseDouble(std::string_view text, double& value) {
   if (text.empty()) return false;
   const std::string terminated(text);
   char* end = nullptr;
-  value = std::strtod(terminated.c_str(), &end);
-  return end == terminated.c_str() + terminated.size();
+  const double number = std::strtod(terminated.c_str(), &end);
+  if (end != terminated.c_str() + terminated.size()) return false;
+  value = number;
+  return true;
 }
 
 bool FromText(std::string_view text, bool& value) {
@@ -23,9 +25,7 @@ bool FromText(std::string_view text, bool& value) {
 }
 
 bool FromText(std::string_view text, int32_t& value) {
-  const std::optional<int32_t> number = ParseInteger<int32_t>(text);
-  value = number.value_or(0);
-  return number.has_value();
+  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
 }
 
 bool FromText(std::string_view text, double& value) { return ParseDouble(text, value); }
