@@ -10,6 +10,7 @@
 #include "qor/base/process.h"
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
+#include "varnok/app/info/version.h"
 #include "varnok/steam/shortcut_list.h"
 #include "varnok/steam/steam_input.h"
 #include "varnok/web/http.h"
@@ -20,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kAppName[] = "Varnok Ostrel";
 constexpr char kIconSuffix[] = "_icon.png";
 // In the order of WebAddresses::steam_art.
 constexpr std::array<const char*, 5> kArt{"p.png", ".png", "_hero.png", "_logo.png", kIconSuffix};
@@ -77,8 +77,8 @@ std::string NextKey(const Nodes& entries) {
 
 Nodes NewEntry(const Launch& launch) {
   return {
-      Node::Integer("appid", ShortcutAppId(launch.exe_text, kAppName)),
-      Node::String("appname", kAppName),
+      Node::Integer("appid", ShortcutAppId(launch.exe_text, kProductName)),
+      Node::String("appname", kProductName),
       Node::String("exe", launch.exe_text),
       Node::String("StartDir", launch.start_dir),
       Node::String("icon"),
@@ -110,7 +110,7 @@ uint32_t CompleteEntry(Nodes& entry, const Launch& launch) {
   const bool has_id = stored && stored->type == Node::Type::kInteger;
   const std::string_view name = TextOf(entry, "appname");
   const uint32_t app_id =
-      has_id ? stored->number : ShortcutAppId(launch.exe_text, name.empty() ? kAppName : name);
+      has_id ? stored->number : ShortcutAppId(launch.exe_text, name.empty() ? kProductName : name);
   if (!has_id) entry.push_back(Node::Integer("appid", app_id));
 
   if (Unquote(TextOf(entry, "StartDir")).empty()) SetString(entry, "StartDir", launch.start_dir);

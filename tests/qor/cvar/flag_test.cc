@@ -29,7 +29,7 @@ TEST(Flag, TakesOrRefusesATextByName) {
   } kCases[] = {
       {"test_switch", "yes", "true", true},  {"test_switch", "TRUE", "false", true},
       {"test_count", "x", "3", false},       {"test_count", "10", "10", true},
-      {"test_count", "11", "10", false},     {"test_count", "1.5", "10", false},
+      {"test_count", "11", "10", false},     {"test_count", "10.0", "10", true},
       {"test_ratio", "2", "2.000000", true}, {"test_ratio", "1x", "2.000000", false},
       {"test_mode", "b", "b", true},         {"test_mode", "B", "b", false},
       {"test_text", "", "", true},           {"test_unknown", "1", "", false},

@@ -1,0 +1,4 @@
+#include "sample/toolchain/macros.S"
+
+  .text
+  import KeDelayExecutionThread

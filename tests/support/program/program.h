@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "qor/base/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace test {
+
+// A private installation of the real program, made of links to what the build made:
+//
+//   bin/   the program, its libraries and its data     bin/user/   what a client writes
+//   game/  the sample title's files
+//
+// A test may add files, and replace or remove links, before it starts the program. It lists
+// `varnok` under NEEDS.
+class Installation : public TempDir {
+ public:
+  Installation();
+
+  std::filesystem::path user_dir() const { return path() / "bin" / "user"; }
+  // Takes the place of the link of that name, so that the build's own file stays as it is.
+  void Replace(const std::filesystem::path& name, std::string_view contents) const;
+};
+
+// One run of the program, which is killed when the object goes. When the test has failed by then,
+// the program's output is printed.
+class Program {
+ public:
+  // `environment` holds "NAME=value" texts that come on top of the test's own.
+  explicit Program(const Installation& installation, const std::vector<std::string>& arguments = {},
+                   const std::vector<std::string>& environment = {});
+  ~Program();
+
+  pid_t pid() const { return process_->pid(); }
+  // All that it has printed and logged so far.
+  std::string output() const;
+  // Waits until the output holds `text` that many times. False as soon as the program has ended
+  // without, and after a generous limit.
+  [[nodiscard]] bool WaitFor(std::string_view text, int times = 1) const;
+
+  // Each waits for the program's end and gives its exit code.
+  int Wait();
+  // As when the player closes the window.
+  int Close();
+
+ private:
+  void Collect();
+
+  std::optional<qor::ChildProcess> process_;
+  mutable std::mutex mutex_;
+  std::string output_;
+  bool ended_ = false;
+  std::jthread collector_;
+};
+
+}  // namespace test

@@ -1,0 +1,92 @@
+#include <gmock/gmock.h>
+
+#include "qor/base/file.h"
+#include "tests/support/program/program.h"
+
+namespace varnok {
+namespace {
+
+using test::Installation;
+using test::Program;
+using testing::HasSubstr;
+
+constexpr char kLaunched[] = "The game has been launched";
+
+TEST(Start, AServerNeedsNoDisplayOrGpuAndDerivesNoFolders) {
+  const Installation installation;
+  for (const char* teardown : {"QOR_FULL_TEARDOWN=0", "QOR_FULL_TEARDOWN=1"}) {
+    Program server(installation, {"--server"}, {"DISPLAY=", "VK_ICD_FILENAMES=/none", teardown});
+    ASSERT_TRUE(server.WaitFor(kLaunched));
+    EXPECT_EQ(server.Close(), 0);
+  }
+  EXPECT_FALSE(qor::IsFolder(installation.user_dir()));
+}
+
+TEST(Start, AClientKeepsItsLogInTheUserFolderAndEndsWithItsWindow) {
+  const Installation installation;
+  for (const char* teardown : {"QOR_FULL_TEARDOWN=0", "QOR_FULL_TEARDOWN=1"}) {
+    Program client(installation, {"--vn_launcher=false"}, {teardown});
+    ASSERT_TRUE(client.WaitFor(kLaunched));
+    EXPECT_EQ(client.Close(), 0);
+    EXPECT_THAT(installation.Read("bin/user/varnok.log"), HasSubstr("the window was closed"));
+  }
+}
+
+TEST(Start, EachFailedStepSaysWhatIsWrong) {
+  using Spoil = void (*)(const Installation&);
+  const struct {
+    Spoil spoil;
+    const char* option;
+    const char* variable;
+    const char* reason;
+    const char* advice;
+  } kCases[] = {
+      {[](const Installation& i) { i.Write("bin/varnok.toml", "\nlog_level ="); }, "--no-server",
+       "A=", "could not start: the environment could not be set up", "varnok.toml, line 2"},
+      {[](const Installation& i) { i.Write("bin/user", "a file"); }, "--no-server",
+       "A=", "could not start: the environment could not be set up", "--user_data_root"},
+      {[](const Installation&) {}, "--no-server", "VK_ICD_FILENAMES=/none",
+       "could not start: the window and its presentation could not be set up", "Vulkan driver"},
+      {[](const Installation& i) { qor::RemoveFile(i / "bin/libqorgpu-vnnative.so"); }, "--server",
+       "A=", "the window and its presentation could not be set up", "libqorgpu-vnnative.so"},
+      {[](const Installation& i) {
+         i.Replace("game/default.xex", i.Read("game/default.xex") + "x");
+       },
+       "--server", "A=", "the runtime could not be set up", "--game_data_root"},
+      {[](const Installation&) {}, "--server", "QOR_TEST_FAIL_LAUNCH=1",
+       "the game's module did not launch", "QOR_TEST_FAIL_LAUNCH"},
+  };
+  for (const auto& c : kCases) {
+    const Installation installation;
+    c.spoil(installation);
+    Program program(installation, {c.option, "--window_start=hidden"}, {c.variable});
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_THAT(program.output(), testing::AllOf(HasSubstr(c.reason), HasSubstr(c.advice)));
+  }
+}
+
+TEST(Start, ALaterSourceOfAFlagHoldsOverAnEarlierOne) {
+  const Installation installation;
+  const auto log_of_run = [&](const std::vector<std::string>& environment, const char* name) {
+    Program server(installation, {"--server", "--sever", "--log_file", installation / "line"},
+                   environment);
+    EXPECT_TRUE(server.WaitFor(kLaunched));
+    server.Close();
+    return installation.Read(name);
+  };
+  const std::string variable = "QOR_LOG_FILE=" + (installation / "variable").native();
+  EXPECT_THAT(log_of_run({}, "line"), HasSubstr("There is no flag sever"));
+  EXPECT_THAT(log_of_run({variable}, "variable"), HasSubstr(kLaunched));
+  installation.Write("bin/varnok.toml", "log_file = '" + (installation / "file").native() + "'");
+  EXPECT_THAT(log_of_run({variable}, "file"), HasSubstr(kLaunched));
+}
+
+TEST(Start, HelpListsTheFlagsByCategory) {
+  const Installation installation;
+  Program program(installation, {"--help"});
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_THAT(program.output(), HasSubstr("\nPaths\n  --cache_root=\n"));
+}
+
+}  // namespace
+}  // namespace varnok
