@@ -68,6 +68,9 @@ class Variable {
 // written only for the first draw after a change. A draw with an empty variable is refused.
 // Only resources that a shader really uses have a variable. Each stage has its own, except that
 // a uniform block with one name, set and binding in both stages is one variable.
+//
+// A storage block that is not declared `readonly` counts as written when its buffer can be, which
+// costs a barrier at every draw; `BufferRange::read_only` avoids that.
 class Binding final : public Object {
  public:
   ~Binding() override;

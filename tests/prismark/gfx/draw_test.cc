@@ -9,7 +9,6 @@ namespace {
 using test::Float4;
 using test::Image;
 using test::Rgba8;
-using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -127,6 +126,27 @@ TEST_F(Draws, TargetsMayHaveGapsAndDifferentSizes) {
   stencil.Draw(context(), values->target_view(),
                {{"stencil", depth->CreateView({.stencil = true})}});
   EXPECT_THAT(Read<uint8_t>(values).texels, ElementsAre(4, 9));
+}
+
+TEST_F(Draws, AMultisampledTargetKeepsEachSample) {
+  TextureDesc desc = target_->desc();
+  desc.samples = 4;
+  const auto multisampled = device()->CreateTexture(desc);
+  Select({.targets = {.color = formats_.color, .samples = 4}});
+  context()->SetRenderTarget(multisampled->target_view());
+  ASSERT_TRUE(context()->Draw(3));
+  FullScreenPass average;
+  average.Initialize(device(), {.name = "average", .source = {R"(
+      layout(binding = 0) uniform sampler2DMS source;
+      layout(location = 0) out vec4 color;
+      void main() {
+        color = vec4(0.0);
+        for (int i = 0; i < 4; ++i) color += texelFetch(source, ivec2(gl_FragCoord.xy), i) / 4.0;
+      })"}});
+  ASSERT_TRUE(average.Draw(context(), target_->target_view(), {{"source", multisampled}}));
+  const auto image = Read(target_);
+  EXPECT_EQ(image.at(0, 0), kRed);
+  EXPECT_NEAR(image.at(3, 4)[0], 128, 1) << "the edge runs through this pixel's centre";
 }
 
 TEST_F(Draws, FaultyDrawsAreRefused) {
