@@ -1,6 +1,7 @@
 #include "qor/graphics/primitive/index_conversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -16,13 +17,14 @@ constexpr Index kHostReset = std::numeric_limits<Index>::max();
 template <typename Index>
 struct ResetTest {
   explicit ResetTest(const IndexConversionKey& key)
-      : mask(sizeof(Index) == 2 ? kHostReset<Index>
-                                : xenos::GpuSwap(xenos::kVertexIndexMask, key.endian)),
+      : mask(xenos::GpuSwap(xenos::kVertexIndexMask, key.endian)),
         value(xenos::GpuSwap(key.reset_index.value_or(0), key.endian)) {}
 
-  bool operator()(Index index) const { return (index & mask) == value; }
+  bool operator()(Index index) const {
+    return (sizeof(Index) == 2 ? index : index & mask) == value;
+  }
 
-  Index mask;
+  uint32_t mask;  // The bits of a 32-bit index that count.
   Index value;
 };
 
@@ -31,23 +33,33 @@ struct ResetUse {
   bool any;
   // It occurs as something other than all ones.
   bool unlike_host;
-  // All ones occurs as an ordinary index.
+  // All ones occurs as an ordinary index; for 32-bit indexes, not always looked for.
   bool collides;
 };
 
-// Without branches, so that it is vectorised.
+// The inner loop has no branches, so that it is vectorised.
 template <typename Index>
 ResetUse ScanResets(std::span<const Index> indexes, ResetTest<Index> is_reset) {
-  Index guest_resets = 0;
-  Index host_resets = 0;
+  constexpr size_t kChunk = 8192;
+  const bool can_collide = !is_reset(kHostReset<Index>);
+  Index resets = 0;
   Index differences = 0;
-  for (const Index index : indexes) {
-    const Index guest = is_reset(index) ? kHostReset<Index> : 0;
-    guest_resets |= guest;
-    host_resets |= index == kHostReset<Index> ? kHostReset<Index> : 0;
-    differences |= guest & ~index;
+  Index highest = 0;
+  // The first reset settles the matter, unless 16-bit indexes may yet collide, or 32-bit ones have
+  // so far been fit for the host.
+  const auto is_settled = [&] {
+    return sizeof(Index) == 2 ? resets != 0 && !can_collide : differences != 0;
+  };
+  for (size_t first = 0; first < indexes.size() && !is_settled(); first += kChunk) {
+    for (const Index index : indexes.subspan(first, std::min(kChunk, indexes.size() - first))) {
+      const Index reset = is_reset(index) ? kHostReset<Index> : 0;
+      resets |= reset;
+      if constexpr (sizeof(Index) == 4) differences |= reset & ~index;
+      highest = std::max(highest, index);
+    }
   }
-  return {guest_resets != 0, differences != 0, host_resets != 0 && !is_reset(kHostReset<Index>)};
+  return {resets != 0, can_collide || differences != 0,
+          can_collide && highest == kHostReset<Index>};
 }
 
 // Calls `visit` for each stretch between resets.
@@ -82,11 +94,28 @@ IndexConversionPlan Plan(const IndexConversionKey& key, std::span<const Index> i
 
   plan.guest_reset = true;
   plan.host_reset = key.change != TopologyChange::kFanToList;
-  plan.needs_copy |= use.unlike_host || use.collides;
+  plan.needs_copy |= use.unlike_host;
   // A 32-bit index cannot collide once its unused byte is cleared; a 16-bit one needs more room.
   if (plan.host_reset && use.collides) plan.host_format = IndexFormat::kInt32;
   if (key.change != TopologyChange::kNone) plan.host_count = CountAcrossResets(key, indexes);
   return plan;
+}
+
+// Compilers do not vectorise a 16-bit fan well. Returns how many of its triangles were written.
+size_t EmitFanInFours(std::span<const uint16_t> in, uint16_t* out) {
+  using Eight = uint16_t __attribute__((vector_size(16)));
+  size_t triangle = 0;
+  // A step reads eight indexes and writes four more than its triangles have.
+  for (; triangle + 9 <= in.size(); triangle += 4) {
+    Eight v;
+    std::memcpy(&v, &in[triangle + 1], sizeof(v));
+    v[7] = in[0];
+    const Eight first = __builtin_shufflevector(v, v, 0, 1, 7, 1, 2, 7, 2, 3);
+    const Eight second = __builtin_shufflevector(v, v, 7, 3, 4, 7, 7, 7, 7, 7);
+    std::memcpy(out + 3 * triangle, &first, sizeof(first));
+    std::memcpy(out + 3 * triangle + 8, &second, sizeof(second));
+  }
+  return triangle;
 }
 
 // Writes GetConvertedIndexCount(change, in.size()) indexes.
@@ -102,7 +131,9 @@ void EmitStretch(TopologyChange change, std::span<const Index> in, Host* __restr
       break;
     case TopologyChange::kFanToList: {
       const Host center = map(in[0]);
-      for (size_t i = 0; i + 2 < in.size(); ++i) {
+      size_t i = 0;
+      if constexpr (sizeof(Host) == 2) i = EmitFanInFours(in, out);
+      for (; i + 2 < in.size(); ++i) {
         out[3 * i] = map(in[i + 1]);
         out[3 * i + 1] = map(in[i + 2]);
         out[3 * i + 2] = center;
@@ -153,29 +184,8 @@ std::span<const Index> AsSpan(const IndexConversionKey& key, const void* guest) 
   return {static_cast<const Index*>(guest), key.count};
 }
 
-}  // namespace
-
-uint32_t GetConvertedIndexCount(TopologyChange change, uint32_t count) {
-  switch (change) {
-    case TopologyChange::kFanToList:
-      return count < 3 ? 0 : 3 * (count - 2);
-    case TopologyChange::kLoopToStrip:
-      return count < 2 ? 0 : count + 1;
-    case TopologyChange::kQuadsToList:
-      return count / 4 * 6;
-    default:
-      return count;
-  }
-}
-
-IndexConversionPlan PlanIndexConversion(const IndexConversionKey& key, const void* guest) {
-  return key.format == IndexFormat::kInt16 ? Plan(key, AsSpan<uint16_t>(key, guest))
-                                           : Plan(key, AsSpan<uint32_t>(key, guest));
-}
-
-void ConvertIndexes(const IndexConversionKey& key, const IndexConversionPlan& plan,
-                    const void* guest, void* host) {
-  if (plan.host_count == 0) return;
+void Convert(const IndexConversionKey& key, const IndexConversionPlan& plan, const void* guest,
+             void* host) {
   const auto same = [](uint16_t index) { return index; };
   if (plan.host_format == IndexFormat::kInt16) {
     return Emit(key, plan, AsSpan<uint16_t>(key, guest), static_cast<uint16_t*>(host), same);
@@ -192,6 +202,44 @@ void ConvertIndexes(const IndexConversionKey& key, const IndexConversionPlan& pl
   }
   Emit(key, plan, in, out,
        [mask = ResetTest<uint32_t>(key).mask](uint32_t index) { return index & mask; });
+}
+
+// Compiles `work`, and all that it calls, a second time for AVX2.
+template <typename Work>
+[[gnu::target("avx2"), gnu::flatten]] auto WithAvx2(Work work) {
+  return work();
+}
+
+template <typename Work>
+auto WithWidestVectors(Work work) {
+  return __builtin_cpu_supports("avx2") ? WithAvx2(work) : work();
+}
+
+}  // namespace
+
+uint32_t GetConvertedIndexCount(TopologyChange change, uint32_t count) {
+  switch (change) {
+    case TopologyChange::kFanToList:
+      return count < 3 ? 0 : 3 * (count - 2);
+    case TopologyChange::kLoopToStrip:
+      return count < 2 ? 0 : count + 1;
+    case TopologyChange::kQuadsToList:
+      return count / 4 * 6;
+    default:
+      return count;
+  }
+}
+
+IndexConversionPlan PlanIndexConversion(const IndexConversionKey& key, const void* guest) {
+  return WithWidestVectors([&] {
+    return key.format == IndexFormat::kInt16 ? Plan(key, AsSpan<uint16_t>(key, guest))
+                                             : Plan(key, AsSpan<uint32_t>(key, guest));
+  });
+}
+
+void ConvertIndexes(const IndexConversionKey& key, const IndexConversionPlan& plan,
+                    const void* guest, void* host) {
+  if (plan.host_count != 0) WithWidestVectors([&] { Convert(key, plan, guest, host); });
 }
 
 }  // namespace qor::graphics

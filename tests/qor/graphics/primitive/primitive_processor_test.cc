@@ -211,6 +211,24 @@ TEST_F(PrimitiveTest, CopiesOnlyWhatTheHostCannotRead) {
   }
 }
 
+TEST_F(PrimitiveTest, NoticesWhatComesLateInALongStrip) {
+  constexpr uint32_t kCount = 30000;
+  regs.Set(reg::PA_SU_SC_MODE_CNTL{.multi_prim_ib_ena = 1});
+  Result result;
+  Guest<uint32_t>(kAddress)[1] = 0xFFFFFFFF;
+  Guest<uint32_t>(kAddress)[kCount - 1] = 0x00FFFFFF;
+  regs[regno::VGT_MULTI_PRIM_IB_RESET_INDX] = 0xFFFFFF;
+  SetDraw(kLineStrip, kCount, IndexFormat::kInt32);
+  ASSERT_TRUE(processor_.Process(result));
+  EXPECT_EQ(HostIndexes(processor_, result).back(), kReset);
+
+  Guest<uint32_t>(kAddress)[1] = 7;
+  regs[regno::VGT_MULTI_PRIM_IB_RESET_INDX] = 7;
+  SetDraw(kLineStrip, 2 * kCount, IndexFormat::kInt16);
+  ASSERT_TRUE(processor_.Process(result));
+  EXPECT_EQ(result.host_index_format, IndexFormat::kInt32);
+}
+
 TEST_F(PrimitiveTest, AConversionLastsUntilAGuestWriteOrTheEndOfTheFrame) {
   std::ranges::copy(std::array<uint16_t, 3>{7, 8, 9}, Guest<uint16_t>(kAddress));
   SetDraw(kTriangleFan, 3, IndexFormat::kInt16);
