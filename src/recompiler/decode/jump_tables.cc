@@ -226,7 +226,7 @@ class TableFinder {
     for (uint32_t index = 0; index <= entry.limit; ++index) {
       const std::optional<uint32_t> target = program_.ReadWord(entry.number + index * 4);
       if (!target) break;
-      if (range_.Contains(*target) && *target % 4 == 0 && *target != range_.address) {
+      if (range_.Contains(*target) && *target % 4 == 0) {
         cases.push_back({index, *target});
       } else if (!bounded && *target != range_.end()) {
         break;
@@ -243,12 +243,45 @@ class TableFinder {
   std::map<uint32_t, JumpTable> tables_;
 };
 
+bool JumpsByCounter(const Instruction& in) { return in.Is("bcctr") && !in.links(); }
+
+bool LeadToAll(const std::vector<JumpTable>& tables, std::span<const uint32_t> labels) {
+  std::set<uint32_t> targets;
+  for (const JumpTable& table : tables) {
+    for (const JumpTable::Case& entry : table.cases) targets.insert(entry.target);
+  }
+  return std::ranges::includes(targets, labels);
+}
+
+// Lets each jump that has no table yet reach every label whose address the image's data holds.
+void AddUntracedTables(std::span<const Instruction> code, std::span<const uint32_t> labels,
+                       std::vector<JumpTable>& tables) {
+  std::vector<uint32_t> untraced;
+  for (const Instruction& in : code) {
+    if (JumpsByCounter(in) && !std::ranges::count(tables, in.address, &JumpTable::branch_address)) {
+      untraced.push_back(in.address);
+    }
+  }
+  // With a table missing, the search has not seen all paths and its findings cannot be trusted.
+  if (!untraced.empty() && !LeadToAll(tables, labels)) {
+    for (const JumpTable& table : tables) untraced.push_back(table.branch_address);
+    tables.clear();
+  }
+  for (const uint32_t address : untraced) {
+    JumpTable& table = tables.emplace_back(JumpTable{address});
+    for (const uint32_t label : labels) table.cases.push_back({label, label});
+  }
+}
+
 }  // namespace
 
 std::vector<JumpTable> FindJumpTables(const Program& program, std::span<const Instruction> code) {
-  const auto jumps_by_counter = [](const Instruction& in) { return in.Is("bcctr") && !in.links(); };
-  if (std::ranges::none_of(code, jumps_by_counter)) return {};
-  return TableFinder(program, code).Run();
+  const std::span<const uint32_t> labels =
+      program.StoredCodeAddresses(code.front().next_address(), code.back().address);
+  if (labels.empty()) return {};
+  std::vector<JumpTable> tables = TableFinder(program, code).Run();
+  AddUntracedTables(code, labels, tables);
+  return tables;
 }
 
 }  // namespace recompiler

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,13 +13,14 @@ namespace recompiler {
 // A bctr whose target was loaded from a table of addresses within its own function.
 struct JumpTable {
   struct Case {
-    uint32_t index;
+    uint32_t selector;
     uint32_t target;
   };
 
   uint32_t branch_address;
-  // The instruction that multiplies the index by four.
-  uint32_t scale_address;
+  // The instruction that multiplies the index by four. Empty where the index cannot be traced, as
+  // when the compiler spills the table's address: the target in the counter is then the selector.
+  std::optional<uint32_t> scale_address;
   std::vector<Case> cases;
 };
 

@@ -71,11 +71,11 @@ void BranchToLink(FunctionEmitter& out, const Instruction& in) {
   EmitCall(out, in, "ppc_indirect(ctx, base, target)(ctx, base);");
 }
 
-// An index without a case goes on to the indirect call that follows the switch.
+// A selector without a case goes on to the indirect call that follows the switch.
 std::string SwitchStatement(const JumpTable& table) {
-  std::string text = fmt::format("switch (index_{:08X}) {{\n", table.scale_address);
+  std::string text = table.scale_address ? fmt::format("switch (index_{:08X}) {{\n", *table.scale_address) : "switch (u32(ctx.ctr)) {\n";
   for (const JumpTable::Case& entry : table.cases) {
-    text += fmt::format("    case {}: goto loc_{:08X};\n", entry.index, entry.target);
+    text += fmt::format("    case 0x{:X}: goto loc_{:08X};\n", entry.selector, entry.target);
   }
   return text + "  }\n  ";
 }

@@ -1,6 +1,7 @@
 #include "recompiler/input/program.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "qor/base/byte_order.h"
@@ -58,6 +59,7 @@ std::optional<Program> Program::Create(std::span<const uint8_t> executable, Conf
   program.CollectRoutines(parsed->entry_point, diagnostics);
   program.CheckLayout(parsed->entry_point, diagnostics);
   if (diagnostics.failed()) return std::nullopt;
+  program.CollectStoredCodeAddresses();
   return program;
 }
 
@@ -122,6 +124,28 @@ void Program::CheckLayout(uint32_t entry_point, Diagnostics& diagnostics) const 
       diagnostics.Error("{:08X}: the device access is not an instruction of the code", address);
     }
   }
+}
+
+void Program::CollectStoredCodeAddresses() {
+  std::set<uint32_t> found;
+  uint64_t address = image_info_.image_base;
+  const auto scan_to = [&](uint64_t end) {
+    for (; address + 4 <= end; address += 4) {
+      const uint32_t word = *ReadWord(address);
+      if (word % 4 == 0 && config_.code.Contains(word)) found.insert(word);
+    }
+  };
+  for (const Routine& routine : routines_) {
+    scan_to(routine.range.address);
+    address = routine.range.end();
+  }
+  scan_to(image_info_.FunctionTableAddress());
+  stored_code_addresses_.assign(found.begin(), found.end());
+}
+
+std::span<const uint32_t> Program::StoredCodeAddresses(uint32_t first, uint32_t last) const {
+  const auto begin = std::ranges::lower_bound(stored_code_addresses_, first);
+  return {begin, std::upper_bound(begin, stored_code_addresses_.end(), last)};
 }
 
 const Routine* Program::FindRoutine(uint32_t address) const {

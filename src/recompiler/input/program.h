@@ -41,17 +41,21 @@ class Program {
   const Routine* FindRoutine(uint32_t address) const;
   // Empty outside the image.
   std::optional<uint32_t> ReadWord(uint32_t address) const;
+  // The code addresses from `first` to `last` that occur as words outside the routines, ascending.
+  std::span<const uint32_t> StoredCodeAddresses(uint32_t first, uint32_t last) const;
   bool IsDeviceAccess(uint32_t address) const;
 
  private:
   void CollectRoutines(uint32_t entry_point, Diagnostics& diagnostics);
   void AddMillicode(const std::string& first_entry, uint32_t address, Diagnostics& diagnostics);
   void CheckLayout(uint32_t entry_point, Diagnostics& diagnostics) const;
+  void CollectStoredCodeAddresses();
 
   Config config_;
   qor::PPCImageInfo image_info_;
   std::span<const uint8_t> image_;
   std::vector<Routine> routines_;
+  std::vector<uint32_t> stored_code_addresses_;
 };
 
 }  // namespace recompiler

@@ -84,6 +84,11 @@ TEST_F(TranslatedCode, ASwitchFollowsTheTableOfTheImage) {
   EXPECT_THAT((std::array{result(0), result(1), result(2), result(3)}), ElementsAre(10, 20, 10, 3));
 }
 
+TEST_F(TranslatedCode, AnUntracedJumpReachesStoredLabelsAndOtherFunctions) {
+  EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 16), 30);
+  EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 20), guest::kAddTwo + 2);
+}
+
 TEST_F(TranslatedCode, RegistrationYieldsTheMappingsInAscendingOrder) {
   struct Recorder final : qor::runtime::IModuleRegistrar {
     void SetFunction(uint32_t address, PPCFunc* function) override {

@@ -44,6 +44,15 @@ routine Switch
   blr
 end_routine Switch
 
+/* The table's address comes from the caller, where the recompiler cannot see it. */
+routine UntracedSwitch
+  lwzx r3, r3, r4
+  mtctr r3
+  bctr
+  li r3, 30
+  blr
+end_routine UntracedSwitch
+
 routine Decrement
   mtctr r4
 1:
@@ -122,4 +131,4 @@ end_routine KeepsRegisters
   .balign 4
   .globl SwitchTable
 SwitchTable:
-  .long Switch + 32, Switch + 40, Switch + 32, Switch + 40
+  .long Switch + 32, Switch + 40, Switch + 32, Switch + 40, UntracedSwitch + 12, AddTwo
