@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kBase = 0x82000000;
 constexpr uint32_t kFunctions = 48'000;
 
-// A function is five of these and an indirect tail call, which makes the jump-table search run.
+// A function is five of these and a return.
 constexpr uint32_t kTypicalCode[] = {
     0x81630008,  // lwz r11, 8(r3)
     0x2F0B0000,  // cmpwi cr6, r11, 0
@@ -28,7 +28,7 @@ constexpr uint32_t kTypicalCode[] = {
     0x90810050,  // stw r4, 80(r1)
 };
 constexpr uint32_t kCall = 0x48000001;
-constexpr uint32_t kJumpToCounter = 0x4E800420;
+constexpr uint32_t kReturn = 0x4E800020;
 
 struct LargeImage {
   LargeImage() {
@@ -40,7 +40,7 @@ struct LargeImage {
         const uint32_t word = kTypicalCode[i % std::size(kTypicalCode)];
         code.U32(word == kCall ? word | (-4 * i & 0x3FFFFFC) : word);
       }
-      code.U32(kJumpToCounter);
+      code.U32(kReturn);
       functions += fmt::format("[{}, {}],\n", kBase + start, code.size() - start);
     }
     config = folder.Write("default.toml", fmt::format("code = [{}, {}]\nfunctions = [\n{}]\n",

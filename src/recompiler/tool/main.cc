@@ -24,8 +24,9 @@ void Recompile(const char* executable_path, const char* config_path, const char*
   if (!config) return;
   const auto program = Program::Create(*executable, std::move(*config), diagnostics);
   if (!program) return;
-  const GeneratedFiles files = GenerateUnits(*program, diagnostics);
-  if (!diagnostics.failed()) UpdateFolder(folder, files, diagnostics);
+  OutputFolder output(folder, diagnostics);
+  GenerateUnits(*program, output, diagnostics);
+  output.Commit();
 }
 
 }  // namespace
