@@ -47,6 +47,8 @@ function(vn_translated_library name)
   # Guest arithmetic rounds at every step and in the mode that the guest chose.
   target_compile_options(${name} PRIVATE -ffp-contract=off -frounding-math -fno-math-errno
                          -fno-strict-aliasing -fno-plt -mno-avx -g0 -w)
+  # Keeps guest registers in host registers across the flush-mode test at the head of a loop.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-ftree-partial-pre>)
   target_precompile_headers(${name} PRIVATE ${arg_FOLDER}/varnok_pch.h)
   set_source_files_properties(${tables} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS -O0)
 endfunction()

@@ -127,6 +127,15 @@ QOR_PPC_INLINE uint64_t ToBits(double value) { return std::bit_cast<uint64_t>(va
 QOR_PPC_INLINE double FromBits(uint64_t bits) { return std::bit_cast<double>(bits); }
 QOR_PPC_INLINE double RoundToSingle(double value) { return static_cast<float>(value); }
 
+// The fused multiply-add, rounded to single. The product of two singles is exact as a double, so
+// for them a separate sum rounds just as `fma` does and saves its call.
+QOR_PPC_INLINE double MultiplyAddSingle(double a, double c, double b) {
+  if (a == RoundToSingle(a) && c == RoundToSingle(c)) [[likely]] {
+    return RoundToSingle(a * c + b);
+  }
+  return RoundToSingle(fma(a, c, b));
+}
+
 enum class Rounding { kTruncate, kCurrentMode };
 
 // The host's conversions yield the most negative integer for everything out of range, which is

@@ -73,7 +73,9 @@ void BranchToLink(FunctionEmitter& out, const Instruction& in) {
 
 // A selector without a case goes on to the indirect call that follows the switch.
 std::string SwitchStatement(const JumpTable& table) {
-  std::string text = table.scale_address ? fmt::format("switch (index_{:08X}) {{\n", *table.scale_address) : "switch (u32(ctx.ctr)) {\n";
+  std::string text = table.scale_address
+                         ? fmt::format("switch (index_{:08X}) {{\n", *table.scale_address)
+                         : "switch (u32(ctx.ctr)) {\n";
   for (const JumpTable::Case& entry : table.cases) {
     text += fmt::format("    case 0x{:X}: goto loc_{:08X};\n", entry.selector, entry.target);
   }

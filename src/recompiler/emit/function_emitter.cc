@@ -93,7 +93,8 @@ void FunctionEmitter::EmitEffectiveAddress(const Instruction& in) {
 
 // The guest may reuse the index register before it branches, so the index is kept aside.
 void FunctionEmitter::EmitJumpTableIndex(const Instruction& in) {
-  if (!std::ranges::count(jump_tables_, std::optional(in.address), &JumpTable::scale_address)) return;
+  if (!std::ranges::count(jump_tables_, std::optional(in.address), &JumpTable::scale_address))
+    return;
   DeclareLocal(fmt::format("u32 index_{:08X} = 0;", in.address));
   LineFormat("index_{:08X} = u32($rA) / 4;", in.address);
 }

@@ -30,8 +30,8 @@ std::vector<Unit> TranslateIntoUnits(const Program& program, OutputFolder& folde
   std::priority_queue<SizeAndNumber, std::vector<SizeAndNumber>, std::greater<>> smallest;
   std::vector<Unit> units;
   for (size_t number = 0; number < program.config().units; ++number) {
-    const Unit& unit = units.emplace_back(Unit{fmt::format("varnok_recomp.{}.cc", number),
-                                          fmt::format("varnok_funcs.{}.h", number)});
+    const Unit& unit = units.emplace_back(
+        Unit{fmt::format("varnok_recomp.{}.cc", number), fmt::format("varnok_funcs.{}.h", number)});
     folder.Append(unit.file_name, fmt::format("{}#include \"varnok_pch.h\"\n#include \"{}\"\n",
                                               kNotice, unit.header_name));
     smallest.emplace(0, number);

@@ -84,6 +84,7 @@ TEST_F(ChosenInstructions, ScalarFloatsAreExactSaturateAndKeepDenormals) {
       {"fres f1,f2", ToBits(3), ToBits(1.0f / 3)},
       {"fres f1,f2", ToBits(-0.0), ToBits(-INFINITY)},
       {"frsqrte f1,f2", ToBits(4), ToBits(0.5)},
+      {"fmul f1,f2,f2; fmsubs f1,f2,f2,f1", ToBits(0x1p27 + 1), ToBits(1)},
       {"fctiwz f1,f2", ToBits(NAN), 0x80000000},
       {"fctiwz f1,f2", ToBits(3e9), 0x7FFFFFFF},
       {"fctiwz f1,f2", ToBits(-3e9), 0xFFFFFFFF80000000},

@@ -41,6 +41,8 @@ class Operands {
     for (auto& word : state.memory) word = random_();
 
     if (random_() % 8 == 0) std::ranges::copy(state.v[1], state.v[2]);
+    // A tiny addend would show that the single multiply-adds round twice.
+    if (rules & SINGLES) state.f[3] = std::bit_cast<float>(SmallFloat());
     if (rules & SPLAT_COUNT) std::ranges::fill(state.v[2], uint32_t(random_() % 256 * 0x01010101));
     if ((rules & DIVIDES) && uint32_t(state.r[2] + 1) < 2) state.r[2] = 7;
     if (rules & ADDRESSES) {

@@ -125,7 +125,7 @@ uint32_t Dispatch(uint32_t seed) {
 // The elements are small dyadic numbers, so fused and separate multiply-adds agree.
 uint32_t MatrixProduct(uint32_t seed) {
   constexpr int kSize = 48;
-  static float a[kSize][kSize], b[kSize][kSize];
+  static float a[kSize][kSize], b[kSize][kSize], product[kSize][kSize];
   for (int i = 0; i < kSize * kSize; ++i) {
     a[i / kSize][i % kSize] = static_cast<int>(Next(seed) >> 20) * 0.125f - 9;
     b[i / kSize][i % kSize] = static_cast<int>(Next(seed) >> 20) * 0.25f - 30;
@@ -134,9 +134,10 @@ uint32_t MatrixProduct(uint32_t seed) {
     for (int column = 0; column < kSize; ++column) {
       float sum = 0;
       for (int i = 0; i < kSize; ++i) sum += a[row][i] * b[i][column];
-      seed = Mix(seed, Bits(sum));
+      product[row][column] = sum;
     }
   }
+  for (int i = 0; i < kSize * kSize; ++i) seed = Mix(seed, Bits(product[i / kSize][i % kSize]));
   return seed;
 }
 
