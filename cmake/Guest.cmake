@@ -68,6 +68,7 @@ endfunction()
 # Makes the library NAME from guest sources whose entry point is `xstart`. FOLDER receives
 # program.elf, default.xex, default.toml and the translation. Whoever links the library can include
 # "guest_symbols.h" and finds FOLDER in the macro GUEST_FOLDER. A host program holds one guest.
+# Keep guest .cc files in a folder that no host target takes its sources from.
 function(vn_guest_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LINKER_SCRIPT;UNITS;FOLDER"
                         "SOURCES;OPTIONS;DEPENDS;OBJECTS;INTO")

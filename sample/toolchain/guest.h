@@ -37,9 +37,10 @@ inline void Synchronize() { asm volatile("sync" : : : "memory"); }
 
 // Puts a line into the host's log, at debug level.
 inline void ServiceTrap(const char* text, uint16_t length) {
-  register const char* r3 asm("r3") = text;
-  register uint32_t r4 asm("r4") = length;
-  asm volatile("twi 31, 0, 20" : : "r"(r3), "r"(r4) : "memory");
+  asm volatile("mr 3, %0; mr 4, %1; twi 31, 0, 20"
+               :
+               : "r"(text), "r"(length)
+               : "r3", "r4", "memory");
 }
 
 }  // namespace guest

@@ -213,6 +213,20 @@ TEST_F(TranslatedCode, ALongJumpRestoresTheContextAndTheHostControlRegister) {
   EXPECT_DEATH(Call(guest::kUnwind, kData + 4, 1), "");
 }
 
+TEST_F(TranslatedCode, CompiledCodeReachesTheLogTheDeviceAndTheJumpRoutines) {
+  constexpr uint32_t kDevice = 0x7FC80000;
+  qor::SetLogLevel(qor::LogLevel::kDebug);
+  test::LogCapture log;
+  auto* handler = qor::runtime::MMIOHandler::global_handler();
+  uint32_t successor = 0;
+  ASSERT_TRUE(handler->RegisterRange(
+      kDevice, 4, &successor, [](void* word, uint32_t) { return *static_cast<uint32_t*>(word); },
+      [](void* word, uint32_t, uint32_t value) { *static_cast<uint32_t*>(word) = value + 1; }));
+  EXPECT_EQ(Call(guest::kCompiledCode, kDevice), 42);
+  EXPECT_THAT(log.lines(), ElementsAre("(service trap) compiled"));
+  handler->UnregisterRange(kDevice);
+}
+
 TEST_F(TranslatedCode, MillicodeKeepsRegistersInTheirSlots) {
   ctx.lr = 0x8233B908;
   ctx.r29.u64 = 0x0102030405060708;
