@@ -33,8 +33,8 @@ struct Resources {
   Pointer fetch_constants;
   Pointer shared_memory;
   Pointer edram;
-  // The `flags` system constant, loaded once at the top of main.
-  Value flags;
+  // Loaded once, at the top of main.
+  Value main_system_constant_flags;
 };
 
 // The registers of the guest shader core, as variables of main.

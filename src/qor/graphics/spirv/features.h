@@ -16,7 +16,8 @@ inline constexpr uint32_t kSpirv1_5 = 0x10500;
 // What the host device lets translated shaders use.
 struct SpirvFeatures {
   // Everything, or the least that Vulkan guarantees.
-  explicit SpirvFeatures(bool all = false);
+  explicit SpirvFeatures(bool all);
+  SpirvFeatures() : SpirvFeatures(false) {}
   explicit SpirvFeatures(const ui::vulkan::VulkanDevice* device);
 
   uint32_t spirv_version;

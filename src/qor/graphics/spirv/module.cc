@@ -34,7 +34,7 @@ void BeginMain(Context& ctx) {
   spv::Block* entry = nullptr;
   ctx.function_main = builder.makeFunctionEntry(spv::NoPrecision, builder.makeVoidType(), "main",
                                                 {}, {}, {}, &entry);
-  ctx.resources.flags = LoadSystemConstant(ctx, SystemConstant::kFlags);
+  ctx.resources.main_system_constant_flags = LoadSystemConstant(ctx, SystemConstant::kFlags);
 }
 
 void AddMode(Context& ctx, spv::ExecutionMode mode) {

@@ -155,7 +155,8 @@ Value LoadWord(const Pointer& vectors, uint32_t word) { return vectors[word / 4]
 // `field` has all the bits of one field set.
 Value ExtractFlagField(const Context& ctx, SystemFlags field) {
   const uint32_t mask = ToWord(field);
-  return ExtractBits(ctx.resources.flags, std::countr_zero(mask), std::popcount(mask));
+  return ExtractBits(ctx.resources.main_system_constant_flags, std::countr_zero(mask),
+                     std::popcount(mask));
 }
 
 }  // namespace
@@ -214,7 +215,7 @@ Value LoadSystemConstantWord(const Context& ctx, SystemConstant member, uint32_t
 }
 
 Value HasFlag(const Context& ctx, SystemFlags flags) {
-  return HasBits(ctx.resources.flags, ToWord(flags));
+  return HasBits(ctx.resources.main_system_constant_flags, ToWord(flags));
 }
 
 Value LoadMsaaSamplesFromFlags(const Context& ctx) {

@@ -22,7 +22,8 @@ struct PixelDepth {
 PixelDepth LoadPixelDepth(const Context& ctx);
 
 // Removes the samples that fail from the sample mask and updates their words. An early test defers
-// the writes that the rest of the shader could still cancel.
+// the writes that the rest of the shader could still cancel. Takes no derivatives, so the caller
+// may skip it for a fragment without samples.
 void FSI_DepthStencilTest(Context& ctx, Value msaa_samples, const PixelDepth& depth);
 void WriteDeferredDepthStencil(const Context& ctx);
 
