@@ -1,8 +1,14 @@
-// The sample title's entry point.
-#include <stdint.h>
+#include "sample/title/base/options.h"
+#include "sample/title/base/report.h"
+#include "sample/title/game/game.h"
 
-extern "C" void KeDelayExecutionThread(uint32_t microseconds);
+using Constructor = void (*)();
+extern "C" const Constructor __init_array_start[], __init_array_end[];
 
 extern "C" void xstart() {
-  for (;;) KeDelayExecutionThread(16667);
+  for (const Constructor* run = __init_array_start; run != __init_array_end; ++run) (*run)();
+  sample::LoadOptions();
+  sample::Report("started");
+  sample::RunGame();
+  sample::Report("ended");
 }

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace sample {
+
+// Since the first call.
+double Seconds();
+
+}  // namespace sample

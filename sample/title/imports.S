@@ -1,4 +1,0 @@
-#include "sample/toolchain/macros.S"
-
-  .text
-  import KeDelayExecutionThread
