@@ -21,6 +21,8 @@ class BinaryWriter {
   size_t size() const { return bytes_.size(); }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
+  // Keeps the memory for the next use.
+  void Clear() { bytes_.clear(); }
 
   template <typename T>
   void Write(T value) {

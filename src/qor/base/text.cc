@@ -3,8 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace qor {
+namespace {
+
+bool IsUtf8Follower(char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
 
 std::string ToLower(std::string_view text) {
   std::string result(text);
@@ -79,6 +85,28 @@ void AppendUtf8(std::string& text, char32_t code_point) {
   for (int i = followers - 1; i >= 0; --i) {
     text += static_cast<char>(0x80 | (code_point >> (6 * i) & 0x3F));
   }
+}
+
+std::optional<char32_t> ConsumeUtf8(std::string_view& text) {
+  constexpr char32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (text.empty()) return std::nullopt;
+  const uint8_t lead = text.front();
+  const size_t marks = std::countl_one(lead), length = std::max<size_t>(marks, 1);
+  if (marks == 1 || marks > 4 || length > text.size()) return std::nullopt;
+  char32_t code = lead & (0x7F >> marks);
+  for (const char follower : text.substr(1, length - 1)) {
+    if (!IsUtf8Follower(follower)) return std::nullopt;
+    code = code << 6 | (follower & 0x3F);
+  }
+  const bool is_surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (code < kSmallestOfLength[length] || code > 0x10FFFF || is_surrogate) return std::nullopt;
+  text.remove_prefix(length);
+  return code;
+}
+
+std::string_view CutUtf8(std::string_view text, size_t size) {
+  while (size > 0 && size < text.size() && IsUtf8Follower(text[size])) --size;
+  return text.substr(0, size);
 }
 
 }  // namespace qor

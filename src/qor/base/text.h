@@ -69,7 +69,12 @@ inline bool AllHexDigits(std::string_view text) {
 
 // Two lower-case digits a byte.
 std::string ToHex(std::span<const uint8_t> bytes);
+
 void AppendUtf8(std::string& text, char32_t code_point);
+// Takes one well-formed character off the front; empty, with the text unchanged, when there is none.
+std::optional<char32_t> ConsumeUtf8(std::string_view& text);
+// At most `size` bytes of the text, without cutting a character.
+std::string_view CutUtf8(std::string_view text, size_t size);
 
 inline std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
