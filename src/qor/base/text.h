@@ -71,7 +71,8 @@ inline bool AllHexDigits(std::string_view text) {
 std::string ToHex(std::span<const uint8_t> bytes);
 
 void AppendUtf8(std::string& text, char32_t code_point);
-// Takes one well-formed character off the front; empty, with the text unchanged, when there is none.
+// Takes one well-formed character off the front; empty, with the text unchanged, when there is
+// none.
 std::optional<char32_t> ConsumeUtf8(std::string_view& text);
 // At most `size` bytes of the text, without cutting a character.
 std::string_view CutUtf8(std::string_view text, size_t size);

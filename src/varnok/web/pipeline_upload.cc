@@ -11,6 +11,7 @@
 #include "qor/base/binary_reader.h"
 #include "qor/base/binary_writer.h"
 #include "qor/base/file.h"
+#include "qor/base/hash.h"
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
 #include "varnok/app/info/mode.h"
@@ -83,12 +84,6 @@ PipelineList KeptList(std::span<const uint8_t> file) {
     if (tag == 'P' && reader.ok()) ++list.pipelines;
   }
   return list;
-}
-
-std::string Fnv1aDigest(std::span<const uint8_t> bytes) {
-  uint64_t hash = 0xCBF29CE484222325;
-  for (const uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3;
-  return fmt::format("{:016x}", hash);
 }
 
 // Empty when compression fails.
@@ -172,7 +167,7 @@ void UploadOnce(const fs::path& user_dir, const fs::path& cache_dir, const std::
   const PipelineList list = storage ? KeptList(*storage) : PipelineList{};
   if (list.pipelines == 0) return;
   const fs::path sent_file = user_dir / "pipelines-sent.txt";
-  const std::string digest = Fnv1aDigest(list.bytes);
+  const std::string digest = fmt::format("{:016x}", qor::Fnv1a(list.bytes));
   if (digest == FirstWord(sent_file)) return;
 
   const std::vector<uint8_t> body = Gzip(list.bytes);
