@@ -10,6 +10,7 @@
 #include "varnok/app/info/mode.h"
 #include "varnok/app/info/version.h"
 #include "varnok/app/start_failure.h"
+#include "varnok/online/private_match/private_match.h"
 #include "varnok/web/pipeline_upload.h"
 
 namespace varnok {
@@ -70,6 +71,7 @@ fs::path VarnokApp::GameDir() const {
 
 void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
   paths.game_data_root = GameDir();
+  NotePrivateMatchPaths(paths.game_data_root, paths.user_data_root);
   resume(std::move(paths));
 }
 
