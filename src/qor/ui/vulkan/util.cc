@@ -61,6 +61,10 @@ uint32_t ChooseMemoryType(const VulkanDevice::MemoryTypes& types, uint32_t allow
       usable = allowed_types & types.host_visible;
       preferred = ~types.host_cached;
       break;
+    case MemoryPurpose::kDeviceLocalUpload:
+      usable = allowed_types & types.host_visible & types.device_local;
+      preferred = ~types.host_cached;
+      break;
     case MemoryPurpose::kReadback:
       usable = allowed_types & types.host_visible;
       preferred = types.host_cached;

@@ -11,7 +11,13 @@
 
 namespace qor::ui::vulkan::util {
 
-enum class MemoryPurpose { kDeviceLocal, kUpload, kReadback };
+enum class MemoryPurpose {
+  kDeviceLocal,
+  kUpload,
+  kReadback,
+  // Device memory that the host writes directly, which not every device has.
+  kDeviceLocalUpload,
+};
 
 inline constexpr uint32_t kNoMemoryType = UINT32_MAX;
 

@@ -23,6 +23,17 @@ constexpr VkDescriptorSetLayoutBinding kComputeStorageBuffers[] = {
 
 }  // namespace
 
+VkDescriptorSet AllocateDescriptorSet(const VulkanDevice& device, VkDescriptorPool pool,
+                                      VkDescriptorSetLayout layout) {
+  const VkDescriptorSetAllocateInfo info{.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO,
+                                         .descriptorPool = pool,
+                                         .descriptorSetCount = 1,
+                                         .pSetLayouts = &layout};
+  VkDescriptorSet set;
+  const VkResult result = device.functions().vkAllocateDescriptorSets(device.device(), &info, &set);
+  return result == VK_SUCCESS ? set : VK_NULL_HANDLE;
+}
+
 Unique<VkDescriptorSetLayout> CreateSetLayout(
     const VulkanDevice& device, std::span<const VkDescriptorSetLayoutBinding> bindings) {
   return Create(device, VkDescriptorSetLayoutCreateInfo{

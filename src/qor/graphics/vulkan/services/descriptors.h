@@ -111,6 +111,8 @@ class Descriptors {
 };
 
 // Each is empty on failure.
+VkDescriptorSet AllocateDescriptorSet(const VulkanDevice& device, VkDescriptorPool pool,
+                                      VkDescriptorSetLayout layout);
 Unique<VkDescriptorSetLayout> CreateSetLayout(
     const VulkanDevice& device, std::span<const VkDescriptorSetLayoutBinding> bindings);
 Unique<VkPipelineLayout> CreatePipelineLayout(

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "qor/graphics/vulkan/services/messages.h"
 #include "qor/logging/log.h"
 
 namespace qor::graphics::vulkan {
-namespace {
-
-bool Fail(const char* message) {
-  QOR_GPU_LOG_ERROR("{}", message);
-  return false;
-}
-
-}  // namespace
 
 Submissions::Submissions(const VulkanDevice& device, DeferredCommandBuffer& commands,
                          Barriers& barriers)

@@ -74,8 +74,11 @@ class Submissions {
   void SparseBindBuffer(VkBuffer buffer, std::span<const VkSparseMemoryBind> binds,
                         VkPipelineStageFlags wait_stages);
 
-  // Frees the command pools that no submission uses.
-  void ClearCache() { free_slots_.clear(); }
+  // Frees the command pools and everything retired. The GPU must be idle.
+  void ClearCache() {
+    free_slots_.clear();
+    retired_.clear();
+  }
 
  private:
   // What one submission needs.
