@@ -11,7 +11,7 @@
 #include "qor/ppc/hook.h"
 #include "qor/system/kernel_state.h"
 #include "varnok/app/info/mode.h"
-#include "varnok/guest/timing/tick_rate.h"
+#include "varnok/guest/tick_rate.h"
 #include "varnok/online/hosting/flags.h"
 #include "varnok/online/hosting/service.h"
 #include "varnok/online/private_match/private_match.h"
@@ -166,6 +166,7 @@ QOR_HOOK(sub_824123F0) {
   static TickStats stats;
   const auto end = qor::Clock::now();
   stats.NoteServerTick(end - start, end);
+  ModernModeTick(base);
   static std::once_flag hosting_decided;
   std::call_once(hosting_decided, GmHostStart);
   if (const std::optional<std::string> first = TheRotation().Start()) WriteCurrent(*first);
