@@ -1,0 +1,101 @@
+#include "varnok/kit/fonts.h"
+
+#include <span>
+
+#include "qor/base/file.h"
+#include "qor/logging/log.h"
+#include "varnok/kit/atlas.h"
+#include "varnok/kit/buttons.h"
+
+namespace varnok::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kHeadingSize = 64;
+constexpr float kCaptionSize = 26;
+constexpr char kWideCoverageFile[] = "DejaVuSans.ttf";
+
+struct Candidate {
+  const char* file;
+  const char* name;
+  bool in_system_folder = false;
+  float width = 1;
+};
+
+// In the order of preference. The last of each list is the one that ships with the program.
+constexpr Candidate kHeadingFonts[] = {
+    {"BigShouldersStencilDisplay-Black.ttf", "Big Shoulders Stencil Display"},
+    {"BigShouldersStencilDisplay-ExtraBold.ttf", "Big Shoulders Stencil Display"},
+    {"BigShouldersStencilDisplay-Bold.ttf", "Big Shoulders Stencil Display"},
+    {"STENCIL.TTF", "Windows' Stencil, narrowed", /*in_system_folder=*/true, /*width=*/0.74f},
+    {"BebasNeue-Bold.otf", "Bebas Neue"},
+};
+constexpr Candidate kCaptionFonts[] = {
+    {"SpecialElite-Regular.ttf", "Special Elite"},
+    {"courbd.ttf", "Courier New Bold", /*in_system_folder=*/true},
+    {"CourierPrime-Bold.otf", "Courier Prime"},
+};
+
+struct Choice {
+  ImFont* font;
+  const char* name;
+  float width = 1;
+};
+
+Fonts g_fonts;
+
+Choice LoadFirst(ImFontAtlas* atlas, const fs::path& program_dir,
+                 std::span<const Candidate> candidates, float size, Choice otherwise) {
+  for (const Candidate& candidate : candidates) {
+    ImFont* font = candidate.in_system_folder
+                       ? AddFontFile(atlas, fs::path(kSystemFontsDir) / candidate.file, size)
+                       : AddOwnFont(atlas, program_dir, candidate.file, size);
+    if (font) return {font, candidate.name, candidate.width};
+  }
+  return otherwise;
+}
+
+ImFont* Add(ImFontAtlas* atlas, const fs::path& file, float size, float drop, bool merge) {
+  if (!qor::IsFile(file)) return nullptr;
+  ImFontConfig config;
+  config.Flags = ImFontFlags_NoLoadError;
+  config.GlyphOffset.y = drop * size;
+  config.MergeMode = merge;
+  return atlas->AddFontFromFileTTF(file.c_str(), size, &config);
+}
+
+}  // namespace
+
+const Fonts* GetFonts() { return &g_fonts; }
+
+ImFont* AddFontFile(ImFontAtlas* atlas, const fs::path& file, float size, float drop) {
+  return Add(atlas, file, size, drop, /*merge=*/false);
+}
+
+ImFont* AddOwnFont(ImFontAtlas* atlas, const fs::path& program_dir, const char* name, float size,
+                   float drop) {
+  const fs::path folder = program_dir / "fonts";
+  ImFont* font = AddFontFile(atlas, folder / name, size, drop);
+  if (font) Add(atlas, folder / kWideCoverageFile, size, drop, /*merge=*/true);
+  return font;
+}
+
+float DropOf(const ImFont* font) {
+  if (!font) return 0;
+  const ImFontConfig& source = *font->Sources[0];
+  return source.SizePixels > 0 ? source.GlyphOffset.y / source.SizePixels : 0;
+}
+
+void LoadFonts(ImFontAtlas* atlas, const fs::path& program_dir, ImFont* plain, ImFont* bold) {
+  const Choice heading =
+      LoadFirst(atlas, program_dir, kHeadingFonts, kHeadingSize, {bold, "Oswald Bold"});
+  const Choice caption =
+      LoadFirst(atlas, program_dir, kCaptionFonts, kCaptionSize, {plain, "Oswald"});
+  g_fonts = {heading.font, caption.font, plain, bold, heading.width};
+  QOR_LOG_INFO("VN launcher fonts: headings {}, captions {}", heading.name, caption.name);
+  SetGlyphDir(program_dir / "glyphs");
+  ForgetAtlasRects();
+}
+
+}  // namespace varnok::kit

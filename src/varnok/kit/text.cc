@@ -1,0 +1,157 @@
+#include "varnok/kit/text.h"
+
+#include <cfloat>
+#include <iterator>
+
+#include "varnok/kit/fonts.h"
+#include "varnok/kit/game_font/vn_font.h"
+#include "varnok/kit/images.h"
+
+namespace varnok::kit {
+namespace {
+
+// The share of a kit font's size that a game font of the same look has.
+constexpr float kHeadlineFactor = 0.72f;
+
+struct GameFontInfo {
+  std::string_view name;
+  ImFont* Fonts::*fallback;
+  float factor;
+};
+
+constexpr GameFontInfo kGameFonts[] = {
+    {"headline_large", &Fonts::heading, kHeadlineFactor},
+    {"headline_medium", &Fonts::heading, kHeadlineFactor},
+    {"normal_large", &Fonts::bold, 0.72f},
+    {"normal_medium", &Fonts::bold, 0.72f},
+    {"list_header", &Fonts::caption, 0.6f},
+    {"list_item", &Fonts::caption, 0.6f},
+    {"headnumbers", &Fonts::heading, kHeadlineFactor},
+};
+
+const GameFontInfo& InfoOf(GameFont font) {
+  if (static_cast<size_t>(font) >= std::size(kGameFonts)) font = GameFont::NormalLarge;
+  return kGameFonts[static_cast<size_t>(font)];
+}
+
+ImVec2 Measure(ImFont* font, float size, std::string_view text, float wrap_width) {
+  if (!font || size <= 0) return {};
+  if (text.empty()) return {0, size};
+  return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+void AddText(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
+             std::string_view text, float wrap_width) {
+  if (!font || size <= 0 || text.empty()) return;
+  draw->AddText(font, size, position, colour, text.data(), text.data() + text.size(), wrap_width);
+}
+
+std::string_view TakeCharacter(std::string_view& text) {
+  size_t length = 1;
+  while (length < text.size() && (text[length] & 0xC0) == 0x80) ++length;
+  const std::string_view character = text.substr(0, length);
+  text.remove_prefix(length);
+  return character;
+}
+
+// Calls `place(piece, offset)` for each piece of the text, and gives the width of them all.
+template <typename Place>
+float LayOut(ImFont* font, float size, std::string_view text, float spacing, Place place) {
+  if (!font || text.empty()) return 0;
+  float pen = 0;
+  while (!text.empty()) {
+    const std::string_view piece = spacing == 0 ? std::exchange(text, {}) : TakeCharacter(text);
+    place(piece, pen);
+    pen += TextWidth(font, size, piece) + spacing;
+  }
+  return pen - spacing;
+}
+
+float SqueezeOf(const ImFont* font) {
+  return font == GetFonts()->heading ? GetFonts()->heading_width : 1;
+}
+
+// What shrinks a text of that width to the limit, if there is one.
+float FitFactor(float width, float max_width) {
+  return max_width > 0 && max_width < width ? max_width / width : 1;
+}
+
+}  // namespace
+
+float TextWidth(ImFont* font, float size, std::string_view text) {
+  return Measure(font, size, text, 0).x;
+}
+
+void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
+          std::string_view text) {
+  AddText(draw, font, size, position, colour, text, 0);
+}
+
+float SpacedWidth(ImFont* font, float size, std::string_view text, float spacing) {
+  return LayOut(font, size, text, spacing, [](std::string_view, float) {}) * SqueezeOf(font);
+}
+
+float Spaced(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
+             std::string_view text, float spacing) {
+  const int first_vertex = draw->VtxBuffer.Size;
+  const float width = LayOut(font, size, text, spacing, [&](std::string_view piece, float offset) {
+    Text(draw, font, size, {position.x + offset, position.y}, colour, piece);
+  });
+  const float squeeze = SqueezeOf(font);
+  for (int i = first_vertex; squeeze != 1 && i < draw->VtxBuffer.Size; ++i) {
+    float& x = draw->VtxBuffer[i].pos.x;
+    x = position.x + (x - position.x) * squeeze;
+  }
+  return width * squeeze;
+}
+
+float WrappedHeight(ImFont* font, float size, std::string_view text, float wrap_width) {
+  return Measure(font, size, text, wrap_width).y;
+}
+
+float Wrapped(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
+              std::string_view text, float wrap_width) {
+  AddText(draw, font, size, position, colour, text, wrap_width);
+  return WrappedHeight(font, size, text, wrap_width);
+}
+
+float Heading(ImDrawList* draw, float size, ImVec2 position, ImU32 colour, std::string_view text,
+              float spacing, float max_width) {
+  const auto centred = [&](float shrunk) { return position + ImVec2(0, (size - shrunk) / 2); };
+  if (GameFontReady(GameFont::HeadlineLarge)) {
+    const float width = GameTextWidth(GameFont::HeadlineLarge, kHeadlineFactor * size, text);
+    const float fit = FitFactor(width, max_width);
+    const float game_size = kHeadlineFactor * size * fit;
+    GameText(draw, GameFont::HeadlineLarge, game_size, centred(game_size), colour, text);
+    return width * fit;
+  }
+  ImFont* font = GetFonts()->heading;
+  const float fit = FitFactor(SpacedWidth(font, size, text, spacing), max_width);
+  return Spaced(draw, font, size * fit, centred(size * fit), colour, text, spacing * fit);
+}
+
+bool GameFontReady(GameFont font) {
+  // With no game folder only the fonts in the cache are seen.
+  return !MenuArtDir().empty() && VnFontReadyNamed(InfoOf(font).name, {}, MenuCacheDir());
+}
+
+float GameTextWidth(GameFont font, float size, std::string_view text, float spacing) {
+  const GameFontInfo& info = InfoOf(font);
+  if (GameFontReady(font)) return VnTextWidthNamed(info.name, text, size, spacing);
+  return SpacedWidth(GetFonts()->*info.fallback, size / info.factor, text, spacing);
+}
+
+float GameText(ImDrawList* draw, GameFont font, float size, ImVec2 position, ImU32 colour,
+               std::string_view text, float spacing) {
+  if (text.empty()) return 0;
+  const GameFontInfo& info = InfoOf(font);
+  if (GameFontReady(font) && VnTextNamed(info.name, draw, position, size, colour, text, spacing)) {
+    return VnTextWidthNamed(info.name, text, size, spacing);
+  }
+  ImFont* fallback = GetFonts()->*info.fallback;
+  const float kit_size = size / info.factor;
+  position.y -= (kit_size - size) / 2 + DropOf(fallback) * kit_size;
+  return Spaced(draw, fallback, kit_size, position, colour, text, spacing);
+}
+
+}  // namespace varnok::kit

@@ -1,0 +1,49 @@
+// Lettering. A position is the text's top left; a null font measures 0 and draws nothing.
+#pragma once
+
+#include <imgui.h>
+
+#include <string_view>
+
+namespace varnok::kit {
+
+float TextWidth(ImFont* font, float size, std::string_view text);
+void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
+          std::string_view text);
+// The scale of text that the player types.
+constexpr float TypedScale(ImFont*, float) { return 1; }
+
+// With `spacing` pixels between the characters. Both give the width.
+float SpacedWidth(ImFont* font, float size, std::string_view text, float spacing);
+float Spaced(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
+             std::string_view text, float spacing);
+
+// Both give the height.
+float WrappedHeight(ImFont* font, float size, std::string_view text, float wrap_width);
+float Wrapped(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
+              std::string_view text, float wrap_width);
+
+// Shrinks to `max_width` when that is above 0, staying centred on the band of `size`. Gives the
+// width.
+float Heading(ImDrawList* draw, float size, ImVec2 position, ImU32 colour, std::string_view text,
+              float spacing, float max_width = 0);
+
+// The game's own menu fonts, whose size is the height of their capitals. While one is not ready, a
+// kit font stands in.
+enum class GameFont {
+  HeadlineLarge,
+  HeadlineMedium,
+  NormalLarge,
+  NormalMedium,
+  ListHeader,
+  ListItem,
+  HeadNumbers,
+};
+
+bool GameFontReady(GameFont font);
+// Both give the width.
+float GameTextWidth(GameFont font, float size, std::string_view text, float spacing = 0);
+float GameText(ImDrawList* draw, GameFont font, float size, ImVec2 position, ImU32 colour,
+               std::string_view text, float spacing = 0);
+
+}  // namespace varnok::kit

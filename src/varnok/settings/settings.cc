@@ -1,0 +1,99 @@
+#include "varnok/settings/settings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "qor/base/file.h"
+#include "qor/base/text.h"
+#include "qor/logging/log.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHeader = "# Varnok PC settings (our menu)\n";
+
+std::string_view TrimField(std::string_view text) {
+  return qor::TrimEnd(qor::TrimStart(text, " \t"), " \t\r");
+}
+
+// Values come from strangers too, and a line break in one would start an entry of their choosing.
+void AppendOnOneLine(std::string& text, std::string_view field) {
+  for (char c : field) text += c == '\r' || c == '\n' || c == '\0' ? ' ' : c;
+}
+
+std::string FileText(const Settings::Values& values) {
+  std::string text(kHeader);
+  for (const auto& [key, value] : values) {
+    if (key.starts_with('#') || qor::Contains(key, "=")) continue;
+    AppendOnOneLine(text, key);
+    text += " = ";
+    AppendOnOneLine(text, value);
+    text += '\n';
+  }
+  return text;
+}
+
+// Several stores load the same file during a start.
+void WarnOnceUnreadable(const fs::path& file, int error) {
+  static fs::path warned;
+  if (std::exchange(warned, file) == file) return;
+  QOR_LOG_WARN("VN settings: {} cannot be read ({}): it is left alone, and nothing is saved",
+               file.native(), std::strerror(error));
+}
+
+}  // namespace
+
+Settings Settings::Of(const fs::path& user_dir) {
+  Settings settings(user_dir.empty() ? fs::path() : user_dir / kSettingsFileName);
+  settings.Load();
+  return settings;
+}
+
+void Settings::Load() {
+  const std::optional<std::string> text = qor::ReadTextFile(file);
+  unreadable_ = !text && errno != ENOENT;
+  if (unreadable_) WarnOnceUnreadable(file, errno);
+  if (!text) return;
+
+  for (std::string_view line : qor::Split(*text, '\n')) {
+    const size_t equals = line.find('=');
+    if (line.starts_with('#') || equals == line.npos) continue;
+    Set(TrimField(line.substr(0, equals)), TrimField(line.substr(equals + 1)));
+  }
+}
+
+bool Settings::Save() const {
+  if (unreadable_ || file.empty()) return false;
+  qor::CreateFolders(file.parent_path());
+  qor::AtomicFile output(file);
+  // The file holds the private match's password.
+  const bool saved = output.SetPermissions(fs::perms::owner_read | fs::perms::owner_write) &&
+                     output.Write(qor::AsBytes(FileText(values))) && output.Commit();
+  if (!saved) QOR_LOG_WARN("VN settings: {} could not be saved", file.native());
+  return saved;
+}
+
+std::string Settings::Get(std::string_view key, std::string_view fallback) const {
+  return std::string(View(key, fallback));
+}
+
+std::string_view Settings::View(std::string_view key, std::string_view fallback) const {
+  const auto entry = values.find(key);
+  return entry == values.end() ? fallback : entry->second;
+}
+
+void Settings::Set(std::string_view key, std::string_view value) {
+  values.insert_or_assign(values.end(), std::string(key), std::string(value));
+}
+
+void Settings::Erase(std::string_view key) { values.erase(std::string(key)); }
+
+bool Settings::Store(std::string_view key, std::string_view value) {
+  Set(key, value);
+  return Save();
+}
+
+}  // namespace varnok
