@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "prismark/device/xess.h"
+#include "prismark/post/providers/xess.h"
 #include "qor/base/environment.h"
 #include "qor/base/text.h"
 #include "qor/base/thread.h"

@@ -67,12 +67,15 @@ bool ComputePass::DispatchIndirect(Context* context, PassInputs inputs, Buffer* 
 }
 
 bool FullScreenPass::Initialize(RenderDevice* device, const PassDesc& desc) {
+  static const std::vector<uint32_t> vertex_words =
+      CompileGlsl(GlslStage::Vertex, FullScreenVertexGlsl(), "full-screen VS");
   *this = {};
   device_ = device;
+  on_no_pipeline_ = desc.on_no_pipeline;
   desc_ = {
       .name = desc.name,
-      .vertex_shader = CompileShader(device, "Prismark full-screen VS", ShaderStage::kVertex,
-                                     {FullScreenVertexGlsl()}),
+      .vertex_shader =
+          device->CreateShader("Prismark full-screen VS", ShaderStage::kVertex, vertex_words),
       .pixel_shader = CompileShader(device, desc.name, ShaderStage::kPixel, desc.source),
       .raster = {.scissor_test = true},
       .depth_stencil = desc.depth_stencil,
@@ -91,7 +94,9 @@ Pipeline* FullScreenPass::GetPipeline(const TargetFormats& formats) {
     if (key == formats) return pipeline;
   }
   desc_.targets = formats;
-  return pipelines_.emplace_back(formats, device_->CreateGraphicsPipeline(desc_)).second;
+  Pipeline* made = pipelines_.emplace_back(formats, device_->CreateGraphicsPipeline(desc_)).second;
+  if (!made && on_no_pipeline_) on_no_pipeline_(formats);
+  return made;
 }
 
 bool FullScreenPass::Draw(Context* context, TextureView* target, PassInputs inputs,
@@ -125,6 +130,20 @@ bool FullScreenPass::Draw(Context* context, std::span<TextureView* const> colors
   context->SetPipelineState(pipeline);
   context->CommitShaderResources(binding());
   return context->Draw(3);
+}
+
+bool RenewPicture(RenderDevice* device, Ref<Texture>& texture, const PictureDesc& desc) {
+  if (texture && texture->width() == desc.width && texture->height() == desc.height &&
+      texture->format() == desc.format) {
+    return false;
+  }
+  texture = nullptr;
+  texture = device->CreateTexture({.name = std::string(desc.name),
+                                   .width = desc.width,
+                                   .height = desc.height,
+                                   .format = desc.format,
+                                   .bind = desc.bind});
+  return true;
 }
 
 }  // namespace prismark::gfx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct PassDesc {
   // Full-screen passes only.
   BlendState blend{};
   DepthStencilState depth_stencil{};
+  // Called once for each set of target formats that gets no pipeline.
+  std::function<void(const TargetFormats&)> on_no_pipeline{};
 };
 
 struct PassInput {
@@ -99,7 +102,20 @@ class FullScreenPass : public Pass {
 
   Ref<RenderDevice> device_;
   GraphicsPipelineDesc desc_;
+  std::function<void(const TargetFormats&)> on_no_pipeline_;
   std::vector<std::pair<TargetFormats, Ref<Pipeline>>> pipelines_;
 };
+
+// A 2D texture of one level that follows the size and format of a picture.
+struct PictureDesc {
+  std::string_view name;
+  uint32_t width, height;
+  Format format;
+  Bind bind = Bind::kShaderResource | Bind::kRenderTarget;
+};
+
+// Keeps `texture` when it has this size and format. Otherwise makes it anew, or null when that
+// fails, and gives true.
+bool RenewPicture(RenderDevice* device, Ref<Texture>& texture, const PictureDesc& desc);
 
 }  // namespace prismark::gfx

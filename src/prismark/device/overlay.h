@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "prismark/gfx/context.h"
+#include "qor/ui/immediate_drawer.h"
+
+namespace qor::ui {
+class ImGuiDrawer;
+class Window;
+}  // namespace qor::ui
+
+namespace prismark {
+
+// Shows the SDK's dialogs over the renderer's frames. As their immediate drawer it records what
+// the UI thread paints; the renderer thread draws the last complete frame at every present.
+// Owned by the renderer core, and destroyed on the UI thread or after that has ended.
+class Overlay final : public qor::ui::ImmediateDrawer {
+ public:
+  // Renderer thread. An overlay whose `Initialize` failed does nothing.
+  bool Initialize(gfx::RenderDevice* device, gfx::Format target_format);
+  // Takes the runtime's dialogs over as soon as there are any, asks for their next paint and draws
+  // the latest one.
+  void Present(gfx::Context* context, gfx::TextureView* target, uint32_t width, uint32_t height,
+               qor::ui::Window* window);
+
+  // UI thread, once presents have ended: for an ImGui drawer that outlives the overlay.
+  void Detach();
+
+  // UI thread. Every texture is sampled linearly and clamped, and only triangles are drawn.
+  std::unique_ptr<qor::ui::ImmediateTexture> CreateTexture(uint32_t width, uint32_t height,
+                                                           qor::ui::ImmediateTextureFilter filter,
+                                                           bool repeat,
+                                                           const uint8_t* data) override;
+  void Begin(qor::ui::UIDrawContext& context, float width, float height) override;
+  void BeginDrawBatch(const qor::ui::ImmediateDrawBatch& batch) override;
+  void Draw(const qor::ui::ImmediateDraw& draw) override;
+  void EndDrawBatch() override {}
+  void End() override;
+
+ private:
+  class Texture;
+
+  // Shared by a texture and the recorded draws that use it; the renderer thread's once recorded.
+  struct TextureEntry {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // Until they are on the GPU.
+    gfx::Ref<gfx::Binding> binding;
+  };
+  struct DrawCommand {
+    qor::ui::ImmediateDraw draw;          // With offsets into the whole frame, and no texture.
+    std::shared_ptr<TextureEntry> entry;  // Null: plain white.
+  };
+  struct Frame {
+    float width = 0, height = 0;
+    std::vector<qor::ui::ImmediateVertex> vertices;
+    std::vector<uint16_t> indexes;
+    std::vector<DrawCommand> draws;
+
+    void Clear();
+  };
+
+  bool Attach(qor::ui::Window* window);
+  template <typename Task>
+  void PostToUIThread(qor::ui::Window* window, Task task);
+  void Paint(const qor::ui::Window& window);
+  void Render(gfx::Context* context, gfx::TextureView* target, uint32_t width, uint32_t height);
+  bool Upload(gfx::Context* context);
+  bool Prepare(TextureEntry& entry);
+
+  // The renderer thread's.
+  gfx::RenderDevice* device_ = nullptr;
+  gfx::Ref<gfx::Pipeline> pipeline_;
+  gfx::Ref<gfx::Buffer> constants_, vertex_buffer_, index_buffer_;
+  TextureEntry white_{1, 1, {0xFF, 0xFF, 0xFF, 0xFF}};
+  Frame drawn_;
+  qor::ui::ImGuiDrawer* imgui_drawer_ = nullptr;  // Set before the first task is posted.
+
+  // The UI thread's.
+  Frame recording_;
+  uint32_t batch_first_vertex_ = 0, batch_first_index_ = 0;
+  // Tasks that are still queued when this has gone do nothing.
+  std::shared_ptr<const void> tasks_wanted_ = std::make_shared<char>();
+
+  std::mutex mutex_;
+  Frame pending_;
+  bool pending_ready_ = false;
+  std::atomic<bool> paint_posted_ = false;
+  std::atomic<bool> dialogs_present_ = false;
+};
+
+}  // namespace prismark

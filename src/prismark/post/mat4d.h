@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace prismark {
+
+// Row-major: element (r, c) is at 4r + c. Points are column vectors, so row 3 gives w.
+using Mat4d = std::array<double, 16>;
+
+constexpr Mat4d kMat4dIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Mat4d Mat4dMultiply(const Mat4d& a, const Mat4d& b);
+// False, with `inverse` untouched, when a pivot is no more than 1e-12 of the largest element.
+bool Mat4dInvert(const Mat4d& m, Mat4d& inverse);
+
+// Exchanges rows and columns, as between this order and a shader's or the game's.
+template <typename To = double, typename From>
+constexpr std::array<To, 16> Mat4Transposed(const From* m) {
+  std::array<To, 16> transposed;
+  for (size_t i = 0; i < 16; ++i) transposed[i] = static_cast<To>(m[i % 4 * 4 + i / 4]);
+  return transposed;
+}
+
+}  // namespace prismark
