@@ -65,6 +65,13 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::string BlankControls(std::string_view text) {
+  std::string result(text);
+  std::ranges::replace_if(
+      result, [](uint8_t byte) { return byte < ' '; }, ' ');
+  return result;
+}
+
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string result;
   for (size_t at; !from.empty() && (at = text.find(from)) != std::string_view::npos;) {

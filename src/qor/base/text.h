@@ -36,6 +36,8 @@ bool ConsumePrefix(std::string_view& text, std::string_view prefix);
 std::vector<std::string_view> Split(std::string_view text, char separator);
 // Lines end in LF or CRLF; the last one may lack its end.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// Every byte below 32 becomes a blank, so that a stranger's text stays on its line.
+std::string BlankControls(std::string_view text);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 // Empty unless the whole text is one number that fits.

@@ -63,9 +63,7 @@ std::string JsonString(std::string_view text, size_t position) {
     }
   }
   // A stranger's text goes on into log lines and the settings file, where a line break would count.
-  std::ranges::replace_if(
-      value, [](uint8_t byte) { return byte < ' '; }, ' ');
-  return value;
+  return qor::BlankControls(value);
 }
 
 std::string JsonField(std::string_view text, std::string_view name) {

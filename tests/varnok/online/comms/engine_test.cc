@@ -1,0 +1,204 @@
+#include "varnok/online/comms/engine/engine.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <random>
+
+#include "qor/base/binary_writer.h"
+#include "qor/base/text.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/online/link_client.h"
+#include "tests/support/scoped_state.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+
+namespace varnok::comms {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FromHex;
+using testing::ElementsAre;
+using Bodies = std::vector<std::string>;
+
+// Loopback keeps a thread's datagrams in order, so all before this one have arrived with it.
+void AwaitDelivery() {
+  const UdpSocket socket = *UdpSocket::Bind({kLocalHost});
+  uint8_t byte[1] = {};
+  socket.Send(socket.local(), byte);
+  EXPECT_TRUE(socket.Receive(byte, DeadlineIn(60s)));
+}
+
+// Plays the relay.
+class Chat : public testing::Test {
+ protected:
+  Chat() { Move(); }
+  ~Chat() override {
+    SetJoinedAddress("");
+    engine_.Step();
+  }
+
+  void Move() {
+    relay_ = *UdpSocket::Bind({kLocalHost});
+    SetJoinedAddress(FormatAddress(relay_.local()));
+  }
+  // Steps the engine and gives what it has sent, without the magic.
+  Bodies Step(qor::Clock::duration after = {}) {
+    clock_.Advance(after);
+    AwaitDelivery();
+    engine_.Step();
+    AwaitDelivery();
+    Bodies bodies;
+    uint8_t buffer[512];
+    while (const auto datagram = relay_.Receive(buffer)) {
+      client_ = datagram->from;
+      bodies.emplace_back(qor::AsText(datagram->bytes).substr(8));
+    }
+    return bodies;
+  }
+  void Relay(const std::string& body) { relay_.Send(client_, qor::AsBytes("VNRXCOMM" + body)); }
+  void Welcome() {
+    Step();
+    Relay(FromHex("02 0007"));
+    Step();
+    Step();
+  }
+  static std::string LastLine() {
+    const ChatLine line = RecentChat(1).at(0);
+    return line.from + (line.own ? " (own): " : ": ") + line.text;
+  }
+
+  test::ManualClock clock_;
+  test::LogCapture log_;
+  UdpSocket relay_ = *UdpSocket::Bind();
+  Endpoint client_;
+  Engine engine_{
+      {.in_match = [] { return true; },
+       .player_name = [] { return "Al"; },
+       .master_volume = [] { return 100; },
+       .name_allowed = [](std::string_view name) { return name != "bad"; },
+       .censor = [](std::string_view text) { return qor::ReplaceAll(text, "bad", "***"); }}};
+};
+
+TEST_F(Chat, SaysHelloOnAScheduleUntilItIsWelcome) {
+  const std::string hello = FromHex("01 01 00 00 02 416C");
+  for (const auto pause : {0s, 2s, 2s, 60s}) {
+    if (pause > 0s) {
+      EXPECT_THAT(Step(pause - 10ms), ElementsAre());
+    }
+    EXPECT_THAT(Step(11ms), ElementsAre(hello));
+  }
+  for (const char* text : {"a", "b"}) SendChat(Channel::kAll, text);
+  UdpSocket::Bind()->Send(client_, qor::AsBytes("VNRXCOMM" + FromHex("02 0007")));
+  Step();
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(RecentChat(9).size(), 1u);
+  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
+
+  Relay(FromHex("02 0007"));
+  Step();
+  NoteCamera({.position = {1, 2, -2}});
+  NoteInWorld(true);
+  EXPECT_THAT(Step(), ElementsAre(FromHex("03 0007 00 00 01 3F800000 40000000 C0000000")));
+  Relay(FromHex("0A 03"));
+  Step();
+  EXPECT_FALSE(Connected());
+  EXPECT_THAT(Step(), ElementsAre(hello));
+}
+
+TEST_F(Chat, SendsATextTwiceAndShowsALineOnceForEachServer) {
+  Welcome();
+  SendChat(Channel::kAll, "hi");
+  SendChat(Channel::kSquad, "no");
+  EXPECT_THAT(Step(),
+              ElementsAre(FromHex("05 0007 0001 00 02 6869"), FromHex("05 0007 0001 00 02 6869")));
+  EXPECT_THAT(LastLine(), testing::HasSubstr("You are not in a squad."));
+
+  const std::string line = FromHex("04 0007 0001 01 00") + "\3bad\5a\nbad";
+  const std::string broadcast = FromHex("0B 0000 07 C8") + "\3bad";
+  for (const int shown : {1, 2}) {
+    for (const std::string& body : {line, line, broadcast, broadcast}) Relay(body);
+    Step();
+    EXPECT_EQ(LastLine(), "*** (own): a ***");
+    EXPECT_EQ(log_.Count("chat team ***: a ***"), shown);
+    EXPECT_EQ(log_.Count("server broadcast 0 (message): ***"), shown);
+    EXPECT_EQ(CurrentBroadcast().value().seconds, 30);
+
+    const UdpSocket old_relay = std::move(relay_);
+    Move();
+    Welcome();
+    uint8_t buffer[64];
+    EXPECT_EQ(qor::AsText(old_relay.Receive(buffer).value().bytes).substr(8), FromHex("09 0007"));
+  }
+  clock_.Advance(31s);
+  EXPECT_FALSE(CurrentBroadcast());
+}
+
+TEST_F(Chat, ACutOrDamagedDatagramDoesNoHarm) {
+  const std::string bodies[] = {
+      FromHex("04 0001 0001 00 00 01 41 01 42"), FromHex("06 02 0001 00 00 01 41 0002 00 00 01 42"),
+      FromHex("0B 0001 00 05 01 41"),
+      FromHex("08 0001 0001 7FC00000 7F800000 00000000 01 00A4") + std::string(164, '\xFF')};
+  for (const std::string& body : bodies) {
+    const std::string whole = "VNRXCOMM" + body;
+    for (size_t size = 0; size <= whole.size(); ++size) {
+      EXPECT_EQ(ParseRelayDatagram(qor::AsBytes(whole).first(size)).has_value(),
+                size == whole.size());
+    }
+  }
+  Welcome();
+  std::mt19937 random(1);
+  for (int i = 0; i < 3000; ++i) {
+    std::string body = bodies[random() % 4];
+    body[1 + random() % std::min<size_t>(body.size() - 1, 24)] = random();
+    Relay(body);
+    Step(5ms);
+  }
+  EXPECT_TRUE(Connected());
+  EXPECT_EQ(RecentChat(100).size(), 60u);
+}
+
+TEST_F(Chat, AVoiceGoesFromTheMicrophoneThroughTheRelayToTheLoudspeaker) {
+  const test::TempDir dir;
+  // A square wave is a tone whatever the device's rate and number of channels.
+  qor::BinaryWriter recording(std::endian::little);
+  for (int i = 0; i < 4'000'000; ++i) recording.U16(i / 64 % 2 ? 0x1000 : 0xF000);
+  const test::ScopedEnv driver("SDL_AUDIO_DRIVER", "disk"),
+      input("SDL_AUDIO_DISK_INPUT_FILE", dir.Write("in", recording.bytes())),
+      output("SDL_AUDIO_DISK_OUTPUT_FILE", dir / "out");
+  const test::ScopedFlag mode("vn_voice_mode", "open");
+  NoteCamera({.first_axis = {1, 0, 0}});
+  NoteInWorld(true);
+  Welcome();
+  Relay(FromHex("06 01 0007 00 00 02 426F"));
+
+  const auto loudspeaker_has_sounded = [&] {
+    return dir.Read("out").find_first_not_of('\0') != std::string::npos;
+  };
+  EXPECT_TRUE(test::WaitUntil([&] {
+    for (const std::string& body : Step()) {
+      EXPECT_EQ(body.size() + 8, 192u);
+      Relay('\x08' + body.substr(1));
+    }
+    return Transmitting() && Speaking() == Bodies{"Bo"} && loudspeaker_has_sounded();
+  }));
+}
+
+TEST_F(Chat, WithoutASoundDeviceTheTalkersAreStillNamed) {
+  const test::ScopedEnv driver("SDL_AUDIO_DRIVER", "none");
+  NoteCamera({});
+  Welcome();
+  Relay(FromHex("06 01 0009 00 00 02 426F"));
+  for (const char* sequence : {"0001", "0002"}) {
+    Relay(FromHex("08 0009") + FromHex(sequence) + std::string(12, '\0') + FromHex("01 00A4") +
+          std::string(164, '\0'));
+  }
+  Step(21ms);
+  EXPECT_THAT(Speaking(), ElementsAre("Bo"));
+  Step(310ms);
+  EXPECT_THAT(Speaking(), ElementsAre());
+  EXPECT_EQ(log_.Count("SDL audio did not start"), 1);
+}
+
+}  // namespace
+}  // namespace varnok::comms
