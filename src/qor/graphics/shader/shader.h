@@ -99,6 +99,10 @@ class Shader {
     // Writes a valid translation into a folder; files that cannot be written are skipped.
     DumpPaths Dump(const std::filesystem::path& base_path, const char* path_prefix) const;
 
+   protected:
+    // For a backend whose host refuses the binary.
+    void MakeInvalid() { is_valid_ = false; }
+
    private:
     friend class ShaderTranslator;
 

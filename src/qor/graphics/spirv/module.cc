@@ -5,6 +5,7 @@
 #include "qor/graphics/spirv/backend/fragment_completion.h"
 #include "qor/graphics/spirv/control_flow.h"
 #include "qor/graphics/spirv/export/memory_export.h"
+#include "qor/graphics/spirv/float_controls.h"
 #include "qor/graphics/spirv/guest_state.h"
 #include "qor/graphics/spirv/resources.h"
 #include "qor/graphics/spirv/stages/fragment.h"
@@ -13,21 +14,6 @@
 
 namespace qor::graphics::spirv {
 namespace {
-
-struct FloatControl {
-  bool SpirvFeatures::*feature;
-  spv::Capability capability;
-  spv::ExecutionMode mode;
-};
-
-constexpr FloatControl kFloatControls[] = {
-    {&SpirvFeatures::denorm_flush_to_zero_float32, spv::CapabilityDenormFlushToZero,
-     spv::ExecutionModeDenormFlushToZero},
-    {&SpirvFeatures::signed_zero_inf_nan_preserve_float32, spv::CapabilitySignedZeroInfNanPreserve,
-     spv::ExecutionModeSignedZeroInfNanPreserve},
-    {&SpirvFeatures::rounding_mode_rte_float32, spv::CapabilityRoundingModeRTE,
-     spv::ExecutionModeRoundingModeRTE},
-};
 
 void BeginMain(Context& ctx) {
   SpirvBuilder& builder = ctx.builder;
@@ -94,18 +80,9 @@ spv::ExecutionModel AddStageModes(Context& ctx) {
   return spv::ExecutionModelVertex;
 }
 
-void AddFloatControls(Context& ctx) {
-  for (const FloatControl& control : kFloatControls) {
-    if (!(ctx.features.*control.feature)) continue;
-    ctx.builder.addIncorporatedExtension("SPV_KHR_float_controls", spv::Spv_1_4);
-    ctx.builder.addCapability(control.capability);
-    ctx.builder.addExecutionMode(ctx.function_main, control.mode, 32);
-  }
-}
-
 void AddEntryPoint(Context& ctx) {
   const spv::ExecutionModel model = AddStageModes(ctx);
-  AddFloatControls(ctx);
+  AddFloatControls(ctx.builder, ctx.function_main, ctx.features);
   spv::Instruction* const entry_point = ctx.builder.addEntryPoint(model, ctx.function_main, "main");
   for (const spv::Id variable : ctx.main_interface) entry_point->addIdOperand(variable);
 }

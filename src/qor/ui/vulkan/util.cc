@@ -14,20 +14,8 @@ bool Allocate(const VulkanDevice& device, const VkMemoryRequirements& requiremen
   out.memory_type = ChooseMemoryType(device.memory_types(), requirements.memoryTypeBits, purpose);
   out.memory_size = requirements.size;
   if (out.memory_type == kNoMemoryType) return false;
-  const VkMemoryDedicatedAllocateInfo dedicated{
-      .sType = VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO, .image = image, .buffer = buffer};
-  const VkMemoryAllocateInfo info{
-      .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
-      .pNext = device.extensions().KHR_dedicated_allocation ? &dedicated : nullptr,
-      .allocationSize = requirements.size,
-      .memoryTypeIndex = out.memory_type,
-  };
-  VkDeviceMemory memory;
-  if (device.functions().vkAllocateMemory(device.device(), &info, nullptr, &memory) != VK_SUCCESS) {
-    return false;
-  }
-  out.memory = {device, memory};
-  return true;
+  out.memory = AllocateMemory(device, requirements.size, out.memory_type, image, buffer);
+  return static_cast<bool>(out.memory);
 }
 
 // Empty when the range needs no flush or invalidation.
@@ -72,6 +60,23 @@ uint32_t ChooseMemoryType(const VulkanDevice::MemoryTypes& types, uint32_t allow
   }
   if (usable & preferred) usable &= preferred;
   return usable ? static_cast<uint32_t>(std::countr_zero(usable)) : kNoMemoryType;
+}
+
+Unique<VkDeviceMemory> AllocateMemory(const VulkanDevice& device, VkDeviceSize size,
+                                      uint32_t memory_type, VkImage image, VkBuffer buffer) {
+  const VkMemoryDedicatedAllocateInfo dedicated{
+      .sType = VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO, .image = image, .buffer = buffer};
+  const bool is_dedicated = (image || buffer) && device.extensions().KHR_dedicated_allocation;
+  const VkMemoryAllocateInfo info{
+      .sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
+      .pNext = is_dedicated ? &dedicated : nullptr,
+      .allocationSize = size,
+      .memoryTypeIndex = memory_type,
+  };
+  VkDeviceMemory memory;
+  const VkResult result =
+      device.functions().vkAllocateMemory(device.device(), &info, nullptr, &memory);
+  return {device, result == VK_SUCCESS ? memory : VK_NULL_HANDLE};
 }
 
 std::optional<DedicatedBuffer> CreateDedicatedAllocationBuffer(const VulkanDevice& device,

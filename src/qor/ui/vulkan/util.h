@@ -25,6 +25,12 @@ inline constexpr uint32_t kNoMemoryType = UINT32_MAX;
 uint32_t ChooseMemoryType(const VulkanDevice::MemoryTypes& types, uint32_t allowed_types,
                           MemoryPurpose purpose);
 
+// Empty on failure. Given an image or a buffer, the memory is dedicated to it where that is
+// possible.
+Unique<VkDeviceMemory> AllocateMemory(const VulkanDevice& device, VkDeviceSize size,
+                                      uint32_t memory_type, VkImage image = VK_NULL_HANDLE,
+                                      VkBuffer buffer = VK_NULL_HANDLE);
+
 struct DedicatedAllocation {
   Unique<VkDeviceMemory> memory;
   uint32_t memory_type = kNoMemoryType;

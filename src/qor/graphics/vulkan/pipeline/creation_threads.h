@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "qor/graphics/vulkan/pipeline/creation.h"
+
+namespace qor::graphics::vulkan {
+
+// The threads that `vulkan_pipeline_creation_threads` asks for on a host with so many processors.
+uint32_t GetCreationThreadCount(int32_t configured, uint32_t processor_count);
+
+// Creates pipelines in the background, those of the highest priority first. Its methods belong to
+// the command processor's thread. What is still queued at its end is dropped.
+class PipelineCreationThreads {
+ public:
+  using Create = std::function<void(const PipelineCreationArguments&)>;
+
+  PipelineCreationThreads(uint32_t thread_count, Create create);
+  ~PipelineCreationThreads();
+
+  void Enqueue(const PipelineCreationArguments& arguments);
+  // Helps with what is queued and returns when all of it exists or has failed.
+  void Finish();
+  bool IsBusy() const;
+
+  // Runs `create` over a list on threads of their own, or on this one, and waits for them.
+  static void CreateAll(std::span<const PipelineCreationArguments> list, uint32_t thread_count,
+                        const Create& create);
+
+ private:
+  struct PipelineCreationArgumentsPriorityComparator {
+    bool operator()(const PipelineCreationArguments& a, const PipelineCreationArguments& b) const {
+      return a.priority < b.priority;
+    }
+  };
+
+  void CreationThread();
+  // Unlocks meanwhile.
+  void CreateNext(std::unique_lock<std::mutex>& lock);
+
+  const Create create_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable work_arrived_;
+  std::condition_variable became_idle_;
+  std::priority_queue<PipelineCreationArguments, std::vector<PipelineCreationArguments>,
+                      PipelineCreationArgumentsPriorityComparator>
+      queue_;
+  uint32_t busy_count_ = 0;
+  bool shutting_down_ = false;
+
+  // Last, so that they end before the rest goes.
+  std::vector<std::jthread> threads_;
+};
+
+}  // namespace qor::graphics::vulkan
