@@ -49,6 +49,7 @@ float TerrainHeight(float x, float z) {
   const float inland = Inland(x, z);
   const float sea_bed = (kLowestGround + 4) * SmoothStep(6, -75, inland);
   const float land = SmoothStep(-10, 34, inland);
+  if (land == 0) return sea_bed;
   const float off_road = SmoothStep(kRoadHalfWidth, 26, RoadDistance(x, z));
   const float bumps = 1.6f * LayeredNoise(x / 22, z / 22, 2);
   return sea_bed + land * (kPlainHeight + off_road * (bumps + HillHeight(x, z)));
@@ -65,6 +66,11 @@ Transform Standing(const Site& site) {
 }
 
 Ground GroundAt(float x, float z) {
+  return GroundAt({x, TerrainHeight(x, z), z}, TerrainNormal(x, z));
+}
+
+Ground GroundAt(Vec3 point, Vec3 normal) {
+  const auto [x, height, z] = point;
   const float fray = LayeredNoise(x / 3, z / 3, 3);
   Ground ground{};
   float left = 1;
@@ -74,8 +80,8 @@ Ground GroundAt(float x, float z) {
     return taken;
   };
   ground.road = take(SmoothStep(0.5f, -0.5f, RoadDistance(x, z) - kRoadHalfWidth + fray));
-  ground.rock = take(SmoothStep(0.80f, 0.72f, TerrainNormal(x, z).y + 0.1f * fray));
-  ground.sand = take(SmoothStep(2.5f, 1.9f, TerrainHeight(x, z) + 0.8f * fray));
+  ground.rock = take(SmoothStep(0.80f, 0.72f, normal.y + 0.1f * fray));
+  ground.sand = take(SmoothStep(2.5f, 1.9f, height + 0.8f * fray));
   ground.grass = left;
   return ground;
 }

@@ -40,6 +40,8 @@ struct Ground {
 };
 
 Ground GroundAt(float x, float z);
+// The same for a caller that knows the ground's point and normal.
+Ground GroundAt(Vec3 point, Vec3 normal);
 // From the road's middle.
 float RoadDistance(float x, float z);
 

@@ -91,6 +91,11 @@ constexpr Vec3 Cross(Vec3 a, Vec3 b) {
 inline float Length(Vec3 a) { return Sqrt(Dot(a, a)); }
 inline Vec3 Normalize(Vec3 a) { return a * (1 / Max(Length(a), 1e-12f)); }
 
+// A colour from 0xRRGGBB.
+constexpr Vec3 Rgb(uint32_t code) {
+  return Vec3{float(code >> 16), float(code >> 8 & 255), float(code & 255)} * (1.0f / 255);
+}
+
 struct Vec4 {
   float x = 0, y = 0, z = 0, w = 0;
 };

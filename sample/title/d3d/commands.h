@@ -50,7 +50,6 @@ void SetDefaultState(Device* device);
 void WriteVertexFetch(Device* device, uint32_t constant, const void* data, uint32_t size);
 // Draws vertices in their order.
 void WriteDraw(Device* device, xenos::PrimitiveType type, uint32_t start, uint32_t count);
-void CreateClearShaders();
 
 inline constexpr uint32_t kFirstStreamConstant = xenos::kVertexFetchConstantCount - 1;
 

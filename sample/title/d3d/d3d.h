@@ -51,6 +51,11 @@ void SetVertexShaderConstantF(Device* device, uint32_t start, const Vec4* data, 
 void SetPixelShaderConstantF(Device* device, uint32_t start, const Vec4* data, uint32_t count);
 }
 
+inline void SetShaders(Device* device, microcode::Name vertex, microcode::Name pixel) {
+  SetVertexShader(device, GetShader(vertex));
+  SetPixelShader(device, GetShader(pixel));
+}
+
 // A register of kRegisterBlocks; only the bits of `mask` change.
 void SetRegister(Device* device, uint32_t number, uint32_t value, uint32_t mask = ~0u);
 void SetFloatRegister(Device* device, uint32_t number, float value);

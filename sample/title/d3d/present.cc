@@ -16,7 +16,7 @@ Device* CreateDevice() {
   device->present_interval = 1;
   StartRing(device);
   SetDefaultState(device);
-  CreateClearShaders();
+  CreateShaders();
   return device;
 }
 

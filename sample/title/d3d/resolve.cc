@@ -1,6 +1,5 @@
 // Clears and resolves. To the GPU each is the draw of one rectangle.
 
-#include "sample/shaders/microcode.h"
 #include "sample/title/base/fixed_address.h"
 #include "sample/title/d3d/commands.h"
 
@@ -8,8 +7,6 @@ namespace sample::d3d {
 namespace {
 
 using xenos::CompareFunction;
-
-Shader clear_vertex_shader, clear_pixel_shader;
 
 void DrawRectangle(Device* device, uint32_t fetch_constant, const void* corners, uint32_t size) {
   FlushRegisters(device);
@@ -61,11 +58,6 @@ void SetDestination(Device* device, const Texture& texture, uint32_t face, Point
 
 }  // namespace
 
-void CreateClearShaders() {
-  clear_vertex_shader = CreateShader(microcode::kPlainVs);
-  clear_pixel_shader = CreateShader(microcode::kClearPs);
-}
-
 ROUTINE_AT(0x8217F260, void, ClearF)
 (Device* device, uint32_t flags, const Rect* rect, const Vec4* color, float depth, uint32_t,
  uint32_t stencil) {
@@ -73,8 +65,8 @@ ROUTINE_AT(0x8217F260, void, ClearF)
   const SavedState saved(device);
   const uint32_t mask = ClearMask(device, flags);
   SetRegister(device, regno::RB_COLOR_MASK, mask);
-  SetVertexShader(device, &clear_vertex_shader);
-  SetPixelShader(device, mask ? &clear_pixel_shader : nullptr);
+  SetVertexShader(device, GetShader(microcode::kPlainVs));
+  SetPixelShader(device, mask ? GetShader(microcode::kClearPs) : nullptr);
   SetGeneratedPosition(device, false);
   SetBlend(device, Blend::kOpaque);
   SetCull(device, Cull::kNone);

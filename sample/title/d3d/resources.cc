@@ -5,6 +5,8 @@ namespace {
 
 constexpr uint32_t kPageMask = xenos::kTexturePageSize - 1;
 
+Shader shaders[microcode::kProgramCount];
+
 constexpr uint32_t TileCount(uint32_t texels) {
   return (texels + xenos::kTextureTileWidthHeight - 1) / xenos::kTextureTileWidthHeight;
 }
@@ -77,10 +79,15 @@ void GetPhysicalFetch(const Texture& texture, uint32_t* fetch) {
   fetch[5] = WithPhysicalPage(fetch[5]);
 }
 
-Shader CreateShader(const uint32_t* microcode, uint32_t word_count) {
-  void* copy = AllocatePhysical(4 * word_count);
-  memcpy(copy, microcode, 4 * word_count);
-  return {static_cast<const uint32_t*>(copy), word_count};
+void CreateShaders() {
+  for (uint32_t i = 0; i < microcode::kProgramCount; ++i) {
+    const microcode::Program& program = microcode::kPrograms[i];
+    const uint32_t size = 4 * program.word_count;
+    shaders[i] = {&program,
+                  static_cast<uint32_t*>(memcpy(AllocatePhysical(size), program.words, size))};
+  }
 }
+
+const Shader* GetShader(microcode::Name name) { return &shaders[name]; }
 
 }  // namespace sample::d3d

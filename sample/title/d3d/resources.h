@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qor/graphics/guest/packets.h"
+#include "sample/shaders/microcode.h"
 #include "sample/title/base/kernel.h"
 
 namespace sample {
@@ -78,15 +79,12 @@ Texture CreateTexture(const TextureSpec& spec);
 void GetPhysicalFetch(const Texture& texture, uint32_t* fetch);
 
 struct Shader {
-  const uint32_t* microcode = nullptr;  // In physical memory.
-  uint32_t word_count = 0;
+  const microcode::Program* program;
+  const uint32_t* physical_words;
 };
 
-Shader CreateShader(const uint32_t* microcode, uint32_t word_count);
-
-template <uint32_t kWordCount>
-Shader CreateShader(const uint32_t (&microcode)[kWordCount]) {
-  return CreateShader(microcode, kWordCount);
-}
+// Copies every shader to where the GPU can read it.
+void CreateShaders();
+const Shader* GetShader(microcode::Name name);
 
 }  // namespace sample::d3d

@@ -57,8 +57,8 @@ void FlushGroups(Device* device, uint64_t dirty, uint32_t first, const void* cop
 
 void WriteShader(Device* device, const Shader* shader, xenos::ShaderType type) {
   if (!shader) return;
-  WriteCommand(device, pm4::Opcode::IM_LOAD, PhysicalAddress(shader->microcode) | Word(type),
-               shader->word_count);
+  WriteCommand(device, pm4::Opcode::IM_LOAD, PhysicalAddress(shader->physical_words) | Word(type),
+               shader->program->word_count);
 }
 
 }  // namespace
@@ -124,6 +124,8 @@ ROUTINE_AT(0x82163A10, void, SetScissorRect)(Device* device, const Rect* rect) {
 ROUTINE_AT(0x8217B540, void, SetVertexShader)(Device* device, const Shader* shader) {
   device->vertex_shader = shader;
   device->state_dirty |= kShadersDirty;
+  SetVertexShaderConstantF(device, microcode::kFirstLiteral, shader->program->literals,
+                           shader->program->literal_count);
 }
 
 ROUTINE_AT(0x8217B198, void, SetPixelShader)(Device* device, const Shader* shader) {
@@ -131,6 +133,9 @@ ROUTINE_AT(0x8217B198, void, SetPixelShader)(Device* device, const Shader* shade
   device->pixel_shader = shader;
   device->state_dirty |= kShadersDirty;
   SetRegister(device, regno::RB_MODECONTROL, Word(shader ? kColorDepth : kDepthOnly));
+  if (!shader) return;
+  SetPixelShaderConstantF(device, microcode::kFirstLiteral, shader->program->literals,
+                          shader->program->literal_count);
 }
 
 ROUTINE_AT(0x8217B898, void, SetShaderGPRAllocation)

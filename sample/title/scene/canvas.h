@@ -23,7 +23,7 @@ enum class Align { kLeft, kCentre, kRight };
 // Sets the state that the calls below draw with.
 void BeginCanvas();
 
-void FillBox(const Box& box, Color color);
+void FillBox(const Box& box, Color color, float turn = 0);
 // `part` is in shares of the texture's size. The picture is turned clockwise about its middle.
 void DrawPicture(const d3d::Texture& texture, const Box& box, const Box& part = kWholeTexture,
                  Color tint = kWhite, float turn = 0);

@@ -1,47 +1,65 @@
 #include "sample/title/scene/scene.h"
 
-#include "sample/shaders/microcode.h"
 #include "sample/title/base/options.h"
 #include "sample/title/base/report.h"
-#include "sample/title/d3d/d3d.h"
 #include "sample/title/scene/canvas.h"
+#include "sample/title/scene/gpu.h"
+#include "sample/title/scene/hud.h"
+#include "sample/title/scene/passes.h"
+#include "sample/title/scene/script.h"
+#include "sample/title/trials/trials.h"
 
 namespace sample {
 namespace {
 
-d3d::Device* device;
-d3d::Surface target;
-d3d::Texture front_buffer;
-d3d::Shader vertex_shader, pixel_shader;
-uint32_t frames = 0;
+uint32_t frames_drawn = 0;
+const Trial* trial = nullptr;
+
+// Deepens the shadows and lifts the lights a little, and keeps black, middle grey and white.
+uint32_t DisplayLevel(uint32_t entry) {
+  const float level = entry / 255.0f;
+  return Floor(1023 * Mix(level, SmoothStep(0, 1, level), 0.2f) + 0.5f);
+}
+
+void DrawWorld(const World& world) {
+  const bool shows_island = world.shows_island && gpu.pack;
+  if (shows_island) {
+    DrawIsland(world);
+  } else {
+    BindSurfaces(&gpu.color, nullptr);
+    ClearColor(Extend(Rgb(0x14283C), 1));
+  }
+  BeginCanvas();
+  if (shows_island && world.hud.is_shown) DrawHud(world);
+  if (world.draw_overlay) world.draw_overlay();
+}
 
 }  // namespace
 
 void StartDrawing() {
-  device = d3d::CreateDevice();
-  target = d3d::ColorSurface(kScreenWidth, kScreenHeight, 0);
-  front_buffer = d3d::CreateTexture({kScreenWidth, kScreenHeight});
-  vertex_shader = d3d::CreateShader(microcode::kPlainVs);
-  pixel_shader = d3d::CreateShader(microcode::kPlainPs);
+  StartGpu();
+  CreatePasses();
+  if (const char* name = Option("scene")) trial = FindTrial(name);
+  if (!trial) SetGammaRamp(gpu.device, DisplayLevel);
 }
 
 bool DrawFrame(const World& world) {
-  constexpr Vec4 kBackdrop{0.1f, 0.2f, 0.4f, 1};
-  constexpr d3d::PlainVertex kTriangle[] = {{{0, 0.6f, 0}, {1, 0, 0, 1}},
-                                            {{-0.4f, -0.6f, 0}, {0, 1, 0, 1}},
-                                            {{0.4f, -0.6f, 0}, {0, 0, 1, 1}}};
-  SetRenderTarget(device, 0, &target);
-  ClearF(device, d3d::kClearTarget0, nullptr, &kBackdrop, 0, 0, 0);
-  SetVertexShader(device, &vertex_shader);
-  SetPixelShader(device, &pixel_shader);
-  DrawVerticesUP(device, xenos::PrimitiveType::kTriangleList, 3, kTriangle, sizeof kTriangle[0]);
-  Resolve(device, 0, nullptr, &front_buffer, nullptr, 0, 0, nullptr, 0);
-  device->present_interval = world.present_interval;
-  Present(device, &front_buffer);
-  if (++frames != NumberOption("frames", 0)) return true;
-  BlockUntilIdle(device);
-  Report("drew ", frames, " frames");
-  return false;
+  if (trial) {
+    DrawTrial(*trial, frames_drawn);
+  } else {
+    DrawWorld(ApplyScript(world, frames_drawn));
+  }
+  ResolveInto(gpu.front_buffer);
+  gpu.device->present_interval = world.present_interval;
+  Present(gpu.device, &gpu.front_buffer);
+
+  ++frames_drawn;
+  const bool is_last = frames_drawn == NumberOption("frames", 0);
+  if (is_last || frames_drawn == NumberOption("report_frame", 0)) {
+    BlockUntilIdle(gpu.device);
+    Report("drew ", frames_drawn, " frames");
+  }
+  return !is_last;
 }
 
 }  // namespace sample

@@ -1,0 +1,28 @@
+// The textures that do not depend on the island. TextureId says what each is for.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "sample/scene_pack/scene_pack.h"
+#include "sample/tools/texture/image.h"
+
+namespace sample {
+
+Image PaintGrain();
+Image PaintClouds();
+// From -1 to 1.
+Image PaintWaves();
+// The picture whose bytes are the two's complement of this one's signed values.
+Image ToSignedBytes(const Image& image);
+Image PaintCrosshair();
+Image PaintHalo();
+Image PaintLattice();
+// Red, green, blue, yellow, magenta and cyan in turn.
+Image PaintSwatch(uint32_t number, uint32_t size);
+
+// Empty when the bytes are no font.
+std::optional<Image> PaintFont(std::span<const uint8_t> font_file,
+                               std::span<float, kGlyphCount> advances);
+
+}  // namespace sample
