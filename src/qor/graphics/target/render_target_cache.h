@@ -142,6 +142,15 @@ class RenderTargetCache {
     return draw_resolution_scale_x_ > 1 || draw_resolution_scale_y_ > 1;
   }
 
+  // In guest pixels.
+  uint32_t GetRenderTargetHeight(uint32_t pitch_tiles_at_32bpp,
+                                 xenos::MsaaSamples msaa_samples) const;
+
+  // The host depth store shaders' constant and group counts for a rectangle of a transfer.
+  void GetHostDepthStoreRectangleInfo(const Transfer::Rectangle& rectangle,
+                                      xenos::MsaaSamples msaa_samples, uint32_t& rectangle_constant,
+                                      uint32_t& group_count_x, uint32_t& group_count_y) const;
+
   // `write_mask` is the target's four bits of the normalized colour mask.
   static PSIColorFormatInfo GetPSIColorFormatInfo(xenos::ColorRenderTargetFormat format,
                                                   uint32_t write_mask);
@@ -170,10 +179,6 @@ class RenderTargetCache {
   // Every earlier write to EDRAM is now ordered before what follows.
   void PixelShaderInterlockFullEdramBarrierPlaced();
 
-  // In guest pixels.
-  uint32_t GetRenderTargetHeight(uint32_t pitch_tiles_at_32bpp,
-                                 xenos::MsaaSamples msaa_samples) const;
-
   const RegisterFile& register_file() const { return register_file_; }
   // By slot; null where the last Update bound nothing, and always with the interlock.
   const std::array<RenderTarget*, kSlotCount>& last_update_render_targets() const {
@@ -201,11 +206,6 @@ class RenderTargetCache {
       uint32_t base_tiles, uint32_t row_length_used, uint32_t rows, uint32_t pitch_tiles,
       std::vector<ResolveCopyDumpRectangle>& rectangles,
       std::vector<ResolveCopyDumpRectangle::Dispatch>& dispatches) const;
-
-  // The host depth store shaders' constant and group counts for a rectangle of a transfer.
-  void GetHostDepthStoreRectangleInfo(const Transfer::Rectangle& rectangle,
-                                      xenos::MsaaSamples msaa_samples, uint32_t& rectangle_constant,
-                                      uint32_t& group_count_x, uint32_t& group_count_y) const;
 
  private:
   // By slot; empty where unused.

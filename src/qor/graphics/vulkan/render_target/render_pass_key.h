@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "qor/graphics/guest/words.h"
@@ -21,6 +22,8 @@ struct RenderPassKey {
   uint32_t unused0 : 7 = 0;
 
   bool HasAttachments() const { return depth_used || color_used; }
+  // Up to the last one that is used.
+  uint32_t GetColorAttachmentCount() const { return std::bit_width(uint32_t{color_used}); }
   bool IsColorUsed(uint32_t index) const { return (color_used >> index) & 1; }
   xenos::ColorRenderTargetFormat GetColorFormat(uint32_t index) const {
     return static_cast<xenos::ColorRenderTargetFormat>((color_formats >> (4 * index)) & 0xF);
