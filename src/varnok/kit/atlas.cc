@@ -49,6 +49,16 @@ std::optional<ImFontAtlasRect> PlacePixels(AtlasSlot& slot, int width, int heigh
   });
 }
 
+std::optional<ImFontAtlasRect> PlaceCoverage(AtlasSlot& slot, int width, int height,
+                                             std::span<const uint8_t> coverage) {
+  return AtlasRect(slot, width, height, [&](const AtlasBlock& block) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x)
+        block.Row(y)[x] = IM_COL32(255, 255, 255, coverage[y * width + x]);
+    }
+  });
+}
+
 void AtlasQuad(ImDrawList* draw, const Rect& box, ImVec2 uv0, ImVec2 uv1, ImU32 colour) {
   draw->AddImage(ImGui::GetIO().Fonts->TexRef, box.min, box.max, uv0, uv1, colour);
 }

@@ -46,6 +46,10 @@ std::optional<ImFontAtlasRect> AtlasRect(AtlasSlot& slot, int width, int height,
 std::optional<ImFontAtlasRect> PlacePixels(AtlasSlot& slot, int width, int height,
                                            std::span<const uint8_t> rgba);
 
+// The same for one byte a texel, which becomes white of that opacity.
+std::optional<ImFontAtlasRect> PlaceCoverage(AtlasSlot& slot, int width, int height,
+                                             std::span<const uint8_t> coverage);
+
 // One quad that samples the atlas.
 void AtlasQuad(ImDrawList* draw, const Rect& box, ImVec2 uv0, ImVec2 uv1, ImU32 colour);
 

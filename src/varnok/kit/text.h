@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <string_view>
 
 namespace varnok::kit {
@@ -12,6 +13,12 @@ void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 col
           std::string_view text);
 // The scale of text that the player types.
 constexpr float TypedScale(ImFont*, float) { return 1; }
+
+// The places of the copies that make an outline `width` pixels wide, heavier towards the lower
+// right.
+inline std::array<ImVec2, 5> OutlineOffsets(float width) {
+  return {{{-width, 0}, {width, 0}, {0, -width}, {0, width}, {width, width}}};
+}
 
 // With `spacing` pixels between the characters. Both give the width.
 float SpacedWidth(ImFont* font, float size, std::string_view text, float spacing);

@@ -26,7 +26,8 @@ Bytes DeflateStreamOf(Bytes member) {
   constexpr size_t kSmallestMember = 18, kFixedHeader = 10;
   constexpr uint8_t kDeflate = 8, kHasCheck = 2, kHasExtra = 4, kHasName = 8, kHasComment = 16;
   qor::BinaryReader reader(member, std::endian::little);
-  if (member.size() < kSmallestMember || reader.Text(2) != kGzipMagic || reader.U8() != kDeflate) return {};
+  if (member.size() < kSmallestMember || reader.Text(2) != kGzipMagic || reader.U8() != kDeflate)
+    return {};
   const uint8_t flags = reader.U8();
   reader.Seek(kFixedHeader);
   if (flags & kHasExtra) reader.Skip(reader.U16());
@@ -44,7 +45,8 @@ std::optional<std::vector<uint8_t>> Inflate(Bytes input, uint64_t expected) {
   std::vector<uint8_t> output(expected + 1);
   int result = Z_OK;
   while (result == Z_OK && stream.total_out <= kLargestData) {
-    if (stream.total_out == output.size()) output.resize(std::min(output.size() * 2, kLargestData + 1));
+    if (stream.total_out == output.size())
+      output.resize(std::min(output.size() * 2, kLargestData + 1));
     stream.next_in = const_cast<uint8_t*>(input.data()) + stream.total_in;
     stream.avail_in = std::min(input.size() - stream.total_in, kLargestStep);
     stream.next_out = output.data() + stream.total_out;
@@ -62,7 +64,8 @@ std::optional<std::vector<uint8_t>> Gunzip(Bytes member) try {
   const Bytes stream = DeflateStreamOf(member);
   if (stream.empty()) return std::nullopt;
   const uint64_t stated_size = qor::LoadLE<uint32_t>(member.last(4).data());
-  return Inflate(stream, stated_size <= stream.size() * kBestDeflateRatio ? stated_size : stream.size());
+  return Inflate(stream,
+                 stated_size <= stream.size() * kBestDeflateRatio ? stated_size : stream.size());
 } catch (const std::bad_alloc&) {
   return std::nullopt;
 }

@@ -54,7 +54,9 @@ class Parser {
     return 0;
   }
 
-  std::string_view String(uint32_t index) const { return index < strings_.size() ? strings_[index] : ""; }
+  std::string_view String(uint32_t index) const {
+    return index < strings_.size() ? strings_[index] : "";
+  }
 
   // False at the end of a list, and on an error.
   bool ReadNode(std::vector<Node>& list, int depth) {
@@ -102,11 +104,14 @@ std::string_view Node::Attribute(std::string_view attribute_name) const {
 }
 
 const Node* Node::Field(std::string_view field_name) const {
-  const auto found = std::ranges::find(children, field_name, [](const Node& child) { return child.Attribute("name"); });
+  const auto found = std::ranges::find(children, field_name,
+                                       [](const Node& child) { return child.Attribute("name"); });
   return found == children.end() ? nullptr : &*found;
 }
 
-std::optional<std::vector<Node>> Parse(std::span<const uint8_t> document) { return Parser(document).Parse(); }
+std::optional<std::vector<Node>> Parse(std::span<const uint8_t> document) {
+  return Parser(document).Parse();
+}
 
 std::vector<const Node*> Instances(std::span<const Node> nodes, std::string_view type) {
   std::vector<const Node*> instances;

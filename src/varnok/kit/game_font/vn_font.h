@@ -18,6 +18,12 @@ bool VnTextNamed(std::string_view name, ImDrawList* draw, ImVec2 position, float
                  std::string_view text, float spacing);
 float VnTextWidthNamed(std::string_view name, std::string_view text, float size, float spacing);
 
+// The same for the main font in a bolder, older manner, where `size` is that of a 42-pixel line.
+bool VnFontReady(const std::filesystem::path& game_dir, const std::filesystem::path& cache_dir);
+void VnText(ImDrawList* draw, ImVec2 position, float size, ImU32 colour, std::string_view text,
+            ImU32 outline_colour = 0);
+float VnTextWidth(std::string_view text, float size);
+
 // Shows a font's texture when VN_FONT_DEBUG asks for it.
 void VnFontDebug(ImDrawList* draw);
 
