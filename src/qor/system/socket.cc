@@ -70,6 +70,12 @@ Endpoint Socket::LocalEndpoint() const {
   return address.endpoint();
 }
 
+std::optional<Endpoint> Socket::PeerEndpoint() const {
+  HostAddress address;
+  if (getpeername(fd_.get(), address.get(), &address.size) != 0) return std::nullopt;
+  return address.endpoint();
+}
+
 Socket::Sent Socket::Send(std::span<const uint8_t> bytes,
                           const std::optional<Endpoint>& destination) {
   HostAddress address(destination.value_or(Endpoint{}));

@@ -62,6 +62,8 @@ class Socket final : public KernelObject {
   int Bind(const Endpoint& local);
   int Connect(const Endpoint& peer);
   Endpoint LocalEndpoint() const;
+  // Empty unless the socket is connected.
+  std::optional<Endpoint> PeerEndpoint() const;
 
   Sent Send(std::span<const uint8_t> bytes, const std::optional<Endpoint>& destination);
   Received Receive(std::span<uint8_t> buffer);

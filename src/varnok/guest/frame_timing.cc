@@ -1,7 +1,9 @@
 #include "varnok/guest/frame_timing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <utility>
 
 namespace varnok {
@@ -12,6 +14,16 @@ Clock::time_point FrameLimiter::NextDeadline(Clock::time_point now, double max_f
   if (!(max_fps > 0)) return deadline_ = now;
   const std::chrono::duration<double> period(1 / std::max(max_fps, 1.0));
   return deadline_ = std::max(deadline_ + std::chrono::round<Clock::duration>(period), now);
+}
+
+void FrameLimiter::Wait(double max_fps) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline = NextDeadline(now, max_fps);
+  if (deadline == now) return;
+  const auto nanoseconds = std::chrono::nanoseconds(deadline.time_since_epoch()).count();
+  const timespec time{nanoseconds / std::nano::den, nanoseconds % std::nano::den};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &time, nullptr) == EINTR) {
+  }
 }
 
 std::optional<Clock::duration> FrameStatistics::NoteFrame(Clock::time_point now) {

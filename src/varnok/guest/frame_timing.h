@@ -14,6 +14,8 @@ class FrameLimiter {
   // When a frame that is ready `now` may be presented. Deadlines lie a period apart, so that the
   // errors of sleeping do not add up; a late frame starts them afresh, so that no burst follows.
   qor::Clock::time_point NextDeadline(qor::Clock::time_point now, double max_fps);
+  // Sleeps until the next deadline. It keeps real time, even while qor::Clock is stopped.
+  void Wait(double max_fps);
 
  private:
   qor::Clock::time_point deadline_;
