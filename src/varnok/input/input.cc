@@ -1,7 +1,8 @@
 #include "varnok/input/input.h"
 
-QOR_DEFINE_BOOL(vn_debug_vehicle_mouse, false, "VARNOK/Controls",
-                "Log vehicle mouse aim to varnok.log (the seat's turning parts, the mouse's stick)");
+QOR_DEFINE_BOOL(
+    vn_debug_vehicle_mouse, false, "VARNOK/Controls",
+    "Log vehicle mouse aim to varnok.log (the seat's turning parts, the mouse's stick)");
 
 namespace varnok {
 

@@ -7,8 +7,8 @@ namespace varnok {
 
 using ArgumentRegister = decltype(PPCContext::r3) PPCContext::*;
 
-// Makes the call with `record`, put on the guest's stack, in place of the one that `argument` points
-// to. The guest's own record stays as it is.
+// Makes the call with `record`, put on the guest's stack, in place of the one that `argument`
+// points to. The guest's own record stays as it is.
 template <typename Record>
 void ForwardWithRecord(PPCContext& ctx, uint8_t* base, PPCFunc* function, ArgumentRegister argument,
                        const Record& record) {

@@ -48,7 +48,8 @@ void RunMenuCall(PPCContext& ctx, uint8_t* base, std::string_view call) {
 
 // The game's handler of what its Flash menus send: a command in r3 and its argument in r4.
 QOR_HOOK(sub_826B6628) {
-  if (g_game_bindings) SpawnMouseCommand(TextOrNull(base, ctx.r3.u32), TextOrNull(base, ctx.r4.u32));
+  if (g_game_bindings)
+    SpawnMouseCommand(TextOrNull(base, ctx.r3.u32), TextOrNull(base, ctx.r4.u32));
   __imp__sub_826B6628(ctx, base);
 }
 

@@ -60,7 +60,8 @@ uint16_t ServicePort(uint32_t service) {
 
 // The host is read anew each time, since joining a server can change it.
 Result LookUpService(uint32_t, uint32_t, uint32_t service, Ptr<ServiceInfo> info) {
-  const std::string host = qor::GetNonEmptyEnv("VN_ONLINE_HOST").value_or(FLAGS_vn_online_host.Get());
+  const std::string host =
+      qor::GetNonEmptyEnv("VN_ONLINE_HOST").value_or(FLAGS_vn_online_host.Get());
   const std::optional<uint32_t> address = ResolveHost(host);
   if (!address) {
     QOR_LOG_WARN("VN LIVE: the online host {} cannot be found", host);

@@ -12,8 +12,8 @@ namespace {
 using namespace qor::kernel;
 using qor::system::Socket;
 
-void ForwardRouted(PPCContext& ctx, uint8_t* base, PPCFunc* function,
-                                      ArgumentRegister address, Endpoint (*route)(Endpoint)) {
+void ForwardRouted(PPCContext& ctx, uint8_t* base, PPCFunc* function, ArgumentRegister address,
+                   Endpoint (*route)(Endpoint)) {
   const auto record = Load(Ptr<const SocketAddress>((ctx.*address).u32));
   if (!record) return function(ctx, base);
   const Endpoint given{record->address, record->port};
@@ -69,6 +69,8 @@ QOR_DEFINE_IMPORT(NetDll_WSASendTo) {
 
 QOR_DEFINE_IMPORT(NetDll_recvfrom) { Receive(ctx, base, QOR_RUNTIME_IMPORT(NetDll_recvfrom)); }
 
-QOR_DEFINE_IMPORT(NetDll_WSARecvFrom) { Receive(ctx, base, QOR_RUNTIME_IMPORT(NetDll_WSARecvFrom)); }
+QOR_DEFINE_IMPORT(NetDll_WSARecvFrom) {
+  Receive(ctx, base, QOR_RUNTIME_IMPORT(NetDll_WSARecvFrom));
+}
 
 }  // namespace varnok

@@ -1,0 +1,119 @@
+#include "sample/title/game/deploy.h"
+
+#include "sample/title/base/text.h"
+#include "sample/title/game/capture_points.h"
+#include "sample/title/game/flash.h"
+#include "sample/title/game/match.h"
+#include "sample/title/game/pad.h"
+#include "sample/title/game/screens.h"
+#include "sample/title/game/widgets.h"
+
+namespace sample {
+namespace {
+
+struct KitCard {
+  const char* label;
+  int32_t kit;
+  Box box;
+};
+
+// The host's pointer knows these places.
+constexpr KitCard kCards[] = {{"Engineer", 1, {102, 217, 149, 280}},
+                              {"Rifleman", 0, {257, 217, 149, 280}},
+                              {"Scout", 2, {412, 217, 149, 280}}};
+constexpr Box kSpawnModeButton{92, 530, 226, 32};
+constexpr Box kEnterButton{92, 572, 168, 30};
+constexpr Box kBackButton{92, 612, 96, 30};
+constexpr Box kMap{623, 119, 557, 378};
+
+constexpr int32_t kCardCount = sizeof kCards / sizeof *kCards;
+constexpr int32_t kPointCount = kCapturePointCount;
+constexpr int32_t kWithSquad = -1;
+
+int32_t card = 1;
+int32_t spawn_point = kWithSquad;
+
+bool IsUp() { return CurrentScreen() == Screen::kDeploy; }
+
+// Spawn points count the flags from the last.
+uint32_t FlagOf(int32_t point) { return kPointCount - 1 - point; }
+
+void SelectCard(int32_t index) {
+  card = Clamp(index, 0, kCardCount - 1);
+  FlashCommand("selectKit", Text(kCards[card].kit).c_str());
+}
+
+void SelectSpawnPoint(int32_t point) {
+  spawn_point = point;
+  FlashCommand("selectSpawnPoint", Text(point).c_str());
+}
+
+void SelectOpenPointAfter(int32_t point, int direction) {
+  for (int32_t tries = 0; tries < kPointCount; ++tries) {
+    point = (point + direction + kPointCount) % kPointCount;
+    if (DescribeFlag(FlagOf(point)).owner != Team::kHostile) return SelectSpawnPoint(point);
+  }
+}
+
+void DrawFlag(int32_t point) {
+  constexpr Color kTeamColors[] = {0xE0E0E0FF, 0x58A6FFFF, 0xF0584CFF};
+  const Site& site = kCapturePointSites[FlagOf(point)];
+  const float x = 0.31191f * site.x + 0.113804f * site.z + 920.03f;
+  const float y = -0.113804f * site.x + 0.31191f * site.z + 358.16f;
+  if (point == spawn_point) FillBox({x - 11, y - 11, 22, 22}, kAccent);
+  FillBox({x - 7, y - 7, 14, 14},
+          kTeamColors[static_cast<uint32_t>(DescribeFlag(FlagOf(point)).owner)]);
+}
+
+}  // namespace
+
+void OpenDeployScreen() {
+  Show(Screen::kDeploy);
+  SelectCard(card);
+  SelectSpawnPoint(kWithSquad);
+}
+
+void UpdateDeployScreen() {
+  if (WasPressed(kButtonDpadLeft)) SelectCard(card - 1);
+  if (WasPressed(kButtonDpadRight)) SelectCard(card + 1);
+  if (WasPressed(kButtonDpadUp)) StepSpawnPoint(-1);
+  if (WasPressed(kButtonDpadDown)) StepSpawnPoint(1);
+  if (WasPressed(kButtonY)) ToggleSpawnMode();
+  if (WasPressed(kButtonA)) {
+    FlashCommand("doSpawn");
+  } else if (WasPressed(kButtonB | kButtonStart)) {
+    FlashCommand("enterMenu", "0");
+    Show(Screen::kPause);
+  }
+}
+
+void DrawDeployScreen() {
+  DrawVeil(0.65f);
+  DrawText("DEPLOY", kCards[0].box.x, kMap.y, 64);
+  for (const KitCard& each : kCards) DrawButton(each.box, each.label, &each == &kCards[card]);
+  DrawButton(kSpawnModeButton, spawn_point == kWithSquad ? "Y  With the squad" : "Y  At a flag",
+             false);
+  DrawButton(kEnterButton, "A  Enter", true);
+  DrawButton(kBackButton, "B  Back", false);
+  FillBox(kMap, kPanel);
+  for (int32_t point = 0; point < kPointCount; ++point) DrawFlag(point);
+}
+
+void ToggleSpawnMode() {
+  if (!IsUp()) return;
+  spawn_point == kWithSquad ? SelectOpenPointAfter(kWithSquad, 1) : SelectSpawnPoint(kWithSquad);
+}
+
+void StepSpawnPoint(int direction) {
+  if (IsUp() && spawn_point != kWithSquad) SelectOpenPointAfter(spawn_point, direction);
+}
+
+void Deploy() {
+  if (!IsUp()) return;
+  if (spawn_point == kWithSquad) return SpawnAt(kSpawnSite);
+  constexpr float kBehindThePole = 6;
+  const Site& flag = kCapturePointSites[FlagOf(spawn_point)];
+  SpawnAt({flag.x, flag.z + kBehindThePole, Radians(10)});
+}
+
+}  // namespace sample

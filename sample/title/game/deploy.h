@@ -1,0 +1,17 @@
+// The screen between lives, on which the player picks a kit and a place to enter the battle.
+#pragma once
+
+namespace sample {
+
+void OpenDeployScreen();
+void UpdateDeployScreen();
+void DrawDeployScreen();
+
+// Each does nothing while the screen is not up.
+// Between joining the squad and entering at a flag.
+void ToggleSpawnMode();
+// To the next flag in that direction that the enemy does not hold.
+void StepSpawnPoint(int direction);
+void Deploy();
+
+}  // namespace sample
