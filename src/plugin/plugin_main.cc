@@ -4,28 +4,13 @@
 
 #include "plugin/null_graphics.h"
 #include "qor/graphics/command/shader_storage_progress.h"
+#include "qor/graphics/vulkan/processor/graphics_system.h"
 #include "qor/logging/log.h"
 #include "qor/system/graphics_system.h"
-#include "qor/ui/vulkan/provider.h"
 
 namespace {
 
 using qor::system::IGraphicsSystem;
-
-// Gives the application its device and presenter, and leaves all drawing to the native renderer.
-class VulkanGraphicsSystem final : public qor::graphics::GraphicsSystem {
- public:
-  std::string name() const override { return "Vulkan"; }
-
- private:
-  void CreateProvider(bool with_presentation) override {
-    provider_ =
-        qor::ui::vulkan::VulkanProvider::Create(/*with_gpu_emulation=*/true, with_presentation);
-  }
-  std::unique_ptr<qor::graphics::CommandProcessor> CreateCommandProcessor() override {
-    return std::make_unique<varnok::gpu::NullCommandProcessor>(this, kernel_state());
-  }
-};
 
 template <typename System>
 IGraphicsSystem* Create() {
@@ -38,7 +23,7 @@ struct Backend {
 };
 
 constexpr Backend kBackends[] = {
-    {"vulkan", Create<VulkanGraphicsSystem>},
+    {"vulkan", Create<qor::graphics::vulkan::VulkanGraphicsSystem>},
     {"null", Create<varnok::gpu::NullGraphicsSystem>},
 };
 

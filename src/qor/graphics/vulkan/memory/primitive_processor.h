@@ -30,6 +30,8 @@ class VulkanPrimitiveProcessor final : public PrimitiveProcessor {
   void BeginFrame();
   void EndSubmission();
   void EndFrame();
+  // The GPU must be idle.
+  void ClearCache() { frame_pool_->ClearCache(); }
 
   // Null when no primitive type needs one.
   VkBuffer builtin_index_buffer() const {
