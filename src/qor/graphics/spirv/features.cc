@@ -28,7 +28,8 @@ SpirvFeatures::SpirvFeatures(bool all)
       rounding_mode_rte_float32(all),
       fragment_shader_sample_interlock(all),
       demote_to_helper_invocation(all),
-      sample_rate_shading(all) {}
+      sample_rate_shading(all),
+      static_fetch_constant_indexes(all) {}
 
 SpirvFeatures::SpirvFeatures(const ui::vulkan::VulkanDevice* device)
     : spirv_version(GetSpirvVersion(*device)) {
@@ -46,6 +47,7 @@ SpirvFeatures::SpirvFeatures(const ui::vulkan::VulkanDevice* device)
   fragment_shader_sample_interlock = properties.fragmentShaderSampleInterlock;
   demote_to_helper_invocation = properties.shaderDemoteToHelperInvocation;
   sample_rate_shading = properties.sampleRateShading;
+  static_fetch_constant_indexes = properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU;
 }
 
 }  // namespace qor::graphics

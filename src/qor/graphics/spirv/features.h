@@ -42,6 +42,10 @@ struct SpirvFeatures {
   bool demote_to_helper_invocation;
   // Allows alpha to coverage on host render targets.
   bool sample_rate_shading;
+  // Without it, fetch constants are read at indexes that a compiler cannot work out. Software
+  // drivers specialise shaders for uniforms at known places, and Mesa 22.3 crashes when such a
+  // place is in a stage's fourth uniform buffer.
+  bool static_fetch_constant_indexes;
 };
 
 // Everything that is fixed for a translator's life.

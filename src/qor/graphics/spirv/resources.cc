@@ -240,7 +240,10 @@ Value LoadLoopConstant(const Context& ctx, uint32_t index) {
 
 Value LoadFetchConstantWord(Context& ctx, uint32_t word) {
   if (word >= kFetchConstantWords) return Uint(ctx.builder, 0);
-  return LoadWord(ctx.resources.fetch_constants[0], word);
+  const Pointer vectors = ctx.resources.fetch_constants[0];
+  if (ctx.config.features.static_fetch_constant_indexes) return LoadWord(vectors, word);
+  const Value zero = ExtractFlagField(ctx, SystemFlags{.unused = 3});
+  return vectors[zero + word / 4][word % 4].Load();
 }
 
 }  // namespace qor::graphics::spirv
