@@ -98,8 +98,8 @@ void BeginBarePass(const vulkan::DeviceFunctions& vk, VkCommandBuffer commands) 
   vk.vkCmdSetScissor(commands, 0, 1, &scissor);
   vk.vkCmdSetDepthBias(commands, 0, 0, 0);
   vk.vkCmdSetBlendConstants(commands, blend_constants);
-  for (auto set : {vk.vkCmdSetStencilCompareMask, vk.vkCmdSetStencilWriteMask,
-                   vk.vkCmdSetStencilReference}) {
+  for (auto set :
+       {vk.vkCmdSetStencilCompareMask, vk.vkCmdSetStencilWriteMask, vk.vkCmdSetStencilReference}) {
     set(commands, VK_STENCIL_FACE_FRONT_AND_BACK, 0);
   }
   vk.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, g_seen.layout, 0, 1,
@@ -114,7 +114,8 @@ void Bare(benchmark::State& state) {
       rig.device, kDraws * kConstantStride, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
       vulkan::util::MemoryPurpose::kUpload);
   const VkDescriptorPoolSize count{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, spirv::kConstantBindingCount};
-  vulkan::SingleLayoutDescriptorSetPool sets(rig.device, kDraws, {&count, 1}, g_seen.constants_layout);
+  vulkan::SingleLayoutDescriptorSetPool sets(rig.device, kDraws, {&count, 1},
+                                             g_seen.constants_layout);
   for (uint32_t i = 0; i < kDraws; ++i) sets.Allocate();
 
   const auto record = [&](VkCommandBuffer commands) {

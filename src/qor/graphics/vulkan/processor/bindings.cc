@@ -47,14 +47,16 @@ void Bindings::OnFloatConstantsWritten(regno::Range written) {
   for (uint32_t i = (written.first - regno::kFloatConstants.first) / 4; i <= last; ++i) {
     const Stage& stage = i < xenos::kFloatConstantsPerStage ? vertex_ : pixel_;
     const uint32_t constant = i % xenos::kFloatConstantsPerStage;
-    if (stage.float_map[constant / 64] >> (constant % 64) & 1) up_to_date_[stage.float_binding] = false;
+    if (stage.float_map[constant / 64] >> (constant % 64) & 1)
+      up_to_date_[stage.float_binding] = false;
   }
 }
 
 void Bindings::OnFetchConstantsWritten(regno::Range written) {
   up_to_date_.reset(spirv::kBindingFetchConstants);
   const auto bit_of = [](uint32_t index) {
-    return uint64_t{1} << (index - regno::kFetchConstants.first) / xenos::kTextureFetchConstantWords;
+    return uint64_t{1} << (index - regno::kFetchConstants.first) /
+                              xenos::kTextureFetchConstantWords;
   };
   caches_.textures().TextureFetchConstantsWritten(2 * bit_of(written.end() - 1) -
                                                   bit_of(written.first));
@@ -73,7 +75,8 @@ void Bindings::AcquireSamplers(Stage& stage, const VulkanShader* shader, Sampler
   VulkanTextureCache& textures = caches_.textures();
   for (const SpirvShader::SamplerBinding& binding : shader->host_sampler_bindings()) {
     bool overflowed = false;
-    const VkSampler sampler = textures.UseSampler(textures.GetSamplerParameters(binding), overflowed);
+    const VkSampler sampler =
+        textures.UseSampler(textures.GetSamplerParameters(binding), overflowed);
     stage.samplers.push_back({.sampler = sampler});
     result.overflowed += overflowed;
     result.failed |= !sampler && !overflowed;
@@ -124,7 +127,8 @@ bool Bindings::UploadFloatConstants(Stage& stage, const VulkanShader* shader) {
   static constexpr ConstantRegisterMap kNothingRead;
   const ConstantRegisterMap& map = shader ? shader->constant_register_map() : kNothingRead;
   // Any buffer serves a shader that reads nothing.
-  if (std::exchange(stage.float_map, map.float_bitmap) != map.float_bitmap && map.float_count != 0) {
+  if (std::exchange(stage.float_map, map.float_bitmap) != map.float_bitmap &&
+      map.float_count != 0) {
     up_to_date_.reset(stage.float_binding);
   }
   if (up_to_date_[stage.float_binding]) return true;
@@ -171,9 +175,9 @@ bool Bindings::WriteTransientTextureBindings(Stage& stage, const VulkanShader* s
   for (const SpirvShader::TextureBinding& binding : shader->host_texture_bindings()) {
     const VkImageView view = caches_.textures().GetActiveBindingOrNullImageView(
         binding.fetch_constant, binding.dimension, binding.is_signed);
-    stage.textures.push_back(
-        {.imageView = view,
-         .imageLayout = view ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED});
+    stage.textures.push_back({.imageView = view,
+                              .imageLayout = view ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL
+                                                  : VK_IMAGE_LAYOUT_UNDEFINED});
   }
   std::array<VkWriteDescriptorSet, 2> writes;
   uint32_t write_count = 0;
@@ -185,7 +189,8 @@ bool Bindings::WriteTransientTextureBindings(Stage& stage, const VulkanShader* s
   add(0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, stage.textures);
   add(stage.textures.size(), VK_DESCRIPTOR_TYPE_SAMPLER, stage.samplers);
   const VulkanDevice& device = services_.device;
-  device.functions().vkUpdateDescriptorSets(device.device(), write_count, writes.data(), 0, nullptr);
+  device.functions().vkUpdateDescriptorSets(device.device(), write_count, writes.data(), 0,
+                                            nullptr);
   return true;
 }
 

@@ -54,7 +54,8 @@ bool CheckDeviceRequirements(const VulkanDevice::Properties& device) {
                 "vulkan_require_geometry_shader",
                 "primitive fallback conversion/expansion paths will be used") &&
          Prefer(device.fillModeNonSolid, "fillModeNonSolid",
-                FLAGS_vulkan_require_fill_mode_non_solid.Get(), "vulkan_require_fill_mode_non_solid",
+                FLAGS_vulkan_require_fill_mode_non_solid.Get(),
+                "vulkan_require_fill_mode_non_solid",
                 "line/point polygon modes will fall back to solid fill");
 }
 

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "qor/graphics/guest/register_file.h"
-#include "qor/graphics/vulkan/pipeline/cache.h"
 #include "qor/graphics/vulkan/memory/primitive_processor.h"
+#include "qor/graphics/vulkan/memory/shared_memory.h"
+#include "qor/graphics/vulkan/pipeline/cache.h"
 #include "qor/graphics/vulkan/render_target/cache.h"
 #include "qor/graphics/vulkan/services/services.h"
-#include "qor/graphics/vulkan/memory/shared_memory.h"
 #include "qor/graphics/vulkan/texture/cache.h"
 
 namespace qor::graphics::vulkan {

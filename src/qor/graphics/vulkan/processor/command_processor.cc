@@ -103,7 +103,8 @@ std::string VulkanCommandProcessor::GetWindowTitleText() const {
 }
 
 void VulkanCommandProcessor::OnFrameClosed() {
-  if (!cache_clear_requested_ || !context_->services.submissions.AwaitAllQueueOperationsCompletion()) {
+  if (!cache_clear_requested_ ||
+      !context_->services.submissions.AwaitAllQueueOperationsCompletion()) {
     return;
   }
   cache_clear_requested_ = false;
@@ -165,7 +166,8 @@ bool VulkanCommandProcessor::CanEndSubmissionImmediately() const {
           !context_->caches.pipelines().IsCreatingPipelines() && !context_->queries->is_counting());
 }
 
-bool VulkanCommandProcessor::ExecutePacketType3_EVENT_WRITE_ZPD(RingReader& payload, uint32_t header,
+bool VulkanCommandProcessor::ExecutePacketType3_EVENT_WRITE_ZPD(RingReader& payload,
+                                                                uint32_t header,
                                                                 uint32_t word_count) {
   if (!FLAGS_occlusion_query_enable.Get() || !context_->queries->is_available() ||
       !host_rendering()) {
@@ -175,7 +177,8 @@ bool VulkanCommandProcessor::ExecutePacketType3_EVENT_WRITE_ZPD(RingReader& payl
   WriteEventInitiator(payload.Read());
   const uint32_t address = register_file_[regno::RB_SAMPLE_COUNT_ADDR];
   xenos::SampleCounts* counts = TranslateSampleCounts(address);
-  if (counts && !context_->queries->HandleEvent(address, *counts)) AnswerWithFakeSampleCount(*counts);
+  if (counts && !context_->queries->HandleEvent(address, *counts))
+    AnswerWithFakeSampleCount(*counts);
   return true;
 }
 
@@ -193,10 +196,10 @@ bool VulkanCommandProcessor::IssueDraw(xenos::PrimitiveType primitive_type, uint
   DrawIssuer& draws = context_->draws;
   const DrawIssuer::Result result =
       draws.Issue(DrawState{.primitive_type = primitive_type,
-                   .index_count = index_count,
-                   .major_mode_explicit = major_mode_explicit,
-                   .vertex_shader = static_cast<VulkanShader*>(active_vertex_shader()),
-                   .pixel_shader = static_cast<VulkanShader*>(active_pixel_shader())});
+                            .index_count = index_count,
+                            .major_mode_explicit = major_mode_explicit,
+                            .vertex_shader = static_cast<VulkanShader*>(active_vertex_shader()),
+                            .pixel_shader = static_cast<VulkanShader*>(active_pixel_shader())});
   if (result == DrawIssuer::Result::kDrawn && !draws.memexport_ranges().empty() &&
       IsReadbackMemexportEnabled(FLAGS_vulkan_readback_memexport.Get())) {
     context_->memexport_readback->ReadBack(draws.memexport_ranges(),

@@ -16,8 +16,8 @@ using IndexBufferType = PrimitiveProcessor::ProcessedIndexBufferType;
 using ProcessingResult = PrimitiveProcessor::ProcessingResult;
 
 bool CanDraw(HostType type) {
-  return type == HostType::kVertex || Shader::IsDomain(type) || type == HostType::kPointListAsQuads ||
-         type == HostType::kRectangleListAsQuads;
+  return type == HostType::kVertex || Shader::IsDomain(type) ||
+         type == HostType::kPointListAsQuads || type == HostType::kRectangleListAsQuads;
 }
 
 bool IsUsableVertexFetch(uint32_t index, const xenos::yu_gpu_vertex_fetch_t& fetch) {
@@ -80,7 +80,8 @@ DrawIssuer::Result DrawIssuer::SelectShaders(DrawState& draw) {
 
   draw.polygonal = draw_util::IsPrimitivePolygonal(regs_);
   draw.rasterizes = draw_util::IsRasterizationPotentiallyDone(regs_, draw.polygonal);
-  if (draw.rasterizes ? regs_.Get<reg::RB_SURFACE_INFO>().surface_pitch == 0 : !draw.exports_memory) {
+  if (draw.rasterizes ? regs_.Get<reg::RB_SURFACE_INFO>().surface_pitch == 0
+                      : !draw.exports_memory) {
     return kSkipped;
   }
 
@@ -91,7 +92,8 @@ DrawIssuer::Result DrawIssuer::SelectShaders(DrawState& draw) {
     if (draw_util::IsPixelShaderNeededWithRasterization(*pixel_shader, regs_,
                                                         /*include_memory_export=*/true)) {
       draw.pixel_shader = pixel_shader;
-      draw.color_mask = draw_util::GetNormalizedColorMask(regs_, pixel_shader->writes_color_targets());
+      draw.color_mask =
+          draw_util::GetNormalizedColorMask(regs_, pixel_shader->writes_color_targets());
       AddExports(*pixel_shader, draw);
     }
   }
@@ -162,8 +164,9 @@ bool DrawIssuer::TranslateShaders(DrawState& draw) {
     interpolators = draw.vertex_shader->writes_interpolators() &
                     shader->GetInterpolatorInputMask(regs_.Get<reg::SQ_PROGRAM_CNTL>(),
                                                      regs_.Get<reg::SQ_CONTEXT_MISC>(), param_gen);
-    draw.pixel_translation = shader->GetOrCreateTranslation(pipelines.GetCurrentPixelShaderModification(
-        *shader, interpolators, param_gen, draw.depth_control));
+    draw.pixel_translation =
+        shader->GetOrCreateTranslation(pipelines.GetCurrentPixelShaderModification(
+            *shader, interpolators, param_gen, draw.depth_control));
   }
   draw.vertex_translation =
       draw.vertex_shader->GetOrCreateTranslation(pipelines.GetCurrentVertexShaderModification(
@@ -189,7 +192,8 @@ DrawIssuer::Result DrawIssuer::BindPipelineAndState(DrawState& draw) {
   if (!handle) return FailAt("configure_pipeline", draw);
   const auto [pipeline, layout, is_placeholder] =
       caches_.pipelines().GetPipelineAndLayoutByHandle(handle);
-  if (frame_log_.is_active() && (is_placeholder || !pipeline)) frame_log_.LogPipeline(is_placeholder);
+  if (frame_log_.is_active() && (is_placeholder || !pipeline))
+    frame_log_.LogPipeline(is_placeholder);
   if (is_placeholder) {
     placeholder_frame_ = services_.submissions.current_frame();
     return kSkipped;
@@ -210,8 +214,8 @@ void DrawIssuer::ComputeViewport(DrawState& draw) const {
       regs_, targets.scale_x, targets.scale_y, /*origin_bottom_left=*/false, max_width, max_height,
       /*allow_reverse_z=*/true, draw.depth_control,
       /*convert_z_to_float24=*/host_targets && targets.float24_depth_converted_in_shader,
-      /*full_float24_in_0_to_1=*/host_targets, draw.pixel_shader && draw.pixel_shader->writes_depth(),
-      draw.viewport);
+      /*full_float24_in_0_to_1=*/host_targets,
+      draw.pixel_shader && draw.pixel_shader->writes_depth(), draw.viewport);
 }
 
 // In every draw, since the guest may have rewritten vertices in place.
@@ -223,8 +227,9 @@ DrawIssuer::Result DrawIssuer::RequestVertexBuffers(DrawState& draw) {
       const xenos::yu_gpu_vertex_fetch_t fetch = regs_.GetVertexFetch(index);
       if (!IsUsableVertexFetch(index, fetch)) return kFailed;
       if (caches_.shared_memory().RequestRange(fetch.address_bytes(), fetch.size_bytes())) continue;
-      QOR_GPU_LOG_ERROR("Failed to request vertex buffer at 0x{:08X} (size {}) in the shared memory",
-                        fetch.address_bytes(), fetch.size_bytes());
+      QOR_GPU_LOG_ERROR(
+          "Failed to request vertex buffer at 0x{:08X} (size {}) in the shared memory",
+          fetch.address_bytes(), fetch.size_bytes());
       return kFailed;
     }
   }
@@ -235,8 +240,9 @@ DrawIssuer::Result DrawIssuer::RequestExportRanges(DrawState& draw) {
   VulkanSharedMemory& memory = caches_.shared_memory();
   for (const draw_util::MemExportRange& range : memexport_ranges_) {
     if (memory.RequestRange(StartOf(range), range.size_bytes)) continue;
-    QOR_GPU_LOG_ERROR("Failed to request memexport stream at 0x{:08X} (size {}) in the shared memory",
-                      StartOf(range), range.size_bytes);
+    QOR_GPU_LOG_ERROR(
+        "Failed to request memexport stream at 0x{:08X} (size {}) in the shared memory",
+        StartOf(range), range.size_bytes);
     return kFailed;
   }
   if (draw.exports_memory && memexport_ranges_.empty() &&
@@ -272,9 +278,9 @@ DrawIssuer::Result DrawIssuer::Record(DrawState& draw) {
 }
 
 ScratchBufferLease DrawIssuer::CopyGuestIndexes(const ProcessingResult& primitives) {
-  const VkBufferCopy region{
-      .srcOffset = primitives.guest_index_base,
-      .size = primitives.host_draw_vertex_count * xenos::GetIndexSize(primitives.host_index_format)};
+  const VkBufferCopy region{.srcOffset = primitives.guest_index_base,
+                            .size = primitives.host_draw_vertex_count *
+                                    xenos::GetIndexSize(primitives.host_index_format)};
   ScratchBufferLease lease = services_.scratch.AcquireScratchGpuBuffer(region.size, kTransferWrite);
   if (!lease) return lease;
   caches_.shared_memory().Use(VulkanSharedMemory::Usage::kSourceRead);

@@ -27,7 +27,11 @@ class DrawIssuer {
 
   DrawIssuer(Services& services, Caches& caches, Bindings& bindings, FrameLog& frame_log,
              const RegisterFile& regs)
-      : services_(services), caches_(caches), bindings_(bindings), frame_log_(frame_log), regs_(regs) {}
+      : services_(services),
+        caches_(caches),
+        bindings_(bindings),
+        frame_log_(frame_log),
+        regs_(regs) {}
 
   // `draw` has the packet's values and the active shaders, either of which may be null.
   Result Issue(DrawState draw);

@@ -10,8 +10,12 @@ VkViewport GetViewport(const draw_util::ViewportInfo& info) {
   const auto [width, height] = info.xy_extent;
   // Vulkan has no empty viewport, but one may lie outside the framebuffer.
   if (width == 0 || height == 0) return {-1.0f, -1.0f, 1.0f, 1.0f, info.z_min, info.z_max};
-  return {static_cast<float>(x),      static_cast<float>(y), static_cast<float>(width),
-          static_cast<float>(height), info.z_min,            info.z_max};
+  return {static_cast<float>(x),
+          static_cast<float>(y),
+          static_cast<float>(width),
+          static_cast<float>(height),
+          info.z_min,
+          info.z_max};
 }
 
 VkRect2D GetScissor(const RegisterFile& regs, const RenderTargetConfig& targets) {

@@ -73,12 +73,13 @@ void FrameLog::LogDraw(const RegisterFile& regs, const DrawState& draw) {
   }
   const auto depth = regs.Get<reg::RB_DEPTHCONTROL>();
   const auto scissor = regs.Get<reg::PA_SC_WINDOW_SCISSOR_BR>();
-  QOR_GPU_LOG_WARN("Frame log: draw {} ps {:016X} vs {:016X} {} z {}{} func {} {} {} scissor {}x{}{} count {}",
-                   draws_, draw.pixel_shader ? draw.pixel_shader->ucode_data_hash() : 0,
-                   draw.vertex_shader->ucode_data_hash(), DescribeSurface(regs),
-                   depth.z_enable ? "test" : "off", depth.z_write_enable ? "+write" : "",
-                   Number(depth.zfunc), DescribeDepthTarget(regs), DescribeWindowOffset(regs),
-                   Number(scissor.br_x), Number(scissor.br_y), color_targets, draw.index_count);
+  QOR_GPU_LOG_WARN(
+      "Frame log: draw {} ps {:016X} vs {:016X} {} z {}{} func {} {} {} scissor {}x{}{} count {}",
+      draws_, draw.pixel_shader ? draw.pixel_shader->ucode_data_hash() : 0,
+      draw.vertex_shader->ucode_data_hash(), DescribeSurface(regs), depth.z_enable ? "test" : "off",
+      depth.z_write_enable ? "+write" : "", Number(depth.zfunc), DescribeDepthTarget(regs),
+      DescribeWindowOffset(regs), Number(scissor.br_x), Number(scissor.br_y), color_targets,
+      draw.index_count);
   ++draws_;
 }
 

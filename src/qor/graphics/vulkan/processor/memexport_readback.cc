@@ -11,8 +11,8 @@ void MemexportReadback::ReadBack(std::span<const draw_util::MemExportRange> rang
   VkDeviceSize size = 0;
   for (const draw_util::MemExportRange& range : ranges) {
     if (range.size_bytes == 0) continue;
-    regions_.push_back({(range.base_address_dwords * 4) & xenos::kPhysicalAddressMask, size,
-                        range.size_bytes});
+    regions_.push_back(
+        {(range.base_address_dwords * 4) & xenos::kPhysicalAddressMask, size, range.size_bytes});
     size += range.size_bytes;
   }
   if (size != 0 && !(fast && TryFastPath(size))) RunFullPath(size);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "qor/graphics/draw/draw_util.h"
+#include "qor/graphics/vulkan/memory/shared_memory.h"
 #include "qor/graphics/vulkan/processor/readback_buffers.h"
 #include "qor/graphics/vulkan/services/services.h"
-#include "qor/graphics/vulkan/memory/shared_memory.h"
 
 namespace qor::graphics::vulkan {
 

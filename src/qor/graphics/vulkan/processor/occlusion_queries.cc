@@ -71,7 +71,8 @@ bool OcclusionQueries::EndGuestOcclusionQuery(xenos::SampleCounts& counts) {
   services_.commands.CmdVkCopyQueryPoolResults(pool_.get(), query.index, 1, buffer, offset,
                                                kResultSize,
                                                VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
-  services_.barriers.PushBufferMemoryBarrier(buffer, offset, kResultSize, kTransferWrite, kHostRead);
+  services_.barriers.PushBufferMemoryBarrier(buffer, offset, kResultSize, kTransferWrite,
+                                             kHostRead);
   if (!services_.submissions.AwaitAllQueueOperationsCompletion()) return false;
 
   util::InvalidateMappedMemoryRange(services_.device, *results_, offset, kResultSize);

@@ -81,7 +81,8 @@ void SwapIssuer::LogSizes(VkExtent2D packet, const SwapTexture& texture, VkExten
         texture.unscaled_height, active.width, active.height);
     if (texture.width == texture.unscaled_width && texture.height == texture.unscaled_height) {
       draw_scale_swap_unscaled_(
-          "Vulkan draw resolution scaling is enabled, but the swap source is unscaled ({}x{}). This "
+          "Vulkan draw resolution scaling is enabled, but the swap source is unscaled ({}x{}). "
+          "This "
           "title may be presenting from an unscaled resolve path.",
           texture.width, texture.height);
     }
@@ -94,7 +95,8 @@ void SwapIssuer::LogSizes(VkExtent2D packet, const SwapTexture& texture, VkExten
       static_cast<uint32_t>(texture.format));
 }
 
-bool SwapIssuer::Refresh(const GuestOutput::Request& request, GuestOutput::RefreshContext& context) {
+bool SwapIssuer::Refresh(const GuestOutput::Request& request,
+                         GuestOutput::RefreshContext& context) {
   GammaRampBuffer& ramps = output_.gamma_ramps();
   if (!ramps.is_current(request.pwl)) ramps.Upload(request.pwl, gamma_ramp_(request.pwl));
   // The presenter may show the image as soon as this returns.

@@ -28,7 +28,10 @@ class SwapIssuer {
   };
 
   SwapIssuer(Services& services, Caches& caches, GammaRampSource gamma_ramp)
-      : services_(services), caches_(caches), gamma_ramp_(std::move(gamma_ramp)), output_(services) {}
+      : services_(services),
+        caches_(caches),
+        gamma_ramp_(std::move(gamma_ramp)),
+        output_(services) {}
 
   // False, with a message, on failure.
   bool Initialize() { return output_.Initialize(); }

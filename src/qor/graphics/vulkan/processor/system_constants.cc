@@ -74,8 +74,9 @@ void FillInterlockPolygonOffset(const RegisterFile& regs, bool polygonal, float 
     return is_enabled ? regs.Get<Offset>(scale_register) : Offset();
   };
   const auto mode = regs.Get<reg::PA_SU_SC_MODE_CNTL>();
-  const Offset front = read(polygonal ? mode.poly_offset_front_enable : mode.poly_offset_para_enable,
-                            regno::PA_SU_POLY_OFFSET_FRONT_SCALE);
+  const Offset front =
+      read(polygonal ? mode.poly_offset_front_enable : mode.poly_offset_para_enable,
+           regno::PA_SU_POLY_OFFSET_FRONT_SCALE);
   const Offset back =
       polygonal ? read(mode.poly_offset_back_enable, regno::PA_SU_POLY_OFFSET_BACK_SCALE) : front;
   constants.edram_poly_offset_front_scale = front.scale * slope_unit;
@@ -89,24 +90,24 @@ void FillInterlockStencil(const RegisterFile& regs, const DrawState& draw,
   const reg::RB_DEPTHCONTROL control = draw.depth_control;
   const auto front = regs.Get<reg::RB_STENCILREFMASK>();
   constants.edram_stencil_front = EdramStencil{.reference = front.stencilref,
-                                   .read_mask = front.stencilmask,
-                                   .write_mask = front.stencilwritemask,
-                                   .function = control.stencilfunc,
-                                   .fail_op = control.stencilfail,
-                                   .pass_op = control.stencilzpass,
-                                   .depth_fail_op = control.stencilzfail};
+                                               .read_mask = front.stencilmask,
+                                               .write_mask = front.stencilwritemask,
+                                               .function = control.stencilfunc,
+                                               .fail_op = control.stencilfail,
+                                               .pass_op = control.stencilzpass,
+                                               .depth_fail_op = control.stencilzfail};
   if (!draw.polygonal || !control.backface_enable) {
     constants.edram_stencil_back = constants.edram_stencil_front;
     return;
   }
   const auto back = regs.Get<reg::RB_STENCILREFMASK>(regno::RB_STENCILREFMASK_BF);
   constants.edram_stencil_back = EdramStencil{.reference = back.stencilref,
-                                  .read_mask = back.stencilmask,
-                                  .write_mask = back.stencilwritemask,
-                                  .function = control.stencilfunc_bf,
-                                  .fail_op = control.stencilfail_bf,
-                                  .pass_op = control.stencilzpass_bf,
-                                  .depth_fail_op = control.stencilzfail_bf};
+                                              .read_mask = back.stencilmask,
+                                              .write_mask = back.stencilwritemask,
+                                              .function = control.stencilfunc_bf,
+                                              .fail_op = control.stencilfail_bf,
+                                              .pass_op = control.stencilzpass_bf,
+                                              .depth_fail_op = control.stencilzfail_bf};
 }
 
 void FillInterlockDepthStencil(const RegisterFile& regs, const DrawState& draw,
@@ -129,12 +130,14 @@ void FillInterlock(const RegisterFile& regs, const DrawState& draw,
   const auto surface = regs.Get<reg::RB_SURFACE_INFO>();
   constants.edram_32bpp_tile_pitch_dwords_scaled =
       edram::PitchTiles(surface.surface_pitch, surface.msaa_samples) * tile_dwords;
-  constants.edram_depth_base_dwords_scaled = regs.Get<reg::RB_DEPTH_INFO>().depth_base * tile_dwords;
+  constants.edram_depth_base_dwords_scaled =
+      regs.Get<reg::RB_DEPTH_INFO>().depth_base * tile_dwords;
 
   const bool color_covers_depth = FillInterlockColor(regs, draw.color_mask, tile_dwords, constants);
   FillInterlockPolygonOffset(
       regs, draw.polygonal,
-      std::max(targets.scale_x, targets.scale_y) * xenos::kPolygonOffsetScaleSubpixelUnit, constants);
+      std::max(targets.scale_x, targets.scale_y) * xenos::kPolygonOffsetScaleSubpixelUnit,
+      constants);
   if ((draw.depth_control.z_enable || draw.depth_control.stencil_enable) && !color_covers_depth) {
     FillInterlockDepthStencil(regs, draw, constants);
   }

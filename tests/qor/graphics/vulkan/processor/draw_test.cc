@@ -20,7 +20,8 @@ void ExpectFixedFunctionPicture(const VulkanBackend::Options& options) {
   Scene scene(backend);
   scene.Clear(0x202020).Color(kRed).Rectangle(1, 2, 7, 5);
 
-  scene.Set(reg::RB_DEPTHCONTROL{.z_enable = 1, .z_write_enable = 1, .zfunc = CompareFunction::kLess});
+  scene.Set(
+      reg::RB_DEPTHCONTROL{.z_enable = 1, .z_write_enable = 1, .zfunc = CompareFunction::kLess});
   scene.Color(kGreen).Rectangle(8, 0, 16, 8, 0.25f).Color(kBlue).Rectangle(8, 4, 16, 12, 0.75f);
 
   // Front faces store 1 and back faces 2; then only 2 passes.
@@ -50,7 +51,10 @@ void ExpectFixedFunctionPicture(const VulkanBackend::Options& options) {
 
   scene.Set(reg::RB_COLORCONTROL{.alpha_func = CompareFunction::kGreater, .alpha_test_enable = 1});
   scene.Set(regno::RB_ALPHA_REF, 0.5f);
-  scene.Color(0xFF8000, 0.25f).Rectangle(48, 0, 56, 8).Color(0xFF8000, 0.75f).Rectangle(48, 8, 56, 9);
+  scene.Color(0xFF8000, 0.25f)
+      .Rectangle(48, 0, 56, 8)
+      .Color(0xFF8000, 0.75f)
+      .Rectangle(48, 8, 56, 9);
 
   const PresentedPicture picture = scene.Show();
   ASSERT_EQ(picture.width, Scene::kWidth);
@@ -59,10 +63,10 @@ void ExpectFixedFunctionPicture(const VulkanBackend::Options& options) {
     const char* what;
     uint32_t rgb, left, top, count;
   } kAreas[] = {
-      {"coverage", kRed, 1, 2, 6 * 3},           {"nearer", kGreen, 8, 0, 8 * 8},
-      {"farther", kBlue, 8, 8, 8 * 4},           {"front stencil", 0x404040, 16, 0, 8 * 8},
-      {"back stencil", 0x00FFFF, 16, 8, 8 * 8},  {"blending", 0x538620, 24, 0, 8 * 8},
-      {"write mask", 0xFF20FF, 32, 0, 8 * 8},    {"scissor", kWhite, 42, 29, 6 * 3},
+      {"coverage", kRed, 1, 2, 6 * 3},          {"nearer", kGreen, 8, 0, 8 * 8},
+      {"farther", kBlue, 8, 8, 8 * 4},          {"front stencil", 0x404040, 16, 0, 8 * 8},
+      {"back stencil", 0x00FFFF, 16, 8, 8 * 8}, {"blending", 0x538620, 24, 0, 8 * 8},
+      {"write mask", 0xFF20FF, 32, 0, 8 * 8},   {"scissor", kWhite, 42, 29, 6 * 3},
       {"alpha test", 0xFF8000, 48, 8, 8},
   };
   uint32_t covered = 0;
@@ -122,7 +126,8 @@ TEST(VulkanDraw, EachDrawSeesItsOwnConstantsTexturesAndVertices) {
 
     const PresentedPicture picture = scene.Show();
     const uint32_t expected[] = {frame, frame << 8, kGreen, kRed, frame << 16 | 1, frame << 16 | 2};
-    for (uint32_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(picture.Rgb(4 * i, 0), expected[i]);
+    for (uint32_t i = 0; i < std::size(expected); ++i)
+      EXPECT_EQ(picture.Rgb(4 * i, 0), expected[i]);
     EXPECT_EQ(picture.Count(kWhite), 2 * frame);
   }
 }
@@ -134,7 +139,9 @@ TEST(VulkanDraw, IndexesComeFromGuestMemoryConvertedOrBuiltIn) {
       device.properties().fullDrawIndexUint32 = has_full_indexes;
     }});
     Scene scene(backend);
-    const auto square = [](float x) { return Scene::Vertices{{x, 0}, {x + 4, 0}, {x + 4, 4}, {x, 4}}; };
+    const auto square = [](float x) {
+      return Scene::Vertices{{x, 0}, {x + 4, 0}, {x + 4, 4}, {x, 4}};
+    };
     const auto draw = [&](uint32_t rgb, float x, PrimitiveType type, xenos::IndexFormat format,
                           const std::vector<uint32_t>& words) {
       const uint32_t address = backend.Allocate(64);
@@ -143,7 +150,8 @@ TEST(VulkanDraw, IndexesComeFromGuestMemoryConvertedOrBuiltIn) {
       scene.packets().DrawIndexed(type, 4 * words.size() / GetIndexSize(format), address, format);
     };
     scene.Clear(0);
-    draw(1, 0, PrimitiveType::kTriangleList, xenos::IndexFormat::kInt16, {0x00001, 0x20000, 0x20003});
+    draw(1, 0, PrimitiveType::kTriangleList, xenos::IndexFormat::kInt16,
+         {0x00001, 0x20000, 0x20003});
     draw(2, 8, PrimitiveType::kTriangleList, xenos::IndexFormat::kInt32, {0, 1, 2, 0, 2, 3});
     draw(3, 16, PrimitiveType::kTriangleFan, xenos::IndexFormat::kInt16, {0x10002, 0x30000});
     scene.Color(4).Draw(PrimitiveType::kTriangleFan, square(24));
@@ -187,7 +195,8 @@ TEST(VulkanDraw, TheFrameLogListsTheFramesAskedFor) {
   Scene scene(backend);
   for (int frame = 0; frame < 4; ++frame) scene.Rectangle(0, 0, 4, 4).Show();
   EXPECT_EQ(log.Count("Frame log: frame start"), 1);
-  EXPECT_EQ(log.Count("pitch 64 msaa 1 z off func 0 @1024:f0 off 0,0 scissor 64x32 rt0@0:f0 count 6"), 2);
+  EXPECT_EQ(
+      log.Count("pitch 64 msaa 1 z off func 0 @1024:f0 off 0,0 scissor 64x32 rt0@0:f0 count 6"), 2);
   EXPECT_EQ(log.Count("Frame log: resolve 0 rt0@0:f0 -> 01000000 format 6 pitch 64 height 32"), 2);
   EXPECT_EQ(log.Count("Frame log: frame end, 1 draws, 1 resolves"), 2);
 }

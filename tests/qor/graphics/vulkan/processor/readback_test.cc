@@ -14,7 +14,9 @@ using test::Scene;
 using test::VulkanBackend;
 using xenos::TextureFormat;
 
-void WaitForGpu(VulkanBackend& backend) { ui::vulkan::util::WaitForGraphicsQueue(backend.device()); }
+void WaitForGpu(VulkanBackend& backend) {
+  ui::vulkan::util::WaitForGraphicsQueue(backend.device());
+}
 
 TEST(VulkanReadback, ExportsReachGuestMemoryAtOnceOrOneDrawLate) {
   using Stream = xenos::yu_gpu_memexport_stream_t;
@@ -22,7 +24,8 @@ TEST(VulkanReadback, ExportsReachGuestMemoryAtOnceOrOneDrawLate) {
     const char* enabled;
     const char* fast;
     std::array<float, 3> seen;
-  } kCases[] = {{"true", "false", {10, 20, 30}}, {"true", "true", {10, 10, 20}}, {"false", "true", {}}};
+  } kCases[] = {
+      {"true", "false", {10, 20, 30}}, {"true", "true", {10, 10, 20}}, {"false", "true", {}}};
 
   VulkanBackend backend;
   Scene scene(backend);
@@ -46,8 +49,9 @@ TEST(VulkanReadback, ExportsReachGuestMemoryAtOnceOrOneDrawLate) {
                                               .index_count = 4,
                                               .count_marker = Stream::kExponentMarker});
     for (uint32_t draw = 0; draw < seen.size(); ++draw) {
-      scene.VertexConstant(2, {10.0f * (draw + 1)}).packets().DrawIndexed(
-          xenos::PrimitiveType::kPointList, 2, indexes, xenos::IndexFormat::kInt32);
+      scene.VertexConstant(2, {10.0f * (draw + 1)})
+          .packets()
+          .DrawIndexed(xenos::PrimitiveType::kPointList, 2, indexes, xenos::IndexFormat::kInt32);
       scene.Run();
       WaitForGpu(backend);
       const uint32_t value = std::bit_cast<uint32_t>(seen[draw]);
@@ -93,14 +97,15 @@ TEST(VulkanReadback, TheFastModeNeverReadsACopyThatTheGpuHasNotMade) {
   EXPECT_EQ(backend.Bytes(address)[0], 1);
 }
 
-TEST(VulkanReadback, AScaledResolveReadsBackAtTheGuestsResolution) {
+void ExpectReadbackAtTheGuestsResolution(uint32_t scale_x, uint32_t scale_y) {
   VulkanBackend backend({.flags = {{"readback_resolve", "full"},
-                                   {"draw_resolution_scale_x", "2"},
-                                   {"draw_resolution_scale_y", "3"}}});
+                                   {"draw_resolution_scale_x", std::to_string(scale_x)},
+                                   {"draw_resolution_scale_y", std::to_string(scale_y)}}});
   Scene scene(backend);
   // Red counts the host's columns and green its rows.
   scene.PixelShader("mad r0, r0, c1, c2; alloc colors; mov oC0, r0");
-  scene.PixelConstant(1, {128 / 255.0f, 96 / 255.0f}).PixelConstant(2, {-0.5f / 255, -0.5f / 255});
+  scene.PixelConstant(1, {Scene::kWidth * scale_x / 255.0f, Scene::kHeight * scale_y / 255.0f})
+      .PixelConstant(2, {-0.5f / 255, -0.5f / 255});
   scene.Rectangle(0, 0, Scene::kWidth, Scene::kHeight);
 
   const std::pair<TextureFormat, uint32_t> kFormats[] = {{TextureFormat::k_8, 0},
@@ -119,12 +124,17 @@ TEST(VulkanReadback, AScaledResolveReadsBackAtTheGuestsResolution) {
         const uint32_t x = i % Scene::kWidth, y = i / Scene::kWidth;
         const uint8_t* texel =
             backend.Bytes(address + texture_util::GetTiledOffset2D(x, y, Scene::kWidth, size_log2));
-        ASSERT_EQ(texel[0], 2 * x + centre) << x << " " << y;
+        ASSERT_EQ(texel[0], scale_x * x + centre * (scale_x / 2)) << x << " " << y;
         if (size_log2 == 0) continue;
-        ASSERT_EQ(texel[green], 3 * y + centre) << x << " " << y;
+        ASSERT_EQ(texel[green], scale_y * y + centre * (scale_y / 2)) << x << " " << y;
       }
     }
   }
+}
+
+TEST(VulkanReadback, AScaledResolveReadsBackAtTheGuestsResolution) {
+  ExpectReadbackAtTheGuestsResolution(2, 2);
+  ExpectReadbackAtTheGuestsResolution(3, 1);
 }
 
 class VulkanQueries : public testing::Test {
@@ -145,7 +155,8 @@ class VulkanQueries : public testing::Test {
   }
   uint32_t End() {
     scene_.Run();
-    backend_.Write(record_ + offsetof(xenos::SampleCounts, z_pass), std::array{xenos::kQueryEndMarker});
+    backend_.Write(record_ + offsetof(xenos::SampleCounts, z_pass),
+                   std::array{xenos::kQueryEndMarker});
     scene_.packets().OcclusionEvent(record_);
     scene_.Run();
     return reinterpret_cast<xenos::SampleCounts*>(backend_.Bytes(record_))->z_pass[0];

@@ -34,6 +34,16 @@ void RefuseComputeGammaPipelines(VulkanDevice& device) {
   };
 }
 
+void RefuseHostVisibleRamp(VulkanDevice& device) {
+  static PFN_vkCreateBuffer real;
+  real = device.functions().vkCreateBuffer;
+  device.functions().vkCreateBuffer = [](VkDevice owner, const auto* info, auto... rest) {
+    if (info->usage == VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT)
+      return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+    return real(owner, info, rest...);
+  };
+}
+
 // A front buffer of one row, with red and blue exchanged by its swizzle.
 PresentedPicture PresentRow(VulkanBackend& backend, TextureFormat format,
                             const std::vector<uint32_t>& texels, test::PacketStream packets = {}) {
@@ -59,7 +69,8 @@ void ExpectTableRamp(VulkanBackend& backend, uint32_t seed) {
   packets.Register(regno::GAMMA_RAMP_INDEX, 0);
   std::vector<uint32_t> texels;
   for (uint32_t i = 0; i < 256; ++i) {
-    packets.Register(regno::GAMMA_RAMP_TABLE_DATA, level(i, 0) << 20 | level(i, 1) << 10 | level(i, 2));
+    packets.Register(regno::GAMMA_RAMP_TABLE_DATA,
+                     level(i, 0) << 20 | level(i, 1) << 10 | level(i, 2));
     texels.push_back(i << 16 | (255 - i) << 8 | (i ^ 0x55));
   }
   const PresentedPicture picture = PresentRow(backend, TextureFormat::k_8_8_8_8, texels, packets);
@@ -72,7 +83,9 @@ void ExpectTableRamp(VulkanBackend& backend, uint32_t seed) {
 }
 
 void ExpectPwlRamp(VulkanBackend& backend) {
-  const auto base = [](uint32_t segment, uint32_t channel) { return segment * (500 - 100 * channel); };
+  const auto base = [](uint32_t segment, uint32_t channel) {
+    return segment * (500 - 100 * channel);
+  };
   const auto rise = [](uint32_t channel) { return 3000 + 1000 * channel; };
   test::PacketStream packets;
   packets.Register(regno::GAMMA_RAMP_INDEX, 0);
@@ -84,12 +97,14 @@ void ExpectPwlRamp(VulkanBackend& backend) {
   for (uint32_t x = 0; x < 1024; ++x) {
     texels.push_back(input(x, 0) << 20 | input(x, 1) << 10 | input(x, 2));
   }
-  const PresentedPicture picture = PresentRow(backend, TextureFormat::k_2_10_10_10, texels, packets);
+  const PresentedPicture picture =
+      PresentRow(backend, TextureFormat::k_2_10_10_10, texels, packets);
   EXPECT_FALSE(picture.is_8bpc);
   for (uint32_t i = 0; i < 1024 * 3; ++i) {
     const uint32_t x = i / 3, channel = i % 3, value = input(x, channel);
     const double level = (base(value / 8, channel) + value % 8 * rise(channel) / 8.0) / 64;
-    ASSERT_NEAR(picture.Channel(x, 0, channel), std::min(level, 1023.0), 1.0) << x << " " << channel;
+    ASSERT_NEAR(picture.Channel(x, 0, channel), std::min(level, 1023.0), 1.0)
+        << x << " " << channel;
   }
 }
 
@@ -108,7 +123,7 @@ TEST_P(VulkanGamma, BothRampsMatchTheirArithmetic) {
   VulkanBackend backend({.alter_device = [&](VulkanDevice& device) {
     if (!path.compute) RefuseComputeGammaPipelines(device);
     device.properties().imageViewFormatSwizzle = path.view_swizzles;
-    if (!path.host_visible_ramp) device.memory_types().device_local = 0;
+    if (!path.host_visible_ramp) RefuseHostVisibleRamp(device);
   }});
   // More uploads than the ramp has copies, and pictures of changing sizes.
   for (uint32_t seed = 0; seed < 4; ++seed) ExpectTableRamp(backend, 100 * seed);
@@ -135,7 +150,8 @@ TEST(VulkanSwap, PictureSettingsTakeEffectAtTheNextSwap) {
 TEST(VulkanSwap, FxaaSoftensADiagonalEdgeAndNothingElse) {
   VulkanBackend backend;
   Scene scene(backend);
-  scene.Clear(0).Color(0xFFFFFF).Draw(xenos::PrimitiveType::kTriangleList, {{0, 0}, {64, 0}, {0, 22}});
+  scene.Clear(0).Color(0xFFFFFF).Draw(xenos::PrimitiveType::kTriangleList,
+                                      {{0, 0}, {64, 0}, {0, 22}});
   const PresentedPicture sharp = scene.Show();
   ASSERT_EQ(sharp.Count(0) + sharp.Count(0xFFFFFF), sharp.texels.size());
 

@@ -24,7 +24,8 @@ class VulkanRecording : public testing::Test {
     vk.vkCmdPipelineBarrier = [](auto, auto from, auto to, auto, auto, auto, uint32_t buffer_count,
                                  auto* buffers, uint32_t image_count, auto* images) {
       std::string text = fmt::format("barrier {:x}>{:x}", from, to);
-      for (const auto& one : std::span(buffers, buffer_count)) text += fmt::format(" @{}", one.offset);
+      for (const auto& one : std::span(buffers, buffer_count))
+        text += fmt::format(" @{}", one.offset);
       for (const auto& one : std::span(images, image_count)) {
         text += fmt::format(" L{}", static_cast<int>(one.newLayout));
       }
@@ -99,7 +100,8 @@ TEST_F(VulkanRecording, StateIsRecordedWhenItChangesOrAnotherPipelineHasDisturbe
   const auto set = Handle<VkDescriptorSet>;
   const auto draw = [&](uintptr_t constants, uint32_t back_reference) {
     bound_.BindGuestPipeline(Handle<VkPipeline>(1));
-    bound_.BindGuestDescriptorSets(VK_NULL_HANDLE, {set(1), set(constants), VK_NULL_HANDLE, set(9)});
+    bound_.BindGuestDescriptorSets(VK_NULL_HANDLE,
+                                   {set(1), set(constants), VK_NULL_HANDLE, set(9)});
     bound_.SetStencil({.reference = 5}, {.reference = back_reference});
     return Replay();
   };
