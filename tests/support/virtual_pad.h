@@ -30,6 +30,11 @@ class VirtualPad {
   }
 
   void Press(SDL_GamepadButton button) { SDL_SetJoystickVirtualButton(joystick_, button, true); }
+  void ReleaseButtons() {
+    for (int button = 0; button < SDL_GAMEPAD_BUTTON_COUNT; ++button) {
+      SDL_SetJoystickVirtualButton(joystick_, button, false);
+    }
+  }
   void Push(SDL_GamepadAxis axis, int16_t to) { SDL_SetJoystickVirtualAxis(joystick_, axis, to); }
 
   std::pair<int, int> rumble;

@@ -8,6 +8,7 @@
 namespace test {
 namespace {
 
+constexpr uint32_t kStackSize = 0x4000;
 constexpr PPCFuncMapping kNoMappings[] = {{0, nullptr}};
 constexpr qor::PPCImageInfo kImage{0x82160000, 0x1000, 0x82000000, 0xDB0000, kNoMappings};
 
@@ -16,6 +17,7 @@ constexpr qor::PPCImageInfo kImage{0x82160000, 0x1000, 0x82000000, 0xDB0000, kNo
 TestRuntime::TestRuntime(qor::RuntimeConfig config, qor::PathConfig paths)
     : Runtime(std::move(paths), kImage), next_routine_(kImage.code_base) {
   if (!Setup(std::move(config)) || !CreateCrtHeap()) qor::FatalError(error());
+  stack_top_ = memory()->SystemHeapAlloc(kStackSize) + kStackSize;
 }
 
 uint32_t TestRuntime::AddRoutine(PPCFunc* function) {

@@ -34,12 +34,15 @@ class TestRuntime : public qor::Runtime {
   Result Call(PPCFunc* function, Arguments... arguments) {
     PPCContext ctx{};
     ctx.fpscr.loadFromHost();
+    ctx.r1.u64 = stack_top_;
     return static_cast<Result>(qor::ppc::GuestCallScope(ctx, memory()->virtual_membase())
                                    .Call(function, qor::kernel::ToRegister(arguments)...));
   }
 
  private:
   uint32_t next_routine_;
+  // A guest stack for Call.
+  uint32_t stack_top_;
 };
 
 }  // namespace test

@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+
+#include <cstdio>
+
+#include "sample/island/island.h"
+#include "tests/support/title/title_run.h"
+#include "tests/support/virtual_pad.h"
+#include "tests/support/wait.h"
+#include "varnok/guest/frame_rate.h"
+#include "varnok/guest/menu_driver.h"
+#include "varnok/guest/tick_blend.h"
+#include "varnok/online/comms/state/chat_state.h"
+
+namespace sample {
+namespace {
+
+using test::WaitUntil;
+
+class Play : public testing::Test {
+ protected:
+  void Start(std::string_view options) {
+    title_.emplace(options, qor::RuntimeConfig{.input_factory = [] {
+                     return std::make_unique<qor::input::InputSystem>();
+                   }});
+    pad_.emplace();
+  }
+
+  template <typename Condition>
+  bool PlayUntil(Condition condition) {
+    return WaitUntil([&] {
+      SDL_PumpEvents();
+      return condition();
+    });
+  }
+
+  // Holds the button until the title has made the report, and then waits until it has seen it go.
+  bool PressUntil(SDL_GamepadButton button, std::string_view report) {
+    pad_->Press(button);
+    if (!PlayUntil([&] { return !title_->Reports(report).empty(); })) return false;
+    pad_->ReleaseButtons();
+    SDL_PumpEvents();
+    const uint64_t frame = varnok::PresentedFrames() + 4;
+    return PlayUntil([&] { return varnok::PresentedFrames() > frame; });
+  }
+
+  Vec3 Position() {
+    Vec3 at;
+    std::sscanf(title_->Ask("player at ").c_str(), "%f %f %f", &at.x, &at.y, &at.z);
+    return at;
+  }
+
+  std::optional<test::TitleRun> title_;
+  std::optional<test::VirtualPad> pad_;
+};
+
+TEST_F(Play, ThePadLeadsThroughTheMenusAndWalksTheSoldierAhead) {
+  Start("");
+  ASSERT_TRUE(PressUntil(SDL_GAMEPAD_BUTTON_START, "screen sign-in"));
+  ASSERT_TRUE(PressUntil(SDL_GAMEPAD_BUTTON_SOUTH, "screen main"));
+  ASSERT_TRUE(PressUntil(SDL_GAMEPAD_BUTTON_SOUTH, "screen match"));
+  const Vec3 start = Position();
+  pad_->Push(SDL_GAMEPAD_AXIS_LEFTY, SDL_JOYSTICK_AXIS_MIN);
+  ASSERT_TRUE(PlayUntil([&] { return Length(Position() - start) > 3; }));
+  const Vec3 walked = Position() - start;
+  EXPECT_NEAR(Atan2(walked.x, -walked.z), kSpawnSite.heading, 0.01);
+}
+
+TEST_F(Play, CommandsChangeThePlayersRecord) {
+  Start("skip_menus");
+  const auto is = [](int team, int squad) {
+    return WaitUntil(
+        [=] { return varnok::comms::Team() == team && varnok::comms::Squad() == squad; });
+  };
+  EXPECT_TRUE(is(1, 0));
+  varnok::GameCommand("triggerLookingForSquad");
+  EXPECT_TRUE(is(1, 1));
+  varnok::GameCommand("selectTeam", "2");
+  EXPECT_TRUE(is(2, 0));
+  EXPECT_TRUE(title_->WaitFor("screen deploy"));
+}
+
+TEST_F(Play, ADrivenVehiclesViewIsSmoothedUntilTheSoldierGetsOut) {
+  varnok::SetFrameRate(120);
+  Start("skip_menus\nseat driver\nreport_view");
+  pad_->Push(SDL_GAMEPAD_AXIS_LEFTY, SDL_JOYSTICK_AXIS_MIN);
+  ASSERT_TRUE(PlayUntil([&] {
+    Vec3 drawn, own;
+    const auto views = title_->Reports("view ");
+    return !views.empty() &&
+           std::sscanf(views.back().c_str(), "%f %f %f game's %f %f %f", &drawn.x, &drawn.y,
+                       &drawn.z, &own.x, &own.y, &own.z) == 6 &&
+           Dot(own - drawn, Pose({}, kVehicleSite.heading).forward()) > 0.02f;
+  }));
+  pad_->Push(SDL_GAMEPAD_AXIS_LEFTY, 0);
+  EXPECT_TRUE(varnok::TickBlendVehicleView());
+  ASSERT_TRUE(PressUntil(SDL_GAMEPAD_BUTTON_NORTH, "seat gunner"));
+  ASSERT_TRUE(PressUntil(SDL_GAMEPAD_BUTTON_EAST, "seat on foot"));
+  EXPECT_TRUE(WaitUntil([] { return !varnok::TickBlendVehicleView(); }));
+}
+
+TEST_F(Play, ThePlaneTakesOff) {
+  Start("skip_menus\nseat pilot");
+  pad_->Push(SDL_GAMEPAD_AXIS_LEFTY, SDL_JOYSTICK_AXIS_MIN);
+  pad_->Push(SDL_GAMEPAD_AXIS_RIGHTY, SDL_JOYSTICK_AXIS_MIN);
+  EXPECT_TRUE(PlayUntil([&] { return Position().y > kHighestGround; }));
+  EXPECT_THAT(title_->Reports("screen deploy"), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace sample

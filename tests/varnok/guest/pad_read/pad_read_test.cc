@@ -1,0 +1,161 @@
+#include <gmock/gmock.h>
+
+#include "qor/kernel/entry_points.h"
+#include "tests/support/runtime/test_runtime.h"
+#include "tests/support/scoped_state.h"
+#include "tests/support/title/fake_menu.h"
+#include "tests/support/virtual_pad.h"
+#include "varnok/guest/bindings.h"
+#include "varnok/guest/menu_driver.h"
+#include "varnok/input/input.h"
+#include "varnok/menu/api/menu_api.h"
+#include "varnok/online/comms/state/chat_state.h"
+
+namespace varnok {
+
+using namespace qor::input;
+using qor::kernel::Gamepad;
+
+namespace {
+
+uint16_t g_pulsed = 0;
+bool g_on_foot = false;
+int g_looks = 0;
+
+}  // namespace
+
+// Swaps A and B.
+void ApplyControllerSettings(Gamepad& pad, bool, bool) {
+  const uint16_t both = pad.buttons & (kButtonA | kButtonB);
+  if (both == kButtonA || both == kButtonB) pad.buttons = pad.buttons ^ (kButtonA | kButtonB);
+}
+uint16_t PulsedButtons() { return g_pulsed; }
+bool LocalOnFoot() { return g_on_foot; }
+void LookPad(Gamepad&, bool) { ++g_looks; }
+bool LocalSeated(const uint8_t*) { return false; }
+void CapturePointsTick(const uint8_t*, bool) {}
+void MapPlayersTick(const uint8_t*, bool) {}
+void HudGlyphsTick(bool) {}
+void SpawnMousePad(Gamepad&, bool, bool) {}
+void SpawnMouseCommand(const char*, const char*) {}
+
+namespace {
+
+using namespace std::chrono_literals;
+using Show = MenuPort::Show;
+
+class PadReadTest : public testing::Test {
+ protected:
+  // What the game gets while the player holds just that button.
+  uint16_t Read(SDL_GamepadButton held = SDL_GAMEPAD_BUTTON_INVALID) {
+    // The first read opens the pad.
+    guest_.Call(__imp__XamInputGetState, 0, 0, 0);
+    pad_.ReleaseButtons();
+    if (held != SDL_GAMEPAD_BUTTON_INVALID) pad_.Press(held);
+    SDL_PumpEvents();
+    EXPECT_EQ(guest_.Call(__imp__XamInputGetState, 0, 0, state_), 0u);
+    return Load(state_)->gamepad.buttons;
+  }
+  uint32_t Packet() { return Load(state_)->packet_number; }
+
+  test::TestRuntime guest_{{.input_factory = [] { return std::make_unique<InputSystem>(); }}};
+  test::VirtualPad pad_;
+  test::FakeMenu menu_;
+  test::ManualClock clock_;
+  const qor::kernel::Ptr<qor::kernel::InputState> state_ = guest_.New<qor::kernel::InputState>();
+};
+
+TEST_F(PadReadTest, TheMenuGetsThePadUnmappedAndTheGameNothingUntilItIsLetGo) {
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_SOUTH), kButtonB);
+  menu_.is_open = true;
+  pad_.Push(SDL_GAMEPAD_AXIS_LEFTX, 20000);
+  const uint32_t packet = Packet();
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_SOUTH), 0);
+  EXPECT_EQ(Load(state_)->gamepad.left_x, 0);
+  EXPECT_NE(Packet(), packet);
+  EXPECT_EQ(menu_.last_buttons, kButtonA);
+  EXPECT_EQ(g_looks, 1);
+
+  menu_.is_open = false;
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_SOUTH), 0);
+  Read();
+  menu_.is_open = menu_.is_passing = true;
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_NORTH), kButtonY);
+}
+
+TEST_F(PadReadTest, TheChatHoldsThePadUntilAMomentAfterItCloses) {
+  comms::SetTyping(true);
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_NORTH), 0);
+  comms::SetTyping(false);
+  clock_.Advance(300ms);
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_WEST), 0);
+  clock_.Advance(200ms);
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_NORTH), kButtonY);
+}
+
+TEST_F(PadReadTest, StartAndEscapeOpenOurPauseOnceTheSoldierHasBeenInTheWorldAWhile) {
+  NoteUserInterfaceCall("onStartLoading");
+  g_on_foot = true;
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_START), kButtonStart);
+  NoteEscapePress();
+  Read();
+  clock_.Advance(2001ms);
+  Read();
+  EXPECT_EQ(menu_.TimesShown(Show::kPauseMenu), 0);
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_START), 0);
+  EXPECT_EQ(menu_.TimesShown(Show::kPauseMenu), 1);
+  menu_.is_open = false;
+  NoteEscapePress();
+  Read();
+  EXPECT_EQ(menu_.TimesShown(Show::kPauseMenu), 2);
+
+  ConnectMenu(nullptr);
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_START), kButtonStart);
+}
+
+TEST_F(PadReadTest, PulsesAreRemappedAndTheDriversPressesAreNot) {
+  Read();
+  const uint32_t still = Packet();
+  Read();
+  EXPECT_EQ(Packet(), still);
+  g_pulsed = kButtonA;
+  EXPECT_EQ(Read(), kButtonB);
+  EXPECT_EQ(Packet(), still + 1);
+  g_pulsed = 0;
+  Read();
+  menu_.is_open = true;
+  PressVn({kButtonA});
+  EXPECT_EQ(Read(), kButtonA);
+  EXPECT_EQ(Packet(), still + 3);
+}
+
+TEST_F(PadReadTest, TheRemapCanBeSwitchedOff) {
+  const test::ScopedEnv off("VN_AB_OFF", "input");
+  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_SOUTH), kButtonA);
+}
+
+TEST_F(PadReadTest, AMenuCallMayQueueAnotherAndLeavesTheContextAsItWas) {
+  static std::vector<std::string> received;
+  static constexpr GameBindings kGame{
+      .menu = {.send_command = [](PPCContext& ctx, uint8_t* base) {
+        received.push_back(fmt::format("{}({})", qor::ppc::GuestString(base, ctx.r3.u32, 99),
+                                       qor::ppc::GuestString(base, ctx.r4.u32, 99)));
+        if (received.size() == 1) GameCommand("answer");
+        ctx.r3.u64 = ctx.r14.u64 = 99;
+      }}};
+  g_game_bindings = &kGame;
+  GameCommand("ask", "a|b");
+  GameCommand("tooLong", std::string(100000, 'x'));
+  PPCContext ctx{};
+  ctx.fpscr.loadFromHost();
+  const uint32_t stack = guest_.New<std::array<char, 4096>>().address() + 4000;
+  ctx.r1.u64 = stack;
+  ctx.r5.u64 = state_.address();
+  __imp__XamInputGetState(ctx, guest_.memory()->virtual_membase());
+  EXPECT_THAT((std::array{ctx.r1.u32, ctx.r3.u32, ctx.r14.u32}), testing::ElementsAre(stack, 0, 0));
+  Read();
+  EXPECT_THAT(received, testing::ElementsAre("ask(a|b)", "answer()"));
+}
+
+}  // namespace
+}  // namespace varnok
