@@ -5,12 +5,17 @@
 #include "qor/logging/log.h"
 #include "qor/system/runtime.h"
 #include "qor/ui/window.h"
+#include "qor/ui/windowed_app_context.h"
 #include "varnok/app/info/folders.h"
 #include "varnok/app/info/game_folder.h"
 #include "varnok/app/info/mode.h"
 #include "varnok/app/info/version.h"
 #include "varnok/app/start_failure.h"
+#include "varnok/menu/core/launcher.h"
+#include "varnok/menu/widgets/fonts.h"
 #include "varnok/online/private_match/private_match.h"
+#include "varnok/settings/soldier_name.h"
+#include "varnok/settings/startup.h"
 #include "varnok/web/pipeline_upload.h"
 
 namespace varnok {
@@ -19,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using qor::cvar::SetFlagByName;
 
-constexpr char kGpuPlugin[] = "vnnative";
 // A game that ends by itself sooner than this has not really started.
 constexpr std::chrono::seconds kEarlyEnd(10);
 
@@ -58,26 +62,73 @@ void VarnokApp::OnPostInitLogging() {
 }
 
 void VarnokApp::OnPreSetup(qor::RuntimeConfig& config) {
+  const fs::path& user_dir = paths().user_data_root;
+  ApplyStartupDisplaySettings(user_dir);
+  ApplyPlayerIdentity(user_dir);
   if (IsServer()) ConfigureServer(config);
-  config.gpu_plugin = kGpuPlugin;
+  config.gpu_plugin = StartupGpuPlugin(user_dir);
 }
 
 std::string VarnokApp::GpuBackend() const { return IsServer() ? "null" : "any"; }
 
+void VarnokApp::OnConfigureFonts(ImFontAtlas* atlas) { menu::LoadMenuFonts(atlas); }
+
+// The menu calls these from within a frame, which must end before the window changes or goes.
+menu::Shell VarnokApp::MenuShell() {
+  const auto set_fullscreen = [this](bool fullscreen) {
+    app_context().CallInUIThreadDeferred([this, fullscreen] {
+      if (window()) window()->SetFullscreen(fullscreen);
+    });
+  };
+  const auto quit = [this] {
+    app_context().CallInUIThreadDeferred(
+        [this] { window() ? window()->RequestClose() : app_context().RequestQuit(); });
+  };
+  return {.set_fullscreen = set_fullscreen,
+          .quit = quit,
+          .main_window = [this] { return window(); },
+          .game_folder = [this] { return GameDir(); }};
+}
+
+void VarnokApp::OnCreateDialogs(qor::ui::ImGuiDrawer* drawer) {
+  menu_ = menu::CreateGameMenu(drawer, paths().user_data_root, MenuShell());
+}
+
 fs::path VarnokApp::GameDir() const {
   if (!paths().game_data_root.empty()) return paths().game_data_root;
-  return DefaultGameDir(/*saved=*/{}, PlayerRoot());
+  return DefaultGameDir(SavedGameDir(paths().user_data_root), PlayerRoot());
 }
 
 void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
   paths.game_data_root = GameDir();
-  NotePrivateMatchPaths(paths.game_data_root, paths.user_data_root);
-  resume(std::move(paths));
+  if (!menu_ || install::Installed(paths.game_data_root)) {
+    return ContinueWithGame(std::move(paths), std::move(resume));
+  }
+  menu::BeginGameSetup(*menu_, paths.game_data_root, [=, this](fs::path chosen) mutable {
+    paths.game_data_root = std::move(chosen);
+    ContinueWithGame(std::move(paths), std::move(resume));
+  });
 }
 
-void VarnokApp::OnPostLoadXexImage() { StartPipelineUploads(paths().user_data_root, CacheDir()); }
+void VarnokApp::ContinueWithGame(qor::PathConfig paths, Resume resume) {
+  NotePrivateMatchPaths(paths.game_data_root, paths.user_data_root);
+  if (menu_ && NameNeeded(paths.user_data_root)) {
+    menu::BeginNameSetup(*menu_);
+  } else if (menu::LauncherFirst(menu_)) {
+    menu::BeginLauncher(*menu_, [=] { resume(paths); });
+  } else {
+    resume(std::move(paths));
+  }
+}
+
+void VarnokApp::OnPostLoadXexImage() {
+  if (!IsServer()) CheckShadersAfterUpdate(paths().user_data_root, CacheDir());
+  StartPipelineUploads(paths().user_data_root, CacheDir());
+}
 
 void VarnokApp::OnPostSetup() { window()->SetTitle(kProductName); }
+
+void VarnokApp::OnPreLaunchModule() { FinishNameCheck(); }
 
 bool VarnokApp::StartHasFailed() const {
   if (quit().cause != qor::SelfQuitCause::kMainThreadEnded) return quit().exit_code != 0;

@@ -1,6 +1,8 @@
 #include "varnok/settings/settings.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -45,6 +47,11 @@ void WarnOnceUnreadable(const fs::path& file, int error) {
 }
 
 }  // namespace
+
+double LeadingNumber(std::string_view text) {
+  const double number = std::strtod(std::string(text).c_str(), nullptr);
+  return std::isfinite(number) ? number : 0;
+}
 
 Settings Settings::Of(const fs::path& user_dir) {
   Settings settings(user_dir.empty() ? fs::path() : user_dir / kSettingsFileName);

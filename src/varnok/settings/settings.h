@@ -13,6 +13,9 @@ inline constexpr std::string_view kCvarPrefix = "cvar.";
 
 inline std::string CvarKey(std::string_view flag) { return std::string(kCvarPrefix).append(flag); }
 
+// The number that the text begins with; 0 when there is none or it is not finite.
+double LeadingNumber(std::string_view text);
+
 // The player's settings file: "key = value" lines in the order of their keys. A save writes the
 // whole file, so only one store that writes may live at a time. UI thread only.
 class Settings {
@@ -34,6 +37,7 @@ class Settings {
   // The same without a copy; valid until the entry changes.
   std::string_view View(std::string_view key, std::string_view fallback = {}) const;
   bool Is(std::string_view key, std::string_view value) const { return View(key) == value; }
+  double Number(std::string_view key) const { return LeadingNumber(View(key)); }
   bool Has(std::string_view key) const { return values.contains(key); }
 
   // These change the store only.

@@ -59,7 +59,8 @@ TEST(Start, EachFailedStepSaysWhatIsWrong) {
   for (const auto& c : kCases) {
     const Installation installation;
     c.spoil(installation);
-    Program program(installation, {c.option, "--window_start=hidden"}, {c.variable});
+    Program program(installation, {c.option, "--window_start=hidden", "--vn_launcher=false"},
+                    {c.variable});
     EXPECT_EQ(program.Wait(), 1);
     EXPECT_THAT(program.output(), testing::AllOf(HasSubstr(c.reason), HasSubstr(c.advice)));
   }

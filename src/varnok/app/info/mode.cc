@@ -11,4 +11,8 @@ bool AbOff(std::string_view feature) {
   return qor::Contains(qor::GetEnv("VN_AB_OFF").value_or(""), feature);
 }
 
+bool EnvSwitchOn(const std::string& variable) {
+  return qor::GetEnv(variable).value_or("").starts_with('1');
+}
+
 }  // namespace varnok

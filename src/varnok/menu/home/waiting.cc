@@ -1,0 +1,21 @@
+#include "varnok/menu/core/game_menu.h"
+#include "varnok/menu/home/home.h"
+
+namespace varnok::menu {
+
+void IntroPage(Frame& frame) {}
+void MenuPage(Frame& frame) { frame.menu.open = false; }
+void HelpPage(Frame& frame) {}
+void ControlsPage(Frame& frame) {}
+void CreditsPage(Frame& frame) {}
+void ProjectsPage(Frame& frame) {}
+void ReportPage(Frame& frame) {}
+void StartingPage(Frame& frame) {}
+void UpdatePage(Frame& frame) {}
+void WhatsNewPopup(Frame& frame) {}
+void StartGameFromLauncher(GameMenu& menu) {}
+void CheckForUpdate(GameMenu& menu, std::string_view cause) {}
+void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view server_name) {}
+std::string UpdateNote(GameMenu& menu) { return {}; }
+
+}  // namespace varnok::menu

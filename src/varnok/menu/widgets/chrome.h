@@ -1,0 +1,57 @@
+// The header and the foot that most pages share. A page draws them after its own content.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "varnok/menu/core/frame.h"
+
+namespace varnok::menu {
+
+// By rank, less 1.
+inline constexpr auto kRanks = std::to_array<std::string_view>({"Private",
+                                                                "Private First Class",
+                                                                "Lance Corporal",
+                                                                "Corporal",
+                                                                "Sergeant",
+                                                                "Staff Sergeant",
+                                                                "Gunnery Sergeant",
+                                                                "Master Sergeant",
+                                                                "First Sergeant",
+                                                                "Master Gunnery Sergeant",
+                                                                "Sergeant Major",
+                                                                "Warrant Officer",
+                                                                "Chief Warrant Officer",
+                                                                "Second Lieutenant",
+                                                                "First Lieutenant",
+                                                                "Captain",
+                                                                "Major",
+                                                                "Lieutenant Colonel",
+                                                                "Colonel",
+                                                                "Brigadier General",
+                                                                "Major General",
+                                                                "Lieutenant General",
+                                                                "General"});
+
+// The line under the name card.
+struct StatusLine {
+  std::string text;
+  bool online = true;
+};
+
+// Whether the servers can be reached, and who is on them.
+StatusLine OnlineStatus(const GameMenu& menu);
+
+// The product's mark, the name card and the status. True when the card was clicked.
+bool MenuChrome(Frame& frame, const StatusLine& status, bool brand);
+// With the online status and the mark.
+bool MenuChrome(Frame& frame);
+
+// A shield with chevrons, or with dots for an officer, for when the game's own picture is missing.
+void RankBadge(Frame& frame, ImVec2 centre, int rank);
+
+// The update note and the play-test stamp.
+void MenuFoot(Frame& frame);
+
+}  // namespace varnok::menu

@@ -1,0 +1,68 @@
+#include "varnok/menu/widgets/prompts.h"
+
+#include <algorithm>
+
+#include "varnok/kit/kit.h"
+#include "varnok/menu/core/game_menu.h"
+
+namespace varnok::menu {
+namespace {
+
+using kit::Button;
+
+struct Binding {
+  Button button;
+  std::string_view key;
+  bool Input::*field;
+};
+
+constexpr Binding kBindings[] = {
+    {Button::A, "Enter", &Input::a},     {Button::B, "Esc", &Input::b},
+    {Button::X, "F", &Input::x},         {Button::Y, "R", &Input::y},
+    {Button::LB, "Q", &Input::lb},       {Button::RB, "E", &Input::rb},
+    {Button::Start, "P", &Input::start}, {Button::Back, "Tab", &Input::view},
+};
+
+const Binding* BindingOf(Button button) {
+  const Binding* found = std::ranges::find(kBindings, button, &Binding::button);
+  return found != std::end(kBindings) ? found : nullptr;
+}
+
+}  // namespace
+
+kit::Style PromptStyle(const GameMenu& menu) {
+  return kit::StyleFor(menu.Cvar("vn_button_prompts"), menu.input.keyboard_last());
+}
+
+std::string_view KeyCaption(Button button) {
+  const Binding* binding = BindingOf(button);
+  return binding ? binding->key : "";
+}
+
+void Prompts(Frame& frame, ImVec2 start, const std::vector<Cue>& cues, float text_size) {
+  const kit::Style style = PromptStyle(frame.menu);
+  for (const Cue& cue : cues) {
+    const std::string_view key = cue.key.empty() ? KeyCaption(cue.button) : cue.key;
+    const kit::StripHit hit = kit::PromptStrip(frame.draw, start, frame.stage.scale, style,
+                                               cue.button, key, cue.label, text_size, cue.lit);
+    if (const Binding* binding = BindingOf(cue.button); binding && hit.clicked) {
+      frame.input.*binding->field = true;
+    }
+    start.x = hit.max.x + 10 * frame.stage.scale;
+  }
+}
+
+bool GreenButton(Frame& frame, const Rect& box, Button button, std::string_view label,
+                 std::string_view key) {
+  const float s = frame.stage.scale;
+  kit::Fill(frame.draw, box.Moved({0, 3 * s}), kit::kGreenShadow);
+  kit::Fill(frame.draw, box, box.Hovered() ? kit::kGreenHovered : kit::kGreen);
+  const ImVec2 start(box.min.x + 12 * s, box.centre().y);
+  const float glyph = kit::Glyph(frame.draw, PromptStyle(frame.menu), button,
+                                 key.empty() ? KeyCaption(button) : key, start, 20 * s);
+  kit::GameText(frame.draw, kit::GameFont::NormalLarge, 14 * s,
+                start + ImVec2(glyph + 10 * s, -7 * s), kit::kCream, label, s);
+  return box.Clicked();
+}
+
+}  // namespace varnok::menu

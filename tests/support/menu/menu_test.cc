@@ -1,0 +1,61 @@
+#include "tests/support/menu/menu_test.h"
+
+#include "varnok/app/info/folders.h"
+#include "varnok/menu/api/menu_api.h"
+#include "varnok/menu/widgets/fonts.h"
+
+namespace test {
+
+using namespace varnok::menu;
+
+MenuTest::MenuTest() : ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atlas); }) {
+  for (const auto& flag : qor::cvar::ListFlags())
+    flags_before_.emplace_back(flag->name, flag->get());
+  qor::cvar::SetFlagByName("vn_online_host", "");
+  varnok::SetCacheDir(user_dir / "cache");
+}
+
+MenuTest::~MenuTest() {
+  menu.reset();
+  for (const auto& [name, value] : flags_before_) {
+    if (qor::cvar::GetFlagByName(name) != value) qor::cvar::SetFlagByName(name, value);
+  }
+}
+
+void MenuTest::Create(std::string_view settings_text) {
+  auto fake = std::make_unique<FakeGame>();
+  game = fake.get();
+  Shell shell{.set_fullscreen = [this](bool on) { fullscreen_requests.push_back(on); },
+              .quit = [this] { ++quits; },
+              .game_folder = [this] { return user_dir / "game"; }};
+  menu.emplace(&ui.drawer(), user_dir.Write(varnok::kSettingsFileName, settings_text),
+               std::move(shell), std::move(fake));
+}
+
+void MenuTest::Start(Page page, std::string_view settings_text) {
+  Create(settings_text);
+  Show(page);
+}
+
+void MenuTest::Show(Page page) {
+  menu->page = page;
+  menu->open = true;
+  ui.RunFrames();
+}
+
+void MenuTest::Tap(uint16_t buttons) {
+  varnok::GameMenuPad(buttons, 0, 0);
+  varnok::GameMenuPad(0, 0, 0);
+  ui.RunFrames();
+}
+
+void MenuTest::ClickAt(float x, float y) {
+  const ImVec2 point = Stage(ImGui::GetIO().DisplaySize).At(x, y);
+  ui.Click(point.x, point.y);
+}
+
+std::string MenuTest::Saved(std::string_view key) const {
+  return varnok::Settings::Of(user_dir.path()).Get(key);
+}
+
+}  // namespace test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/log_capture.h"
+#include "tests/support/menu/fake_game.h"
+#include "tests/support/scoped_state.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui/dialog_harness.h"
+#include "varnok/menu/core/game_menu.h"
+
+namespace test {
+
+// The real menu with the shipped fonts, in a user folder of its own, beside a fake game that stands
+// at its main menu. No backend is set, and every flag is put back afterwards.
+//
+//   TEST_F(MenuTest, HelpGoesBack) {
+//     Start(Page::kHelp, "player_name = Ada\n");
+//     Tap(kPadB);
+//     ui.Screenshot("help");
+//   }
+class MenuTest : public testing::Test {
+ protected:
+  MenuTest();
+  ~MenuTest() override;
+
+  // Makes the menu on that settings file, in place of any earlier one, and runs no frame.
+  void Create(std::string_view settings_text = {});
+  // The same, and then shows the page.
+  void Start(varnok::menu::Page page, std::string_view settings_text = {});
+  // Opens the menu on the page and runs a frame.
+  void Show(varnok::menu::Page page);
+
+  // Presses and lets go `PadButton`s, as the game's pad read hands them over, and runs a frame.
+  void Tap(uint16_t buttons);
+  // In stage units.
+  void ClickAt(float x, float y);
+
+  // What the settings file holds now.
+  std::string Saved(std::string_view key) const;
+
+  TempDir user_dir;
+  LogCapture log;
+  DialogHarness ui;
+  std::optional<varnok::menu::GameMenu> menu;
+  // The menu owns it.
+  FakeGame* game = nullptr;
+  // What the menu has asked of the application.
+  int quits = 0;
+  std::vector<bool> fullscreen_requests;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> flags_before_;
+};
+
+}  // namespace test
