@@ -11,13 +11,15 @@ namespace {
 using namespace std::string_literals;
 
 std::vector<uint8_t> Written(const std::string& expression) {
-  const std::string bytes = test::RunPython("from game_formats import *; sys.stdout.buffer.write(" + expression + ")");
+  const std::string bytes =
+      test::RunPython("from game_formats import *; sys.stdout.buffer.write(" + expression + ")");
   return {bytes.begin(), bytes.end()};
 }
 
 TEST(Archive, GivesItsEntriesInOrderWhetherCompressedOrStored) {
   for (const char* compress : {"True", "False"}) {
-    const auto archive = Archive::Parse(Written("archive([('b', b'1'), ('a/A', b'x' * 99999), ('b', b'22')], "s + compress + ")"));
+    const auto archive = Archive::Parse(
+        Written("archive([('b', b'1'), ('a/A', b'x' * 99999), ('b', b'22')], "s + compress + ")"));
     ASSERT_TRUE(archive);
     ASSERT_EQ(archive->entries().size(), 2u);
     EXPECT_EQ(qor::AsText(archive->BytesOf(archive->entries()[0]).value()), "22");
@@ -48,7 +50,13 @@ std::string Document(const std::string& stream) {
 }
 
 TEST(Dbx, ReadsEveryKindOfNode) {
-  const std::string document = Document("\1\x81\1\2" "\2\x20\x81\0" "\x09\x60\2xy" "\1\x70\3\2" "123456" "\0"s);
+  const std::string document = Document(
+      "\1\x81\1\2"
+      "\2\x20\x81\0"
+      "\x09\x60\2xy"
+      "\1\x70\3\2"
+      "123456"
+      "\0"s);
   const std::vector<dbx::Node> nodes = dbx::Parse(qor::AsBytes(document)).value();
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(nodes[0].Attribute("a"), "b");
@@ -57,13 +65,17 @@ TEST(Dbx, ReadsEveryKindOfNode) {
   EXPECT_EQ(children[0].value, "a");
   EXPECT_EQ(std::string(children[1].name).append(qor::AsText(children[1].bytes)), "xy");
   EXPECT_EQ(children[2].bytes.size() / children[2].element_size, 3u);
-  for (size_t size = 0; size < document.size(); ++size) EXPECT_FALSE(dbx::Parse(qor::AsBytes(document).first(size))) << size;
+  for (size_t size = 0; size < document.size(); ++size)
+    EXPECT_FALSE(dbx::Parse(qor::AsBytes(document).first(size))) << size;
 }
 
 TEST(Dbx, RefusesWhatIsMalformedOrTooDeep) {
-  const auto nested = [](int levels) { return qor::ReplaceAll(std::string(levels, 'n'), "n", "\1\x80") + std::string(levels, '\0'); };
+  const auto nested = [](int levels) {
+    return qor::ReplaceAll(std::string(levels, 'n'), "n", "\1\x80") + std::string(levels, '\0');
+  };
   EXPECT_TRUE(dbx::Parse(qor::AsBytes(Document(nested(65)))));
-  for (const std::string& stream : {nested(66), "\0"s, "\1\x10"s, "\x81\x80\x80\x80\x80\0"s, "\1\x70\x80\x80\x80\x80\x08\2"s}) {
+  for (const std::string& stream :
+       {nested(66), "\0"s, "\1\x10"s, "\x81\x80\x80\x80\x80\0"s, "\1\x70\x80\x80\x80\x80\x08\2"s}) {
     EXPECT_FALSE(dbx::Parse(qor::AsBytes(Document(stream))));
   }
 }

@@ -69,7 +69,8 @@ assert file[20 + 36 * 62:] == struct.pack('<4i', 1, 65, 66, -2) + sheet)",
                   {dir_ / "vn_font_normal_large.bin"});
 
   const std::string good = dir_.Read("vn_font_headline_large.bin");
-  for (const std::string& bad : {good.substr(0, good.size() - 1), std::string(good).replace(4, 1, "\3")}) {
+  for (const std::string& bad :
+       {good.substr(0, good.size() - 1), std::string(good).replace(4, 1, "\3")}) {
     dir_.Write("vn_font_headline_large.bin", bad);
     Prepare();
     EXPECT_TRUE(dir_.Read("vn_font_headline_large.bin") == good);
@@ -83,7 +84,8 @@ TEST_F(GameFonts, AppearWhileTheMenuRunsAndDrawKerned) {
     ImDrawList* draw = ImGui::GetForegroundDrawList();
     ready = VnFontReadyNamed("headline_large", {}, dir_.path());
     if (!ready) return;
-    EXPECT_TRUE(VnTextNamed("headline_large", draw, {100, 100}, 40, IM_COL32(255, 0, 0, 255), "AB~C", 3));
+    EXPECT_TRUE(
+        VnTextNamed("headline_large", draw, {100, 100}, 40, IM_COL32(255, 0, 0, 255), "AB~C", 3));
   });
   ui.RunFrames(3);
   EXPECT_FALSE(ready);

@@ -39,7 +39,8 @@ TEST(ListShot, ReadsAKeptCopyAndSetsNewWordsFromIt) {
   const test::FunctionDialog dialog(&ui.drawer(), [] {
     if (!VnListShotReady(1)) {
       const std::vector<uint8_t> no_bar(1280 * 720 * 4);
-      EXPECT_FALSE(VnListShotLoad(0) || VnListShotLoad(2) || VnListShotProcess(1, no_bar, 1280, 720) ||
+      EXPECT_FALSE(VnListShotLoad(0) || VnListShotLoad(2) ||
+                   VnListShotProcess(1, no_bar, 1280, 720) ||
                    VnListShotProcess(1, no_bar, 1280, 721));
       ASSERT_TRUE(VnListShotLoad(1));
     }

@@ -1,0 +1,117 @@
+#include "varnok/overlay/chat/chat_input.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "qor/base/text.h"
+#include "qor/ui/key_names.h"
+#include "varnok/online/comms/engine/flags.h"
+
+QOR_DEFINE_STRING(keybind_chat_all, "T", "Input/Keybinds/Chat",
+                  "Text chat to everyone on the server");
+QOR_DEFINE_STRING(keybind_chat_team, "Y", "Input/Keybinds/Chat", "Text chat to your team");
+QOR_DEFINE_STRING(keybind_chat_squad, "U", "Input/Keybinds/Chat", "Text chat to your squad");
+
+namespace varnok {
+namespace {
+
+// A text that is shorter than this takes one more character.
+constexpr size_t kFullText = 120;
+
+bool PressedOnce(ImGuiKey key) { return ImGui::IsKeyPressed(key, /*repeat=*/false); }
+
+// The platform delivers characters only while something asks for them.
+void AskForTextInput() {
+  ImGuiPlatformImeData& ime = ImGui::GetCurrentContext()->PlatformImeData;
+  ime.WantTextInput = true;
+  ime.ViewportId = ImGui::GetMainViewport()->ID;
+}
+
+}  // namespace
+
+const std::vector<ImGuiKey>& BoundKeys::Keys() {
+  if (flag_.Is(parsed_text_)) return keys_;
+  parsed_text_ = flag_.Get();
+  keys_.clear();
+  for (const std::string_view field : qor::Split(parsed_text_, ',')) {
+    const std::string name = qor::ReplaceAll(qor::Trim(field, " "), "Mouse", "MB");
+    for (const qor::ui::KeyInfo& key : qor::ui::KeyTable()) {
+      if (key.name == name && key.kind != qor::ui::KeyKind::kReserved)
+        keys_.push_back(key.imgui_key);
+    }
+  }
+  return keys_;
+}
+
+bool BoundKeys::Pressed() { return std::ranges::any_of(Keys(), PressedOnce); }
+
+bool BoundKeys::Held() {
+  return std::ranges::any_of(Keys(), [](ImGuiKey key) { return ImGui::IsKeyDown(key); });
+}
+
+ChatInput::ChatInput()
+    : push_to_talk_(FLAGS_keybind_push_to_talk),
+      openers_{BoundKeys(FLAGS_keybind_chat_all), BoundKeys(FLAGS_keybind_chat_team),
+               BoundKeys(FLAGS_keybind_chat_squad)} {}
+
+void ChatInput::Frame(ImGuiIO& io) {
+  comms::SetPushToTalk(!comms::Typing() && FLAGS_vn_voice_mode.Is("push") && push_to_talk_.Held());
+  comms::Typing() ? Edit(io) : WatchKeys();
+}
+
+void ChatInput::Release() {
+  Close();
+  comms::SetPushToTalk(false);
+}
+
+void ChatInput::WatchKeys() {
+  if (!FLAGS_vn_text_chat.Get()) return;
+  const auto opener = std::ranges::find_if(openers_, &BoundKeys::Pressed);
+  if (opener != openers_.end()) Open(static_cast<comms::Channel>(opener - openers_.begin()));
+}
+
+void ChatInput::Open(comms::Channel channel) {
+  channel_ = channel;
+  open_frame_ = ImGui::GetFrameCount();
+  comms::SetTyping(true);
+}
+
+void ChatInput::Edit(const ImGuiIO& io) {
+  AskForTextInput();
+  // The key that opened the line may still deliver its character.
+  if (ImGui::GetFrameCount() > open_frame_ + 1) {
+    for (const ImWchar character : io.InputQueueCharacters) Append(character);
+  }
+  if (ImGui::IsKeyPressed(ImGuiKey_Backspace) && !text_.empty())
+    text_.resize(qor::CutUtf8(text_, text_.size() - 1).size());
+  if (io.KeyCtrl && PressedOnce(ImGuiKey_V)) Paste();
+  if (PressedOnce(ImGuiKey_Tab)) {
+    channel_ = static_cast<comms::Channel>((static_cast<int>(channel_) + 1) % comms::kChannelCount);
+  }
+
+  if (PressedOnce(ImGuiKey_Escape)) return Close();
+  if (!PressedOnce(ImGuiKey_Enter) && !PressedOnce(ImGuiKey_KeypadEnter)) return;
+  if (const std::string_view message = qor::Trim(text_, " "); !message.empty())
+    comms::SendChat(channel_, std::string(message));
+  Close();
+}
+
+void ChatInput::Append(char32_t character) {
+  constexpr char32_t kDelete = 127;
+  if (character >= ' ' && character != kDelete && text_.size() < kFullText)
+    qor::AppendUtf8(text_, character);
+}
+
+void ChatInput::Paste() {
+  const char* clipboard = ImGui::GetClipboardText();
+  std::string_view rest = clipboard ? clipboard : "";
+  while (const std::optional<char32_t> character = qor::ConsumeUtf8(rest)) Append(*character);
+}
+
+void ChatInput::Close() {
+  text_.clear();
+  comms::SetTyping(false);
+}
+
+}  // namespace varnok

@@ -1,0 +1,114 @@
+#include "varnok/overlay/graphics_panel/graphics_panel.h"
+
+#include "qor/base/file.h"
+#include "qor/input/gamepad_state.h"
+#include "tests/varnok/overlay/overlay_fixture.h"
+#include "varnok/guest/frame_rate.h"
+#include "varnok/menu/api/menu_api.h"
+#include "varnok/overlay/graphics_panel/rows.h"
+
+// Two flags of the rows, whose owners are not linked here.
+QOR_DEFINE_INT32(native_ao_mode, 0, "Test", "");
+QOR_DEFINE_DOUBLE(vn_gamma, 1, "Test", "");
+
+namespace varnok {
+namespace {
+
+using namespace qor::input;
+using enum qor::ui::VirtualKey;
+using testing::ElementsAre;
+using testing::Pair;
+
+TEST(PanelRows, ShowAndStepTheirValues) {
+  const struct {
+    std::string_view name;
+    const char *value, *shown, *down, *up;
+  } kCases[] = {
+      {"prismark_sharpness", "0.5", "Medium", "0.250000", "0.800000"},
+      {"prismark_sharpness", "-1", "Default", "-1.000000", "0.250000"},
+      {"native_ao_mode", "", "Off", "1", "1"},
+      {"vn_brightness", "50", "+50", "45", "50"},
+      {"vn_gamma", "1.450000", "1.45", "1.4", "1.5"},
+      {"vn_fov", "0", "86°", "84", "88"},
+      {"frame_rate", "144", "144", "unlimited", "60"},
+  };
+  for (const auto& c : kCases) {
+    const panel::Row& row = *std::ranges::find(panel::Rows(), c.name, &panel::Row::name);
+    EXPECT_THAT(
+        (std::array{ValueText(row, c.value), Stepped(row, c.value, -1), Stepped(row, c.value, +1)}),
+        ElementsAre(c.shown, c.down, c.up));
+  }
+}
+
+class GraphicsPanel : public OverlayTest {
+ protected:
+  GraphicsPanel() {
+    CreateGraphicsPanel(&ui_.drawer());
+    ui_.Press(kF8);
+  }
+
+  void Pad(uint16_t buttons, int times = 1) {
+    while (times-- > 0) {
+      GraphicsPanelPad(buttons);
+      GraphicsPanelPad(0);
+      ui_.RunFrames();
+    }
+  }
+  void ClickReset() { ui_.Click(920, 628); }
+  void ClickSave() { ui_.Click(975, 628); }
+};
+
+TEST_F(GraphicsPanel, AChangeIsATrialUntilItIsSaved) {
+  ui_.Press(kDown);
+  ui_.Press(kRight);
+  EXPECT_EQ(FLAGS_native_ao_mode.Get(), 1);
+  EXPECT_THAT(settings_, ElementsAre());
+  EXPECT_EQ(ui_.Screenshot("graphics-panel").At(100, 100), 0u);
+
+  ui_.SetDown(kF7, true);
+  ui_.Press(kRight);
+  EXPECT_EQ(FLAGS_native_ao_mode.Get(), 0);
+  disk_full_ = true;
+  ClickSave();
+  EXPECT_TRUE(log_.Has("1 changes could not be saved"));
+  disk_full_ = false;
+  // Still comparing, and with the frame-rate row lying under the button.
+  ClickSave();
+  ui_.SetDown(kF7, false);
+  EXPECT_THAT(settings_, ElementsAre(Pair("cvar.native_ao_mode", "1")));
+  EXPECT_EQ(FLAGS_native_ao_mode.Get(), 1);
+}
+
+TEST_F(GraphicsPanel, SteppingBackOrResetLeavesNoChange) {
+  Pad(kButtonDpadUp, 9);
+  Pad(kButtonDpadLeft);
+  EXPECT_EQ(FLAGS_vn_gamma.Get(), 0.95);
+  Pad(kButtonA);
+  Pad(kButtonDpadDown, 2);
+  Pad(kButtonDpadRight);
+  EXPECT_EQ(FLAGS_vn_max_fps.Get(), 90);
+  ClickReset();
+  EXPECT_TRUE(log_.Has("1 changes put back"));
+  EXPECT_EQ(FLAGS_vn_max_fps.Get(), 60);
+}
+
+TEST_F(GraphicsPanel, CapturesItsRowsAndYieldsToTheLauncher) {
+  ui_.Press(kF6);
+  ui_.RunFrames(3);
+  const std::string capture = user_dir_.Read(qor::ListFolder(user_dir_ / "captures").at(0));
+  EXPECT_EQ(std::ranges::count(capture, '\n'), 21);
+  EXPECT_THAT(capture, testing::HasSubstr("\nGamma: 1.00\n"));
+
+  Pad(kButtonB);
+  Pad(kButtonLeftStick);
+  EXPECT_FALSE(GraphicsPanelOpen());
+  launcher_showing_ = true;
+  ui_.Press(kF8);
+  EXPECT_FALSE(GraphicsPanelOpen());
+  launcher_showing_ = false;
+  Pad(kButtonLeftStick | kButtonRightStick);
+  EXPECT_TRUE(GraphicsPanelOpen());
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,122 @@
+#include "qor/ui/key_binds.h"
+#include "qor/ui/window.h"
+#include "tests/support/ui/desktop.h"
+#include "tests/varnok/overlay/overlay_fixture.h"
+#include "varnok/guest/frame_rate.h"
+#include "varnok/online/comms/state/engine_state.h"
+#include "varnok/overlay/chat/broadcast_banner.h"
+#include "varnok/overlay/chat/chat_view.h"
+#include "varnok/overlay/perf_overlay.h"
+#include "varnok/overlay/playtest_mark.h"
+
+namespace varnok {
+namespace {
+
+using namespace std::chrono_literals;
+using enum qor::ui::VirtualKey;
+using comms::Channel;
+using testing::ElementsAre;
+using testing::FieldsAre;
+
+using Metrics = OverlayTest;
+
+TEST_F(Metrics, TheKeyStepsTheLevelAndTheMenuHidesThem) {
+  ui_.Resize(1920, 1080);
+  CreatePerfOverlay(&ui_.drawer());
+  for (int frame = 0; frame < 100; ++frame) {
+    ui_.clock().Advance(frame == 90 ? 40ms : 20ms);
+    NotePresent({});
+  }
+  qor::ui::KeySet down;
+  down.Set(kF2);
+  for (const float bottom : {53.75f, 206.25f, 0.0f, 53.75f}) {
+    qor::ui::RunKeyBinds(kF2, down);
+    const test::Picture picture = ui_.Screenshot(fmt::format("metrics-{}", bottom));
+    EXPECT_EQ(PerfOverlayBottom(), bottom);
+    EXPECT_EQ(picture.At(17, 17) != 0, bottom > 0);
+  }
+  launcher_showing_ = true;
+  ui_.RunFrames();
+  EXPECT_EQ(PerfOverlayBottom(), 0);
+}
+
+class ChatOverlay : public OverlayTest {
+ protected:
+  ChatInput input_;
+  test::FunctionDialog dialog_{&ui_.drawer(), [this] {
+                                 if (const auto broadcast = comms::CurrentBroadcast())
+                                   DrawBroadcastBanner(*broadcast);
+                                 input_.Frame(ImGui::GetIO());
+                                 DrawChat(input_);
+                               }};
+};
+
+TEST_F(ChatOverlay, TypesEditsAndSendsALine) {
+  ui_.SetDown(kY, true);
+  ui_.Type("y");
+  ui_.SetDown(kY, false);
+  ui_.Type(" hé€");
+  ui_.Press(kBackspace);
+  ui_.Press(kTab);
+  ui_.Press(kReturn);
+  EXPECT_THAT(comms::TakeOutbox(), ElementsAre(FieldsAre(Channel::kSquad, "hé")));
+  EXPECT_TRUE(!comms::Typing() && comms::TypingOrJustClosed());
+  ui_.RunFor(450ms);
+  EXPECT_FALSE(comms::TypingOrJustClosed());
+
+  ui_.Press(kT);
+  ImGui::SetClipboardText((std::string(119, 'x') + "\n€€").c_str());
+  ui_.SetDown(kRightControl, true);
+  ui_.Press(kV);
+  EXPECT_EQ(input_.text(), std::string(119, 'x') + "€");
+  ui_.Press(kEscape);
+  EXPECT_THAT(comms::TakeOutbox(), ElementsAre());
+}
+
+TEST_F(ChatOverlay, FollowsItsKeyFlags) {
+  const test::ScopedFlag all("keybind_chat_all", "t, Mouse4"),
+      talk("keybind_push_to_talk", "Shift");
+  ui_.Press(kT);
+  ui_.SetDown(kRightShift, true);
+  EXPECT_TRUE(comms::PushToTalk() && !comms::Typing());
+  ui_.Press(kMouseX1);
+  EXPECT_TRUE(comms::Typing() && !comms::PushToTalk());
+}
+
+TEST_F(ChatOverlay, ShowsLinesVoicesAndABroadcastForTheirTime) {
+  const double now = comms::Now();
+  comms::AddLine(
+      {now, Channel::kTeam, "Able",
+       "A line that is long enough to be wrapped at the edge of the panel, and then some"});
+  comms::AddLine(
+      {.time = now, .text = "Chat is not available on this server yet.", .notice = true});
+  comms::ShowBroadcast({"Restart in two minutes", comms::Broadcast::Kind::kRestart, now, 10});
+  comms::SetSpeaking({"Baker", "Charlie"});
+  comms::SetTransmitting(true);
+  ui_.Press(kT);
+  ui_.Type("  on my way");
+  ui_.RunFor(1s);
+  const test::Picture picture = ui_.Screenshot("chat");
+  for (const uint32_t colour : {0xCE3E30u, 0x78B4FFu, 0x82E178u})
+    EXPECT_GT(std::ranges::count(picture.pixels, colour), 0);
+
+  ui_.Press(kEscape);
+  comms::ForgetConnection();
+  ui_.clock().Advance(11s);
+  EXPECT_EQ(std::ranges::max(ui_.Screenshot().pixels), 0u);
+}
+
+TEST(PlaytestMark, EachFreshPressOfRAppendsALine) {
+  const test::TempDir dir;
+  const test::ScopedEnv file("VN_MARK_FILE", dir.Write("marks", "old\n"));
+  const auto context = qor::ui::WindowedAppContext::Create();
+  const auto window = qor::ui::Window::Create(*context, {});
+  InstallPlaytestMark(window.get());
+  test::Xdotool({"windowfocus", "--sync", test::XWindowId(*window), "key", "r", "e", "r"});
+  ASSERT_TRUE(test::RunUntil(*context, [&] { return dir.Read("marks").ends_with("mark 2\n"); }));
+  EXPECT_THAT(dir.Read("marks"),
+              testing::MatchesRegex("old\n([0-9-]{10} [0-9:.]{12}  mark [12]\n){2}"));
+}
+
+}  // namespace
+}  // namespace varnok
