@@ -14,6 +14,7 @@ namespace prismark {
 class Antialiasing {
  public:
   enum class Mode : uint32_t { kOff, kFxaa, kSmaa, kCmaa };
+  enum class SmaaPreset : uint8_t { kLow, kMedium, kHigh, kUltra };
   struct Counters {
     uint32_t applied = 0;
     uint32_t texture_sets_made = 0;
@@ -57,9 +58,9 @@ class Antialiasing {
                   std::vector<gfx::NamedSampler> samplers = {});
   Textures* EnsureTextures(uint32_t width, uint32_t height, gfx::Format format);
   bool CreateTextures(Textures& set, uint32_t width, uint32_t height, gfx::Format format);
-  void ReleaseTextures(Textures& set);
 
-  bool CreateSmaaPasses(std::string_view preset);
+  // Each mode's `Apply` also gives the output pass what it needs besides the picture.
+  bool CreateSmaaPasses(SmaaPreset preset);
   bool CreateSmaaTextures(Textures& set);
   bool ApplySmaa(gfx::Context* context, const Textures& set);
 

@@ -114,7 +114,7 @@ void CameraVote::Reproject(const Mat4d& current, const Mat4d& previous) {
   Mat4d inverse;
   if (!Mat4dInvert(current, inverse)) return;
   Mat4d& reprojection = last_.reprojection = Mat4dMultiply(previous, inverse);
-  if (!std::ranges::all_of(reprojection, [](double x) { return std::isfinite(x); })) return;
+  if (!Mat4dIsFinite(reprojection)) return;
   // The element is negative when the camera backs away fast, and w must keep its sign.
   if (const double scale = std::abs(reprojection[15]); scale > kSmallestW) {
     for (double& element : reprojection) element /= scale;

@@ -5,6 +5,10 @@
 
 namespace prismark {
 
+bool Mat4dIsFinite(const Mat4d& m) {
+  return std::ranges::all_of(m, [](double element) { return std::isfinite(element); });
+}
+
 Mat4d Mat4dMultiply(const Mat4d& a, const Mat4d& b) {
   Mat4d product{};
   for (size_t r = 0; r < 4; ++r) {
@@ -17,10 +21,10 @@ Mat4d Mat4dMultiply(const Mat4d& a, const Mat4d& b) {
 
 // Gauss-Jordan elimination with partial pivoting.
 bool Mat4dInvert(const Mat4d& m, Mat4d& inverse) {
+  if (!Mat4dIsFinite(m)) return false;
   std::array<std::array<double, 8>, 4> rows{};
   double largest = 0;
   for (size_t i = 0; i < 16; ++i) {
-    if (!std::isfinite(m[i])) return false;
     largest = std::max(largest, std::abs(m[i]));
     rows[i / 4][i % 4] = m[i];
     rows[i / 4][4 + i % 4] = kMat4dIdentity[i];

@@ -10,6 +10,7 @@ using Mat4d = std::array<double, 16>;
 
 constexpr Mat4d kMat4dIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+bool Mat4dIsFinite(const Mat4d& m);
 Mat4d Mat4dMultiply(const Mat4d& a, const Mat4d& b);
 // False, with `inverse` untouched, when a pivot is no more than 1e-12 of the largest element.
 bool Mat4dInvert(const Mat4d& m, Mat4d& inverse);

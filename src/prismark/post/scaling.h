@@ -55,8 +55,6 @@ class Scaling {
   struct Destination {
     gfx::TextureView* view;
     BlitRect rect;
-
-    Size size() const { return {rect.width, rect.height}; }
   };
 
   static std::string PassName(Pass pass);
@@ -68,6 +66,8 @@ class Scaling {
   std::string DescribeSharpness() const;
   std::string DescribePasses() const;
 
+  bool ApplyFilter(gfx::Context* context, Blitter& blitter, const Picture& source,
+ const Destination& target);
   bool ApplyFsr(gfx::Context* context, Picture source, const Destination& target);
   bool ApplyNis(gfx::Context* context, Blitter& blitter, Picture source, const Destination& target);
   bool ApplyCas(gfx::Context* context, Blitter& blitter, Picture source, const Destination& target);

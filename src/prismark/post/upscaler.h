@@ -88,6 +88,8 @@ class Upscaler {
   const FrameGeneration::View& frame_generation_view() const { return view_; }
 
  private:
+  static const char* ProviderName(Provider provider);
+
   bool InitializeDlss();
   bool InitializeFsr();
   bool LoadProvider();
@@ -100,6 +102,8 @@ class Upscaler {
   bool CopyDepth(gfx::Context* context, gfx::TextureView* depth_view);
   Fsr::Inputs ProviderInputs(const Scene& scene, bool reset) const;
   bool ApplyFsr(gfx::Context* context, gfx::TextureView* depth_view, const Fsr::Inputs& inputs);
+  // Always false.
+  bool Fail(const char* reason);
 
   gfx::RenderDevice* device_ = nullptr;
   bool ready_ = false;

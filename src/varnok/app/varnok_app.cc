@@ -1,6 +1,8 @@
 #include "varnok/app/varnok_app.h"
 
+#include "prismark/post/shader_test.h"
 #include "qor/app/flags.h"
+#include "qor/base/environment.h"
 #include "qor/cvar/registry.h"
 #include "qor/logging/log.h"
 #include "qor/system/runtime.h"
@@ -100,6 +102,9 @@ fs::path VarnokApp::GameDir() const {
 }
 
 void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
+  if (qor::GetEnv("PMX_SHADER_TEST").value_or("").starts_with('1')) {
+    ExitNow(prismark::TestUtilityShaders());
+  }
   paths.game_data_root = GameDir();
   if (!menu_ || install::Installed(paths.game_data_root)) {
     return ContinueWithGame(std::move(paths), std::move(resume));

@@ -32,6 +32,13 @@ TEST(Start, AClientKeepsItsLogInTheUserFolderAndEndsWithItsWindow) {
   }
 }
 
+TEST(Start, TheShaderSelfTestRunsInPlaceOfTheGame) {
+  const Installation installation;
+  Program program(installation, {}, {"PMX_SHADER_TEST=1"});
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_THAT(program.output(), HasSubstr("[prismark] shader self-test: 0 of 10 failed"));
+}
+
 TEST(Start, EachFailedStepSaysWhatIsWrong) {
   using Spoil = void (*)(const Installation&);
   const struct {

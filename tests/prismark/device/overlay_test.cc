@@ -1,0 +1,116 @@
+#include "prismark/device/overlay.h"
+
+#include <imgui.h>
+
+#include <thread>
+
+#include "qor/ui/imgui_drawer.h"
+#include "qor/ui/window.h"
+#include "tests/support/gfx/gfx_test.h"
+#include "tests/support/runtime/test_runtime.h"
+
+namespace prismark {
+namespace {
+
+namespace ui = qor::ui;
+using test::Image;
+using test::Rgba8;
+
+constexpr Rgba8 kBackground{0, 0, 200, 255};
+
+// A clipped red box, a half-transparent green one and a line of text.
+class Boxes : public ui::ImGuiDialog {
+ public:
+  explicit Boxes(ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) {}
+
+  float red_top = 10;
+
+ private:
+  void OnDraw(ImGuiIO&) override {
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    list->PushClipRect({10, 0}, {30, 100});
+    list->AddRectFilled({0, red_top}, {100, red_top + 10}, IM_COL32(255, 0, 0, 255));
+    list->PopClipRect();
+    list->AddRectFilled({100, 10}, {120, 20}, IM_COL32(0, 255, 0, 51));
+    list->AddText({10, 70}, IM_COL32_WHITE, "Varnok");
+  }
+};
+
+class Dialogs : public test::GfxTest {
+ protected:
+  Dialogs() {
+    runtime_.set_imgui_drawer(&drawer_);
+    EXPECT_TRUE(overlay_.Initialize(device(), gfx::Format::RGBA8_UNORM));
+  }
+  ~Dialogs() override { overlay_.Detach(); }
+
+  // On a thread of its own and at twice the window's size; the UI thread then paints.
+  Image<Rgba8> Present() {
+    const auto target = Upload(Image<Rgba8>(400, 200, kBackground));
+    std::thread([&] {
+      overlay_.Present(context(), target->target_view(), 400, 200, window_.get());
+    }).join();
+    app_->ExecutePendingFunctions();
+    return Read(target);
+  }
+
+  const std::unique_ptr<ui::WindowedAppContext> app_ = ui::WindowedAppContext::Create();
+  const std::unique_ptr<ui::Window> window_ =
+      ui::Window::Create(*app_, {.width = 200, .height = 100});
+  test::TestRuntime runtime_;
+  ui::ImGuiDrawer drawer_{window_.get()};
+  Overlay overlay_;
+  const Image<Rgba8> plain_{400, 200, kBackground};
+};
+
+TEST_F(Dialogs, AreDrawnOverThePictureFromTheirLastPaint) {
+  std::optional<Boxes> boxes(&drawer_);
+  EXPECT_TRUE(Present() == plain_);
+  Present();
+  const Image<Rgba8> picture = Present();
+  const Rgba8 red{255, 0, 0, 255};
+  EXPECT_EQ(picture.at(20, 20), red);
+  EXPECT_EQ(picture.at(59, 39), red);
+  EXPECT_EQ(picture.at(19, 20), kBackground);
+  EXPECT_EQ(picture.at(59, 40), kBackground);
+  EXPECT_EQ(picture.at(220, 30), (Rgba8{0, 51, 160, 255}));
+  const auto text = std::span(picture.texels).subspan(400 * 140);
+  EXPECT_GT(std::ranges::count_if(text, [](const Rgba8& pixel) { return pixel[0] > 128; }), 150);
+
+  boxes->red_top = 40;
+  Present();
+  EXPECT_EQ(Present().at(20, 80), red);
+  boxes.reset();
+  Present();
+  EXPECT_TRUE(Present() == plain_);
+}
+
+TEST_F(Dialogs, UnindexedBatchesDrawAndUnusableDrawsAreDropped) {
+  struct Foreign : ui::ImmediateTexture {
+    Foreign() : ImmediateTexture(1, 1) {}
+  } foreign;
+  const auto empty =
+      overlay_.CreateTexture(2, 2, ui::ImmediateTextureFilter::kLinear, false, nullptr);
+  const Boxes boxes(&drawer_);
+  Present();
+
+  // This frame replaces the one that the dialog has just painted.
+  ui::AppUIDrawContext frame(4, 2);
+  overlay_.Begin(frame, 4, 2);
+  for (const float x : {0.0f, 2.0f}) {
+    const ui::ImmediateVertex triangle[]{{x, 0, 0, 0, ~0u}, {x + 2, 0, 0, 0, ~0u}, {x, 2, 0, 0, ~0u}};
+    overlay_.BeginDrawBatch({triangle});
+    overlay_.Draw({.count = 3, .texture = &foreign});
+    overlay_.Draw({.count = 3, .texture = empty.get()});
+    overlay_.Draw({.primitive_type = ui::ImmediatePrimitiveType::kLines, .count = 3});
+    if (x > 0) overlay_.Draw({.count = 3});
+    overlay_.EndDrawBatch();
+  }
+  overlay_.End();
+  const Image<Rgba8> picture = Present();
+  EXPECT_EQ(picture.at(30, 30), kBackground);
+  EXPECT_EQ(picture.at(230, 30), (Rgba8{255, 255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace prismark
