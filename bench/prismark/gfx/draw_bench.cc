@@ -1,6 +1,7 @@
 // The cost of recording draws with changed constants, against the same commands in bare Vulkan.
 
 #include "bench/support/ratio.h"
+#include "prismark/device/blitter.h"
 #include "prismark/gfx/glsl.h"
 #include "prismark/gfx/pass.h"
 #include "prismark/gfx/vulkan/backend.h"
@@ -35,6 +36,25 @@ void LayerDraws(benchmark::State& state) {
     for (uint32_t i = 0; i < kDraws; ++i) {
       context->WriteBuffer(constants, Constants{i});
       context->Draw(3);
+    }
+    state.PauseTiming();
+    context->FinishFrame();
+    context->WaitForIdle();
+    state.ResumeTiming();
+  }
+}
+
+void Blits(benchmark::State& state) {
+  const Ref<Context> context = Context::Create(RenderDevice::Create({}));
+  Blitter blitter;
+  blitter.Initialize(context->device());
+  Ref<Texture> source, target;
+  RenewPicture(context->device(), source, {"source", 8, 8, Format::RGBA8_UNORM});
+  RenewPicture(context->device(), target, {"target", 8, 8, Format::RGBA8_UNORM});
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kDraws; ++i) {
+      blitter.Copy(context, source->shader_view(), Blitter::Source::kColor,
+                   {static_cast<int32_t>(i % 4), 0, 4, 4}, target->target_view(), {0, 0, 4, 4});
     }
     state.PauseTiming();
     context->FinishFrame();
@@ -117,9 +137,11 @@ void BareDraws(benchmark::State& state) {
 }
 
 BENCHMARK(LayerDraws)->Iterations(20);
+BENCHMARK(Blits)->Iterations(5);
 BENCHMARK(BareDraws)->Iterations(20);
 const bench::Ratio kDrawRatio("10,000 draws with changed constants against bare Vulkan",
                               "LayerDraws", "BareDraws", 1.5);
+const bench::Ratio kBlitRatio("10,000 small blits against bare Vulkan", "Blits", "BareDraws", 2.5);
 
 }  // namespace
 }  // namespace prismark::gfx

@@ -67,8 +67,9 @@ bool Antialiasing::CreateCmaaTextures(Textures& set) {
   const uint32_t quads_y = qor::DivRoundUp(sizes.height, 2);
   gfx::RenewPicture(device_, set.edges,
                     {"Prismark CMAA edges", quads_x, sizes.height, gfx::Format::R8_UINT, kStorage});
-  gfx::RenewPicture(device_, set.list_heads,
-                    {"Prismark CMAA list heads", quads_x, quads_y, gfx::Format::R32_UINT, kStorage});
+  gfx::RenewPicture(
+      device_, set.list_heads,
+      {"Prismark CMAA list heads", quads_x, quads_y, gfx::Format::R32_UINT, kStorage});
   gfx::RenewPicture(device_, set.changed_pixels,
                     {"Prismark CMAA changed pixels", sizes.width, sizes.height,
                      gfx::Format::RGBA16_FLOAT, kStorage | gfx::Bind::kRenderTarget});
@@ -85,11 +86,13 @@ bool Antialiasing::ApplyCmaa(gfx::Context* context, const Textures& set, float t
   if (!context->WriteBuffer(passes_.cmaa_constants, constants)) return false;
   context->ClearRenderTarget(set.changed_pixels->target_view(), {});
   // Each pass takes those that its shader names.
-  const gfx::PassInputs inputs{
-      {"g_color", set.input},           {"g_edges", set.edges},
-      {"g_heads", set.list_heads},      {"g_resolved", set.changed_pixels},
-      {"CmaaCandidates", set.candidates}, {"CmaaItems", set.items},
-      {"CmaaLocations", set.locations}};
+  const gfx::PassInputs inputs{{"g_color", set.input},
+                               {"g_edges", set.edges},
+                               {"g_heads", set.list_heads},
+                               {"g_resolved", set.changed_pixels},
+                               {"CmaaCandidates", set.candidates},
+                               {"CmaaItems", set.items},
+                               {"CmaaLocations", set.locations}};
   return passes_.cmaa_edges.Dispatch(context, inputs,
                                      qor::DivRoundUp(constants.width, kEdgeGroupPixels),
                                      qor::DivRoundUp(constants.height, kEdgeGroupPixels)) &&

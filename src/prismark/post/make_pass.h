@@ -7,7 +7,9 @@
 
 namespace prismark {
 
-inline void LogNoPipeline(std::string_view pass) { QOR_LOG_ERROR("[prismark] {}: no pipeline", pass); }
+inline void LogNoPipeline(std::string_view pass) {
+  QOR_LOG_ERROR("[prismark] {}: no pipeline", pass);
+}
 
 // Both make the pass, and log under its name when it gets no pipeline, now or for a later format.
 inline bool MakePass(gfx::RenderDevice* device, gfx::FullScreenPass& pass, gfx::PassDesc desc) {

@@ -51,8 +51,8 @@ void OverlayMotion::Clear() {
 const OverlayMotion::Recorded* OverlayMotion::FindInLastFrame(const Recorded& draw) const {
   const Recorded* nearest = nullptr;
   float nearest_squared = kMatchDistance * kMatchDistance;
-  for (const auto& [key, index] : std::ranges::equal_range(
-           last_.by_key, draw.key, {}, &std::pair<uint64_t, uint32_t>::first)) {
+  for (const auto& [key, index] : std::ranges::equal_range(last_.by_key, draw.key, {},
+                                                           &std::pair<uint64_t, uint32_t>::first)) {
     const Recorded& other = last_.draws[index];
     const float dx = other.centre_x - draw.centre_x, dy = other.centre_y - draw.centre_y;
     const float squared = dx * dx + dy * dy;

@@ -57,7 +57,8 @@ bool Scaling::Supported(gfx::RenderDevice* device, Filter filter) {
   Scaling trial;
   const bool runs = trial.Initialize(device, filter, -1) && trial.active();
   QOR_LOG_INFO("[prismark] scaling check: {} {} on this GPU ({} ms)", FilterName(filter),
-               runs ? "runs" : "cannot run", (qor::Clock::now() - start) / std::chrono::milliseconds(1));
+               runs ? "runs" : "cannot run",
+               (qor::Clock::now() - start) / std::chrono::milliseconds(1));
   return runs;
 }
 

@@ -67,7 +67,7 @@ class Scaling {
   std::string DescribePasses() const;
 
   bool ApplyFilter(gfx::Context* context, Blitter& blitter, const Picture& source,
- const Destination& target);
+                   const Destination& target);
   bool ApplyFsr(gfx::Context* context, Picture source, const Destination& target);
   bool ApplyNis(gfx::Context* context, Blitter& blitter, Picture source, const Destination& target);
   bool ApplyCas(gfx::Context* context, Blitter& blitter, Picture source, const Destination& target);

@@ -16,7 +16,8 @@ struct ShaderText {
 
 int CountFailures(std::initializer_list<ShaderText> shaders) {
   int failures = 0;
-  for (const auto& [name, stage, text] : shaders) failures += CompileGlsl(stage, text, name).empty();
+  for (const auto& [name, stage, text] : shaders)
+    failures += CompileGlsl(stage, text, name).empty();
   return failures;
 }
 

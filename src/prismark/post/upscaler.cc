@@ -129,8 +129,8 @@ bool Upscaler::EnsureResources(const Scene& scene) {
   const gfx::Texture& output = *scene.output;
   const gfx::Bind written_as =
       provider_ == Provider::kTaa ? gfx::Bind::kRenderTarget : gfx::Bind::kUnorderedAccess;
-  bool renewed =
-      gfx::RenewPicture(device_, motion_, {"Prismark motion vectors", width, height, kMotionFormat});
+  bool renewed = gfx::RenewPicture(device_, motion_,
+                                   {"Prismark motion vectors", width, height, kMotionFormat});
   renewed |= gfx::RenewPicture(device_, depth_copy_,
                                {"Prismark FSR depth", width, height, kDepthCopyFormat});
   renewed |= gfx::RenewPicture(device_, provider_output_,

@@ -21,16 +21,28 @@ struct Family {
   std::array<const char*, 6> names;  // For each mode, then the family's own.
 };
 
-constexpr Family kDlss{Provider::kDlss, 3, "dlaa", "dlss_",
+constexpr Family kDlss{Provider::kDlss,
+                       3,
+                       "dlaa",
+                       "dlss_",
                        {"DLAA", "DLSS Quality", "DLSS Balanced", "DLSS Performance",
                         "DLSS Ultra Performance", "DLSS"}};
-constexpr Family kFsr4{Provider::kFsr, 4, "fsr4_native", "fsr4_",
+constexpr Family kFsr4{Provider::kFsr,
+                       4,
+                       "fsr4_native",
+                       "fsr4_",
                        {"FSR 4 Native AA", "FSR 4 Quality", "FSR 4 Balanced", "FSR 4 Performance",
                         "FSR 4 Ultra Performance", "FSR 4"}};
-constexpr Family kFsr3{Provider::kFsr, 3, "fsr_native", "fsr_",
+constexpr Family kFsr3{Provider::kFsr,
+                       3,
+                       "fsr_native",
+                       "fsr_",
                        {"FSR 3.1 Native AA", "FSR 3.1 Quality", "FSR 3.1 Balanced",
                         "FSR 3.1 Performance", "FSR 3.1 Ultra Performance", "FSR 3.1"}};
-constexpr Family kXess{Provider::kXess, 3, "xess_native", "xess_",
+constexpr Family kXess{Provider::kXess,
+                       3,
+                       "xess_native",
+                       "xess_",
                        {"XeSS Native AA", "XeSS Quality", "XeSS Balanced", "XeSS Performance",
                         "XeSS Ultra Performance", "XeSS"}};
 

@@ -61,8 +61,9 @@ class Blit : public test::GfxTest {
 };
 
 TEST_F(Blit, CopiesAndFillsTouchOnlyTheirRectangles) {
-  const Image<Rgba8> source(
-      8, 8, [](uint32_t x, uint32_t y) { return Rgba8{uint8_t(x), uint8_t(y), 0, 255}; });
+  const Image<Rgba8> source(8, 8, [](uint32_t x, uint32_t y) {
+    return Rgba8{uint8_t(x), uint8_t(y), 0, 255};
+  });
   const auto target = MakeTarget(8, 8);
   const auto copy = [&](Source kind, const BlitRect& to) {
     return blitter_.Copy(context(), Upload(source)->shader_view(), kind, {1, 2, 3, 2},
@@ -158,7 +159,8 @@ TEST_F(Blit, PackedDepthAgreesWithTheCpuAndComesBackWithTileHalvesSwapped) {
     }
   }
   const auto beyond_one = Upload(Image<uint32_t>(1, 1, 0xFFFFFF00));
-  EXPECT_EQ(Reds(Copy(beyond_one, Source::kPackedToDepth, {.float24 = true}, depth->format()))[0], 1);
+  EXPECT_EQ(Reds(Copy(beyond_one, Source::kPackedToDepth, {.float24 = true}, depth->format()))[0],
+            1);
 }
 
 TEST_F(Blit, AFormatWithoutAPipelineIsReportedOnce) {
@@ -197,7 +199,7 @@ TEST_F(Blit, MirrorWritesLandWhereTheGuestExpectsThemAndNowhereElse) {
       {0x1000, 40, 35, 48, 36, true, 1, 2, 2, 1},
       {0x2000, 40, 35, 40, 37, true, 2, 2, 2, 1},
       {0x1000, 40, 35, 64, 38, true, 3, 1, 2, 1},
-      {0x1000, 70, 1, 32, 36, false, 2, 1, 1, 1},            // Wider than its pitch.
+      {0x1000, 70, 1, 32, 36, false, 2, 1, 1, 1},              // Wider than its pitch.
       {kWords * 4 - 1000, 40, 35, 40, 38, false, 2, 2, 2, 1},  // Beyond the end.
   };
   for (Blitter::MirrorWrite write : cases) {

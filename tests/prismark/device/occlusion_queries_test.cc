@@ -54,8 +54,9 @@ TEST_F(Queries, AnswerWithTheLatestCountInGuestPixels) {
   EXPECT_EQ(Answer(0x100), 6u);
 
   const auto stats = queries_.TakeStats();
-  EXPECT_EQ(std::tuple(stats.begun, stats.ended, stats.arrived, stats.answered, stats.answered_early),
-            std::tuple(3u, 2u, 2u, 2u, 1u));
+  EXPECT_EQ(
+      std::tuple(stats.begun, stats.ended, stats.arrived, stats.answered, stats.answered_early),
+      std::tuple(3u, 2u, 2u, 2u, 1u));
   EXPECT_EQ(stats.most_samples.at(0x100), 400u);
   EXPECT_TRUE(queries_.TakeStats().most_samples.empty());
 }

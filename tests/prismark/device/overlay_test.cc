@@ -98,7 +98,8 @@ TEST_F(Dialogs, UnindexedBatchesDrawAndUnusableDrawsAreDropped) {
   ui::AppUIDrawContext frame(4, 2);
   overlay_.Begin(frame, 4, 2);
   for (const float x : {0.0f, 2.0f}) {
-    const ui::ImmediateVertex triangle[]{{x, 0, 0, 0, ~0u}, {x + 2, 0, 0, 0, ~0u}, {x, 2, 0, 0, ~0u}};
+    const ui::ImmediateVertex triangle[]{
+        {x, 0, 0, 0, ~0u}, {x + 2, 0, 0, 0, ~0u}, {x, 2, 0, 0, ~0u}};
     overlay_.BeginDrawBatch({triangle});
     overlay_.Draw({.count = 3, .texture = &foreign});
     overlay_.Draw({.count = 3, .texture = empty.get()});

@@ -41,9 +41,9 @@ class Smoothing : public GfxTest {
 };
 
 TEST_F(Smoothing, EveryModeComesNearerToTheTrueCoverageInItsOwnWay) {
-  const std::map<std::string, Shape> shapes{
-      {"disc", Disc(40, 33, 25)},  {"shallow", Edge(0.035f)},    {"gentle", Edge(-0.2f)},
-      {"diagonal", Edge(0.92f)},   {"falling", Edge(-1.08f)}, {"steep", Edge(7)}};
+  const std::map<std::string, Shape> shapes{{"disc", Disc(40, 33, 25)}, {"shallow", Edge(0.035f)},
+                                            {"gentle", Edge(-0.2f)},    {"diagonal", Edge(0.92f)},
+                                            {"falling", Edge(-1.08f)},  {"steep", Edge(7)}};
   std::map<std::string, std::map<std::string, double>> left;
   for (const char* mode : {"fxaa", "smaa_low", "smaa_medium", "smaa_high", "smaa_ultra", "cmaa"}) {
     Choose(mode);
@@ -61,8 +61,8 @@ TEST_F(Smoothing, EveryModeComesNearerToTheTrueCoverageInItsOwnWay) {
 
 TEST_F(Smoothing, PresetsDifferInTheFaintestEdgeThatTheySee) {
   const std::tuple<const char*, float, float> cases[]{
-      {"smaa_low", 0.14f, 0.16f},    {"smaa", 0.09f, 0.11f},  {"smaa_ultra", 0.04f, 0.06f},
-      {"cmaa_low", 0.16f, 0.175f},   {"cmaa2", 0.07f, 0.085f}, {"cmaa_ultra", 0.05f, 0.06f}};
+      {"smaa_low", 0.14f, 0.16f},  {"smaa", 0.09f, 0.11f},   {"smaa_ultra", 0.04f, 0.06f},
+      {"cmaa_low", 0.16f, 0.175f}, {"cmaa2", 0.07f, 0.085f}, {"cmaa_ultra", 0.05f, 0.06f}};
   for (const auto& [mode, unseen, seen] : cases) {
     Choose(mode);
     for (const float contrast : {unseen, seen}) {

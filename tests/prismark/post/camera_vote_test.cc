@@ -67,7 +67,8 @@ TEST(CameraVotes, SceneryOutvotesMovingObjects) {
     uint32_t votes, offers;
     ASSERT_TRUE(vote.Result(result, votes, offers));
     EXPECT_EQ(std::pair(votes, offers), std::pair(3u, 5u));
-    const Mat4d point = Mat4dMultiply(result, {0.5, 0, 0, 0, -0.25, 0, 0, 0, Camera::Depth(10), 0, 0, 0, 1});
+    const Mat4d point =
+        Mat4dMultiply(result, {0.5, 0, 0, 0, -0.25, 0, 0, 0, Camera::Depth(10), 0, 0, 0, 1});
     const auto [x, y] = before.Project(now.Unproject(0.5, -0.25, 10));
     EXPECT_GT(point[12], 0);
     EXPECT_NEAR(point[0] / point[12], x, 1e-9);

@@ -47,8 +47,9 @@ class Scale : public GfxTest {
       return std::nullopt;
     }
     Grey bars = ReadGrey(*this, target);
-    const Grey drawn(width, height,
-                     [&](uint32_t x, uint32_t y) { return std::exchange(bars.at(x + 5, y + 2), 0); });
+    const Grey drawn(width, height, [&](uint32_t x, uint32_t y) {
+      return std::exchange(bars.at(x + 5, y + 2), 0);
+    });
     EXPECT_EQ(std::ranges::max(bars.texels), 0);
     return drawn;
   }

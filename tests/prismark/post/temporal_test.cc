@@ -59,9 +59,8 @@ class Temporal : public GfxTest {
   }
 
   ObjectMotion Moving(const BlitRect& rect, float x) {
-    return [=, this](gfx::TextureView* motion) {
-      blitter_.FillColor(context(), motion, rect, {-x});
-    };
+    return
+        [=, this](gfx::TextureView* motion) { blitter_.FillColor(context(), motion, rect, {-x}); };
   }
 
   LogCapture log_;
@@ -138,9 +137,9 @@ TEST_F(Temporal, HistoryIsResetByAnyBreak) {
 }
 
 TEST_F(Temporal, JitterRunsThroughEightHaltonPoints) {
-  const std::array<float, 2> points[]{{0.25f, 2 / 3.f},  {0.75f, 1 / 9.f},  {0.125f, 4 / 9.f},
-                                      {0.625f, 7 / 9.f}, {0.375f, 2 / 9.f}, {0.875f, 5 / 9.f},
-                                      {0.0625f, 8 / 9.f}, {0.5f, 1 / 3.f},  {0.25f, 2 / 3.f}};
+  const std::array<float, 2> points[]{{0.25f, 2 / 3.f},   {0.75f, 1 / 9.f},  {0.125f, 4 / 9.f},
+                                      {0.625f, 7 / 9.f},  {0.375f, 2 / 9.f}, {0.875f, 5 / 9.f},
+                                      {0.0625f, 8 / 9.f}, {0.5f, 1 / 3.f},   {0.25f, 2 / 3.f}};
   for (const auto& [x, y] : points) {
     EXPECT_NEAR(upscaler_.jitter()[0], x - 0.5f, 1e-6);
     EXPECT_NEAR(upscaler_.jitter()[1], y - 0.5f, 1e-6);
@@ -166,8 +165,9 @@ TEST_F(Temporal, OtherProvidersAreNamedButNotInThisBuild) {
     EXPECT_FALSE(Upscaler::ParseChoice(text));
   }
   Upscaler().Initialize(device(), 1920, 1080, Mode::kQuality, Provider::kTaa);
-  EXPECT_TRUE(log_.Has("TAA available; for a 1920x1080 output: native AA 1920x1080, quality "
-                       "1280x720, balanced 1129x635, performance 960x540, ultra performance 640x360"));
+  EXPECT_TRUE(
+      log_.Has("TAA available; for a 1920x1080 output: native AA 1920x1080, quality "
+               "1280x720, balanced 1129x635, performance 960x540, ultra performance 640x360"));
 }
 
 TEST_F(Temporal, MotionBlurSpreadsAnEdgeOverTheExposure) {
@@ -175,8 +175,8 @@ TEST_F(Temporal, MotionBlurSpreadsAnEdgeOverTheExposure) {
   ASSERT_TRUE(blur.Load(device()));
   // The view is tall enough for blurs of 24 pixels, and 20 pixels are 10 of the depth's.
   constexpr uint32_t kWidth = 2 * kSide, kHeight = 400;
-  const Grey sharp =
-      Render([](float x, float) { return x > 60 && x < kWidth + 1 ? 1.0f : 0; }, kWidth + 8, kHeight);
+  const Grey sharp = Render([](float x, float) { return x > 60 && x < kWidth + 1 ? 1.0f : 0; },
+                            kWidth + 8, kHeight);
   const auto blurred_pixels = [&](const Mat4d* vote, const ObjectMotion& objects, float seconds) {
     const auto color = UploadGrey(*this, sharp);
     EXPECT_TRUE(blur.Apply(context(), {color, depth_, depth_->shader_view(), kWidth, kHeight, kSide,
