@@ -63,7 +63,7 @@ class VulkanTextureCache::Load {
   VkDescriptorSet Describe(const VkDescriptorBufferInfo& range) const;
   VkDescriptorSet DescribeSource(uint32_t address, uint32_t size) const;
   void BindSet(uint32_t index, VkDescriptorSet set) const;
-  void Dispatch(LoadShaderIndex shader, const StoredLevel& level) const;
+  void Dispatch(LoadShaderIndex shader, const StoredLevel& level, bool in_place = false) const;
   void ConvertGuestData();
   void ConvertToFloats(LoadShaderIndex shader);
   void CopyToImage();
@@ -128,9 +128,16 @@ void VulkanTextureCache::Load::BindSet(uint32_t index, VkDescriptorSet set) cons
                                              cache_.load_pipelines_.layout(), index, 1, &set);
 }
 
-void VulkanTextureCache::Load::Dispatch(LoadShaderIndex shader, const StoredLevel& level) const {
+void VulkanTextureCache::Load::Dispatch(LoadShaderIndex shader, const StoredLevel& level, bool in_place) const {
   TextureLoadConstants constants = level.constants;
   for (uint32_t layer = 0; layer < layout_.layer_count(); ++layer) {
+    // Each such dispatch reads and writes the one binding that the one before it wrote.
+    if (in_place) {
+      services_.barriers.PushBufferMemoryBarrier(scratch_.buffer(), 0, VK_WHOLE_SIZE,
+                                                 kComputeReadWrite, kComputeReadWrite,
+                                                 /*skip_if_equal=*/false);
+      services_.barriers.SubmitBarriers(/*force_end_render_pass=*/true);
+    }
     services_.commands.CmdVkPushConstants(cache_.load_pipelines_.layout(),
                                           VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(constants),
                                           &constants);
@@ -167,11 +174,12 @@ void VulkanTextureCache::Load::ConvertGuestData() {
 void VulkanTextureCache::Load::ConvertToFloats(LoadShaderIndex shader) {
   LogTwoPassesOnce(request_.key.format, request_.key.signed_separate);
   scratch_.Use(kComputeReadWrite);
-  services_.barriers.SubmitBarriers(/*force_end_render_pass=*/true);
   services_.bound.BindExternalComputePipeline(
       cache_.load_pipelines_.Get(shader, /*resolution_scaled=*/false));
   BindSet(TextureLoadPipelines::kSourceSet, scratch_set_);
-  for (const StoredLevel& level : layout_.stored_levels()) Dispatch(shader, InPlace(level));
+  for (const StoredLevel& level : layout_.stored_levels()) {
+ Dispatch(shader, InPlace(level), /*in_place=*/true);
+}
 }
 
 void VulkanTextureCache::Load::CopyToImage() {

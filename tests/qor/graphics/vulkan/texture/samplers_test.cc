@@ -25,7 +25,7 @@ TEST_F(VulkanSamplers, ParametersFollowTheInstructionTheConstantAndTheDevice) {
   device_.samplerMirrorClampToEdge = false;
   const test::ScopedFlag override("anisotropic_override", "5");
   const HostFormats formats = *HostFormats::Choose([](VkFormat format) -> VkFormatFeatureFlags {
-    return format == VK_FORMAT_R32_SFLOAT ? VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT : ~0u;
+    return format == VK_FORMAT_R32_SFLOAT ? uint32_t{VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT} : ~0u;
   });
   const SamplerCache samplers(gpu_.device());
   SpirvShader::SamplerBinding binding{.mag_filter = TextureFilter::kUseFetchConst,

@@ -64,8 +64,8 @@ Decoder LumaChroma(uint32_t red_byte, uint32_t first_luma_byte, uint32_t blue_by
 
 Texel DecodeCtx1(Block block, uint32_t x, uint32_t y, bool) {
   const float share = std::array{0.0f, 1.0f, 1 / 3.0f, 2 / 3.0f}[Field(block, 32 + 8 * y + 2 * x, 2)];
-  const auto blend = [&](uint32_t first) {
-    return std::lerp<float>(Field(block, first, 8), Field(block, first + 16, 8), share) / 255;
+  const auto blend = [&](uint32_t first) -> float {
+    return std::lerp(Field(block, first, 8), Field(block, first + 16, 8), share) / 255;
   };
   return {blend(8), blend(0), blend(0), blend(0)};
 }
@@ -317,7 +317,7 @@ TEST_F(VulkanTextures, DecodedBlocksAgreeWithTheDrivers) {
         return rig_->Read(FetchOpDimension::k2D, false, {62u >> level, 62u >> level, 1}, level);
       };
       const std::vector<Texel> native = read(64);
-      EXPECT_NE(native.front(), native.back());
+      EXPECT_GT(std::set(native.begin(), native.end()).size(), 1u);
       EXPECT_TRUE(std::ranges::equal(native, read(62), [](auto& a, auto& b) { return IsNear(a, b, 3.0f / 255); }))
           << FormatInfo::Get(format)->name << " level " << level;
     }
