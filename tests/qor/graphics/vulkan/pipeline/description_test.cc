@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "qor/base/bits.h"
 #include "qor/base/byte_order.h"
 #include "qor/graphics/vulkan/pipeline/creation_threads.h"
 #include "qor/graphics/vulkan/pipeline/geometry_shaders.h"

@@ -342,6 +342,19 @@ TEST_F(VulkanTextures, TheFirstSliceOfA3DTextureFollowsWritesAndSwizzles) {
   ExpectLevel(fetch, swizzled, FetchOpDimension::k2D, {20, 20, 1}, 0);
 }
 
+TEST_F(VulkanTextures, AnUnchangedTextureRecordsNothing) {
+  Start();
+  const Fetch fetch = MakeFetch(k_8_8_8_8, {});
+  rig_->Bind(fetch);
+  rig_->FinishFrame();
+  auto& vk = gpu_.device().functions();
+  vk.vkCmdCopyBuffer = [](auto...) { ADD_FAILURE() << "upload"; };
+  vk.vkCmdDispatch = [](auto...) { ADD_FAILURE() << "load"; };
+  vk.vkCmdPipelineBarrier = [](auto...) { ADD_FAILURE() << "barrier"; };
+  rig_->Bind(fetch);
+  rig_->FinishFrame();
+}
+
 TEST_F(VulkanTextures, WhatCannotBeBoundReadsAsZerosAndIsListedOnceAFrame) {
   gpu_.device().properties().nullDescriptor = false;
   Start();
