@@ -38,8 +38,12 @@ void PipelineCreationThreads::Enqueue(const PipelineCreationArguments& arguments
 
 void PipelineCreationThreads::Finish() {
   std::unique_lock lock(mutex_);
-  while (!queue_.empty()) CreateNext(lock);
+  CreateQueuedPipelinesOnProcessorThread(lock);
   became_idle_.wait(lock, [this] { return busy_count_ == 0; });
+}
+
+void PipelineCreationThreads::CreateQueuedPipelinesOnProcessorThread(std::unique_lock<std::mutex>& lock) {
+  while (!queue_.empty()) CreateNext(lock);
 }
 
 bool PipelineCreationThreads::IsBusy() const {

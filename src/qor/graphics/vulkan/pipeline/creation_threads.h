@@ -42,7 +42,8 @@ class PipelineCreationThreads {
   };
 
   void CreationThread();
-  // Unlocks meanwhile.
+  // These unlock while they create.
+  void CreateQueuedPipelinesOnProcessorThread(std::unique_lock<std::mutex>& lock);
   void CreateNext(std::unique_lock<std::mutex>& lock);
 
   const Create create_;

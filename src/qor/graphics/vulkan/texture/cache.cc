@@ -34,7 +34,7 @@ bool VulkanTextureCache::Initialize() {
   if (allocator_ == nullptr) return false;
   if (IsDrawResolutionScaled()) {
     scaled_resolve_.emplace(services_, draw_resolution_scale_x() * draw_resolution_scale_y());
-    if (!scaled_resolve_->Initialize()) return false;
+    if (!scaled_resolve_->InitializeScaledResolveBuffer()) return false;
   }
   host_formats_ = HostFormats::Choose([this](VkFormat format) {
     return device_.GetFormatProperties(format).optimalTilingFeatures;
@@ -144,7 +144,7 @@ std::optional<VulkanTextureCache::ScaledResolveRange> VulkanTextureCache::GetSca
 bool VulkanTextureCache::EnsureScaledResolveMemoryCommitted(uint32_t start, uint32_t length,
                                                             uint32_t length_alignment_log2) {
   const auto range = GetScaledResolveRange(start, length, length_alignment_log2);
-  return range && scaled_resolve_->EnsureAllocated(*range);
+  return range && scaled_resolve_->EnsureScaledResolveBufferAllocated(*range);
 }
 
 void VulkanTextureCache::UseScaledResolveBufferForRead() {

@@ -24,7 +24,7 @@ ScaledResolveBuffer::ScaledResolveBuffer(Services& services, uint32_t scale_area
       scale_area_(scale_area),
       size_(VkDeviceSize{xenos::kPhysicalMemorySize} * scale_area) {}
 
-bool ScaledResolveBuffer::Initialize() {
+bool ScaledResolveBuffer::InitializeScaledResolveBuffer() {
   if (CreateSparseBuffer()) return true;
   full_ = util::CreateDedicatedAllocationBuffer(services_.device, size_,
                                                 VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
@@ -63,7 +63,7 @@ std::optional<ScaledResolveBuffer::Range> ScaledResolveBuffer::GetRange(
   return range;
 }
 
-bool ScaledResolveBuffer::EnsureAllocated(Range range) {
+bool ScaledResolveBuffer::EnsureScaledResolveBufferAllocated(Range range) {
   if (range.length == 0 || !sparse_) return true;
   const auto first = static_cast<uint32_t>(range.offset >> page_size_log2_);
   const auto last = static_cast<uint32_t>((range.offset + range.length - 1) >> page_size_log2_);

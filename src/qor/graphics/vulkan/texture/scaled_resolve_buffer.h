@@ -23,13 +23,13 @@ class ScaledResolveBuffer {
 
   ScaledResolveBuffer(Services& services, uint32_t scale_area);
 
-  bool Initialize();
+  bool InitializeScaledResolveBuffer();
   VkBuffer buffer() const { return buffer_; }
 
   // Empty for a guest range that passes the end of memory or, once aligned, of the buffer.
   std::optional<Range> GetRange(uint32_t start, uint32_t length,
                                 uint32_t length_alignment_log2) const;
-  bool EnsureAllocated(Range range);
+  bool EnsureScaledResolveBufferAllocated(Range range);
 
   // These queue the barrier that the use needs, if any.
   void UseForRead();
