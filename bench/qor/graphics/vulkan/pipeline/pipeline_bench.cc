@@ -18,10 +18,8 @@ constexpr uint32_t kTitleId = 1;
 // The draw is degenerate, so that the driver has nothing to compile or fill.
 void DrawWithPipeline(Scene& scene, uint32_t number) {
   const auto op = [number](uint32_t digit) { return xenos::StencilOp{number >> (3 * digit) & 7}; };
-  scene.Set(reg::RB_DEPTHCONTROL{.stencil_enable = 1,
-                                 .stencilfail = op(0),
-                                 .stencilzpass = op(1),
-                                 .stencilzfail = op(2)});
+  scene.Set(reg::RB_DEPTHCONTROL{
+      .stencil_enable = 1, .stencilfail = op(0), .stencilzpass = op(1), .stencilzfail = op(2)});
   scene.packets().Draw(xenos::PrimitiveType::kTriangleList, 1);
 }
 
@@ -66,10 +64,10 @@ void FindPipeline(benchmark::State& state) {
 }
 BENCHMARK(FindPipeline)->Arg(2)->Arg(512)->MeasureProcessCPUTime();
 
-const bench::Ratio kThreads("stored pipelines on six threads against one",
-                            "PrepareStored/6", "PrepareStored/1", 0.5);
-const bench::Ratio kLookup("draws among 512 pipelines against among 2",
-                           "FindPipeline/512", "FindPipeline/2", 1.25);
+const bench::Ratio kThreads("stored pipelines on six threads against one", "PrepareStored/6",
+                            "PrepareStored/1", 0.5);
+const bench::Ratio kLookup("draws among 512 pipelines against among 2", "FindPipeline/512",
+                           "FindPipeline/2", 1.25);
 
 }  // namespace
 }  // namespace qor::graphics

@@ -70,21 +70,25 @@ BENCHMARK(Load)->MeasureProcessCPUTime();
 void BareLoad(benchmark::State& state) {
   Host host;
   const auto linear = util::CreateDedicatedAllocationBuffer(
-      host.device, kTextureBytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+      host.device, kTextureBytes,
+      VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
       util::MemoryPurpose::kDeviceLocal);
   const auto image = util::CreateDedicatedAllocationImage(
-      host.device, util::Image2DInfo(VK_FORMAT_R8G8B8A8_UNORM, {kSide, kSide}, VK_IMAGE_USAGE_TRANSFER_DST_BIT));
+      host.device,
+      util::Image2DInfo(VK_FORMAT_R8G8B8A8_UNORM, {kSide, kSide}, VK_IMAGE_USAGE_TRANSFER_DST_BIT));
   Descriptors& descriptors = host.rig.services.descriptors;
   const auto layout = CreatePipelineLayout(
       host.device, {&descriptors.GetSingleTransientDescriptorLayout(
-                        SingleTransientDescriptorLayout::kStorageBufferPairCompute), 1});
+                        SingleTransientDescriptorLayout::kStorageBufferPairCompute),
+                    1});
   const auto pipeline = test::CompileComputePipeline(host.device, layout.get(), R"(
       layout(local_size_x = 128) in;
       layout(binding = 0) readonly buffer Source { uvec4 source[]; };
       layout(binding = 1) writeonly buffer Dest { uvec4 dest[]; };
       void main() { dest[gl_GlobalInvocationID.x] = source[gl_GlobalInvocationID.x]; })");
-  const VkDescriptorBufferInfo buffers[] = {{host.rig.shared_memory.buffer(), kAddress, kTextureBytes},
-                                            {linear->buffer.get(), 0, kTextureBytes}};
+  const VkDescriptorBufferInfo buffers[] = {
+      {host.rig.shared_memory.buffer(), kAddress, kTextureBytes},
+      {linear->buffer.get(), 0, kTextureBytes}};
   const VkDescriptorSet set = descriptors.WriteTransientStorageBuffers(buffers);
   const auto record = [&](VkCommandBuffer commands) {
     host.vk.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.get());
@@ -104,8 +108,8 @@ BENCHMARK(BareLoad)->MeasureProcessCPUTime();
 
 const bench::Ratio kUpload("64 MiB of pages against memcpy and a buffer copy", "Upload",
                            "BareUpload", 2.5);
-const bench::Ratio kLoad("a tiled texture against a compute copy and an image copy",
-                         "Load", "BareLoad", 3);
+const bench::Ratio kLoad("a tiled texture against a compute copy and an image copy", "Load",
+                         "BareLoad", 3);
 
 }  // namespace
 }  // namespace qor::graphics::vulkan

@@ -42,7 +42,8 @@ void PipelineCreationThreads::Finish() {
   became_idle_.wait(lock, [this] { return busy_count_ == 0; });
 }
 
-void PipelineCreationThreads::CreateQueuedPipelinesOnProcessorThread(std::unique_lock<std::mutex>& lock) {
+void PipelineCreationThreads::CreateQueuedPipelinesOnProcessorThread(
+    std::unique_lock<std::mutex>& lock) {
   while (!queue_.empty()) CreateNext(lock);
 }
 

@@ -128,7 +128,8 @@ void VulkanTextureCache::Load::BindSet(uint32_t index, VkDescriptorSet set) cons
                                              cache_.load_pipelines_.layout(), index, 1, &set);
 }
 
-void VulkanTextureCache::Load::Dispatch(LoadShaderIndex shader, const StoredLevel& level, bool in_place) const {
+void VulkanTextureCache::Load::Dispatch(LoadShaderIndex shader, const StoredLevel& level,
+                                        bool in_place) const {
   TextureLoadConstants constants = level.constants;
   for (uint32_t layer = 0; layer < layout_.layer_count(); ++layer) {
     // Each such dispatch reads and writes the one binding that the one before it wrote.
@@ -178,8 +179,8 @@ void VulkanTextureCache::Load::ConvertToFloats(LoadShaderIndex shader) {
       cache_.load_pipelines_.Get(shader, /*resolution_scaled=*/false));
   BindSet(TextureLoadPipelines::kSourceSet, scratch_set_);
   for (const StoredLevel& level : layout_.stored_levels()) {
- Dispatch(shader, InPlace(level), /*in_place=*/true);
-}
+    Dispatch(shader, InPlace(level), /*in_place=*/true);
+  }
 }
 
 void VulkanTextureCache::Load::CopyToImage() {

@@ -30,11 +30,10 @@ class PipelineDescriptions : public testing::Test {
     regs_.Set(reg::VGT_DRAW_INITIATOR{.prim_type = type});
     const PrimitiveProcessor::ProcessingResult primitives{.guest_primitive_type = type,
                                                           .host_primitive_type = type};
-    return GetCurrentStateDescription(
-        host_, regs_,
-        {*vertex_->GetOrCreateTranslation(0), nullptr, primitives,
-         FromWord<reg::RB_DEPTHCONTROL>(depth_control), color_mask,
-         RenderPassKey{.depth_used = 1, .color_used = 0b0101}});
+    return GetCurrentStateDescription(host_, regs_,
+                                      {*vertex_->GetOrCreateTranslation(0), nullptr, primitives,
+                                       FromWord<reg::RB_DEPTHCONTROL>(depth_control), color_mask,
+                                       RenderPassKey{.depth_used = 1, .color_used = 0b0101}});
   }
 
   template <typename T = uint32_t>
@@ -156,7 +155,8 @@ TEST(PipelineCreationThreads, AreCountedFromTheFlagAndTheProcessors) {
 
 TEST(PipelineCreationThreads, TakeTheHighestPriorityFirstAndFinishEverything) {
   std::vector<int> order;
-  PipelineCreationThreads none(0, [&](const auto& arguments) { order.push_back(arguments.priority); });
+  PipelineCreationThreads none(0,
+                               [&](const auto& arguments) { order.push_back(arguments.priority); });
   for (const uint8_t priority : {1, 3, 0, 2}) none.Enqueue({.priority = priority});
   EXPECT_TRUE(none.IsBusy());
   none.Finish();

@@ -63,7 +63,8 @@ Decoder LumaChroma(uint32_t red_byte, uint32_t first_luma_byte, uint32_t blue_by
 }
 
 Texel DecodeCtx1(Block block, uint32_t x, uint32_t y, bool) {
-  const float share = std::array{0.0f, 1.0f, 1 / 3.0f, 2 / 3.0f}[Field(block, 32 + 8 * y + 2 * x, 2)];
+  const float share =
+      std::array{0.0f, 1.0f, 1 / 3.0f, 2 / 3.0f}[Field(block, 32 + 8 * y + 2 * x, 2)];
   const auto blend = [&](uint32_t first) -> float {
     return std::lerp(Field(block, first, 8), Field(block, first + 16, 8), share) / 255;
   };
@@ -109,7 +110,8 @@ const FormatCase kFormats[] = {
     {k_32_FLOAT, Fields({32}, true)},
     {k_32_32_FLOAT, Fields({32, 32}, true)},
     {k_32_32_32_32_FLOAT, Fields({32, 32, 32, 32}, true)},
-    {k_DXT3A, [](Block b, uint32_t x, uint32_t y, bool) { return Grey(Field(b, 16 * y + 4 * x, 4) / 15.0f); }},
+    {k_DXT3A, [](Block b, uint32_t x, uint32_t y,
+                 bool) { return Grey(Field(b, 16 * y + 4 * x, 4) / 15.0f); }},
     {k_CTX1, DecodeCtx1},
     {k_DXT3A_AS_1_1_1_1, DecodeOneBitComponents},
 };
@@ -166,16 +168,19 @@ uint32_t GetBlockAddress(const TextureKey& key, const texture_util::GuestTexture
   if (!is_3d) address += std::exchange(z, 0) * stored.layer_stride_bytes;
   if (level >= layout.packed_level) {
     uint32_t left, top, front;
-    texture_util::GetPackedMipOffset(key.width(), key.height(), is_3d ? key.depth_or_array_size() : 1,
-                                     key.format, level, left, top, front);
+    texture_util::GetPackedMipOffset(key.width(), key.height(),
+                                     is_3d ? key.depth_or_array_size() : 1, key.format, level, left,
+                                     top, front);
     x += left;
     y += top;
     if (is_3d) z += front;
   }
   const uint32_t bytes = FormatInfo::Get(key.format)->bytes_per_block();
-  if (!key.tiled) return address + (z * stored.slice_pitch_rows + y) * stored.row_pitch_bytes + x * bytes;
+  if (!key.tiled)
+    return address + (z * stored.slice_pitch_rows + y) * stored.row_pitch_bytes + x * bytes;
   const uint32_t pitch = stored.row_pitch_bytes / bytes, bytes_log2 = std::countr_zero(bytes);
-  return address + (is_3d ? texture_util::GetTiledOffset3D(x, y, z, pitch, stored.slice_pitch_rows, bytes_log2)
+  return address + (is_3d ? texture_util::GetTiledOffset3D(x, y, z, pitch, stored.slice_pitch_rows,
+                                                           bytes_log2)
                           : texture_util::GetTiledOffset2D(x, y, pitch, bytes_log2));
 }
 
@@ -208,9 +213,10 @@ class VulkanTextures : public testing::Test {
 
   void HideFormats(std::set<VkFormat> formats) {
     hidden_formats = std::move(formats);
-    auto& functions = const_cast<ui::vulkan::InstanceFunctions&>(gpu_.device().instance().functions());
-    real_get_format_properties =
-        std::exchange(functions.vkGetPhysicalDeviceFormatProperties, GetFormatPropertiesUnlessHidden);
+    auto& functions =
+        const_cast<ui::vulkan::InstanceFunctions&>(gpu_.device().instance().functions());
+    real_get_format_properties = std::exchange(functions.vkGetPhysicalDeviceFormatProperties,
+                                               GetFormatPropertiesUnlessHidden);
   }
 
   Block LoadBlock(uint32_t address, uint32_t bytes, xenos::Endian endian) const {
@@ -231,7 +237,8 @@ class VulkanTextures : public testing::Test {
     const bool is_signed = fetch.sign_x == xenos::TextureSign::kSigned;
     const std::vector<Texel> texels = rig_->Read(dimension, is_signed, size, level);
     for (uint32_t i = 0; i < texels.size(); ++i) {
-      const uint32_t x = i % size.width, y = i / size.width % size.height, z = i / size.width / size.height;
+      const uint32_t x = i % size.width, y = i / size.width % size.height,
+                     z = i / size.width / size.height;
       const uint32_t address =
           GetBlockAddress(key, layout, level, x / info.block_width, y / info.block_height, z);
       const Texel expected = decode(LoadBlock(address, info.bytes_per_block(), key.endianness),
@@ -285,8 +292,9 @@ TEST_F(VulkanTextures, FallbackFormatsGiveTheSameTexels) {
   Start();
   ExpectEveryFormat();
   EXPECT_EQ(log_.Count("Using two-pass float fallback for format k_10_11_11 ("), 2);
-  EXPECT_TRUE(log_.Has("Format k_16 (signed) is supported via a fallback format (using the Vulkan "
-                       "format 76 instead of the preferred 71)"));
+  EXPECT_TRUE(
+      log_.Has("Format k_16 (signed) is supported via a fallback format (using the Vulkan "
+               "format 76 instead of the preferred 71)"));
 }
 
 TEST_F(VulkanTextures, EveryShapeLoads) {
@@ -303,7 +311,8 @@ TEST_F(VulkanTextures, EveryShapeLoads) {
   Start();
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(&shape - shapes);
-    for (const TextureFormat format : {k_8, k_16_16_16_16, k_CTX1}) ExpectTexture(CaseOf(format), shape);
+    for (const TextureFormat format : {k_8, k_16_16_16_16, k_CTX1})
+      ExpectTexture(CaseOf(format), shape);
   }
 }
 
@@ -318,7 +327,8 @@ TEST_F(VulkanTextures, DecodedBlocksAgreeWithTheDrivers) {
       };
       const std::vector<Texel> native = read(64);
       EXPECT_GT(std::set(native.begin(), native.end()).size(), 1u);
-      EXPECT_TRUE(std::ranges::equal(native, read(62), [](auto& a, auto& b) { return IsNear(a, b, 3.0f / 255); }))
+      EXPECT_TRUE(std::ranges::equal(native, read(62),
+                                     [](auto& a, auto& b) { return IsNear(a, b, 3.0f / 255); }))
           << FormatInfo::Get(format)->name << " level " << level;
     }
   }
@@ -365,7 +375,8 @@ TEST_F(VulkanTextures, WhatCannotBeBoundReadsAsZerosAndIsListedOnceAFrame) {
       {MakeFetch(k_32_32, {.tiled = false}), FetchOpDimension::k2D},
       {past_the_end, FetchOpDimension::k2D},
       {MakeFetch(k_8, {}), FetchOpDimension::k3DOrStacked},
-      {MakeFetch(k_8, {.dimension = DataDimension::kCube, .size = {8, 4, 6}}), FetchOpDimension::kCube},
+      {MakeFetch(k_8, {.dimension = DataDimension::kCube, .size = {8, 4, 6}}),
+       FetchOpDimension::kCube},
   };
   for (const auto& [fetch, dimension] : cases) {
     rig_->Bind(fetch);
@@ -387,16 +398,19 @@ void VulkanTextures::ExpectScaledResolve(VkExtent2D scale, TextureFormat format)
   const auto range = textures.GetScaledResolveRange(kBase, kBytes);
   const auto layout = CreatePipelineLayout(
       gpu_.device(), {&services.descriptors.GetSingleTransientDescriptorLayout(
-                          SingleTransientDescriptorLayout::kStorageBufferCompute), 1});
+                          SingleTransientDescriptorLayout::kStorageBufferCompute),
+                      1});
   const auto fill = test::CompileComputePipeline(gpu_.device(), layout.get(), R"(
       layout(binding = 0) buffer Words { uint words[]; };
       void main() { words[gl_WorkGroupID.x] = gl_WorkGroupID.x * 2654435761u; })");
-  const VkDescriptorBufferInfo buffer{textures.scaled_resolve_buffer(), range->offset, range->length};
+  const VkDescriptorBufferInfo buffer{textures.scaled_resolve_buffer(), range->offset,
+                                      range->length};
   const VkDescriptorSet set = services.descriptors.WriteTransientStorageBuffers({&buffer, 1});
   textures.UseScaledResolveBufferForWrite(range->offset, range->length);
   services.barriers.SubmitBarriers(true);
   services.bound.BindExternalComputePipeline(fill.get());
-  services.commands.CmdVkBindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, layout.get(), 0, 1, &set);
+  services.commands.CmdVkBindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, layout.get(), 0, 1,
+                                            &set);
   services.commands.CmdVkDispatch(range->length / 4, 1, 1);
   textures.MarkRangeAsResolved(kBase, kBytes);
 
@@ -411,7 +425,8 @@ void VulkanTextures::ExpectScaledResolve(VkExtent2D scale, TextureFormat format)
         texture_util::GetTiledOffset2D(unit / scale.width * 4, y / scale.height, kSide, 2) / 4;
     const uint32_t word = guest_word * scale.width * scale.height +
                           (unit % scale.width * scale.height + y % scale.height) * 4 + x % 4;
-    ASSERT_TRUE(IsNear(texels[i], CaseOf(format).decode(word * kHash, 0, 0, false))) << x << "," << y;
+    ASSERT_TRUE(IsNear(texels[i], CaseOf(format).decode(word * kHash, 0, 0, false)))
+        << x << "," << y;
   }
   EXPECT_FALSE(textures.GetScaledResolveRange(xenos::kPhysicalMemorySize - 4, 8));
 }

@@ -90,7 +90,8 @@ class PipelineStorage : public testing::Test {
   void DrawAndAwaitFiles() {
     Scene scene(*backend_);
     EXPECT_EQ(DrawTwoStates(scene).Show().Count(kRed), 128u);
-    ASSERT_TRUE(test::WaitUntil([&] { return FileSize(pipelines_) >= kHeaderSize + 2 * kRecordSize; }));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return FileSize(pipelines_) >= kHeaderSize + 2 * kRecordSize; }));
   }
 
   static Bytes Join(Bytes bytes, std::span<const uint8_t> more) {

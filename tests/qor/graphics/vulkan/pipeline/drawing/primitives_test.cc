@@ -81,7 +81,8 @@ TEST_P(ExpandedPrimitives, CoverTheirPixelsUnlessClippedCulledOrKilled) {
   EXPECT_EQ(draw_with_plane(1, 3), (Counts{64, 64, 64}));
 
   // The kill comes after the plane among the cull distances.
-  scene_.VertexShader(std::string(Scene::kFetchVertex) + "alloc position; mov oPos, r1; mov oPts.__z_, r2.xxxx");
+  scene_.VertexShader(std::string(Scene::kFetchVertex) +
+                      "alloc position; mov oPos, r1; mov oPts.__z_, r2.xxxx");
   DrawRows({{8, 1}, {20, 0}, {50, 0}});
   EXPECT_EQ(CountRows(), (Counts{32, 32, 32}));
 }
@@ -90,7 +91,9 @@ TEST_P(ExpandedPrimitives, RectanglesCompleteTheirInterpolatorsAndPointsTakeThei
   scene_.Clear(0).PixelShader("alloc colors; mov oC0, r0");
   scene_.Draw(PrimitiveType::kRectangleList,
               {{0, 16, 0.5f, {0, 1}}, {16, 0, 0.5f, {1, 0}}, {0, 0, 0.5f, {0, 0}}});
-  scene_.VertexShader(std::string(Scene::kFetchVertex) + "alloc position; mov oPos, r1; mov oPts.x___, r2.xxxx")
+  scene_
+      .VertexShader(std::string(Scene::kFetchVertex) +
+                    "alloc position; mov oPos, r1; mov oPts.x___, r2.xxxx")
       .PixelShader("alloc colors; mov oC0, c0")
       .Color(0x0000FF)
       .Draw(PrimitiveType::kPointList, {{40, 16, 0.5f, {10}}});
@@ -125,11 +128,21 @@ TEST(Tessellation, PatchesCoverTheAreaOfTheirLevels) {
       {kQuadPatch, kDiscrete, 1, kQuadPatchInputs, {0x01000002, 0}, {256, 0, 256, 0}},
       {kQuadPatch, kContinuous, 4, kQuadPatchInputs, {1}, {0, 416, 0, 0}},
       {kQuadList, kDiscrete, 2, kLastControlPoint, {0, 1, 2, 3}, {0, 0, 0, 384}},
-      {kQuadPatch, kAdaptive, 4, kQuadPatchInputs, {four, four, two, four, two, two, four, two}, {384, 416, 0, 0}},
+      {kQuadPatch,
+       kAdaptive,
+       4,
+       kQuadPatchInputs,
+       {four, four, two, four, two, two, four, two},
+       {384, 416, 0, 0}},
       {kQuadPatch, kAdaptive, 2, kQuadPatchInputs, {four, four, four, four}, {384, 0, 0, 0}},
       {kTrianglePatch, kDiscrete, 2, kTrianglePatchInputs, {3}, {0, 0, 0, 192}},
       {kTriangleList, kDiscrete, 4, kLastControlPoint, {0, 1, 2}, {0, 0, 208, 0}},
-      {kTrianglePatch, kAdaptive, 4, kTrianglePatchInputs, {four, two, four, two, four, two}, {192, 208, 0, 0}},
+      {kTrianglePatch,
+       kAdaptive,
+       4,
+       kTrianglePatchInputs,
+       {four, two, four, two, four, two},
+       {192, 208, 0, 0}},
   };
 
   test::VulkanBackend backend;
@@ -139,7 +152,9 @@ TEST(Tessellation, PatchesCoverTheAreaOfTheirLevels) {
   scene.Set(reg::VGT_OUTPUT_PATH_CNTL{xenos::VGTOutputPath::kTessellationEnable});
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
-    scene.Clear(0).Set(reg::VGT_HOS_CNTL{c.mode}).Set(regno::VGT_HOS_MAX_TESS_LEVEL, c.max_level - 1);
+    scene.Clear(0)
+        .Set(reg::VGT_HOS_CNTL{c.mode})
+        .Set(regno::VGT_HOS_MAX_TESS_LEVEL, c.max_level - 1);
     scene.VertexShader(std::string(c.inputs) + R"(
         mad r4.x___, -r3.xxxx, r3.xxxx, r3.xxxx
         mul r4.x___, r4.xxxx, r3.yyyy
