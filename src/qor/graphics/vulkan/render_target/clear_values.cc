@@ -61,9 +61,9 @@ uint32_t GetComponent(const RenderTargetConfig& config, RenderTargetKey target, 
 
 VkClearDepthStencilValue GetDepthStencil(xenos::DepthRenderTargetFormat format, uint32_t word) {
   const uint32_t depth24 = word >> 8;
-  // Adding the top bit makes the largest code exactly 1. A float host depth is half the guest's.
+  // A float host depth is half the guest's.
   const float depth = format == xenos::DepthRenderTargetFormat::kD24S8
-                          ? static_cast<float>(depth24 + (depth24 >> 23)) * 0x1p-24f
+                          ? Unorm(depth24, 24)
                           : xenos::Float20e4To32(depth24) * 0.5f;
   return {depth, word & 0xFF};
 }

@@ -162,8 +162,10 @@ Value EncodeDepth(const RenderTargetConfig& config, xenos::DepthRenderTargetForm
 
 Value DecodeDepth(xenos::DepthRenderTargetFormat format, Value depth24) {
   if (format == xenos::DepthRenderTargetFormat::kD24S8) {
-    // Adding the top bit makes the largest code exactly 1 without a division.
-    return ToFloat(depth24 + (depth24 >> 23u)) * 0x1p-24f;
+    // The quotient by 2^24 - 1 to the last bit, which a shader's division does not promise. With
+    // any less, some codes would encode as their neighbours.
+    const Value code = ToFloat(depth24);
+    return (code + code * 0x1p-24f) * 0x1p-24f;
   }
   return Depth20e4To32(depth24, 0, /*remap_to_0_to_0_5=*/true, /*result_as_uint=*/false);
 }

@@ -159,6 +159,20 @@ void Barriers::BeginRenderPass(const PassTarget& target) {
 }
 
 void Barriers::BeginRendering(const PassTarget& target) {
+  // Stands for a render pass's dependencies: nothing else orders two passes over one attachment.
+  constexpr VkPipelineStageFlags kStages = VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                           VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT |
+                                           VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  constexpr VkAccessFlags kWrites =
+      VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  constexpr VkMemoryBarrier kOrder{
+      VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, kWrites,
+      kWrites | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT};
+  if (target.color_count != 0 || target.depth_stencil) {
+    commands_.CmdVkPipelineBarrier(kStages, kStages, VK_DEPENDENCY_BY_REGION_BIT, 1, &kOrder, 0,
+                                   nullptr, 0, nullptr);
+  }
+
   std::array<VkRenderingAttachmentInfo, xenos::kMaxColorRenderTargets> colors;
   for (uint32_t i = 0; i < target.color_count; ++i) {
     colors[i] = Attachment(target.colors[i], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);

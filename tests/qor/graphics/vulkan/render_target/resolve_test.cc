@@ -284,7 +284,7 @@ TEST(ResolveTest, TheResultSamplesAsThePictureAtEveryScale) {
 }
 
 void ExpectClearsCoverTheirRectangle(TargetRig& rig) {
-  constexpr std::array<uint32_t, 2> kValue{0xBFF003FF, 0x8000FC01};
+  constexpr std::array<uint32_t, 2> kValue{0x5FBAC9A9, 0x8000FC01};
   const VkExtent2D scale = rig.scale;
   for (const EdramView& view :
        {At(k_8_8_8_8, k1X), At(k_2_10_10_10_FLOAT, k2X), At(k_16_16, k4X), At(k_32_FLOAT, k1X),
