@@ -20,7 +20,8 @@ constexpr uint32_t kFrameBytes = kWidth * kHeight * 4;
 const test::EdramView kFrame(Format::k_8_8_8_8, xenos::MsaaSamples::k1X, 0, kPitchTiles);
 
 const VulkanDevice& Device() {
-  static const auto provider = ui::vulkan::VulkanProvider::Create(/*with_gpu_emulation=*/true, /*with_presentation=*/false);
+  static const auto provider =
+      ui::vulkan::VulkanProvider::Create(/*with_gpu_emulation=*/true, /*with_presentation=*/false);
   return provider->device();
 }
 

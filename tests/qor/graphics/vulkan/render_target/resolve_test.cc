@@ -54,7 +54,8 @@ uint32_t Rows(RenderTargetKey key) { return key.msaa_samples == k1X ? 1 : 2; }
 
 double Half(uint32_t bits) {
   const int exponent = (bits >> 10) & 31;
-  const double value = std::ldexp((bits & 1023) + (exponent ? 1024 : 0), std::max(exponent, 1) - 25);
+  const double value =
+      std::ldexp((bits & 1023) + (exponent ? 1024 : 0), std::max(exponent, 1) - 25);
   return bits & 0x8000 ? -value : value;
 }
 
@@ -216,8 +217,8 @@ void ExpectCopied(TargetRig& rig, const Copy& copy, const std::vector<uint32_t>&
       for (uint32_t i = 0; i < 4 && copy.encoding.widths[i]; ++i) {
         const uint32_t width = copy.encoding.widths[i];
         const bool is_unorm = copy.encoding.number == Number::kUnorm;
-        const double tolerance =
-            is_unorm ? 0.51 / ((1 << width) - 1) : 1e-5 + (width == 16 ? 1e-3 : 1e-6) * std::abs(exact[i]);
+        const double tolerance = is_unorm ? 0.51 / ((1 << width) - 1)
+                                          : 1e-5 + (width == 16 ? 1e-3 : 1e-6) * std::abs(exact[i]);
         ASSERT_NEAR(actual[i], is_unorm ? std::clamp(exact[i], 0.0, 1.0) : exact[i], tolerance)
             << fmt::format("channel {} at {}, {}", i, x, y);
       }
@@ -304,10 +305,11 @@ void ExpectClearsCoverTheirRectangle(TargetRig& rig) {
     rig.Select(view);
     rig.regs()[regno::RB_DEPTH_CLEAR] = rig.regs()[regno::RB_COLOR_CLEAR] = kValue[0];
     rig.regs()[regno::RB_COLOR_CLEAR_LO] = kValue[1];
-    ASSERT_TRUE(rig.Resolve(kArea, reg::RB_COPY_CONTROL{.copy_src_select = key.is_depth * 4u,
-                                                        .color_clear_enable = 1,
-                                                        .depth_clear_enable = key.is_depth,
-                                                        .copy_command = xenos::CopyCommand::kNull}));
+    ASSERT_TRUE(
+        rig.Resolve(kArea, reg::RB_COPY_CONTROL{.copy_src_select = key.is_depth * 4u,
+                                                .color_clear_enable = 1,
+                                                .depth_clear_enable = key.is_depth,
+                                                .copy_command = xenos::CopyCommand::kNull}));
     EXPECT_EQ(rig.written_length, 0);
 
     const uint32_t columns = Columns(key) * scale.width;
@@ -317,7 +319,8 @@ void ExpectClearsCoverTheirRectangle(TargetRig& rig) {
         std::copy_n(kValue.begin(), key.Is64bpp() ? 2 : 1, &expected[WordIndex(key, x, y, scale)]);
       }
     }
-    EXPECT_TRUE((is_host_path ? rig.Dump(kBase, kTiles) : rig.ReadEdram(kBase, kTiles)) == expected);
+    EXPECT_TRUE((is_host_path ? rig.Dump(kBase, kTiles) : rig.ReadEdram(kBase, kTiles)) ==
+                expected);
   }
 }
 

@@ -74,30 +74,21 @@ void ExpectWordsSurvive(TargetRig& rig, xenos::MsaaSamples painted,
 
 // Every exact format, and every pair of sample counts, widths and kinds, follows another.
 const EdramView kEveryView[] = {
-    {k_8_8_8_8, k4X, 2040, 4},
-    {k_8_8_8_8_GAMMA, k2X, 2045, 2},
-    {k_8_8_8_8, k1X, 2043, 7},
-    {k_2_10_10_10_FLOAT, k2X, 2044, 3},
-    {k_16_16_16_16, k2X, 2042, 2},
-    {k_32_32_FLOAT, k4X, 2045, 1},
-    {k_16_16, k4X, 2041, 5},
-    {k_16_16_16_16_FLOAT, k1X, 2044, 2},
-    {kD24S8, k4X, 2043, 3},
-    {kD24FS8, k1X, 2045, 4},
-    {kD24FS8, k2X, 2040, 6},
-    {k_32_32_FLOAT, k4X, 2044, 3},
-    {k_16_16_FLOAT, k1X, 2045, 1},
-    {kD24S8, k1X, 2042, 2},
-    {k_32_FLOAT, k4X, 2045, 3},
-    {kD24FS8, k4X, 2044, 2},
-    {k_8_8_8_8_GAMMA, k1X, 2041, 3},
-    {kD24S8, k2X, 2045, 5},
+    {k_8_8_8_8, k4X, 2040, 4},       {k_8_8_8_8_GAMMA, k2X, 2045, 2},
+    {k_8_8_8_8, k1X, 2043, 7},       {k_2_10_10_10_FLOAT, k2X, 2044, 3},
+    {k_16_16_16_16, k2X, 2042, 2},   {k_32_32_FLOAT, k4X, 2045, 1},
+    {k_16_16, k4X, 2041, 5},         {k_16_16_16_16_FLOAT, k1X, 2044, 2},
+    {kD24S8, k4X, 2043, 3},          {kD24FS8, k1X, 2045, 4},
+    {kD24FS8, k2X, 2040, 6},         {k_32_32_FLOAT, k4X, 2044, 3},
+    {k_16_16_FLOAT, k1X, 2045, 1},   {kD24S8, k1X, 2042, 2},
+    {k_32_FLOAT, k4X, 2045, 3},      {kD24FS8, k4X, 2044, 2},
+    {k_8_8_8_8_GAMMA, k1X, 2041, 3}, {kD24S8, k2X, 2045, 5},
     {k_8_8_8_8, k2X, 2044, 4},
 };
 
 const EdramView kSomeViews[] = {
-    {kD24S8, k4X, 2043, 3},    {kD24FS8, k2X, 2040, 6},   {k_16_16_16_16, k2X, 2042, 2},
-    {kD24FS8, k2X, 2040, 6},   {k_8_8_8_8, k4X, 2045, 2},
+    {kD24S8, k4X, 2043, 3},  {kD24FS8, k2X, 2040, 6},   {k_16_16_16_16, k2X, 2042, 2},
+    {kD24FS8, k2X, 2040, 6}, {k_8_8_8_8, k4X, 2045, 2},
 };
 
 void ExpectWordsSurviveEveryView() {
@@ -170,8 +161,9 @@ TEST(TransferTest, HostDepthKeepsItsPrecisionWhereTheBitsComeBackUnchanged) {
     rig.Paint();
 
     rig.Select(passed);
-    ASSERT_TRUE(rig.Resolve({0, 0, 240, 32},
-                            reg::RB_COPY_CONTROL{.color_clear_enable = 1, .copy_command = xenos::CopyCommand::kNull}));
+    ASSERT_TRUE(rig.Resolve(
+        {0, 0, 240, 32},
+        reg::RB_COPY_CONTROL{.color_clear_enable = 1, .copy_command = xenos::CopyCommand::kNull}));
     ASSERT_TRUE(rig.Bind({depth, passed}, kRows));
     rig.Paint(/*where_depth_is_equal=*/true);
 

@@ -92,8 +92,9 @@ TEST_F(VulkanRecording, APassStaysOpenUntilABarrierOrAnotherPassEndsIt) {
   barriers_.SubmitBarriersAndEnterRenderPass(dynamic);
   barriers_.SubmitBarriers(/*force_end_render_pass=*/true);
   EXPECT_THAT(Replay(),
-              ElementsAre("begin pass", "end pass", "begin rendering false 0x3", "end rendering",
-                          "barrier 2>4 @0", "begin rendering false 0x3", "end rendering"));
+              ElementsAre("begin pass", "end pass", "barrier 700>700", "begin rendering false 0x3",
+                          "end rendering", "barrier 2>4 @0", "barrier 700>700",
+                          "begin rendering false 0x3", "end rendering"));
 }
 
 TEST_F(VulkanRecording, StateIsRecordedWhenItChangesOrAnotherPipelineHasDisturbedIt) {
