@@ -16,6 +16,10 @@
 #include "varnok/menu/core/launcher.h"
 #include "varnok/menu/widgets/fonts.h"
 #include "varnok/online/private_match/private_match.h"
+#include "varnok/overlay/chat/comms_overlay.h"
+#include "varnok/overlay/graphics_panel/graphics_panel.h"
+#include "varnok/overlay/perf_overlay.h"
+#include "varnok/overlay/playtest_mark.h"
 #include "varnok/settings/soldier_name.h"
 #include "varnok/settings/startup.h"
 #include "varnok/web/pipeline_upload.h"
@@ -94,6 +98,12 @@ menu::Shell VarnokApp::MenuShell() {
 
 void VarnokApp::OnCreateDialogs(qor::ui::ImGuiDrawer* drawer) {
   menu_ = menu::CreateGameMenu(drawer, paths().user_data_root, MenuShell());
+  if (!AbOff("overlay")) CreatePerfOverlay(drawer);
+  if (!IsServer()) {
+    CreateCommsOverlay(drawer);
+    CreateGraphicsPanel(drawer);
+  }
+  InstallPlaytestMark(window());
 }
 
 fs::path VarnokApp::GameDir() const {
