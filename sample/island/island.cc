@@ -20,9 +20,11 @@ struct Mound {
   }
 };
 
-constexpr Mound kHills[] = {{-22, -18, 92, 46}, {26, -38, 62, 22}, {-52, 26, 46, 12}};
+constexpr Mound kHills[] = {{-18, -14, 100, 42}, {30, -34, 62, 17}, {-52, 26, 46, 9}};
+// The spawn point looks out from here.
+constexpr Mound kKnoll{71, 114, 23, 4.6f};
 // Positive ones push the coast out, negative ones make bays.
-constexpr Mound kCoasts[] = {{150, 40, 75, -34}, {-60, 150, 70, -26}, {128, -128, 90, 50}};
+constexpr Mound kCoasts[] = {{140, 58, 70, -34}, {-60, 150, 70, -26}, {128, -128, 90, 50}};
 
 // Metres from the shore; negative at sea.
 float Inland(float x, float z) {
@@ -52,7 +54,7 @@ float TerrainHeight(float x, float z) {
   if (land == 0) return sea_bed;
   const float off_road = SmoothStep(kRoadHalfWidth, 26, RoadDistance(x, z));
   const float bumps = 1.6f * LayeredNoise(x / 22, z / 22, 2);
-  return sea_bed + land * (kPlainHeight + off_road * (bumps + HillHeight(x, z)));
+  return sea_bed + kKnoll.At(x, z) + land * (kPlainHeight + off_road * (bumps + HillHeight(x, z)));
 }
 
 Vec3 TerrainNormal(float x, float z) {
@@ -80,7 +82,7 @@ Ground GroundAt(Vec3 point, Vec3 normal) {
     return taken;
   };
   ground.road = take(SmoothStep(0.5f, -0.5f, RoadDistance(x, z) - kRoadHalfWidth + fray));
-  ground.rock = take(SmoothStep(0.80f, 0.72f, normal.y + 0.1f * fray));
+  ground.rock = take(SmoothStep(0.77f, 0.69f, normal.y + 0.1f * fray));
   ground.sand = take(SmoothStep(2.5f, 1.9f, height + 0.8f * fray));
   ground.grass = left;
   return ground;

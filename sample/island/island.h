@@ -12,7 +12,7 @@ inline constexpr float kLowestGround = -16;
 inline constexpr float kHighestGround = 80;
 
 // Towards the sun.
-inline constexpr Vec3 kSunDirection{-0.7f, 0.56f, 0.4432f};
+inline constexpr Vec3 kSunDirection{-0.6f, 0.56f, 0.5713f};
 
 // A place on the ground and the way that something there faces.
 struct Site {
@@ -21,10 +21,10 @@ struct Site {
   float heading = 0;
 };
 
-inline constexpr Site kSpawnSite{58, 112, Radians(-24)};
-inline constexpr Site kVehicleSite{49.5f, 101, Radians(-110)};
-inline constexpr Site kPlaneSite{66, 84, Radians(-125)};
-inline constexpr Site kCapturePointSites[] = {{44, 88}, {-92, 46}, {104, -22}};
+inline constexpr Site kSpawnSite{70, 112, Radians(6)};
+inline constexpr Site kVehicleSite{64.5f, 92, Radians(-128)};
+inline constexpr Site kPlaneSite{83, 86, Radians(-115)};
+inline constexpr Site kCapturePointSites[] = {{62, 80}, {-92, 46}, {104, -22}};
 
 float TerrainHeight(float x, float z);
 Vec3 TerrainNormal(float x, float z);

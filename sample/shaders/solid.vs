@@ -17,8 +17,8 @@ mov r1.w, r3.w
 mul r4.xyz, r4, TINT
 dp3_sat r7.w, r7, SUN
 mul r7.w, r7.w, r4.w
-mul r6, r7.w, {0.62, 0.52, 0.33}
-mad r7, r7.y, {0.02, 0.05, 0.1}, {0.58, 0.6, 0.66}
+mul r6, r7.w, {0.56, 0.48, 0.31}
+mad r7, r7.y, {-0.04, 0, 0.05}, {0.64, 0.66, 0.7}
 alloc interpolators
 mov o0, r5
 mov o1, r1

@@ -89,7 +89,7 @@ View DrawOpaqueScene(const World& world) {
 }
 
 Transform WeaponPose(const World& world) {
-  constexpr Transform kAtTheHip = Pose({0.17f, -0.17f, -0.42f}, Radians(-3), Radians(2));
+  constexpr Transform kAtTheHip = Pose({0.21f, -0.25f, -0.56f}, Radians(-1), Radians(4));
   return world.camera.pose * world.weapon.move * kAtTheHip;
 }
 

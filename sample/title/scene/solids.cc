@@ -20,7 +20,7 @@ void DrawBoats(const View& view, float seconds) {
   constexpr struct {
     Vec3 centre;
     float radius, phase;
-  } kCourses[] = {{{178, 0, 20}, 24, 4.4f}, {{215, 0, -45}, 30, 3.9f}};
+  } kCourses[] = {{{156, 0, 22}, 14, 5.1f}, {{200, 0, -60}, 28, 2.2f}};
   const float time = Floor(seconds * 30) / 30.0f;
   for (const auto& [centre, radius, phase] : kCourses) {
     const Transform pose =

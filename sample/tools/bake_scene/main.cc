@@ -18,6 +18,9 @@ using enum xenos::TextureFormat;
 using enum xenos::TextureSwizzle;
 
 constexpr xenos::ClampMode kRepeat = xenos::ClampMode::kRepeat;
+// The host forces anisotropic filtering on textures with mips and linear filters, and that makes a
+// software driver ten times slower. What covers much of the screen does without one or the other.
+constexpr xenos::TextureFilter kPoint = xenos::TextureFilter::kPoint;
 
 void AddPicture(PackWriter& pack, TextureId id, const TextureStyle& style, const Image& image) {
   pack.AddTexture(id, style, {&image, 1});
@@ -50,7 +53,7 @@ void AddIsland(PackWriter& pack) {
 
   const Image ground = terrain.PaintGround(sun);
   AddPicture(pack, TextureId::kHeights, {.format = k_16}, terrain.PaintHeights());
-  AddWithMips(pack, TextureId::kGround, {.lod_bias = -1}, ground);
+  AddPicture(pack, TextureId::kGround, {}, ground);
   AddPicture(pack, TextureId::kMinimap, {.format = k_DXT1}, terrain.PaintMinimap(ground));
 }
 
@@ -69,8 +72,9 @@ void AddModels(PackWriter& pack) {
 }
 
 void AddPictures(PackWriter& pack, const Image& font) {
-  AddWithMips(pack, TextureId::kGrain, {.clamp = kRepeat, .lod_bias = -1}, PaintGrain());
-  AddWithMips(pack, TextureId::kClouds, {.format = k_16, .clamp = kRepeat}, PaintClouds());
+  AddWithMips(pack, TextureId::kGrain, {.clamp = kRepeat, .min_filter = kPoint, .lod_bias = -1},
+              PaintGrain());
+  AddPicture(pack, TextureId::kClouds, {.format = k_16, .clamp = kRepeat}, PaintClouds());
   AddWithMips(pack, TextureId::kFont,
               {.format = k_8, .swizzle = MakeTextureSwizzle(k1, k1, k1, kX), .lod_bias = -0.5f},
               font);
@@ -81,7 +85,8 @@ void AddPictures(PackWriter& pack, const Image& font) {
   const Image waves = PaintWaves();
   std::vector<Image> wave_mips = MakeMips(waves);
   std::ranges::transform(wave_mips, wave_mips.begin(), ToSignedBytes);
-  pack.AddTexture(TextureId::kWaves, {.clamp = kRepeat, .sign = xenos::TextureSign::kSigned},
+  pack.AddTexture(TextureId::kWaves,
+                  {.clamp = kRepeat, .sign = xenos::TextureSign::kSigned, .min_filter = kPoint},
                   std::array{ToSignedBytes(waves)}, wave_mips);
 }
 
@@ -93,8 +98,8 @@ void AddTestPictures(PackWriter& pack) {
   pack.AddTexture(TextureId::kCube, {.dimension = xenos::DataDimension::kCube}, layers);
   pack.AddTexture(TextureId::kVolume, {.dimension = xenos::DataDimension::k3D},
                   std::span(layers).first(xenos::kTextureTileDepth));
-  pack.AddTexture(TextureId::kLevels, {.mip_filter = xenos::TextureFilter::kPoint},
-                  std::span(levels).first(1), std::span(levels).subspan(1));
+  pack.AddTexture(TextureId::kLevels, {.mip_filter = kPoint}, std::span(levels).first(1),
+                  std::span(levels).subspan(1));
 }
 
 int Fail(std::string_view message, std::string_view subject = {}) {

@@ -40,7 +40,8 @@ xenos::yu_gpu_texture_fetch_t Describe(const TextureStyle& style, std::span<cons
   fetch.size = is_volume ? ToWord(xenos::TextureSize3D{width - 1, height - 1, depth - 1})
                          : ToWord(xenos::TextureSize2D{width - 1, height - 1, depth - 1});
   fetch.swizzle = style.swizzle;
-  fetch.mag_filter = fetch.min_filter = xenos::TextureFilter::kLinear;
+  fetch.mag_filter = xenos::TextureFilter::kLinear;
+  fetch.min_filter = style.min_filter;
   fetch.mip_filter = style.mip_filter;
   fetch.lod_bias = style.lod_bias / fetch.kLodBiasUnit;
   fetch.dimension = style.dimension;

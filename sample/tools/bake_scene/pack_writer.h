@@ -13,6 +13,7 @@ struct TextureStyle {
   xenos::ClampMode clamp = xenos::ClampMode::kClampToEdge;
   xenos::TextureSign sign = xenos::TextureSign::kUnsigned;
   uint32_t swizzle = xenos::kTextureSwizzleXYZW;
+  xenos::TextureFilter min_filter = xenos::TextureFilter::kLinear;
   xenos::TextureFilter mip_filter = xenos::TextureFilter::kLinear;
   float lod_bias = 0;
 };

@@ -23,10 +23,10 @@ float TilingNoise(float u, float v, uint32_t count, int layers) {
 
 Image PaintGrain() {
   return PaintSquare(512, [](float u, float v) {
-    const float blades = 0.5f * TilingNoise(u, v, 128, 2) + 0.3f * TilingNoise(u, v, 16, 3);
+    const float blades = 0.42f * TilingNoise(u, v, 128, 2) + 0.18f * TilingNoise(u, v, 16, 3);
     const float pebbles = SmoothStep(0.5f, 0.7f, TilingNoise(v, u, 64, 2));
     const float earth = 0.2f * TilingNoise(v, u, 256, 1) + 0.16f * TilingNoise(v, u, 8, 4);
-    const float plaster = 0.12f * TilingNoise(u, v, 4, 6);
+    const float plaster = 0.07f * TilingNoise(u, v, 4, 6);
     return Vec4{0.5f + blades, 0.5f + earth + 0.25f * pebbles, 0.5f + plaster, 1};
   });
 }
@@ -59,7 +59,7 @@ Image PaintCrosshair() {
   return PaintSquare(256, [](float u, float v) {
     const float along = Max(Abs(u - 0.5f), Abs(v - 0.5f));
     const float across = Min(Abs(u - 0.5f), Abs(v - 0.5f));
-    const float outside = Min(Max(across - 0.016f, Abs(along - 0.24f) - 0.09f), along - 0.02f);
+    const float outside = Min(Max(across - 0.026f, Abs(along - 0.24f) - 0.09f), along - 0.026f);
     const float white = SmoothStep(0.008f, 0, outside);
     return Vec4{white, white, white, Max(white, 0.4f * SmoothStep(0.03f, 0, outside))};
   });

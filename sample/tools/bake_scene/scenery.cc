@@ -18,25 +18,29 @@ struct House {
 };
 
 constexpr House kHouses[] = {
-    {{33, 84, Radians(150)}, 0xF6F1E6, 4.5f, 2},   {{46, 72, Radians(140)}, 0xF0B85A, 4, 1},
-    {{20, 93, Radians(165)}, 0xE58A6B, 4, 1},      {{60, 62, Radians(130)}, 0xF6F1E6, 5, 1},
+    {{52, 70, Radians(170)}, 0xF6F1E6, 4.5f, 2},   {{66, 62, Radians(165)}, 0xF0B85A, 4, 1},
+    {{40, 83, Radians(160)}, 0xE58A6B, 4, 1},      {{77, 47, Radians(150)}, 0xF6F1E6, 5, 1},
     {{-82, 34, Radians(-110)}, 0xF6F1E6, 4.5f, 2}, {{-76, 56, Radians(-130)}, 0x8FBFD6, 4, 1},
     {{88, -14, Radians(85)}, 0xE58A6B, 4.5f, 1},
 };
-constexpr Site kStores[] = {{50, 90, 0.5f}, {-90, 52, 1}, {100, -28, 2}};
-constexpr Site kLampPosts[] = {{40, 95}, {56, 84}, {70, 72}, {-88, 42}, {99, -17}};
-constexpr Site kPalms[] = {{72, 104, 2.6f}, {76, 99, 0.3f}, {84, 90, 1}, {38, 104, 3.5f}};
+constexpr Site kStores[] = {{57, 84, 0.5f}, {-90, 52, 1}, {100, -28, 2}};
+constexpr Site kLampPosts[] = {{52, 91}, {70, 78}, {84, 62}, {-88, 42}, {99, -17}};
+constexpr Site kPalms[] = {{85.5f, 94, 2.9f}, {99, 74, 0.3f}, {103, 44, 1}, {51, 99, 3.5f}};
+constexpr Site kNearBushes[] = {{61, 97}, {59.5f, 96, 2}, {80, 98, 1}};
+constexpr Site kNearRocks[] = {{58, 97.5f, 1}, {88, 92}};
 constexpr Site kLighthouseSite{128, -122};
-constexpr Site kPierSite{108, 62, Radians(100)};
+constexpr Site kPierSite{106, 58, Radians(92)};
 
 static_assert(std::size(kLampPosts) + 1 == kLampCount);
 
 class Planner {
  public:
   Scenery Plan() && {
-    for (const Site& site : {kSpawnSite, kVehicleSite, kPlaneSite}) Claim(site, 12);
+    for (const Site& site : {kSpawnSite, kVehicleSite, kPlaneSite}) Claim(site, 15);
     Build();
     for (const Site& site : kPalms) DrawPalm(Claim(site, 2), site.x);
+    for (const Site& site : kNearBushes) DrawBush(Claim(site, 1), site.x);
+    for (const Site& site : kNearRocks) DrawRock(Claim(site, 1), site.z);
     Scatter();
     return std::move(scenery_);
   }

@@ -17,9 +17,11 @@ Vec3 GroundColor(Vec3 at, Vec3 normal) {
   if (at.y < 0) return sand;
 
   const float patches = LayeredNoise(at.x / 16, at.z / 16, 4);
-  const Vec3 meadow = Mix(Rgb(0x4F9138), Rgb(0x97B948), SmoothStep(-0.5f, 0.55f, patches));
-  const float strata = LayeredNoise((at.x + at.z) / 9, at.y / 1.6f, 3);
-  const Vec3 rock = Mix(Rgb(0x7D7872), Rgb(0xBDB3A0), SmoothStep(-0.6f, 0.6f, strata));
+  const Vec3 meadow = Mix(Rgb(0x568F42), Rgb(0x9DB654), SmoothStep(-0.5f, 0.55f, patches));
+  const float strata = LayeredNoise(at.x / 7 + at.y / 5, at.z / 7 + at.y / 4, 4);
+  const float crack = SmoothStep(0.09f, 0, Abs(strata));
+  const Vec3 rock =
+      Mix(Rgb(0x8A8580), Rgb(0xC2B8A6), SmoothStep(-0.6f, 0.6f, strata)) * (1 - 0.28f * crack);
   const float rut = SmoothStep(0.6f, 0.1f, Abs(RoadDistance(at.x, at.z) - 1));
   const Vec3 road = Mix(Rgb(0xB48E5E), Rgb(0x99744A), rut) * (1 + 0.12f * patches);
 

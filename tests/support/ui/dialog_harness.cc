@@ -3,8 +3,6 @@
 #include <SDL3/SDL_stdinc.h>
 #include <gtest/gtest.h>
 
-#include "qor/base/environment.h"
-#include "qor/base/file.h"
 #include "qor/ui/immediate_drawer.h"
 #include "qor/ui/key_names.h"
 #include "qor/ui/vulkan/ui_frame.h"
@@ -130,10 +128,7 @@ Picture DialogHarness::Screenshot(std::string_view name) {
   }
   clock_.Advance(kFrameTime);
   const Picture picture = RenderOffScreen(gpu_->device.device(), {width_, height_}, drawer_);
-  const std::filesystem::path folder = qor::GetEnv("VN_SCREENSHOTS").value_or("");
-  if (!name.empty() && !folder.empty()) {
-    EXPECT_TRUE(qor::CreateFolders(folder) && picture.SavePng(folder / name += ".png"));
-  }
+  picture.SaveScreenshot(name);
   return picture;
 }
 

@@ -1,6 +1,10 @@
 #include "tests/support/ui/picture.h"
 
+#include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+
+#include "qor/base/environment.h"
+#include "qor/base/file.h"
 
 namespace test {
 
@@ -11,6 +15,12 @@ bool Picture::SavePng(const std::filesystem::path& path) const {
     for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pixel >> shift));
   }
   return !rgb.empty() && stbi_write_png(path.c_str(), width, height, kChannels, rgb.data(), 0);
+}
+
+void Picture::SaveScreenshot(std::string_view name) const {
+  const std::filesystem::path folder = qor::GetEnv("VN_SCREENSHOTS").value_or("");
+  if (name.empty() || folder.empty()) return;
+  EXPECT_TRUE(qor::CreateFolders(folder) && SavePng(folder / name += ".png"));
 }
 
 }  // namespace test

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace test {
@@ -21,6 +22,8 @@ struct Picture {
   bool operator==(const Picture&) const = default;
 
   [[nodiscard]] bool SavePng(const std::filesystem::path& path) const;
+  // As NAME.png in the folder that the environment variable VN_SCREENSHOTS names, given both.
+  void SaveScreenshot(std::string_view name) const;
 };
 
 }  // namespace test

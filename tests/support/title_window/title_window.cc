@@ -1,0 +1,46 @@
+#include "tests/support/title_window/title_window.h"
+
+#include <fmt/core.h>
+
+#include "qor/base/bits.h"
+#include "qor/base/text.h"
+#include "tests/support/ui/desktop.h"
+#include "tests/support/wait.h"
+
+namespace test {
+
+TitleWindow::TitleWindow(Renderer renderer, std::string_view options,
+                         std::string_view configuration,
+                         const std::vector<std::string>& environment) {
+  installation_.Replace("game/sample.txt", options);
+  // The start-up turns the native renderer on after it has read the command line.
+  installation_.Replace(
+      "bin/varnok.toml",
+      fmt::format("prismark = {}\n{}\n", renderer == Renderer::kNative, configuration));
+  program_.emplace(installation_,
+                   std::vector<std::string>{"--vn_launcher=false", "--log_level=debug"},
+                   environment);
+}
+
+Picture TitleWindow::WaitForPicture(std::string_view name,
+                                    const std::function<bool(const Picture&)>& is_wanted) {
+  Picture picture;
+  if (!program_->WaitFor("sample: started")) return picture;
+  const std::string window(qor::Trim(
+      Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program_->pid())})));
+  std::ignore = WaitUntil([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return is_wanted(picture = GrabWindow(window));
+  });
+  picture.SaveScreenshot(name);
+  return picture;
+}
+
+bool IsNear(uint32_t a, uint32_t b, int tolerance) {
+  for (const unsigned first : {0, 8, 16, 24}) {
+    if (std::abs(int(qor::Bits(a, first, 8) - qor::Bits(b, first, 8))) > tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "tests/support/program/program.h"
+#include "tests/support/ui/picture.h"
+
+namespace test {
+
+enum class Renderer { kPlugin, kNative };
+
+// The real program, started straight into the sample title. The test is declared with WINDOW and
+// NEEDS varnok.
+class TitleWindow {
+ public:
+  // `options` are the lines of sample.txt, which sample/README.md lists; `configuration` those of
+  // varnok.toml.
+  TitleWindow(Renderer renderer, std::string_view options, std::string_view configuration = {},
+              const std::vector<std::string>& environment = {});
+
+  Program& program() { return *program_; }
+
+  // The first picture of the window that `is_wanted` accepts, or the last one after a generous
+  // limit. It is also saved as a screenshot of that name.
+  Picture WaitForPicture(std::string_view name,
+                         const std::function<bool(const Picture&)>& is_wanted);
+
+ private:
+  Installation installation_;
+  std::optional<Program> program_;
+};
+
+// Whether no component of the two 0xRRGGBB colours differs by more than `tolerance`.
+bool IsNear(uint32_t a, uint32_t b, int tolerance);
+
+}  // namespace test
