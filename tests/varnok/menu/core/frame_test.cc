@@ -1,0 +1,162 @@
+#include "tests/support/virtual_pad.h"
+#include "tests/varnok/menu/core/core_test.h"
+#include "varnok/menu/api/menu_api.h"
+
+namespace varnok::menu {
+namespace {
+
+using testing::ElementsAre;
+
+TEST_F(CoreTest, APadPressAndItsKeyEchoCountOnceAndPromptsFollowTheDevice) {
+  Start(Page::kMainMenu);
+  Tap(kPadA);
+  ui.Press(Key::kReturn);
+  EXPECT_EQ(TakePresses(), "a ");
+  Wait(0.3);
+  ui.Press(Key::kReturn);
+  EXPECT_TRUE(LauncherKeyboardLast());
+  for (int held = 0; held < 2; ++held) {
+    GameMenuPad(0, 16001, -16001);
+    ui.RunFrames();
+  }
+  EXPECT_EQ(TakePresses(), "a down right ");
+  EXPECT_FALSE(LauncherKeyboardLast());
+}
+
+TEST_F(CoreTest, TheLauncherReadsControllersItself) {
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD));
+  test::VirtualPad pad;
+  Start(Page::kLauncherHome);
+  pad.Press(SDL_GAMEPAD_BUTTON_START);
+  pad.Push(SDL_GAMEPAD_AXIS_LEFTY, -32768);
+  ui.RunFrames(3);
+  EXPECT_EQ(TakePresses(), "up start ");
+}
+
+TEST_F(CoreTest, TheGameOpensThePauseAndStartClosesIt) {
+  Start(Page::kMainMenu);
+  Tap(kPadStart);
+  EXPECT_EQ(TakePresses(), "a start ");
+  menu->open = false;
+  ui.Press(Key::kEscape);
+  EXPECT_TRUE(TakeEscapePress());
+  EXPECT_FALSE(TakeEscapePress());
+  ShowPauseMenu();
+  EXPECT_TRUE(GameMenuOpen());
+  Tap(kPadStart);
+  EXPECT_EQ(menu->page, Page::kPause);
+  EXPECT_TRUE(GameMenuOpen()) << "the press that opened it is stale";
+  Tap(kPadStart);
+  EXPECT_FALSE(GameMenuOpen());
+}
+
+TEST_F(CoreTest, TheGamesMainMenuReplacesOnlyGamePagesAndGetsTheSavedOptionsOnce) {
+  Start(Page::kMainMenu, "game.Snd.Vol = 3\ngame.Snd.Empty =\ngame.odd = 1\n");
+  for (auto [before, after] : {std::pair(Page::kLauncherHome, Page::kLauncherHome),
+                               {Page::kJoining, Page::kJoining},
+                               {Page::kStarting, Page::kMainMenu},
+                               {Page::kLeaving, Page::kMainMenu}}) {
+    menu->page = before;
+    ShowGameMenu();
+    ui.RunFrames();
+    EXPECT_EQ(menu->page, after);
+  }
+  EXPECT_THAT(game->calls, ElementsAre("setSetting|Snd,Vol,3", "applySettings|Snd"));
+}
+
+TEST_F(CoreTest, NothingReachesThePageBeneathAPopup) {
+  Start(Page::kMainMenu);
+  probe().draw = [&](Frame& frame) {
+    EXPECT_FALSE(frame.stage.Box(0, 0, 1280, 720).Clicked() || frame.MouseMoved() ||
+                 ImGui::IsKeyPressed(ImGuiKey_Backspace) || !frame.io.InputQueueCharacters.empty());
+  };
+  menu->popups = {.update = true, .whats_new = true};
+  ui.Type("secret");
+  ui.Press(Key::kBackspace);
+  Tap(kPadRight);
+  ClickAt(500, 420);
+  EXPECT_EQ(TakePresses(), "");
+  EXPECT_TRUE(log.Has("the update pop-up answered: Close"));
+  EXPECT_TRUE(menu->popups.whats_new);
+}
+
+TEST_F(CoreTest, ScriptsFeedTheOrdinaryInput) {
+  const test::ScopedEnv steps("VN_MENU_STEPS", "0.2:down,0.1:key/q,junk,0.4:press/f,0.6:vnlb"),
+      pause("VN_PAUSE_TEST", "1"), pause_steps("VN_PAUSE_STEPS", "0.5:leave");
+  Start(Page::kMainMenu);
+  game->stage = kStageMatch;
+  game->level_loaded = true;
+  Wait(2);
+  EXPECT_EQ(TakePresses(), "down lb x a ");
+  EXPECT_EQ(menu->pause.row, 8);
+  EXPECT_THAT(game->calls, ElementsAre("PressVn 0100", "RunPauseAction 3"));
+}
+
+TEST_F(CoreTest, ScoresAndPlayTimeAddUp) {
+  Start(Page::kPause, "stat.kill = 3,400\nstat.flag = 2\nmatch_seconds = 100\n");
+  game->stage = kStageMatch;
+  game->level_loaded = true;
+  game->score_events = {{"kill", {2, 150}}, {"flag", {1, 25}}};
+  Wait(61);
+  EXPECT_EQ(Saved("stat.kill"), "5,550");
+  EXPECT_EQ(Saved("stat.flag"), "3,25");
+  EXPECT_EQ(Saved("match_seconds"), "160");
+  EXPECT_EQ(menu->match.score, 175);
+}
+
+TEST_F(CoreTest, TheJoiningPageLeadsTheWalkAndLeavesWithTheLoadingScreen) {
+  Start(Page::kJoining);
+  menu->join.walk_target = "A server";
+  ui.RunFrames(2);
+  EXPECT_THAT(game->calls, ElementsAre("StartAutoJoin A server"));
+  game->stage = kStageMatch;
+  Wait(9);
+  EXPECT_TRUE(menu->open && game->music && game->muted);
+  game->loading_screen = true;
+  ui.RunFrames();
+  EXPECT_FALSE(menu->open || game->music || game->muted);
+}
+
+TEST_F(CoreTest, TheGpuIsTimedOnceCalmAndItsUpscalersAreNoted) {
+  Start(Page::kShaders, "auto_detect_gpu = pending\n");
+  menu->page = Page::kMainMenu;
+  Wait(2.9);
+  EXPECT_THAT(game->calls, ElementsAre());
+  Wait(0.2);
+  EXPECT_THAT(game->calls, ElementsAre("GpuBenchmarkStart"));
+  game->gpu_time = 4 * 5.58;
+  game->temporal = {{.dlss = true}};
+  ui.RunFrames();
+  EXPECT_TRUE(log.Has("4.0 times an RTX 4070 Ti's time: the fast tier stays"));
+  EXPECT_EQ(Saved("auto_detect_gpu"), "done");
+  EXPECT_EQ(Saved("temporal_support"), ",dlss,taa,");
+}
+
+TEST_F(CoreTest, AHandedOverRowComesBackOnlyWhileTheGamesPauseIsUp) {
+  Start(Page::kMainMenu);
+  for (bool signalled : {false, true}) {
+    menu->open = false;
+    if (signalled) NoteGameMenuSignal();
+    menu->reopen = {.item = 3, .at = qor::Clock::now()};
+    ui.RunFrames();
+    EXPECT_EQ(GameMenuOpen(), signalled);
+    EXPECT_FALSE(GameMenuPassing());
+  }
+  EXPECT_EQ(menu->pause.row, 3);
+}
+
+TEST_F(CoreTest, TheHandOverIsTakenOnceAndAFailedRestartLeavesNoneBehind) {
+  const test::ScopedEnv backend("VN_OWN_BACKEND", "127.0.0.9"),
+      port("VN_OWN_BACKEND_JOIN", "18300"), host("VN_ONLINE_HOST", std::nullopt),
+      program("VN_RESTART_WITH", (user_dir / "none").native());
+  Start(Page::kLauncherHome);
+  EXPECT_EQ(menu->own_backend.join, "18300");
+  EXPECT_FALSE(menu->Restart({{"VN_OWN_BACKEND", "other"}, {"VN_ONLINE_HOST"}}));
+  EXPECT_EQ(qor::GetEnv("VN_OWN_BACKEND"), std::nullopt);
+  EXPECT_EQ(qor::GetEnv("VN_ONLINE_HOST"), "127.0.0.9");
+  EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
+}  // namespace varnok::menu

@@ -1,0 +1,94 @@
+#include "varnok/menu/widgets/widgets.h"
+
+#include "tests/varnok/menu/core/core_test.h"
+
+namespace varnok::menu {
+namespace {
+
+using kit::Button;
+
+void DrawEveryWidget(Frame& frame) {
+  const Stage& stage = frame.stage;
+  MenuBackdrop(frame);
+  kit::FolderTab(frame.draw, stage.Box(70, 100, 220, 130), stage.scale, true, false);
+  kit::FolderTab(frame.draw, stage.Box(215, 100, 365, 130), stage.scale, false, false);
+  kit::Paper(frame.draw, stage.Box(48, 130, 760, 620), stage.scale, true);
+  kit::StepBar(frame.draw, stage.At(760, 100), stage.scale, 3, 9);
+  ChoiceCard(frame, stage.Box(80, 160, 390, 400), true,
+             {.tag = "RECOMMENDED",
+              .title = "OPEN MIC",
+              .note = "No key to hold",
+              .body = "Your squad hears you whenever you speak, and nobody else does.",
+              .bullets = {"Both hands stay on the controls", "Best with a headset"}});
+  ChoiceCard(frame, stage.Box(410, 160, 720, 400), false, {.title = "PUSH TO TALK"});
+  GreenButton(frame, stage.Box(80, 540, 320, 584), Button::A, "CONTINUE");
+  MapPicture(frame, stage.Box(800, 130, 1232, 380), "Iwo Jima");
+  InfoCard(frame, stage.Box(800, 410, 1005, 590),
+           {Info::Kind::kCommunity, Button::Y, "COMMUNITY", "Meet other players",
+            "News, help and people to play with."});
+  InfoCard(
+      frame, stage.Box(1027, 410, 1232, 590),
+      {Info::Kind::kSteam, Button::X, "LIBRARY", "Add to Steam", "Start it from your library."});
+  Prompts(frame, stage.At(48, 655),
+          {{Button::B, "Back"},
+           {Button::A, "Select", "", true},
+           {Button::DPad, "Move"},
+           {Button::Back, "Name"}},
+          15);
+  MenuChrome(frame);
+  MenuFoot(frame);
+}
+
+TEST_F(CoreTest, WidgetsLieOnTheStageInAnyWindow) {
+  Start(Page::kLauncherHome);
+  probe().draw = DrawEveryWidget;
+  Wait(1);
+  EXPECT_EQ(ui.Screenshot("widgets").At(300, 560), 0x5d8a32);
+  // A scale of 1.5, with the stage 320 pixels in.
+  ui.Resize(2560, 1080);
+  ui.RunFrames();
+  ClickAt(60, 670);
+  EXPECT_EQ(TakePresses(), "b ");
+  menu->popups.update = true;
+  EXPECT_EQ(ui.Screenshot("widgets-question").At(320 + 645, 615), 0x5d8a32);
+}
+
+TEST_F(CoreTest, AQuestionTakesTheFocusedAnswerAndBAlwaysTheFirst) {
+  Start(Page::kMainMenu);
+  std::optional<Answer> answer;
+  probe().draw = [&](Frame& frame) { answer = Question(frame, "QUIT?", "Really?", "No", "Yes"); };
+  Tap(kPadLeft);
+  EXPECT_EQ(answer, std::nullopt);
+  Tap(kPadA);
+  EXPECT_EQ(answer, Answer::kSecond);
+  Tap(kPadA | kPadB);
+  EXPECT_EQ(answer, Answer::kFirst);
+  EXPECT_EQ(TakePresses(), "");
+}
+
+TEST_F(CoreTest, PicturesAppearWhenTheirFilesDoAndSurviveTheAtlasGrowing) {
+  Start(Page::kMainMenu);
+  constexpr uint32_t kCount = 8;
+  const auto file = [&](uint32_t i) { return user_dir / fmt::format("{}.png", i); };
+  probe().draw = [&](Frame& frame) {
+    for (uint32_t i = 0; i < kCount; ++i) {
+      kit::DrawImageFile(frame.draw, file(i), frame.stage.Box(100 * i, 0, 100 * i + 100, 100),
+                         kit::Fit::kCover, 600);
+    }
+  };
+  ui.RunFrames();
+  for (uint32_t i = 0; i < kCount; ++i) {
+    // Columns of two greens, which the reduction by two averages.
+    test::Picture picture{1200, 600};
+    for (uint32_t texel = 0; texel < 1200 * 600; ++texel)
+      picture.pixels.push_back(texel % 2 * 0x8000 + i);
+    ASSERT_TRUE(picture.SavePng(file(i)));
+  }
+  EXPECT_EQ(ui.Screenshot().At(50, 50), 0);
+  Wait(2);
+  const test::Picture screen = ui.Screenshot();
+  for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(screen.At(100 * i + 50, 50), 0x4000 + i);
+}
+
+}  // namespace
+}  // namespace varnok::menu

@@ -1,0 +1,162 @@
+#include "varnok/settings/settings.h"
+
+#include <gmock/gmock.h>
+
+#include "tests/support/log_capture.h"
+#include "tests/support/online/registry.h"
+#include "tests/support/scoped_state.h"
+#include "tests/support/temp_dir.h"
+#include "varnok/guest/identity.h"
+#include "varnok/settings/frame_rates.h"
+#include "varnok/settings/migrations.h"
+#include "varnok/settings/soldier_name.h"
+#include "varnok/settings/startup.h"
+#include "varnok/settings/upscaler.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+using qor::cvar::GetFlagByName;
+using testing::ElementsAre;
+
+class SettingsTest : public testing::Test {
+ protected:
+  Settings Loaded() const { return Settings::Of(dir.path()); }
+  void Write(std::string_view text) const { dir.Write(kSettingsFileName, text); }
+
+  test::TempDir dir;
+  test::LogCapture log;
+};
+
+// Stands in for a flag of the renderer, when that is not linked.
+class RendererFlag {
+ public:
+  explicit RendererFlag(const char* name) : registrar_(flag_, name, "", "") {}
+
+ private:
+  qor::cvar::Flag<std::string> flag_{""};
+  qor::cvar::FlagRegistrar registrar_;
+};
+
+TEST_F(SettingsTest, ReadsLooselyAndWritesOneLineAnEntry) {
+  Write("# a = 1\r\n\tb = 1\r\njunk\nb= x=y \r\n=empty key\nc =\n");
+  Settings settings = Loaded();
+  EXPECT_EQ(settings.Get("c", "fallback"), "");
+  ASSERT_TRUE(settings.Store("name", "x\ncvar.vn_update_feed = y"));
+  EXPECT_EQ(dir.Read(kSettingsFileName),
+            "# Varnok PC settings (our menu)\n = empty key\nb = x=y\nc = \nname = x "
+            "cvar.vn_update_feed = y\n");
+  EXPECT_EQ(fs::status(settings.file).permissions(), fs::perms(0600));
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAlone) {
+  fs::create_symlink(kSettingsFileName, dir / kSettingsFileName);
+  EXPECT_FALSE(Loaded().Store("a", "1"));
+  EXPECT_FALSE(Loaded().Save());
+  EXPECT_TRUE(fs::is_symlink(dir / kSettingsFileName));
+  EXPECT_EQ(log.Count("cannot be read"), 1);
+}
+
+TEST_F(SettingsTest, AnOldFileClimbsTheWholeLadderInOneStart) {
+  Write(
+      "install_defaults=1\nfullscreen=on\nfullscreen_mode=1920x1080@144\ncvar.native_gi_distance="
+      "4\n"
+      "cvar.vn_performance_metrics=fps\ncvar.prismark_resolution_scale=1\ncvar.vn_invert_rs_y="
+      "on\n");
+  Settings settings = Loaded();
+  MigrateOldSettings(settings);
+  WriteNewInstallDefaults(settings);
+  MigrateInvert041(settings);
+  EXPECT_EQ(dir.Read(kSettingsFileName), R"(# Varnok PC settings (our menu)
+cvar.native_gi_distance = 3
+cvar.prismark_scaling = fsr
+cvar.vn_invert_rs_y = false
+cvar.vn_mouse_invert_y_vehicle = false
+cvar.vn_performance_metrics = off
+cvar.vn_upscaler_mode = performance
+fullscreen = on
+fullscreen_mode = desktop
+game.GstInput.Scheme1FlipY = 1
+game.GstInput.Scheme2FlipY = 1
+game.GstInput.Scheme3FlipY = 0
+game.GstInput.Scheme4FlipY = 1
+gi_full_capped = 1
+install_defaults = 5
+settings_041_invert = 1
+)");
+}
+
+TEST_F(SettingsTest, ANewInstallsDefaultsReachFlagsThatRegisterLater) {
+  Write("cvar.vn_temporal = dlss\ncvar.registered_later = 7\n");
+  ApplyStartupDisplaySettings(dir.path());
+  EXPECT_EQ(Loaded().values.size(), 26);
+  EXPECT_EQ(GetFlagByName("fullscreen"), "true");
+  EXPECT_EQ(GetFlagByName("vn_temporal"), "off");
+  const RendererFlag later("registered_later");
+  EXPECT_EQ(GetFlagByName("registered_later"), "7");
+}
+
+TEST_F(SettingsTest, UpscalerChoicesBecomeTheRenderersFlags) {
+  const RendererFlag flags[] = {
+      RendererFlag("prismark_antialiasing"), RendererFlag("prismark_scaling"),
+      RendererFlag("prismark_upscale_ratio"), RendererFlag("prismark_sharpness")};
+  const struct {
+    const char *temporal, *post_aa, *scaling, *percent, *expected;
+  } cases[] = {
+      {"dlss", "off", "fsr", "100", "dlaa bilinear 0.00 0.0"},
+      {"taa", "off", "fsr", "100", "taa bilinear 0.00 0.5"},
+      {"off", "smaa_high", "nis", "100", "smaa_high fsr 1.50 -1.0"},
+      {"off", "msaa", "bilinear", "200", "fxaa bilinear 0.67 0.5"},
+      {"off", "off", "bilinear", "100.4", "off bilinear 0.00 0.5"},
+  };
+  SetPlainSharpness("0.5");
+  for (const auto& c : cases) {
+    const test::ScopedFlag temporal("vn_temporal", c.temporal), post_aa("vn_post_aa", c.post_aa),
+        scaling("prismark_scaling", c.scaling), percent("vn_render_scale", c.percent);
+    ApplyUpscaler(/*log=*/false, /*nis_support=*/"0");
+    EXPECT_EQ(fmt::format("{} {} {:.2f} {:.1f}", GetFlagByName("prismark_antialiasing"),
+                          GetFlagByName("prismark_scaling"),
+                          qor::cvar::Query<double>("prismark_upscale_ratio"),
+                          qor::cvar::Query<double>("prismark_sharpness")),
+              c.expected);
+  }
+  EXPECT_EQ(DrawnSizeFor(3840, 2160, 1.5), std::pair(2560, 1440));
+}
+
+TEST(FrameRates, FollowTheScreenAndALimitOutsideTheGame) {
+  EXPECT_THAT(RatesOffered(60, 0), ElementsAre("30", "60", "unlimited"));
+  EXPECT_THAT(RatesOffered(144, 75), ElementsAre("30", "60"));
+  EXPECT_EQ(RateInForce("144", RatesOffered(144, 0)), "120");
+  EXPECT_EQ(RateInForce("unlimited", RatesOffered(144, 100)), "90");
+  EXPECT_EQ(RateInForce("junk", RatesOffered(0, 0)), "30");
+}
+
+TEST_F(SettingsTest, TheIdentityIsKeptAndANameFromTheRegistryHoldsForOneRun) {
+  test::Registry registry;
+  const test::ScopedFlag address("vn_backend_registry", registry.address());
+  Write("player_name = x1488\nplayer_id = junk\n");
+  ApplyPlayerIdentity(dir.path());
+  FinishNameCheck();
+  const std::string file = dir.Read(kSettingsFileName), name = PlayerName();
+  EXPECT_THAT(name, testing::MatchesRegex("Soldier[1-9][0-9]{3}"));
+  EXPECT_EQ(Loaded().Get("player_name_refused"), "1");
+  EXPECT_TRUE(log.Has(name + " is free online"));
+  EXPECT_THAT(registry.Requests("name"),
+              ElementsAre(fmt::format(R"({{"op": "name", "name": "{}", "id": "{}"}})", name,
+                                      Loaded().Get("player_id"))));
+
+  registry.Answer("name", R"({"name": "Other"})");
+  ApplyPlayerIdentity(dir.path());
+  FinishNameCheck();
+  EXPECT_EQ(PlayerName(), "Other");
+  EXPECT_EQ(dir.Read(kSettingsFileName), file);
+
+  registry.SetFault(test::Registry::Fault::kSilent);
+  NameChosen("Ada");
+  EXPECT_TRUE(PollNameCheck(/*force=*/true));
+  EXPECT_TRUE(log.Has("did not answer in 3 s; playing as Ada"));
+}
+
+}  // namespace
+}  // namespace varnok
