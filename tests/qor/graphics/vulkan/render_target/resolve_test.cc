@@ -244,12 +244,12 @@ TEST(ResolveTest, CopiesOfEveryKindWriteTheirRectangleAndNothingElse) {
   }
 }
 
-xenos::yu_gpu_texture_fetch_t DescribeTexture(uint32_t address) {
+xenos::yu_gpu_texture_fetch_t DescribeTexture(uint32_t address, Dest format) {
   return xenos::yu_gpu_texture_fetch_t{
       .type = xenos::FetchConstantType::kTexture,
       .pitch = kDestPitch / 32,
       .tiled = 1,
-      .format = Dest::k_8_8_8_8,
+      .format = format,
       .base_address = address >> xenos::kTexturePageSizeLog2,
       .size = ToWord(xenos::TextureSize2D{.width = kDestPitch - 1, .height = 31}),
       .swizzle = xenos::kTextureSwizzleXYZW,
@@ -259,24 +259,35 @@ xenos::yu_gpu_texture_fetch_t DescribeTexture(uint32_t address) {
 TEST(ResolveTest, TheResultSamplesAsThePictureAtEveryScale) {
   test::VulkanTestDevice gpu;
   constexpr uint32_t kTexture = 0x400000;
+  constexpr std::pair<Select, Dest> kCases[] = {{Select::k0, Dest::k_8_8_8_8},
+                                                {Select::k0123, Dest::k_8_8_8_8},
+                                                {Select::k0, Dest::k_8},
+                                                {Select::k0, Dest::k_8_8},
+                                                {Select::k0123, Dest::k_16_16_16_16},
+                                                {Select::k0, Dest::k_32_32_32_32_FLOAT}};
   for (const VkExtent2D scale : {VkExtent2D{1, 1}, VkExtent2D{2, 1}, VkExtent2D{1, 2}}) {
     test::ScopedFlag direct("direct_host_resolve", scale.width == 2 ? "true" : "false");
     TargetRig rig(gpu.device(), scale);
     ASSERT_TRUE(rig.Bind({At(k_8_8_8_8, k4X)}, 4));
     rig.Paint();
-    for (const Select select : {Select::k0, Select::k0123}) {
-      SetDestination(rig, reg::RB_COPY_DEST_INFO{.copy_dest_format = Dest::k_8_8_8_8}, kTexture);
+    // With these centres, the first half of a scaled pixel is filled from its neighbour.
+    rig.regs().Set(reg::PA_SU_VTX_CNTL{.pix_center = xenos::PixelCenter::kZero});
+    for (const auto& [select, format] : kCases) {
+      SCOPED_TRACE(static_cast<int>(format));
+      SetDestination(rig, reg::RB_COPY_DEST_INFO{.copy_dest_format = format}, kTexture);
       ASSERT_TRUE(rig.Resolve({0, 0, kDestPitch, 32},
                               reg::RB_COPY_CONTROL{.copy_sample_select = select,
                                                    .copy_command = xenos::CopyCommand::kConvert}));
-      rig.base.Bind(DescribeTexture(kTexture));
+      rig.base.Bind(DescribeTexture(kTexture, format));
       const VkExtent3D size{kDestPitch * scale.width, 32 * scale.height, 1};
       const auto texels = rig.base.Read(xenos::FetchOpDimension::k2D, false, size);
       const uint32_t count = select == Select::k0 ? 1 : 4;
       for (uint32_t i = 0; i < texels.size(); ++i) {
+        const uint32_t x = std::max(i % size.width, scale.width / 2);
+        const uint32_t y = std::max(i / size.width, scale.height / 2);
         float red = 0;
         for (uint32_t sample = 0; sample < count; ++sample) {
-          red += TargetRig::PaintedWord(i % size.width, i / size.width, sample) & 0xFF;
+          red += TargetRig::PaintedWord(x, y, sample) & 0xFF;
         }
         ASSERT_NEAR(texels[i][0] * 255, red / count, 0.51f) << "texel " << i;
       }
