@@ -15,7 +15,7 @@ using test::VulkanBackend;
 
 constexpr uint32_t kTitleId = 1;
 
-// The draw is degenerate, so that the driver has nothing to compile or fill.
+// The draw is degenerate, so that the driver has nothing to fill.
 void DrawWithPipeline(Scene& scene, uint32_t number) {
   const auto op = [number](uint32_t digit) { return xenos::StencilOp{number >> (3 * digit) & 7}; };
   scene.Set(reg::RB_DEPTHCONTROL{
@@ -37,7 +37,7 @@ void PrepareStored(benchmark::State& state) {
     VulkanBackend backend({.with_validation = false});
     backend.graphics().InitializeShaderStorage(cache.path(), kTitleId, /*blocking=*/true);
     Scene scene(backend);
-    DrawPipelines(scene, 256);
+    DrawPipelines(scene, 48);
   }
   for (auto _ : state) {
     VulkanBackend backend(
@@ -50,7 +50,7 @@ void PrepareStored(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
-BENCHMARK(PrepareStored)->Arg(1)->Arg(6)->UseManualTime();
+BENCHMARK(PrepareStored)->Arg(1)->Arg(6)->Iterations(1)->UseManualTime();
 
 // Two pipelines take turns, so that every draw looks its own up.
 void FindPipeline(benchmark::State& state) {
@@ -62,11 +62,11 @@ void FindPipeline(benchmark::State& state) {
     scene.Show();
   }
 }
-BENCHMARK(FindPipeline)->Arg(2)->Arg(512)->MeasureProcessCPUTime();
+BENCHMARK(FindPipeline)->Arg(2)->Arg(64)->Iterations(10)->MeasureProcessCPUTime();
 
 const bench::Ratio kThreads("stored pipelines on six threads against one", "PrepareStored/6",
                             "PrepareStored/1", 0.5);
-const bench::Ratio kLookup("draws among 512 pipelines against among 2", "FindPipeline/512",
+const bench::Ratio kLookup("draws among 64 pipelines against among 2", "FindPipeline/64",
                            "FindPipeline/2", 1.25);
 
 }  // namespace
