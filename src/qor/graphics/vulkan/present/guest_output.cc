@@ -42,7 +42,7 @@ bool GuestOutput::Write(const Request& request, RefreshContext& context) {
     return true;
   }
   if (request.swap_red_blue) {
-    compute_fallback_missing_(
+    compute_rb_swap_fallback_missing_logged_(
         "Vulkan imageViewFormatSwizzle is unavailable and the swap source needs red/blue swizzle, "
         "but the compute fallback pipeline is unavailable; falling back to graphics presentation "
         "path");
@@ -53,14 +53,14 @@ bool GuestOutput::Write(const Request& request, RefreshContext& context) {
 bool GuestOutput::PrepareFxaa(const Request& request) {
   if (!resources_.compute_pipeline({request.pwl, /*luma=*/true, request.swap_red_blue}) ||
       !resources_.fxaa_pipeline(false) || !resources_.fxaa_pipeline(true)) {
-    fxaa_pipelines_unavailable_(
+    fxaa_pipelines_unavailable_logged_(
         "Vulkan FXAA swap effect requested but FXAA compute pipelines{} are unavailable, falling "
         "back to gamma only",
         request.swap_red_blue ? " (including RB-swap fallback)" : "");
     return false;
   }
   if (EnsureSwapFxaaSourceImage(request.size)) return true;
-  fxaa_source_image_failed_(
+  fxaa_source_image_failed_logged_(
       "Failed to create the Vulkan FXAA source image, falling back to gamma-only presentation");
   return false;
 }
@@ -132,7 +132,7 @@ bool GuestOutput::WriteWithGraphics(const Request& request, const RefreshContext
   VkPipeline pipeline =
       resources_.graphics_pipeline({.pwl = request.pwl, .swap_red_blue = request.swap_red_blue});
   if (!pipeline) {
-    graphics_fallback_missing_(
+    swap_rb_swap_fallback_missing_logged_(
         "Vulkan imageViewFormatSwizzle is unavailable and the swap source needs red/blue swizzle, "
         "but the graphics fallback RB-swap shader pipeline is unavailable");
     pipeline = resources_.graphics_pipeline({.pwl = request.pwl});

@@ -89,10 +89,10 @@ class GuestOutput {
   // As many as the presenter has images.
   std::array<Framebuffer, 3> framebuffers_;
 
-  WarnOnce fxaa_pipelines_unavailable_;
-  WarnOnce fxaa_source_image_failed_;
-  WarnOnce compute_fallback_missing_;
-  WarnOnce graphics_fallback_missing_;
+  WarnOnce fxaa_pipelines_unavailable_logged_;
+  WarnOnce fxaa_source_image_failed_logged_;
+  WarnOnce compute_rb_swap_fallback_missing_logged_;
+  WarnOnce swap_rb_swap_fallback_missing_logged_;
 };
 
 }  // namespace qor::graphics::vulkan

@@ -44,7 +44,7 @@ void SwapIssuer::Present(const Request& request) {
   }
   if (request.frame_used_placeholder && FLAGS_async_shader_compilation.Get() &&
       FLAGS_vulkan_async_skip_incomplete_frames.Get()) {
-    skipped_incomplete_frame_(
+    skipped_incomplete_frame_logged_(
         "Skipping Vulkan frame presentation due to async placeholder draw usage in this frame");
     return;
   }
@@ -74,13 +74,13 @@ void SwapIssuer::Present(const Request& request) {
 
 void SwapIssuer::LogSizes(VkExtent2D packet, const SwapTexture& texture, VkExtent2D active) {
   if (caches_.textures().IsDrawResolutionScaled()) {
-    draw_scale_swap_sizes_(
+    draw_scale_swap_sizes_logged_(
         "Vulkan draw-scale swap sizing: packet={}x{}, src_scaled={}x{}, src_unscaled={}x{}, "
         "active={}x{}",
         packet.width, packet.height, texture.width, texture.height, texture.unscaled_width,
         texture.unscaled_height, active.width, active.height);
     if (texture.width == texture.unscaled_width && texture.height == texture.unscaled_height) {
-      draw_scale_swap_unscaled_(
+      draw_scale_swap_unscaled_logged_(
           "Vulkan draw resolution scaling is enabled, but the swap source is unscaled ({}x{}). "
           "This "
           "title may be presenting from an unscaled resolve path.",

@@ -52,9 +52,9 @@ class SwapIssuer {
   const GammaRampSource gamma_ramp_;
   GuestOutput output_;
 
-  WarnOnce skipped_incomplete_frame_;
-  WarnOnce draw_scale_swap_sizes_;
-  WarnOnce draw_scale_swap_unscaled_;
+  WarnOnce skipped_incomplete_frame_logged_;
+  WarnOnce draw_scale_swap_sizes_logged_;
+  WarnOnce draw_scale_swap_unscaled_logged_;
 };
 
 }  // namespace qor::graphics::vulkan

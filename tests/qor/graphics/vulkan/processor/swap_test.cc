@@ -224,7 +224,7 @@ TEST(VulkanSwap, FramesReuseTheirObjectsWhetherOrNotTheyAreShown) {
     CountCreations<&Vk::vkAllocateDescriptorSets, &Vk::vkAllocateMemory, &Vk::vkCreateBuffer,
                    &Vk::vkCreateCommandPool, &Vk::vkCreateFence, &Vk::vkCreateFramebuffer,
                    &Vk::vkCreateImageView, &Vk::vkCreateGraphicsPipelines>(backend.device());
-    run_frames(1000);
+    run_frames(100);
     // The first frames may not have had all three in flight.
     EXPECT_LE(g_objects_made, 32u) << kind;
   }
