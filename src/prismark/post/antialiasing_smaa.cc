@@ -62,8 +62,10 @@ bool Antialiasing::CreateSmaaTextures(Textures& set) {
   return set.edges && set.weights;
 }
 
-// Both passes write every pixel, so their targets need no clear.
 bool Antialiasing::ApplySmaa(gfx::Context* context, const Textures& set) {
+  // Both passes discard the pixels without an edge, which are nearly all.
+  context->ClearRenderTarget(set.edges->target_view(), {});
+  context->ClearRenderTarget(set.weights->target_view(), {});
   return passes_.smaa_edges.Draw(context, set.edges->target_view(), {{"colorTex", set.input}}) &&
          passes_.smaa_weights.Draw(context, set.weights->target_view(),
                                    {{"edgesTex", set.edges}}) &&

@@ -18,7 +18,7 @@ void main() {
   vec2 before = vec2(LumaAt(-1, 0), LumaAt(0, -1));
   vec2 contrast = abs(centre - before);
   out_edges = step(THRESHOLD, contrast);
-  if (out_edges == vec2(0.0)) return;
+  if (out_edges == vec2(0.0)) discard;
 
   vec2 after = abs(centre - vec2(LumaAt(1, 0), LumaAt(0, 1)));
   vec2 further = abs(before - vec2(LumaAt(-2, 0), LumaAt(0, -2)));

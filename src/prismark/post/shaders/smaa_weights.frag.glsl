@@ -109,6 +109,7 @@ vec2 DiagonalWeights(bool falling) {
 void main() {
   out_weights = vec4(0.0);
   vec2 edges = texelFetch(edgesTex, ivec2(gl_FragCoord.xy), 0).rg;
+  if (edges == vec2(0.0)) discard;
   if (edges.g > 0.0) {
 #if DIAGONAL_STEPS > 0
     out_weights.rg = DiagonalWeights(false) + DiagonalWeights(true);
