@@ -21,6 +21,7 @@ struct Candidate {
   const char* name;
   bool in_system_folder = false;
   float width = 1;
+  float drop = 0;
 };
 
 // In the order of preference. The last of each list is the one that ships with the program.
@@ -29,7 +30,7 @@ constexpr Candidate kHeadingFonts[] = {
     {"BigShouldersStencilDisplay-ExtraBold.ttf", "Big Shoulders Stencil Display"},
     {"BigShouldersStencilDisplay-Bold.ttf", "Big Shoulders Stencil Display"},
     {"STENCIL.TTF", "Windows' Stencil, narrowed", /*in_system_folder=*/true, /*width=*/0.74f},
-    {"BebasNeue-Bold.otf", "Bebas Neue"},
+    {.file = "BebasNeue-Bold.otf", .name = "Bebas Neue", .drop = 0.08f},
 };
 constexpr Candidate kCaptionFonts[] = {
     {"SpecialElite-Regular.ttf", "Special Elite"},
@@ -50,7 +51,7 @@ Choice LoadFirst(ImFontAtlas* atlas, const fs::path& program_dir,
   for (const Candidate& candidate : candidates) {
     ImFont* font = candidate.in_system_folder
                        ? AddFontFile(atlas, fs::path(kSystemFontsDir) / candidate.file, size)
-                       : AddOwnFont(atlas, program_dir, candidate.file, size);
+                       : AddOwnFont(atlas, program_dir, candidate.file, size, candidate.drop);
     if (font) return {font, candidate.name, candidate.width};
   }
   return otherwise;

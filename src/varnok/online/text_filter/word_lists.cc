@@ -5,16 +5,16 @@ namespace varnok::text_filter::detail {
 namespace {
 
 constexpr std::string_view kWords[] = {
-    "anal",     "anus",    "arse",   "arses",   "ass",     "asses",    "asshat",  "asswipe",
-    "ballsack", "bellend", "boner",  "boob",    "boobs",   "bugger",   "chink",   "chinks",
-    "choad",    "clit",    "cock",   "cocks",   "coon",    "coons",    "crap",    "cum",
-    "cumming",  "darkie",  "dick",   "dicks",   "dickwad", "douche",   "dumbass", "dyke",
-    "dykes",    "fag",     "fags",   "fap",     "fck",     "fcking",   "fuk",     "fuking",
-    "gook",     "gooks",   "homo",   "honky",   "horny",   "jackass",  "jap",     "japs",
-    "kike",     "kikes",   "kys",    "milf",    "minge",   "nonce",    "paki",    "pakis",
-    "pedo",     "piss",    "pissed", "pissing", "poon",    "prick",    "pricks",  "pussy",
-    "pussies",  "rape",    "raped",  "raping",  "retard",  "retarded", "retards", "skank",
-    "spaz",     "spic",    "spics",  "tits",    "titties", "tosser",   "twat",    "twats"};
+    "anal",     "anus",    "arse",     "arses",   "ass",     "arsed",    "asshat",  "asswipe",
+    "ballsack", "bellend", "bumhole",  "boob",    "boobs",   "bugger",   "chink",   "chinks",
+    "choad",    "clit",    "cock",     "cocks",   "coon",    "coons",    "crap",    "cum",
+    "cumming",  "darkie",  "dick",     "dicks",   "dickwad", "douche",   "dumbass", "dyke",
+    "dykes",    "fag",     "fags",     "fap",     "fck",     "fcking",   "fuk",     "fuking",
+    "gook",     "gooks",   "homo",     "honky",   "horny",   "jackass",  "jap",     "japs",
+    "kike",     "kikes",   "kys",      "milf",    "minge",   "nonce",    "paki",    "pakis",
+    "pedo",     "piss",    "pissed",   "pissing", "poon",    "prick",    "pricks",  "pussy",
+    "pussies",  "rape",    "knobhead", "fukker",  "retard",  "retarded", "retards", "skank",
+    "spaz",     "spic",    "spics",    "tits",    "titties", "tosser",   "twat",    "twats"};
 
 constexpr std::string_view kInnocent[] = {"scunthorpe", "shiitake", "shitake",
                                           "therapist",  "niggard",  "snigger",
