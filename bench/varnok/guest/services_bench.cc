@@ -37,9 +37,13 @@ void GuestDatagram(benchmark::State& state) {
   const auto bytes = guest.New<Datagram>();
   guest.Call(__imp__NetDll_bind, socket, self);
   guest.Call(__imp__NetDll_getsockname, socket, self);
+  // One context for all calls, as a guest thread has.
+  PPCContext ctx{};
+  ctx.fpscr.loadFromHost();
+  qor::ppc::GuestCallScope thread(ctx, guest.memory()->virtual_membase());
   for (auto _ : state) {
-    guest.Call(__imp__NetDll_sendto, socket, bytes, sizeof(Datagram), self);
-    guest.Call(__imp__NetDll_recvfrom, socket, bytes, sizeof(Datagram), from);
+    thread.Call(__imp__NetDll_sendto, socket, bytes.address(), sizeof(Datagram), self.address());
+    thread.Call(__imp__NetDll_recvfrom, socket, bytes.address(), sizeof(Datagram), from.address());
   }
 }
 

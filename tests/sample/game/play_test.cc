@@ -79,6 +79,16 @@ TEST_F(Play, CommandsChangeThePlayersRecord) {
   EXPECT_TRUE(title_->WaitFor("screen deploy"));
 }
 
+TEST_F(Play, ASoldierDeployedAtAFreeFlagTakesIt) {
+  Start("skip_menus");
+  varnok::SuicideNow();
+  varnok::FlashCall("_root.contentMC.loader1.toggleSpawnMode");
+  varnok::FlashCall("method:_root.contentMC.loader1|onSpawnUp");
+  varnok::GameCommand("doSpawn");
+  ASSERT_TRUE(title_->WaitFor("unlocked Colours Up"));
+  EXPECT_EQ(varnok::TakeScoreEvents()["CQ_StringForFlagCapture"].count, 1);
+}
+
 TEST_F(Play, ADrivenVehiclesViewIsSmoothedUntilTheSoldierGetsOut) {
   varnok::SetFrameRate(120);
   Start("skip_menus\nseat driver\nreport_view");
