@@ -2,20 +2,10 @@
 
 #include <cstdint>
 
+#include "prismark/profile/object_layout.h"
 #include "qor/base/bits.h"
 
 namespace prismark {
-
-// Where the game's surface and texture objects keep their words; part of its profile.
-struct ObjectLayout {
-  uint32_t fetch_constant = 0;
-  uint32_t surface_info = 0;
-  uint32_t color_depth_info = 0;
-  uint32_t size = 0;
-  // The two fields of the size word, each one less than its side.
-  uint8_t width_shift = 0, width_bits = 0;
-  uint8_t height_shift = 0, height_bits = 0;
-};
 
 // A surface of the guest's on-chip frame memory, as its object describes it.
 struct GuestSurface {

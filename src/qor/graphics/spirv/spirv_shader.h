@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "qor/graphics/guest/xenos.h"
@@ -28,6 +29,8 @@ class SpirvShader : public Shader {
     uint32_t is_signed : 1 = 0;
     uint32_t unused : 24 = 0;
 
+    // Of the shader's variable; a renderer may bind it by that.
+    std::string name() const;
     bool operator==(const TextureBinding&) const = default;
   };
 
@@ -40,6 +43,7 @@ class SpirvShader : public Shader {
     xenos::AnisoFilter aniso_filter : 3 = {};
     uint32_t unused : 18 = 0;
 
+    std::string name() const;
     bool operator==(const SamplerBinding&) const = default;
   };
 

@@ -1,7 +1,5 @@
 #include "qor/graphics/spirv/fetch/bindings.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <string>
 
@@ -13,31 +11,9 @@ namespace {
 using xenos::AnisoFilter;
 using xenos::FetchOpDimension;
 
-constexpr char kFilterSuffixes[] = "plbf";
-
-struct ImageShape {
-  spv::Dim dim;
-  const char* name;
-};
-
-ImageShape GetImageShape(FetchOpDimension dimension) {
-  if (dimension == FetchOpDimension::k3DOrStacked) return {spv::Dim3D, "3d"};
-  if (dimension == FetchOpDimension::kCube) return {spv::DimCube, "cube"};
-  return {spv::Dim2D, "2d"};
-}
-
-// The renderers find resources by these names.
-std::string GetSamplerName(const SpirvShader::SamplerBinding& sampler) {
-  std::string name = fmt::format("yu_sampler{}_", uint32_t{sampler.fetch_constant});
-  const xenos::TextureFilter filters[] = {sampler.mag_filter, sampler.min_filter,
-                                          sampler.mip_filter};
-  for (const xenos::TextureFilter filter : filters) {
-    name += kFilterSuffixes[static_cast<uint32_t>(filter)];
-  }
-  if (sampler.aniso_filter != AnisoFilter::kUseFetchConst) {
-    name += fmt::format("_a{}", (1u << static_cast<uint32_t>(sampler.aniso_filter)) / 2);
-  }
-  return name;
+spv::Dim GetImageDim(FetchOpDimension dimension) {
+  if (dimension == FetchOpDimension::k3DOrStacked) return spv::Dim3D;
+  return dimension == FetchOpDimension::kCube ? spv::DimCube : spv::Dim2D;
 }
 
 Pointer DeclareInTextureSet(Context& ctx, spv::Id type, const std::string& name,
@@ -62,13 +38,11 @@ size_t FindOrAddTextureBinding(Context& ctx, uint32_t fetch_constant, FetchOpDim
   const size_t index = FindBinding(ctx.texture_bindings, key);
   if (index < ctx.texture_bindings.size()) return index;
 
-  const ImageShape shape = GetImageShape(dimension);
+  const spv::Dim dim = GetImageDim(dimension);
   const spv::Id type = ctx.builder.makeImageType(
-      MakeType(ctx.builder, Kind::kFloat), shape.dim, /*depth=*/false,
-      /*arrayed=*/shape.dim == spv::Dim2D, /*ms=*/false, /*sampled=*/1, spv::ImageFormatUnknown);
-  const std::string name =
-      fmt::format("yu_texture{}_{}_{}", fetch_constant, shape.name, is_signed ? 's' : 'u');
-  ctx.texture_bindings.push_back({key, DeclareInTextureSet(ctx, type, name, index)});
+      MakeType(ctx.builder, Kind::kFloat), dim, /*depth=*/false,
+      /*arrayed=*/dim == spv::Dim2D, /*ms=*/false, /*sampled=*/1, spv::ImageFormatUnknown);
+  ctx.texture_bindings.push_back({key, DeclareInTextureSet(ctx, type, key.name(), index)});
   return index;
 }
 
@@ -85,7 +59,7 @@ size_t FindOrAddSamplerBinding(Context& ctx, uint32_t fetch_constant,
 
   // Its binding number depends on how many images the whole shader has.
   ctx.sampler_bindings.push_back(
-      {key, DeclareInTextureSet(ctx, ctx.builder.makeSamplerType(), GetSamplerName(key), {})});
+      {key, DeclareInTextureSet(ctx, ctx.builder.makeSamplerType(), key.name(), {})});
   return index;
 }
 

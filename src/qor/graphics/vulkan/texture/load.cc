@@ -5,8 +5,8 @@
 
 #include "qor/base/bits.h"
 #include "qor/graphics/guest/format_info.h"
+#include "qor/graphics/texture/load_layout.h"
 #include "qor/graphics/vulkan/texture/cache.h"
-#include "qor/graphics/vulkan/texture/load_layout.h"
 #include "qor/logging/log.h"
 
 namespace qor::graphics::vulkan {
@@ -47,11 +47,13 @@ StoredLevel InPlace(StoredLevel level) {
 
 class VulkanTextureCache::Load {
  public:
-  Load(VulkanTextureCache& cache, VulkanTexture& texture, const TextureLoadRequest& request)
+  Load(VulkanTextureCache& cache, VulkanTexture& texture, const TextureLoadRequest& request,
+       LoadShaderIndex second_pass)
       : cache_(cache),
         services_(cache.services_),
         texture_(texture),
         request_(request),
+        second_pass_(second_pass),
         layout_(request) {}
 
   bool Record();
@@ -72,6 +74,7 @@ class VulkanTextureCache::Load {
   Services& services_;
   VulkanTexture& texture_;
   const TextureLoadRequest& request_;
+  const LoadShaderIndex second_pass_;
   const TextureLoadLayout layout_;
 
   ScratchBufferLease scratch_;
@@ -83,8 +86,7 @@ class VulkanTextureCache::Load {
 bool VulkanTextureCache::Load::Record() {
   if (!AcquireBuffers()) return false;
   ConvertGuestData();
-  const LoadShaderIndex second_pass = request_.host_format.GetSecondPassShader();
-  if (second_pass != LoadShaderIndex::kNone) ConvertToFloats(second_pass);
+  if (second_pass_ != LoadShaderIndex::kNone) ConvertToFloats(second_pass_);
   CopyToImage();
   return true;
 }
@@ -112,7 +114,7 @@ VkDescriptorSet VulkanTextureCache::Load::Describe(const VkDescriptorBufferInfo&
 }
 
 VkDescriptorSet VulkanTextureCache::Load::DescribeSource(uint32_t address, uint32_t size) const {
-  const uint32_t element_log2 = GetInfo(request_.host_format.load_shader).source_element_size_log2;
+  const uint32_t element_log2 = GetInfo(request_.load_shader).source_element_size_log2;
   if (is_scaled()) {
     const auto range = cache_.GetScaledResolveRange(address, size, element_log2);
     if (!range) return VK_NULL_HANDLE;
@@ -158,7 +160,7 @@ void VulkanTextureCache::Load::ConvertGuestData() {
   }
   services_.barriers.SubmitBarriers(/*force_end_render_pass=*/true);
 
-  const LoadShaderIndex shader = request_.host_format.load_shader;
+  const LoadShaderIndex shader = request_.load_shader;
   services_.bound.BindExternalComputePipeline(cache_.load_pipelines_.Get(shader, is_scaled()));
   BindSet(TextureLoadPipelines::kDestinationSet, scratch_set_);
   VkDescriptorSet bound_source = VK_NULL_HANDLE;
@@ -199,9 +201,16 @@ bool VulkanTextureCache::LoadTextureDataFromResidentMemoryImpl(Texture& texture,
   const HostFormat& format = GetHostFormatPair(key).GetImageFormat(key);
   if (load_pipelines_.Get(format.load_shader, key.scaled_resolve) == VK_NULL_HANDLE) return false;
   const VkExtent2D scale = GetScale(key);
-  const TextureLoadRequest request{
-      key, texture.guest_layout(), format, load_base, load_mips, scale.width, scale.height};
-  return Load(*this, static_cast<VulkanTexture&>(texture), request).Record();
+  const TextureLoadRequest request{key,
+                                   texture.guest_layout(),
+                                   format.load_shader,
+                                   format.block_compressed,
+                                   load_base,
+                                   load_mips,
+                                   scale.width,
+                                   scale.height};
+  return Load(*this, static_cast<VulkanTexture&>(texture), request, format.GetSecondPassShader())
+      .Record();
 }
 
 }  // namespace qor::graphics::vulkan

@@ -1,11 +1,11 @@
-#include "qor/graphics/vulkan/texture/load_layout.h"
+#include "qor/graphics/texture/load_layout.h"
 
 #include <algorithm>
 
 #include "qor/base/bits.h"
 #include "qor/graphics/guest/format_info.h"
 
-namespace qor::graphics::vulkan {
+namespace qor::graphics {
 namespace {
 
 uint32_t MipSize(uint32_t size, uint32_t level) { return std::max(size >> level, 1u); }
@@ -27,12 +27,11 @@ struct TextureLoadLayout::Shape : TextureLoadRequest {
   const bool is_3d = key.dimension == xenos::DataDimension::k3D;
   const uint32_t depth = is_3d ? key.depth_or_array_size() : 1;
   // In texels.
-  const uint32_t host_block_width = host_format.block_compressed ? format.block_width : 1;
-  const uint32_t host_block_height = host_format.block_compressed ? format.block_height : 1;
-  const uint32_t host_block_bytes = GetHostBlockBytes(host_format.load_shader);
+  const uint32_t host_block_width = block_compressed ? format.block_width : 1;
+  const uint32_t host_block_height = block_compressed ? format.block_height : 1;
+  const uint32_t host_block_bytes = GetHostBlockBytes(load_shader);
   const uint32_t blocks_per_thread =
-      1u << kLoadShaderInfo[static_cast<size_t>(host_format.load_shader)]
-                .guest_x_blocks_per_thread_log2;
+      1u << kLoadShaderInfo[static_cast<size_t>(load_shader)].guest_x_blocks_per_thread_log2;
 };
 
 TextureLoadLayout::TextureLoadLayout(const TextureLoadRequest& request) {
@@ -113,4 +112,4 @@ void TextureLoadLayout::AddCopy(const Shape& shape, uint32_t level, const Stored
                       MipSize(shape.depth, level)}};
 }
 
-}  // namespace qor::graphics::vulkan
+}  // namespace qor::graphics

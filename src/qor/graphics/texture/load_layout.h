@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <span>
 
-#include "qor/graphics/vulkan/texture/host_formats.h"
+#include "qor/graphics/texture/load_shaders.h"
+#include "qor/graphics/texture/texture_key.h"
 
-namespace qor::graphics::vulkan {
+namespace qor::graphics {
 
 struct TextureLoadRequest {
   const TextureKey& key;
   const texture_util::GuestTextureLayout& guest_layout;
-  const HostFormat& host_format;
+  LoadShaderIndex load_shader = LoadShaderIndex::kNone;
+  // The host keeps the guest's blocks.
+  bool block_compressed = false;
   bool load_base = false;
   bool load_mips = false;
   // 1 unless the texture is a scaled resolve.
@@ -60,4 +63,4 @@ class TextureLoadLayout {
   size_t copy_count_ = 0;
 };
 
-}  // namespace qor::graphics::vulkan
+}  // namespace qor::graphics

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <set>
+
+#include "prismark/draw/vertex_constants.h"
+#include "prismark/post/gtao_projection.h"
+#include "qor/logging/log_period.h"
+
+namespace prismark {
+
+// Applies the moves of notes/move_notes.h to the draws that they are meant for. Both read the
+// game's constants and write only what they change into `upload`, which has the same layout.
+// Renderer thread only.
+class CameraMoves {
+ public:
+  static bool AnyRecorded();
+
+  // Carries the models that sit at the eye along with the smoothed camera.
+  void MoveAttached(const VertexConstants& constants, Float4* upload);
+  // Moves, in view space, what is drawn with the weapon's projection.
+  void MoveWeaponLayer(const VertexConstants& constants, Float4* upload);
+
+ private:
+  using First = qor::LogPeriod::First;
+
+  struct WeaponCounts {
+    uint32_t looked_at = 0, few_constants = 0, no_matrix_found = 0, not_projection = 0;
+  };
+
+  void CountModelAtEye();
+  void CountWeaponCandidate();
+  void ReportForeignProjection(const GtaoProjection& projection, float weapon_py);
+
+  uint32_t at_eye_ = 0;
+  uint32_t moved_attached_ = 0;
+  qor::LogPeriod attached_report_{std::chrono::seconds(10), First::kAfterPeriod};
+
+  WeaponCounts weapon_;
+  qor::LogPeriod weapon_report_{std::chrono::seconds(3), First::kAfterPeriod};
+  qor::LogPeriod weapon_moved_report_{std::chrono::seconds(10), First::kAtOnce};
+  std::set<int64_t> foreign_projections_;
+};
+
+}  // namespace prismark
