@@ -14,7 +14,8 @@ namespace spirv = qor::graphics::spirv;
 namespace vulkan = qor::ui::vulkan;
 using test::Scene;
 
-constexpr uint32_t kDraws = 10000;
+// No more, because the older software driver takes milliseconds for each change of a constant.
+constexpr uint32_t kDraws = 1000;
 constexpr VkDeviceSize kConstantStride = 256;
 
 vulkan::DeviceFunctions g_real;
@@ -138,9 +139,9 @@ void Bare(benchmark::State& state) {
   for (auto _ : state) vulkan::util::SubmitAndWait(rig.device, record);
 }
 
-BENCHMARK(Backend)->UseRealTime()->Iterations(5);
-BENCHMARK(Bare)->UseRealTime()->Iterations(5);
-const bench::Ratio kDrawIssue("10,000 draws from ring to fence against bare Vulkan", "Backend",
+BENCHMARK(Backend)->UseRealTime()->Iterations(1);
+BENCHMARK(Bare)->UseRealTime()->Iterations(1);
+const bench::Ratio kDrawIssue("1,000 draws from ring to fence against bare Vulkan", "Backend",
                               "Bare", 1.5);
 
 }  // namespace
