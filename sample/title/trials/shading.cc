@@ -116,10 +116,11 @@ void DrawShaders(uint32_t) {
 void DrawTextures(uint32_t) {
   constexpr uint32_t kSignsWord = 0, kSignsShift = 2, kEveryComponent = 0x55;
   constexpr uint32_t kExponentWord = 3, kExponentShift = 13, kBiasWord = 4, kBiasShift = 12;
-  // A cell is 128 by 144 pixels, and the first level 64 texels.
+  // A cell is 128 pixels wide and the first level 64 texels. The size lies a little above each
+  // level's, because drivers differ in how they round the level.
   const d3d::Texture& levels = *gpu.texture(TextureId::kLevels);
   const auto show_level = [](uint32_t number, const d3d::Texture& texture, uint32_t level) {
-    ShowTexture(number, texture, 2 << level);
+    ShowTexture(number, texture, 2.4f * (1 << level));
   };
   for (uint32_t level = 0; level < 5; ++level) show_level(level, levels, level);
   show_level(5, WithField(levels, kBiasWord, kBiasShift, 2 * 32), 0);

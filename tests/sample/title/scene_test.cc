@@ -99,7 +99,7 @@ TEST_P(SampleTrial, ShowsItsCells) {
   }
   // Anisotropic filtering would choose other mips.
   TitleWindow run(Renderer::kPlugin, fmt::format("scene {}", trial.name),
-                  "anisotropic_override = 0");
+                  "cvar.anisotropic_override = 0");
   ExpectPicture(run, trial.name, probes, /*tolerance=*/2);
   EXPECT_TRUE(run.program().WaitFor(trial.report));
 }
@@ -122,7 +122,8 @@ TEST(SampleTitle, ShowsTheSameIslandInEveryRun) {
   };
   const auto draw = [&] {
     // No draw may be left out while its pipeline is made.
-    TitleWindow run(Renderer::kPlugin, "scene island\nclock 3", "async_shader_compilation = false");
+    TitleWindow run(Renderer::kPlugin, "scene island\nclock 3",
+                    "cvar.async_shader_compilation = false");
     return ExpectPicture(run, "island", kProbes, /*tolerance=*/16);
   };
   EXPECT_TRUE(draw() == draw());

@@ -9,14 +9,14 @@
 
 namespace test {
 
-TitleWindow::TitleWindow(Renderer renderer, std::string_view options,
-                         std::string_view configuration,
+TitleWindow::TitleWindow(Renderer renderer, std::string_view options, std::string_view settings,
                          const std::vector<std::string>& environment) {
   installation_.Replace("game/sample.txt", options);
-  // The start-up turns the native renderer on after it has read the command line.
-  installation_.Replace(
-      "bin/varnok.toml",
-      fmt::format("prismark = {}\n{}\n", renderer == Renderer::kNative, configuration));
+  // This file has the last word on a flag, and a finished setup keeps a new install's defaults
+  // away.
+  installation_.Replace("bin/user/varnok-settings.txt",
+                        fmt::format("launcher_setup = done\ncvar.prismark = {}\n{}\n",
+                                    renderer == Renderer::kNative, settings));
   program_.emplace(installation_,
                    std::vector<std::string>{"--vn_launcher=false", "--log_level=debug"},
                    environment);

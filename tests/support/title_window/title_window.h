@@ -14,9 +14,9 @@ enum class Renderer { kPlugin, kNative };
 // NEEDS varnok.
 class TitleWindow {
  public:
-  // `options` are the lines of sample.txt, which sample/README.md lists; `configuration` those of
-  // varnok.toml.
-  TitleWindow(Renderer renderer, std::string_view options, std::string_view configuration = {},
+  // `options` are the lines of sample.txt, which sample/README.md lists; `settings` those of
+  // varnok-settings.txt, such as "cvar.vsync = false".
+  TitleWindow(Renderer renderer, std::string_view options, std::string_view settings = {},
               const std::vector<std::string>& environment = {});
 
   Program& program() { return *program_; }
