@@ -3,6 +3,7 @@
 #include "sample/title/base/options.h"
 #include "sample/title/base/report.h"
 #include "sample/title/scene/canvas.h"
+#include "sample/title/scene/engine.h"
 #include "sample/title/scene/gpu.h"
 #include "sample/title/scene/hud.h"
 #include "sample/title/scene/passes.h"
@@ -44,6 +45,7 @@ void StartDrawing() {
 }
 
 bool DrawFrame(const World& world) {
+  BeginEngineFrame();
   if (trial) {
     DrawTrial(*trial, frames_drawn);
   } else {

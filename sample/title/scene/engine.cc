@@ -1,0 +1,52 @@
+// The engine's choice between the graphics library and packets of its own, which a hook makes for
+// it. The host reads these records.
+
+#include "sample/title/scene/engine.h"
+
+#include "sample/title/base/fixed_address.h"
+#include "sample/title/base/options.h"
+#include "sample/title/base/report.h"
+#include "sample/title/d3d/commands.h"
+#include "sample/title/scene/gpu.h"
+
+namespace sample {
+
+struct RendererConfig {
+  uint8_t gap[0xC8];
+  bool owns_gpu;
+};
+
+struct EngineRenderer {
+  uint8_t gap[0x2C];
+  RendererConfig* config;
+};
+
+struct Engine {
+  uint8_t gap[0x2A0];
+  EngineRenderer* renderer;
+};
+
+extern "C" void ChooseGpuPath(Engine* engine);
+
+ROUTINE_AT(0x825B8ED0, void, ChooseGpuPath)(Engine* engine) {
+  Report(engine->renderer->config->owns_gpu ? "the engine owns the GPU"
+                                            : "the engine uses the graphics library");
+}
+
+void BeginEngineFrame() {
+  static RendererConfig config{{}, true};
+  static EngineRenderer renderer{{}, &config};
+  static Engine engine{{}, &renderer};
+  static bool has_chosen = false;
+  if (!has_chosen) ChooseGpuPath(&engine);
+  has_chosen = true;
+
+  // No hook sees this write. No shader reads the constant, so the picture stays the same.
+  if (Option("stray_packets")) {
+    constexpr uint32_t kUnusedConstant = 200;
+    Reserve(gpu.device);
+    WriteRegisters(gpu.device, regno::FloatConstant(kUnusedConstant), 1, 2, 3, 4);
+  }
+}
+
+}  // namespace sample
