@@ -1,7 +1,85 @@
 #include "prismark/prismark.h"
 
-namespace prismark {
+#include "prismark/core/notes/running_renderer.h"
+#include "prismark/draw/notes/move_notes.h"
 
-void SetAttachedCameraMove(const float*, const float*, const float*) {}
+namespace prismark {
+namespace {
+
+template <typename T>
+void Answer(T* out, const std::type_identity_t<T>& value) {
+  if (out) *out = value;
+}
+
+}  // namespace
+
+bool Renders() { return RunningRenderer::Get() != nullptr; }
+
+double AspectFactor() {
+  const RunningRenderer* renderer = RunningRenderer::Get();
+  return renderer ? renderer->facts().aspect_factor : 1.0;
+}
+
+void StorageProgress(uint32_t* queued, uint32_t* done, uint32_t* loading, uint32_t* finished) {
+  if (const RunningRenderer* renderer = RunningRenderer::Get()) {
+    return renderer->StorageProgress(queued, done, loading, finished);
+  }
+  Answer(queued, 0);
+  Answer(done, 0);
+  Answer(loading, 0);
+  Answer(finished, 1);
+}
+
+void GpuBenchmarkStart() {
+  if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->RequestBenchmark();
+}
+
+bool GpuBenchmarkResult(double* milliseconds) {
+  const RunningRenderer* renderer = RunningRenderer::Get();
+  const std::optional<double> result = renderer ? renderer->BenchmarkResult() : std::nullopt;
+  if (result) Answer(milliseconds, *result);
+  return result.has_value();
+}
+
+bool NisSupport(bool* runs, std::string* gpu_name) {
+  const RunningRenderer* renderer = RunningRenderer::Get();
+  if (!renderer || !renderer->facts().nis_runs) return false;
+  Answer(runs, *renderer->facts().nis_runs);
+  Answer(gpu_name, renderer->facts().gpu_name);
+  return true;
+}
+
+bool TemporalSupport(bool* fsr4, bool* fsr31, bool* xess, bool* dlss) {
+  const RunningRenderer* renderer = RunningRenderer::Get();
+  if (!renderer) return false;
+  const RendererFacts::TemporalUpscalers& offered = renderer->facts().temporal;
+  Answer(fsr4, offered.fsr4);
+  Answer(fsr31, offered.fsr31);
+  Answer(xess, offered.xess);
+  Answer(dlss, offered.dlss);
+  return true;
+}
+
+void SetGameAspectBox(bool on) {
+  if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueAspectBox(on);
+}
+
+void BeginView(const float* view_projection) {
+  if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueView(view_projection);
+}
+
+void EndViewGeometry() {
+  if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueUpscalePoint();
+}
+
+void HideCrosshair() { RecordHideCrosshair(); }
+
+void SetWeaponLayerMove(const float* move, float field_of_view_degrees) {
+  RecordWeaponLayerMove(move, field_of_view_degrees);
+}
+
+void SetAttachedCameraMove(const float* position, const float* move, const float* followed) {
+  RecordAttachedCameraMove(position, move, followed);
+}
 
 }  // namespace prismark
