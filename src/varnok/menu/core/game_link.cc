@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "prismark/prismark.h"
+#include "qor/cvar/registry.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/guest/options.h"
 #include "varnok/online/comms/state/chat_state.h"
@@ -23,6 +25,7 @@ void* PluginExport(std::string_view plugin, const char* name) {
 }  // namespace
 
 GameLink::ProgressFunction GameLink::FindShaderProgress() {
+  if (qor::cvar::Query<bool>("prismark")) return prismark::StorageProgress;
   for (std::string_view plugin : {"xenos", "vnnative"}) {
     if (void* address = PluginExport(plugin, "qor_gpu_shader_storage_progress")) {
       return reinterpret_cast<ProgressFunction>(address);
@@ -62,10 +65,27 @@ std::optional<GameLink::ShaderProgress> GameLink::shader_progress() const {
   return progress;
 }
 
-void GameLink::GpuBenchmarkStart() {}
-std::optional<double> GameLink::GpuBenchmarkResult() const { return std::nullopt; }
-std::optional<GameLink::NisAnswer> GameLink::NisSupport() const { return std::nullopt; }
-std::optional<GameLink::TemporalAnswer> GameLink::TemporalSupport() const { return std::nullopt; }
-void GameLink::NoteGameMenu() {}
+void GameLink::GpuBenchmarkStart() { prismark::GpuBenchmarkStart(); }
+void GameLink::NoteGameMenu() { prismark::NoteGameMenu(); }
+
+std::optional<double> GameLink::GpuBenchmarkResult() const {
+  double milliseconds;
+  if (!prismark::GpuBenchmarkResult(&milliseconds)) return std::nullopt;
+  return milliseconds;
+}
+
+std::optional<GameLink::NisAnswer> GameLink::NisSupport() const {
+  NisAnswer answer;
+  if (!prismark::NisSupport(&answer.runs, &answer.gpu)) return std::nullopt;
+  return answer;
+}
+
+std::optional<GameLink::TemporalAnswer> GameLink::TemporalSupport() const {
+  TemporalAnswer answer;
+  if (!prismark::TemporalSupport(&answer.fsr4, &answer.fsr31, &answer.xess, &answer.dlss)) {
+    return std::nullopt;
+  }
+  return answer;
+}
 
 }  // namespace varnok::menu
