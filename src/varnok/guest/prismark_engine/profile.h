@@ -1,0 +1,9 @@
+#pragma once
+
+#include "prismark/profile/profile.h"
+
+namespace varnok {
+
+const prismark::Profile& PrismarkProfile();
+
+}  // namespace varnok
