@@ -13,6 +13,7 @@
 #include "varnok/app/info/mode.h"
 #include "varnok/app/info/version.h"
 #include "varnok/app/start_failure.h"
+#include "varnok/files/install/game_install.h"
 #include "varnok/menu/core/launcher.h"
 #include "varnok/menu/widgets/fonts.h"
 #include "varnok/online/private_match/private_match.h"
@@ -65,6 +66,7 @@ void VarnokApp::OnConfigurePaths(qor::PathConfig& paths) {
 void VarnokApp::OnPostInitLogging() {
   QOR_LOG_INFO("VN start: {} {}{}", kProductName, VnVersion(),
                IsServer() ? ", dedicated server" : "");
+  if (!FLAGS_install_game.Is("")) ExitNow(install::InstallFromCommandLine(GameDir()));
 }
 
 void VarnokApp::OnPreSetup(qor::RuntimeConfig& config) {

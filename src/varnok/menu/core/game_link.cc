@@ -4,6 +4,7 @@
 
 #include "prismark/prismark.h"
 #include "qor/cvar/registry.h"
+#include "varnok/files/audio/sound_player.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/guest/options.h"
 #include "varnok/online/comms/state/chat_state.h"
@@ -56,7 +57,9 @@ void GameLink::GameCommand(std::string_view command, std::string_view arguments)
 int GameLink::Team() const { return comms::Team(); }
 int GameLink::SystemFrameCap() const { return varnok::SystemFrameCap(); }
 void GameLink::SetGameAudioMuted(bool muted) { varnok::SetGameAudioMuted(muted); }
-void GameLink::PlayMenuMusic(const std::filesystem::path& file, bool play) {}
+void GameLink::PlayMenuMusic(const std::filesystem::path& file, bool play) {
+  varnok::PlayMenuMusic(file, play);
+}
 
 std::optional<GameLink::ShaderProgress> GameLink::shader_progress() const {
   if (!shader_progress_) return std::nullopt;
