@@ -9,6 +9,24 @@ namespace varnok::menu {
 class GameMenu;
 struct Frame;
 
+// The rows of the home page, as the menu's `menu_row` counts them.
+enum HomeRow {
+  kHomeQuickPlay,
+  kHomeBrowser,
+  kHomeCustomMatch,
+  kHomeUnlockables,
+  kHomeStats,
+  kHomeLeaderboards,
+  kHomeAchievements,
+  kHomeSettings,
+  kHomeHelp,
+  kHomeUpdate,
+  kHomeReport,
+  kHomeProjects,
+  kHomeQuit,
+  kHomeRowCount,
+};
+
 void IntroPage(Frame& frame);
 // Home, before and during the game.
 void MenuPage(Frame& frame);
@@ -21,10 +39,19 @@ void StartingPage(Frame& frame);
 void UpdatePage(Frame& frame);
 void WhatsNewPopup(Frame& frame);
 
+// Each shows its page from the start.
+void OpenHelp(GameMenu& menu);
+void OpenControls(GameMenu& menu, bool from_pause);
+void OpenProjects(GameMenu& menu);
+
+// Joins the busiest server with room, after waiting for a list if there is none yet.
+void QuickPlay(GameMenu& menu);
 // Leaves launcher mode and starts the game.
 void StartGameFromLauncher(GameMenu& menu);
 
 void CheckForUpdate(GameMenu& menu, std::string_view cause);
+// Checks when the last check is six hours old. For each frame of a page on which players linger.
+void CheckForUpdateWhenStale(GameMenu& menu);
 // Raises the update question, for a server that needs that version.
 void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view server_name);
 // The version and the state of its update, for the foot of the pages.

@@ -13,6 +13,11 @@ void ReportPage(Frame& frame) {}
 void StartingPage(Frame& frame) {}
 void UpdatePage(Frame& frame) {}
 void WhatsNewPopup(Frame& frame) {}
+void OpenHelp(GameMenu& menu) {}
+void OpenControls(GameMenu& menu, bool from_pause) {}
+void OpenProjects(GameMenu& menu) {}
+void QuickPlay(GameMenu& menu) {}
+void CheckForUpdateWhenStale(GameMenu& menu) {}
 void StartGameFromLauncher(GameMenu& menu) {}
 void CheckForUpdate(GameMenu& menu, std::string_view cause) {}
 void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view server_name) {}

@@ -1,6 +1,8 @@
 // The first-time setup, as the frame and the other pages see it.
 #pragma once
 
+#include <string_view>
+
 namespace varnok::menu {
 
 class GameMenu;
@@ -18,5 +20,7 @@ void ReadyPage(Frame& frame);
 void AfterIntro(GameMenu& menu);
 // Opens the soldier name page.
 void BeginAccount(GameMenu& menu, bool in_setup);
+// A name that was saved while the game ran, and holds from its next start; empty when none was.
+std::string_view PendingName(GameMenu& menu);
 
 }  // namespace varnok::menu

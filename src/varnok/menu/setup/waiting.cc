@@ -17,5 +17,6 @@ void AfterIntro(GameMenu& menu) {
   std::exchange(menu.launcher.start_game, {})();
 }
 void BeginAccount(GameMenu& menu, bool in_setup) {}
+std::string_view PendingName(GameMenu& menu) { return {}; }
 
 }  // namespace varnok::menu
