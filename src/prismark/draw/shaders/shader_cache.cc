@@ -33,6 +33,8 @@ graphics::SpirvTranslatorConfig TranslatorConfig(const gfx::DeviceInfo& device, 
   features.spirv_version = SpirvVersion(device.api_version);
   features.max_storage_buffer_range = device.max_storage_buffer_range;
   features.full_draw_index_uint32 = true;
+  // The dither of alpha to coverage needs it.
+  features.sample_rate_shading = device.features.sample_rate_shading;
   return {.features = features,
           .native_2x_msaa_with_attachments = true,
           .native_2x_msaa_no_attachments = true,

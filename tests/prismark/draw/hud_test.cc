@@ -1,0 +1,116 @@
+#include <gmock/gmock.h>
+
+#include "prismark/draw/notes/hud_notes.h"
+#include "tests/support/draw_path/draw_rig.h"
+
+namespace prismark {
+namespace {
+
+using namespace std::chrono_literals;
+using gfx::Rect;
+
+// Draws quads of the 1280 x 720 layout, as the game's HUD does.
+class HudRig : public test::DrawRig {
+ public:
+  explicit HudRig(RenderScale scale) : DrawRig({1280, 720, scale}) {
+    VertexShader(kTransformVertex);
+    VertexMatrix(0, {2.0 / 1280, 0, 0, -1, 0, -2.0 / 720, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1});
+    settings().hud = {
+        .hud_2d_after_composite = true, .hud_aspect_box = scale.x != scale.y, .hud_edges = true};
+  }
+
+  // Where the quad alone lands.
+  Rect Quad(float left, float top, float right, float bottom) {
+    Clear();
+    Draw(PrimitiveType::kTriangleStrip, {{{left, top, 0, 1}},
+                                         {{right, top, 0, 1}},
+                                         {{left, bottom, 0, 1}},
+                                         {{right, bottom, 0, 1}}});
+    return test::DrawnArea(Picture());
+  }
+};
+
+// On 2560 x 1080 the HUD's scale is 1.5, which leaves 640 columns over.
+TEST(Hud, KeepsItsShapeOnAWideScreen) {
+  HudRig rig({2, 1.5});
+  EXPECT_EQ(rig.Quad(40, 40, 100, 100), (Rect{60, 60, 90, 90}));
+  EXPECT_EQ(rig.Quad(1180, 40, 1240, 100), (Rect{2410, 60, 90, 90}));
+  EXPECT_EQ(rig.Quad(610, 200, 670, 260), (Rect{1235, 300, 90, 90}));
+  EXPECT_EQ(rig.Quad(0, 300, 200, 320), (Rect{0, 450, 620, 30}));
+  EXPECT_EQ(rig.Quad(1080, 300, 1280, 320), (Rect{1940, 450, 620, 30}));
+  EXPECT_EQ(rig.Quad(40, 0, 1240, 20), (Rect{80, 0, 2400, 30}));
+
+  // A panel takes what lies within it along, and a line of text stays together.
+  EXPECT_EQ(rig.Quad(40, 400, 600, 600), (Rect{60, 600, 840, 300}));
+  EXPECT_EQ(rig.Quad(500, 420, 560, 480).x, 750);
+  EXPECT_EQ(rig.Quad(360, 140, 380, 150).x, 540);
+  EXPECT_EQ(rig.Quad(390, 140, 410, 150).x, 585);
+
+  // The marker's point of the world is at (1800, 900).
+  NoteHudMarker(900, 600);
+  EXPECT_EQ(rig.Quad(890, 590, 910, 610), (Rect{1785, 885, 30, 30}));
+
+  rig.regs.Set(qor::graphics::reg::RB_BLENDCONTROL{
+      .color_srcblend = qor::graphics::xenos::BlendFactor::kOne,
+      .color_destblend = qor::graphics::xenos::BlendFactor::kOne});
+  rig.Color({0.2f, 0, 0, 0});
+  EXPECT_EQ(rig.Quad(-40, 0, 1320, 20), (Rect{0, 0, 2560, 30}));
+  const auto picture = rig.Picture();
+  EXPECT_EQ(picture.at(319, 5)[0], 51);
+  EXPECT_EQ(picture.at(320, 5)[0], 102);
+  EXPECT_THAT(rig.path->hud().TakeHudLog(),
+              testing::StartsWith("12 draws (2 stretched full width, 6 left, 2 right, 2 middle, 0 "
+                                  "place unknown; 1 world markers"));
+
+  // A menu stays in the middle in one piece.
+  rig.path->hud().EndHudFrame(/*menu_signalled=*/true);
+  EXPECT_EQ(rig.Quad(40, 40, 100, 100).x, 380);
+}
+
+TEST(Hud, PlayerScaleWorksAtTheGamesOwnAspect) {
+  HudRig rig({1, 1});
+  rig.settings().hud.hud_scale = 0.5f;
+  rig.settings().hud.minimap_scale = 1.25f;
+  EXPECT_EQ(rig.Quad(1180, 40, 1240, 100), (Rect{1230, 20, 30, 30}));
+  EXPECT_EQ(rig.Quad(40, 600, 120, 680), (Rect{50, 570, 100, 100}));
+  rig.settings().hud.hud_2d_after_composite = false;
+  EXPECT_EQ(rig.Quad(1180, 40, 1240, 100), (Rect{1180, 40, 60, 60}));
+}
+
+TEST(Hud, CrosshairIsHiddenForAQuarterSecond) {
+  test::DrawRig rig;
+  rig.PixelShader("tfetch2D r0, r0.xy, tf0; alloc colors; mov oC0, r0");
+  rig.BindTexture(
+      rig.Texture2D(0x100000, 256, 256, qor::graphics::xenos::TextureFormat::k_8_8_8_8));
+  EXPECT_TRUE(rig.Fill());
+  rig.clock.Advance(-1h);
+  RecordHideCrosshair();
+  rig.clock.Advance(249ms);
+  EXPECT_FALSE(rig.Fill());
+  rig.clock.Advance(1ms);
+  EXPECT_TRUE(rig.Fill());
+}
+
+TEST(HudClassifier, VerticesThatAreNotFiniteKeepTheDefaultPlace) {
+  const std::vector<uint8_t> not_numbers(32, 0xFF);
+  const std::array copies{GuestCopy{0, not_numbers}};
+  const Float4 rows[] = {{1, 0, 0, 0}, {0, 1, 0, 0}};
+  const uint8_t registers[] = {0, 1};
+  HudClassifier classifier;
+  const HudPlacement placement =
+      classifier.ClassifyHudDraw({copies, 4, 1, {rows, registers}}, {.hud_debug = true});
+  EXPECT_EQ(placement.mode, HudPlacement::Mode::kPlain);
+  EXPECT_EQ(placement.side, 0.5f);
+  EXPECT_THAT(classifier.TakeHudLog(), testing::HasSubstr("none: x 0.00..0.00 -> unknown; c0(1.000 0.000"));
+}
+
+TEST(Scope, ShaderPairsAndTheLensCut) {
+  EXPECT_EQ(ParseShaderPairs("ABC:0,0:5,12,7:F"),
+            (std::vector<ShaderPair>{{0xABC, 0}, {0x12, 0}, {7, 15}}));
+  const Rect lens{100, 50, 200, 200};
+  EXPECT_EQ(CutToLens({0, 100, 1000, 20}, lens), (Rect{100, 100, 200, 20}));
+  EXPECT_EQ(CutToLens({400, 0, 50, 60}, lens), (Rect{400, 50, 0, 10}));
+}
+
+}  // namespace
+}  // namespace prismark
