@@ -155,8 +155,8 @@ BENCHMARK(Match)->Arg(1000)->Arg(4000)->Iterations(30);
 const bench::Ratio kDrawRatio("5000 warm draws against bare Vulkan", "WarmDraws", "BareDraws", 6);
 const bench::Ratio kQuiet("allocations and descriptor writes for each warm draw",
                           AllocationsAndDescriptorWrites, 0.001);
-const bench::Ratio kCompare("unchanged unwatched pages against memcmp", "CompareUnwatched", "Memcmp",
-                            1.5);
+const bench::Ratio kCompare("unchanged unwatched pages against memcmp", "CompareUnwatched",
+                            "Memcmp", 1.5);
 const bench::Ratio kUpload("changed pages against two copies and a hash", "UploadChanged",
                            "CopyTwiceAndHash", 1.5);
 const bench::Ratio kMatch("matching four times the keys", "Match/4000", "Match/1000", 6);

@@ -18,7 +18,8 @@ void LayerDraws(benchmark::State& state) {
   const auto target = device->CreateTexture(
       {.width = 1, .height = 1, .format = Format::RGBA8_UNORM, .bind = Bind::kRenderTarget});
   const auto pipeline = device->CreateGraphicsPipeline(
-      {.vertex_shader = CompileShader(device, "VS", ShaderStage::kVertex, {kDegenerateVertexGlsl})});
+      {.vertex_shader =
+           CompileShader(device, "VS", ShaderStage::kVertex, {kDegenerateVertexGlsl})});
   pipeline->statics().Set("Constants", constants);
   const auto binding = pipeline->CreateBinding();
   context->SetRenderTarget(target->target_view());

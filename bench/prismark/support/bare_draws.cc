@@ -53,8 +53,8 @@ void TimeBareDraws(benchmark::State& state, uint32_t draws, uint32_t constant_by
   const std::vector<uint8_t> constants(constant_bytes);
   const Ref<Backend> backend = Backend::Create({});
   Queue& queue = backend->queue();
-  const auto memory = HostBuffer::Create(*backend, "constants", draws * stride,
-                                         VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
+  const auto memory =
+      HostBuffer::Create(*backend, "constants", draws * stride, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
   BindingLayout* bindings = backend->GetBindingLayout(
       {{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT}}});
   const Descriptor descriptor{.buffer = {memory->At(0).buffer, 0, stride}};

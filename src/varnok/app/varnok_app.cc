@@ -1,8 +1,10 @@
 #include "varnok/app/varnok_app.h"
 
+#include "prismark/draw/hd/hd_pack.h"
 #include "prismark/post/shader_test.h"
 #include "qor/app/flags.h"
 #include "qor/base/environment.h"
+#include "qor/base/file.h"
 #include "qor/cvar/registry.h"
 #include "qor/logging/log.h"
 #include "qor/system/runtime.h"
@@ -116,6 +118,9 @@ fs::path VarnokApp::GameDir() const {
 void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
   if (qor::GetEnv("PMX_SHADER_TEST").value_or("").starts_with('1')) {
     ExitNow(prismark::TestUtilityShaders());
+  }
+  if (const fs::path pack = HdPackPath(paths.user_data_root); !IsServer() && qor::IsFile(pack)) {
+    FLAGS_prismark_hd_pack.Set(pack.string());
   }
   paths.game_data_root = GameDir();
   if (!menu_ || install::Installed(paths.game_data_root)) {

@@ -49,8 +49,9 @@ TEST_F(Draws, EveryPrimitiveTypeCoversItsPixels) {
   Clear();
   Draw(kLineLoop, outline);
   const auto loop = Picture();
-  EXPECT_THAT((std::array{loop.at(8, 2), loop.at(11, 5), loop.at(8, 7), loop.at(4, 5), loop.at(8, 5)}),
-              testing::ElementsAre(kWhite, kWhite, kWhite, kWhite, kNothing));
+  EXPECT_THAT(
+      (std::array{loop.at(8, 2), loop.at(11, 5), loop.at(8, 7), loop.at(4, 5), loop.at(8, 5)}),
+      testing::ElementsAre(kWhite, kWhite, kWhite, kWhite, kNothing));
 }
 
 TEST_F(Draws, IndexesOfEachWidthAndOrderWithReset) {
@@ -62,8 +63,10 @@ TEST_F(Draws, IndexesOfEachWidthAndOrderWithReset) {
   regs[regno::VGT_DMA_BASE] = kIndexes;
   using enum xenos::Endian;
   const std::tuple<PrimitiveType, uint32_t, xenos::Endian, uint32_t> cases[] = {
-      {kTriangleStrip, 2, kSwapBytesIn16, 0xFFFF}, {kTriangleStrip, 2, kNoSwap, 0x63},
-      {kTriangleStrip, 4, kSwapBytesIn32, 0xFFFFFF}, {kTriangleStrip, 4, kSwapHalvesIn32, 0x63},
+      {kTriangleStrip, 2, kSwapBytesIn16, 0xFFFF},
+      {kTriangleStrip, 2, kNoSwap, 0x63},
+      {kTriangleStrip, 4, kSwapBytesIn32, 0xFFFFFF},
+      {kTriangleStrip, 4, kSwapHalvesIn32, 0x63},
       {kTriangleFan, 2, kSwapBytesIn16, 0x63}};
   for (const auto& [type, bytes, endian, reset] : cases) {
     SCOPED_TRACE(fmt::format("{} bytes, reset {:#x}", bytes, reset));
@@ -124,7 +127,8 @@ TEST_F(Draws, BlendsByEachKindOfFactor) {
 }
 
 TEST_F(Draws, StencilFromADepthOnlyPassMasksColour) {
-  regs.Set(reg::RB_STENCILREFMASK{.stencilref = 0x35, .stencilmask = 0x0F, .stencilwritemask = 0xFF});
+  regs.Set(
+      reg::RB_STENCILREFMASK{.stencilref = 0x35, .stencilmask = 0x0F, .stencilwritemask = 0xFF});
   regs.Set(reg::RB_MODECONTROL{xenos::EdramMode::kDepthOnly});
   regs.Set(reg::RB_DEPTHCONTROL{.stencil_enable = 1,
                                 .stencilfunc = CompareFunction::kAlways,

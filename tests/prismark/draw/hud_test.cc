@@ -101,7 +101,8 @@ TEST(HudClassifier, VerticesThatAreNotFiniteKeepTheDefaultPlace) {
       classifier.ClassifyHudDraw({copies, 4, 1, {rows, registers}}, {.hud_debug = true});
   EXPECT_EQ(placement.mode, HudPlacement::Mode::kPlain);
   EXPECT_EQ(placement.side, 0.5f);
-  EXPECT_THAT(classifier.TakeHudLog(), testing::HasSubstr("none: x 0.00..0.00 -> unknown; c0(1.000 0.000"));
+  EXPECT_THAT(classifier.TakeHudLog(),
+              testing::HasSubstr("none: x 0.00..0.00 -> unknown; c0(1.000 0.000"));
 }
 
 TEST(Scope, ShaderPairsAndTheLensCut) {

@@ -38,11 +38,13 @@ struct Constants {
 
 TEST(SpirvRewriting, MotionShadersAreValidOrRefused) {
   const SpirvTranslatorConfig config{SpirvFeatures(true)};
-  const std::string text = fmt::format("{}add r1, r1, c[8+a0]; log r2.x, c5.x\n{}",
-                                       test::DrawRig::kFetchVertex, test::DrawRig::kTransformVertex);
+  const std::string text =
+      fmt::format("{}add r1, r1, c[8+a0]; log r2.x, c5.x\n{}", test::DrawRig::kFetchVertex,
+                  test::DrawRig::kTransformVertex);
   for (const uint32_t type : {0, 9, 10}) {
     const auto module = test::TranslateVertexShader(
-        config, text, SpirvModification::Vertex{.host_vertex_shader_type = Shader::HostVertexShaderType{type}});
+        config, text,
+        SpirvModification::Vertex{.host_vertex_shader_type = Shader::HostVertexShaderType{type}});
     const spirv::Words motion = spirv::MakeMotionVertexShader(module.words, 30, 31);
     ASSERT_FALSE(motion.empty());
     EXPECT_TRUE(test::IsValidSpirv(spirv::PrepareForDiligent(motion)));

@@ -35,11 +35,13 @@ class Sampling : public testing::Test, protected test::DrawRig {
   // One slice, layer or face of a level.
   test::Image<Texel> Sample(const Shape& shape, VkExtent3D size, uint32_t level, uint32_t z) {
     const bool cube = shape.dimension == DataDimension::kCube;
-    PixelShader(fmt::format(
-        "add r0, r0, c0; mov r1, c0; setTexLOD r1.w\n"
-        "tfetch{} r0, r0.xyz, tf0, UseComputedLOD=false, UseRegisterLOD=true\n"
-        "alloc colors; mov oC0, r0",
-        cube ? "Cube" : shape.size.depth > 1 ? "3D" : "2D"));
+    PixelShader(
+        fmt::format("add r0, r0, c0; mov r1, c0; setTexLOD r1.w\n"
+                    "tfetch{} r0, r0.xyz, tf0, UseComputedLOD=false, UseRegisterLOD=true\n"
+                    "alloc colors; mov oC0, r0",
+                    cube                   ? "Cube"
+                    : shape.size.depth > 1 ? "3D"
+                                           : "2D"));
     const float lod = level;
     PixelConstant(0, cube ? Float4{1, 1, static_cast<float>(z), lod}
                           : Float4{0, 0, (z + 0.5f) / size.depth, lod});
@@ -172,7 +174,8 @@ TEST_F(Bindings, ResolveStandsInUntilTheGuestWritesItsMemory) {
   EXPECT_EQ(Drawn(), Rgba8{});
   EXPECT_TRUE(depth.packed_wanted);
   EXPECT_EQ(path->TakePackedRead(), 0);
-  device.context()->ClearRenderTarget(depth.PackedSliceView(device.render_device(), 0), {1, 0, 0, 1});
+  device.context()->ClearRenderTarget(depth.PackedSliceView(device.render_device(), 0),
+                                      {1, 0, 0, 1});
   depth.packed_written = true;
   Resolve(k_24_8, {});
   EXPECT_EQ(Drawn(), kRed);
@@ -274,8 +277,8 @@ bool PatchToGrey(uint32_t width, uint32_t height, const uint8_t*, std::vector<ui
 TEST_F(Bindings, PackAndPatcherReplacePicturesAtOnce) {
   const Rgba8 too_short{1}, too_long{2}, too_deep{3};
   const test::TempDir folder;
-  const auto pack = MakePack({{kRed}, {too_short, 2}, {too_long, 1, 1 << 30}, {too_deep, 9}},
-                             {10, 20, 30, 255});
+  const auto pack =
+      MakePack({{kRed}, {too_short, 2}, {too_long, 1, 1 << 30}, {too_deep, 9}}, {10, 20, 30, 255});
   const test::ScopedFlag file("prismark_hd_pack", folder.Write("hd.vnhd", pack).string());
   const test::ScopedFlag on("prismark_hd_textures", "true");
   for (const Rgba8 texel : {too_short, too_long, too_deep, kGreen}) {

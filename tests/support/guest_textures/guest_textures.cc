@@ -20,7 +20,6 @@ uint32_t Field(Block block, uint32_t first, uint32_t width) {
   return Bits(static_cast<uint32_t>(block >> first), 0, width);
 }
 
-
 Decoder Fields(std::vector<uint32_t> widths, bool is_float = false) {
   return [=](Block block, uint32_t, uint32_t, bool is_signed) {
     Texel texel;
@@ -60,7 +59,6 @@ Texel DecodeOneBitComponents(Block block, uint32_t x, uint32_t y, bool) {
   const auto bit = [&](uint32_t index) -> float { return Field(block, 16 * y + 4 * x + index, 1); };
   return {bit(3), bit(2), bit(1), bit(0)};
 }
-
 
 uint32_t GetBlockAddress(const TextureKey& key, const texture_util::GuestTextureLayout& layout,
                          uint32_t level, uint32_t x, uint32_t y, uint32_t z) {
@@ -127,7 +125,6 @@ const FormatCase& CaseOf(TextureFormat format) {
   return *std::ranges::find(kFormats, format, &FormatCase::format);
 }
 
-
 Fetch MakeFetch(TextureFormat format, const Shape& shape, bool is_signed) {
   const auto [width, height, depth] = shape.size;
   const auto sign = is_signed ? xenos::TextureSign::kSigned : xenos::TextureSign::kUnsigned;
@@ -164,17 +161,17 @@ bool IsNear(const Texel& a, const Texel& b, float tolerance) {
   });
 }
 
-  Block LoadBlock(const GuestGpu& guest, uint32_t address, uint32_t bytes, xenos::Endian endian) {
-    std::array<uint32_t, 4> words{};
-    std::memcpy(words.data(), guest.Guest(address), bytes);
-    if (bytes >= 4 || (bytes == 2 && endian == xenos::Endian::kSwapBytesIn16)) {
-      for (uint32_t& word : words) word = xenos::GpuSwap(word, endian);
-    }
-    return std::bit_cast<Block>(words);
+Block LoadBlock(const GuestGpu& guest, uint32_t address, uint32_t bytes, xenos::Endian endian) {
+  std::array<uint32_t, 4> words{};
+  std::memcpy(words.data(), guest.Guest(address), bytes);
+  if (bytes >= 4 || (bytes == 2 && endian == xenos::Endian::kSwapBytesIn16)) {
+    for (uint32_t& word : words) word = xenos::GpuSwap(word, endian);
   }
+  return std::bit_cast<Block>(words);
+}
 
-Texel ExpectedTexel(const GuestGpu& guest, const Fetch& fetch, const Decoder& decode, uint32_t level,
-                    uint32_t x, uint32_t y, uint32_t z) {
+Texel ExpectedTexel(const GuestGpu& guest, const Fetch& fetch, const Decoder& decode,
+                    uint32_t level, uint32_t x, uint32_t y, uint32_t z) {
   const TextureKey key = KeyOf(fetch);
   const FormatInfo& info = *FormatInfo::Get(key.format);
   const uint32_t address = GetBlockAddress(key, key.GetGuestLayout(), level, x / info.block_width,

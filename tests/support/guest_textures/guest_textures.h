@@ -52,8 +52,8 @@ TextureKey KeyOf(const Fetch& fetch);
 
 Block LoadBlock(const GuestGpu& guest, uint32_t address, uint32_t bytes, xenos::Endian endian);
 // `z` is a slice or a layer.
-Texel ExpectedTexel(const GuestGpu& guest, const Fetch& fetch, const Decoder& decode, uint32_t level,
-                    uint32_t x, uint32_t y, uint32_t z);
+Texel ExpectedTexel(const GuestGpu& guest, const Fetch& fetch, const Decoder& decode,
+                    uint32_t level, uint32_t x, uint32_t y, uint32_t z);
 
 // Within a step of 8 bits, which covers decoders that truncate and the half-float fallbacks.
 bool IsNear(const Texel& a, const Texel& b, float tolerance = 1.01f / 255);

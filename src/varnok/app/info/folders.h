@@ -16,4 +16,9 @@ void SetCacheDir(const std::filesystem::path& folder);
 // Where the art taken from the game's files lies in it.
 inline std::filesystem::path ExtractedDir() { return CacheDir() / "extracted"; }
 
+// Where an imported HD texture pack lies.
+inline std::filesystem::path HdPackPath(const std::filesystem::path& user_folder) {
+  return user_folder / "hd" / "varnok-hd.vnhd";
+}
+
 }  // namespace varnok

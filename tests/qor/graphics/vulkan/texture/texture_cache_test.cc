@@ -24,7 +24,6 @@ using xenos::FetchOpDimension;
 using xenos::TextureFormat;
 using namespace test::guest_textures;
 
-
 PFN_vkGetPhysicalDeviceFormatProperties real_get_format_properties;
 std::set<VkFormat> hidden_formats;
 
