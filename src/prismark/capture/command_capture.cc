@@ -33,13 +33,6 @@ auto ReadTextureFetch(const uint8_t* base, uint32_t texture, const Profile& prof
                                                    profile.object_layout.fetch_constant);
 }
 
-// The return address that the calling routine has saved below its own caller's frame.
-uint32_t SecondCaller(const PPCContext& ctx, const uint8_t* base) {
-  constexpr uint32_t kSavedLinkDistance = 8;
-  const uint32_t frame = LoadGuest<uint32_t>(base, ctx.r1.u32);
-  return frame >= kSavedLinkDistance ? LoadGuest<uint32_t>(base, frame - kSavedLinkDistance) : 0;
-}
-
 bool MakesCommand(Call call) {
   return call == Call::kResolve || call == Call::kBeginTiling || call == Call::kEndTiling ||
          Info(call).Has(CallInfo::kDraws | CallInfo::kPresents | CallInfo::kQuery |
@@ -104,13 +97,7 @@ CommandCapture::CommandCapture(const Profile& profile, CommandQueue& queue, cons
 void CommandCapture::OnEnter(Call call, const PPCContext& ctx, const uint8_t* base, bool nested) {
   // Other routines of the library clear through this one.
   if (call == Call::kClearF) return CaptureClear(ctx, base);
-  if (nested || !MakesCommand(call)) return;
-  const bool asks_second_caller = call == Call::kResolve && needs_second_caller_;
-  kept_ = {call,
-           {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32,
-            ctx.r10.u32},
-           ctx.f1.f64,
-           {static_cast<uint32_t>(ctx.lr), asks_second_caller ? SecondCaller(ctx, base) : 0}};
+  if (!nested && MakesCommand(call)) kept_ = {CallContext(ctx), call};
 }
 
 void CommandCapture::OnLeave(const TrackedCall& call, StateTracker& tracker, const uint8_t* base) {
@@ -175,7 +162,7 @@ void CommandCapture::CaptureDraw(const TrackedCall& call, StateTracker& tracker,
 void CommandCapture::CaptureResolve(const TrackedCall& call, const uint8_t* base) {
   const auto [device, flag_word, rect, texture, point, level, slice, color] = kept_->arguments;
   const ResolveFlags flags{flag_word};
-  const ResolveCallers& callers = kept_->callers;
+  const ResolveCallers callers{kept_->caller, needs_second_caller_ ? kept_->SecondCaller(base) : 0};
   const BoundSurfaces bound = ReadBoundSurfaces(base, call.device, profile_);
   ResolveCommand resolve{
       .flags = flags,

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
+#include "prismark/capture/call_context.h"
 #include "prismark/capture/cpu_read_resolves.h"
 #include "prismark/capture/tracker/state_tracker.h"
 #include "prismark/core/queue/command_queue.h"
@@ -54,13 +54,8 @@ class CommandCapture {
     Command& command;
   };
 
-  // The body of a routine does not keep its argument registers.
-  struct KeptCall {
+  struct KeptCall : CallContext {
     Call call;
-    // From r3 to r10, and f1.
-    std::array<uint32_t, 8> arguments;
-    double float_argument;
-    ResolveCallers callers;
   };
 
   void CaptureClear(const PPCContext& ctx, const uint8_t* base);
