@@ -3,10 +3,7 @@
 
 #include <cstdint>
 
-#include "qor/cvar/flag.h"
 #include "qor/kernel/abi/devices.h"
-
-QOR_DECLARE_BOOL(vn_debug_vehicle_mouse);
 
 namespace varnok {
 

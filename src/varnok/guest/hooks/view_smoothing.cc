@@ -11,6 +11,7 @@
 #include "varnok/guest/frame_rate.h"
 #include "varnok/guest/tick_blend.h"
 #include "varnok/guest/tick_rate.h"
+#include "varnok/input/flags/flags.h"
 #include "varnok/input/input.h"
 
 namespace varnok {
