@@ -1,0 +1,122 @@
+#include <gmock/gmock.h>
+
+#include "prismark/diagnostics/trace/trace.h"
+#include "prismark/diagnostics/verify/report.h"
+#include "prismark/diagnostics/verify/verification.h"
+#include "qor/graphics/shader/shader.h"
+#include "tests/support/direct3d/fake_device.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_state.h"
+
+namespace prismark {
+namespace {
+
+using test::PacketStream;
+
+constexpr auto kTriangles = qor::graphics::xenos::PrimitiveType::kTriangleList;
+
+TEST(CallTrace, DumpsTheChosenFrameCallByCall) {
+  const test::ScopedFlag on("prismark_trace", "true"), at("prismark_trace_dump_at", "2");
+  test::FakeDevice game;
+  const auto listener = trace::Initialize(game.profile());
+  StartHooks(game.profile(), {.trace = listener.get()});
+  game.Store(0x1000, {1, 2, 3, 4, 0x3F000000, 0, 0, 0x3F800000});
+  game.Store(0x2000, {0x2100});
+  game.Store(0x20F8, {0x82000020});
+  game.StoreField(0x31A0, 0x77);
+  game.context().r1.u64 = 0x2000;
+  game.context().lr = 0x82000010;
+  game.context().f1.f64 = 0.25;
+
+  const test::LogCapture log;
+  for (int frame = 1; frame <= 3; ++frame) {
+    game.Call(Call::kDrawVertices, {4, 0, 3}, [&] {
+      game.Call(Call::kClearF, {1, 0x1000, 0x1010});
+      game.Write(PacketStream().Raw({0}));
+    });
+    game.Call(Call::kPresent);
+  }
+  const std::string kFrom = " -> 0x0 from 0x82000010 < 0x82000020 cb ";
+  EXPECT_THAT(
+      log.lines(),
+      testing::ElementsAre(
+          "[prismark] trace: dumping frames 2..2 (device 0x40000000, render thread 0)",
+          "[prismark] trace frame 2 (engine+internal(i)+other threads(t)): DrawVertices=1 "
+          "ClearF=0+1i Present=1",
+          "[prismark] #0   ClearF flags=0x1 rect=0x1000 color=0x1010 z=0.25 stencil=0x0 [rect 1 2 "
+          "3 4] "
+          "[color 0.5 0 0 1]" +
+              kFrom + "0xa0100000..0xa0100000",
+          "[prismark] #1 DrawVertices prim=0x4 startVertex=0x0 vertexCount=0x3 | vs=0x77 ps=0x0 "
+          "decl=0x0 "
+          "ib=0x0 rt0=0x0 ds=0x0 surface=0x0 color=0x0 depth=0x0 pred=0x0 flags=0x00000000" +
+              kFrom + "0xa0100000..0xa0100004",
+          "[prismark] #2 Present params=0x0" + kFrom + "0xa0100004..0xa0100004",
+          "[prismark] trace: end of dumped frame 2 (3 calls)"));
+}
+
+class DrawVerification : public testing::Test, StateObserver {
+ protected:
+  DrawVerification() { StartHooks(game_.profile(), {.observer = this}); }
+
+  void OnLeave(const TrackedCall& call, const StateTracker& tracker) override {
+    verification_.Capture(call, tracker, /*frame=*/7);
+    gpu_ = tracker.values();
+  }
+  void OnRecorded(uint32_t, uint32_t) override {}
+  void OnFrameEnd(uint32_t) override {}
+
+  // Gives the packet's physical address.
+  uint32_t Draw(Call call = Call::kDrawVertices) {
+    const uint32_t address = ToPhysical(game_.next_packet());
+    game_.Call(call, {}, PacketStream().Draw(kTriangles, 3));
+    return address;
+  }
+  void Execute(uint32_t address) {
+    verification_.OnGpuDraw(
+        {.packet_address = address, .registers = gpu_.values.data(), .vertex_constants = &reads_});
+  }
+
+  test::FakeDevice game_;
+  observer::RecordedStretches recorded_;
+  observer::Verification verification_{game_.profile(), recorded_, 7, 7};
+  qor::graphics::RegisterFile gpu_;
+  qor::graphics::ConstantRegisterMap reads_{.float_bitmap = {1 << 2}};
+};
+
+TEST_F(DrawVerification, NamesWhatTheGameDidBehindTheHooks) {
+  const uint32_t first = Draw(), second = Draw(), stray = ToPhysical(game_.next_packet());
+  game_.Write(PacketStream().Draw(kTriangles, 3));
+  const uint32_t third = Draw(), clear = Draw(Call::kClearF);
+
+  Execute(first - 0x100);
+  gpu_[0x4000] = gpu_[0x4800] = gpu_[0x2318] = 1;
+  Execute(first);
+  gpu_[0x4009] = 5;
+  Execute(second);
+  gpu_[0x4009] = 0;
+  gpu_[0x2001] = 6;
+  for (const uint32_t address : {stray, third, clear, 0x10001234u, clear + 0x100}) Execute(address);
+
+  const test::LogCapture log;
+  observer::Report(verification_.findings());
+  for (const char* text :
+       {"frames 7..7: CPU draw calls 3: DrawVertices=3; executions per call: 1x:3",
+        "frames 5 (the GPU finished them; before: 1, after: 1): 3 matched to a D3D draw call; 1 of "
+        "3 "
+        "draw calls fully match the rebuilt state (33.3 %); 2 packets not matched",
+        "\n    ClearF (prim 4 count 3 surface 0x0 color 0x6 depth 0x0 mode 0) x1\n    written "
+        "outside "
+        "any hooked call x1",
+        "ring: 1\n    after ClearF: at 0x10001000.. prim 4",
+        "render state mismatches:\n    RB_COLOR_INFO(2001) x1 (e.g. #2 cpu=0x0 gpu=0x6)",
+        "(all slots, read or not):\n    tfetch0 x3",
+        "VS float constant mismatches (3 compared):\n    c2 x1 (e.g. #1 cpu=0x0 gpu=0x5)",
+        "#1 DrawVertices (frame 7) vs=0000000000000000 ps=0000000000000000: VS c2.y cpu=0x0 "
+        "gpu=0x5"}) {
+    EXPECT_TRUE(log.Has(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace prismark
