@@ -110,12 +110,19 @@ void Memcmp(benchmark::State& state) {
 void UploadChanged(benchmark::State& state) {
   MirrorRig rig;
   const GuestMemory::TextureRequest stays_watched(rig.mirror);
-  uint8_t value = 1;
-  for (auto _ : state) {
-    state.PauseTiming();
+  auto rewrite = [&rig, value = uint8_t{1}]() mutable {
     rig.Finish();
     std::memset(rig.bytes, ++value, kRange);
     rig.mirror.MemoryInvalidationCallback(0, kRange, /*exact=*/true);
+  };
+  // The first uploads fault their staging memory in.
+  for (int i = 0; i < 4; ++i) {
+    rewrite();
+    rig.mirror.RequestRange(0, kRange);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    rewrite();
     state.ResumeTiming();
     rig.mirror.RequestRange(0, kRange);
   }
