@@ -30,6 +30,13 @@ struct WorkTimes {
     total_ms += ms;
     longest_ms = std::max(longest_ms, ms);
   }
+
+  WorkTimes& operator+=(const WorkTimes& more) {
+    count += more.count;
+    total_ms += more.total_ms;
+    longest_ms = std::max(longest_ms, more.longest_ms);
+    return *this;
+  }
 };
 
 }  // namespace prismark

@@ -21,9 +21,9 @@ class MotionBlur {
     uint32_t depth_width = 0, depth_height = 0;
     const Mat4d* camera_vote = nullptr;  // This frame's; without one only objects blur.
     DepthRange depth_range{};
-    ObjectMotion object_motion{};  // Optional.
-    float strength = 0;            // 0 to 1.
-    int32_t taps = 0;              // Taken as 4 to 32.
+    ObjectMotionCallback object_motion{};  // Optional.
+    float strength = 0;                    // 0 to 1.
+    int32_t taps = 0;                      // Taken as 4 to 32.
     float frame_seconds = 0;
   };
 

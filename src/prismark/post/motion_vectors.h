@@ -12,7 +12,7 @@ constexpr gfx::Format kMotionFormat = gfx::Format::RG16_FLOAT;
 
 // Draws, over the camera's motion in this render-target view, that of the objects which move by
 // themselves. It sets its own targets and may leave anything on the context.
-using ObjectMotion = std::function<void(gfx::TextureView* motion)>;
+using ObjectMotionCallback = std::function<void(gfx::TextureView* motion)>;
 
 // The values that the depth buffer holds at the two planes.
 struct DepthRange {

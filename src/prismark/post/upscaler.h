@@ -44,7 +44,7 @@ class Upscaler {
     gfx::Texture* output = nullptr;          // May be `color`.
     ViewProjection view_projection{};
     DepthRange depth_range{};
-    ObjectMotion object_motion{};  // Optional.
+    ObjectMotionCallback object_motion{};  // Optional.
     // Optional; used in place of the two frames' view-projections.
     const Mat4d* camera_vote = nullptr;
   };
@@ -55,6 +55,7 @@ class Upscaler {
 
   // Empty for a value that names no temporal mode.
   static std::optional<Choice> ParseChoice(std::string_view text);
+  static const char* ProviderName(Provider provider);
   static const char* ModeName(Provider provider, Mode mode);
   const char* Name() const { return ModeName(provider_, mode_); }
 
@@ -88,8 +89,6 @@ class Upscaler {
   const FrameGeneration::View& frame_generation_view() const { return view_; }
 
  private:
-  static const char* ProviderName(Provider provider);
-
   bool InitializeDlss();
   bool InitializeFsr();
   bool LoadProvider();

@@ -2,6 +2,7 @@
 
 #include "prismark/draw/hd/hd_pack.h"
 #include "prismark/post/shader_test.h"
+#include "prismark/prismark.h"
 #include "qor/app/flags.h"
 #include "qor/base/environment.h"
 #include "qor/base/file.h"
@@ -16,6 +17,7 @@
 #include "varnok/app/info/version.h"
 #include "varnok/app/start_failure.h"
 #include "varnok/files/install/game_install.h"
+#include "varnok/guest/prismark_engine/profile.h"
 #include "varnok/menu/core/launcher.h"
 #include "varnok/menu/widgets/fonts.h"
 #include "varnok/online/private_match/private_match.h"
@@ -148,7 +150,12 @@ void VarnokApp::OnPostLoadXexImage() {
   StartPipelineUploads(paths().user_data_root, CacheDir());
 }
 
-void VarnokApp::OnPostSetup() { window()->SetTitle(kProductName); }
+void VarnokApp::OnPostSetup() {
+  window()->SetTitle(kProductName);
+  if (!IsServer()) {
+    prismark::Initialize(PrismarkProfile(), runtime()->graphics_system(), window(), CacheDir());
+  }
+}
 
 void VarnokApp::OnPreLaunchModule() { FinishNameCheck(); }
 
@@ -160,6 +167,8 @@ bool VarnokApp::StartHasFailed() const {
 void VarnokApp::OnShutdown() {
   if (!IsServer() && StartHasFailed()) ShowStartFailure(quit());
 }
+
+void VarnokApp::OnTearDown() { prismark::Shutdown(); }
 
 }  // namespace varnok
 

@@ -29,6 +29,7 @@ class VarnokApp final : public qor::QorApp {
   void OnPostSetup() override;
   void OnPreLaunchModule() override;
   void OnShutdown() override;
+  void OnTearDown() override;
 
   // Where the game is, or is to be installed.
   std::filesystem::path GameDir() const;

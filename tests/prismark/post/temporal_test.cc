@@ -32,8 +32,8 @@ class Temporal : public GfxTest {
   static double DistanceAt(uint32_t x) { return x < kSide / 2 ? 4 : 30; }
 
   // One frame of the shape, drawn with the jitter.
-  Grey Frame(const Shape& shape, const Camera& camera = {}, const ObjectMotion& objects = {},
-             const Mat4d* vote = nullptr) {
+  Grey Frame(const Shape& shape, const Camera& camera = {},
+             const ObjectMotionCallback& objects = {}, const Mat4d* vote = nullptr) {
     upscaler_.NextFrame();
     const auto jittered = [&](float x, float y) {
       return shape(x - upscaler_.jitter()[0], y - upscaler_.jitter()[1]);
@@ -58,7 +58,7 @@ class Temporal : public GfxTest {
     return largest;
   }
 
-  ObjectMotion Moving(const BlitRect& rect, float x) {
+  ObjectMotionCallback Moving(const BlitRect& rect, float x) {
     return
         [=, this](gfx::TextureView* motion) { blitter_.FillColor(context(), motion, rect, {-x}); };
   }
@@ -177,7 +177,8 @@ TEST_F(Temporal, MotionBlurSpreadsAnEdgeOverTheExposure) {
   constexpr uint32_t kWidth = 2 * kSide, kHeight = 400;
   const Grey sharp = Render([](float x, float) { return x > 60 && x < kWidth + 1 ? 1.0f : 0; },
                             kWidth + 8, kHeight);
-  const auto blurred_pixels = [&](const Mat4d* vote, const ObjectMotion& objects, float seconds) {
+  const auto blurred_pixels = [&](const Mat4d* vote, const ObjectMotionCallback& objects,
+                                  float seconds) {
     const auto color = UploadGrey(*this, sharp);
     EXPECT_TRUE(blur.Apply(context(), {color, depth_, depth_->shader_view(), kWidth, kHeight, kSide,
                                        kSide, vote, kReversed, objects, 0.5f, 16, seconds}));

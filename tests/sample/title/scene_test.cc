@@ -46,6 +46,8 @@ struct Trial {
   std::map<uint32_t, uint32_t> cells;
   std::vector<Probe> probes;
   const char* report = "";
+  // The native renderer skips its draws.
+  bool needs_plugin = false;
 };
 
 const Trial kTrials[] = {
@@ -80,7 +82,7 @@ const Trial kTrials[] = {
       {18, 0x101010},
       {19, 0x808080},
       {20, 0x400040}}},
-    {"emulator", {{0, kMagenta}, {1, kCyan}}},
+    {.name = "emulator", .cells = {{0, kMagenta}, {1, kCyan}}, .needs_plugin = true},
     {"recorded", {{0, kRed}, {1, kGreen}, {2, kBlue}}},
     {"tiled", {{0, kRed}, {17, kGreen}, {26, kBlue}}, {{240, 380, kGreen}, {240, 376, kBackdrop}}},
     {"queries", {{0, kGreen}}, {{79, 90, kRed}}, "query counted 9216 samples"},
@@ -88,24 +90,29 @@ const Trial kTrials[] = {
     {"aliases", {{0, kRed}, {1, kGreen}, {2, kBlue}, {3, kYellow}}},
 };
 
-class SampleTrial : public testing::TestWithParam<Trial> {};
+class SampleTrial : public testing::TestWithParam<std::tuple<Renderer, Trial>> {};
 
 TEST_P(SampleTrial, ShowsItsCells) {
-  const Trial& trial = GetParam();
+  const auto& [renderer, trial] = GetParam();
+  const bool drawn = renderer == Renderer::kPlugin || !trial.needs_plugin;
   std::vector<Probe> probes = trial.probes;
   for (uint32_t cell = 0; cell < 32; ++cell) {
-    const uint32_t color = trial.cells.contains(cell) ? trial.cells.at(cell) : kBackdrop;
+    const uint32_t color = drawn && trial.cells.contains(cell) ? trial.cells.at(cell) : kBackdrop;
     probes.push_back({cell % 8 * 160 + 80, cell / 8 * 180 + 90, color});
   }
   // Anisotropic filtering would choose other mips.
-  TitleWindow run(Renderer::kPlugin, fmt::format("scene {}", trial.name),
-                  "cvar.anisotropic_override = 0");
+  TitleWindow run(renderer, fmt::format("scene {}", trial.name), "cvar.anisotropic_override = 0");
   ExpectPicture(run, trial.name, probes, /*tolerance=*/2);
   EXPECT_TRUE(run.program().WaitFor(trial.report));
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugin, SampleTrial, testing::ValuesIn(kTrials),
-                         [](const auto& info) { return info.param.name; });
+auto TrialsOf(Renderer renderer) {
+  return testing::Combine(testing::Values(renderer), testing::ValuesIn(kTrials));
+}
+const auto kTrialName = [](const auto& info) { return std::get<Trial>(info.param).name; };
+
+INSTANTIATE_TEST_SUITE_P(Plugin, SampleTrial, TrialsOf(Renderer::kPlugin), kTrialName);
+INSTANTIATE_TEST_SUITE_P(Native, SampleTrial, TrialsOf(Renderer::kNative), kTrialName);
 
 TEST(SampleTitle, ShowsTheSameIslandInEveryRun) {
   constexpr Probe kProbes[] = {

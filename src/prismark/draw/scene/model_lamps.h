@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "prismark/draw/vertex_constants.h"
@@ -20,7 +21,7 @@ struct NightModelKey {
 
 struct ModelLampWatch {
   std::span<const NightModelKey> models;
-  void (*report)(uint32_t index_count, const Mat4d& world) = nullptr;
+  std::function<void(uint32_t index_count, const Mat4d& world)> report;
 
   bool on() const { return report && !models.empty(); }
   // Reports an indexed draw that is one of the models and has a rigid world matrix. `constants`

@@ -44,7 +44,8 @@ void ProjectionVotes::Log() const {
     QOR_LOG_INFO(
         "[prismark] ambient occlusion's camera vote: {} draws: near {:.4f} far {:.1f} px {:.4f} py "
         "{:.4f} cx {:.4f} cy {:.4f} depth range {:.4f} {:.4f}",
-        draws, p.near_plane(), p.far_plane(), p.px, p.py, p.cx, p.cy, range.low, range.high);
+        draws, p.near_plane(), p.far_plane(), p.px, p.py, p.cx, p.cy, range.near_depth,
+        range.far_depth);
   }
 }
 

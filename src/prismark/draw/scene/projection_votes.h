@@ -3,14 +3,9 @@
 #include <vector>
 
 #include "prismark/post/gtao_projection.h"
+#include "prismark/post/motion_vectors.h"
 
 namespace prismark {
-
-// A viewport's.
-struct DepthRange {
-  float low = 0;
-  float high = 1;
-};
 
 // Finds the scene camera's projection: the one that most of a frame's draws use.
 class ProjectionVotes {
