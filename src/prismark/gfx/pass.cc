@@ -72,6 +72,7 @@ bool FullScreenPass::Initialize(RenderDevice* device, const PassDesc& desc) {
   *this = {};
   device_ = device;
   on_no_pipeline_ = desc.on_no_pipeline;
+  retry_pipelines_ = desc.retry_pipelines;
   desc_ = {
       .name = desc.name,
       .vertex_shader =
@@ -90,10 +91,12 @@ bool FullScreenPass::Initialize(RenderDevice* device, const PassDesc& desc) {
 
 Pipeline* FullScreenPass::GetPipeline(const TargetFormats& formats) {
   if (!*this) return nullptr;
-  for (const auto& [key, pipeline] : pipelines_) {
-    if (key == formats) return pipeline;
-  }
   desc_.targets = formats;
+  for (auto& [key, pipeline] : pipelines_) {
+    if (key != formats) continue;
+    if (!pipeline && retry_pipelines_) pipeline = device_->CreateGraphicsPipeline(desc_);
+    return pipeline;
+  }
   Pipeline* made = pipelines_.emplace_back(formats, device_->CreateGraphicsPipeline(desc_)).second;
   if (!made && on_no_pipeline_) on_no_pipeline_(formats);
   return made;

@@ -39,6 +39,7 @@ struct PassDesc {
   DepthStencilState depth_stencil{};
   // Called once for each set of target formats that gets no pipeline.
   std::function<void(const TargetFormats&)> on_no_pipeline{};
+  bool retry_pipelines = false;  // Such formats are tried again at each use.
 };
 
 struct PassInput {
@@ -103,6 +104,7 @@ class FullScreenPass : public Pass {
   Ref<RenderDevice> device_;
   GraphicsPipelineDesc desc_;
   std::function<void(const TargetFormats&)> on_no_pipeline_;
+  bool retry_pipelines_ = false;
   std::vector<std::pair<TargetFormats, Ref<Pipeline>>> pipelines_;
 };
 

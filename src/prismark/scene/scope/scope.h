@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "prismark/gfx/pass.h"
+#include "qor/base/environment.h"
 
 namespace prismark {
 
@@ -57,6 +58,9 @@ class Scope {
     std::array<uint32_t, 3> logged_failure{};  // Its width, height and format.
   };
 
+  bool WriteConstants(gfx::Context* context, const gfx::Texture& color, const ScopeCamera& camera);
+
+  const bool debug_ = qor::GetEnv("PMX_SCOPE_DEBUG").has_value();
   LazyPass remember_pass_, scope_pass_;
   Picture input_, around_;
   std::optional<ScopeCamera> remembered_;

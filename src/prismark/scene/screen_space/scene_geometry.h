@@ -25,6 +25,10 @@ struct Workshop {
   gfx::Ref<gfx::Buffer> constants;
 };
 
+inline bool HasSize(const gfx::Texture* image, uint32_t width, uint32_t height) {
+  return image && image->width() == width && image->height() == height;
+}
+
 // An image of five levels, with a view for writing each.
 struct Pyramid {
   bool Make(const Workshop& workshop, std::string_view name, gfx::Format format,

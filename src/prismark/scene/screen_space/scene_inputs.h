@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "prismark/gfx/texture.h"
+#include "prismark/gfx/context.h"
 #include "prismark/post/gtao_projection.h"
 
 namespace prismark {
@@ -24,6 +24,7 @@ struct SceneInputs {
   const Mat4d* reprojection = nullptr;
   uint32_t votes = 0, voters = 0;
 
+  gfx::Rect picture() const { return {x, y, width, height}; }
   float range() const { return depth_max - depth_min; }
   bool TrustsReprojection(uint32_t least_votes) const {
     return reprojection && votes >= least_votes && 2 * uint64_t{votes} >= voters;

@@ -55,7 +55,7 @@ class Ssgi {
   };
   struct Images {
     screen_space::Pyramid radiance;
-    // Each pass reads the light from the first and writes the second; then they change places.
+    // These two change places with each pass.
     gfx::Ref<gfx::Texture> light, spare;
     gfx::Ref<gfx::Texture> history, history_depth;
   };
@@ -67,10 +67,15 @@ class Ssgi {
   bool EnsureImages(const screen_space::WorkingArea& area);
   bool EnsureCopy(const gfx::Texture& color);
   Frame Plan(const Inputs& inputs) const;
+  // The last frame's projection when its light is blended in, else null.
+  const GtaoProjection* HistoryFor(const Frame& frame) const;
   Constants ConstantsFor(const Frame& frame) const;
   bool Gather(gfx::Context* context, const Frame& frame);
   bool Accumulate(gfx::Context* context, const Frame& frame);
   bool Denoise(gfx::Context* context, const Frame& frame, Constants constants);
+  // Runs a pass that replaces the light, and may read it and the stored depth beside `inputs`.
+  bool WriteLight(gfx::Context* context, const Frame& frame, gfx::ComputePass& pass,
+                  gfx::PassInputs inputs);
   bool Composite(gfx::Context* context, const Frame& frame);
   void Log(const Frame& frame) const;
 
