@@ -18,11 +18,13 @@ inline constexpr ImU32 kInk = 0xff1b2422;
 inline constexpr ImU32 kInkBody = 0xff242a2b;
 inline constexpr ImU32 kInkSoft = 0xff40545a;
 inline constexpr ImU32 kInkFaint = 0xff50646b;
+inline constexpr ImU32 kInkRed = 0xff2834b0;
 inline constexpr ImU32 kStampRed = 0xf2303ece;
 
 // Lettering on the dark backdrop.
 inline constexpr ImU32 kCream = 0xffd3eaf1;
 inline constexpr ImU32 kChalk = 0xffe6eff2;
+inline constexpr ImU32 kLinen = 0xffaecfd9;
 inline constexpr ImU32 kSand = 0xffa8c6cf;
 inline constexpr ImU32 kGold = 0xff7ab7c9;
 inline constexpr ImU32 kKhaki = 0xff689aa9;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "qor/cvar/flag.h"
+#include "varnok/settings/same_value.h"
 
 namespace varnok {
 namespace {
@@ -50,10 +50,8 @@ const std::vector<GraphicsPreset>& GraphicsPresets() {
 }
 
 bool PresetValueMatches(std::string_view flag, std::string_view current, std::string_view preset) {
-  if (current == preset) return true;
-  if (flag == "prismark_scaling" && current == "nis" && preset == "fsr") return true;
-  double a = 0, b = 0;
-  return qor::cvar::ParseDouble(current, a) && qor::cvar::ParseDouble(preset, b) && a == b;
+  return SameValue(current, preset) ||
+         (flag == "prismark_scaling" && current == "nis" && preset == "fsr");
 }
 
 }  // namespace varnok

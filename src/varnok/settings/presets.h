@@ -1,6 +1,7 @@
 // The graphics presets, and the tier that a GPU's timing earns.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,8 @@ const std::vector<GraphicsPreset>& GraphicsPresets();
 // Whether a flag's value counts as the one that a preset gives it.
 bool PresetValueMatches(std::string_view flag, std::string_view current, std::string_view preset);
 
+// By tier.
+inline constexpr auto kTierPresets = std::to_array<std::string_view>({"Low", "Medium", "High"});
 inline constexpr int kFastTier = 2;
 // The settings key that keeps the ratio once the GPU has been timed.
 inline constexpr std::string_view kGpuRatioKey = "auto_detect_ratio";

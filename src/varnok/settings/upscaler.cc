@@ -95,9 +95,11 @@ std::pair<int32_t, int32_t> DrawnSizeFor(int32_t width, int32_t height, double d
   return {std::lround(stage_width * scale), std::lround(720 * scale)};
 }
 
-bool TemporalUpscalerOn() {
-  return IsOneOf(FLAGS_vn_temporal.Get(), {"fsr", "taa", "fsr4", "dlss", "xess"});
+bool IsTemporalUpscaler(std::string_view name) {
+  return IsOneOf(name, {"fsr", "taa", "fsr4", "dlss", "xess"});
 }
+
+bool TemporalUpscalerOn() { return IsTemporalUpscaler(FLAGS_vn_temporal.Get()); }
 
 std::string PostAntialiasing(std::string_view text) {
   const bool known = text == "off" || text.starts_with("smaa") || text.starts_with("cmaa");

@@ -29,6 +29,8 @@ double UpscalerRatio(std::string_view mode);
 // The width and height that the game is drawn at on such a display.
 std::pair<int32_t, int32_t> DrawnSizeFor(int32_t width, int32_t height, double divisor);
 
+// For a value of `vn_temporal`, and for the flag as it is.
+bool IsTemporalUpscaler(std::string_view name);
 bool TemporalUpscalerOn();
 // What runs in place of a temporal upscaler, given the saved list of those that the GPU supports.
 constexpr std::string_view TemporalFallback(std::string_view mode, std::string_view support) {

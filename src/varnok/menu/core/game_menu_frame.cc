@@ -68,6 +68,7 @@ void GameMenu::RunBackgroundWork(const ImGuiIO& io) {
   WatchNameCheck(*this);
   UpdateSignInPermission(*this);
   UpdateWalk(*this, stage, io.DeltaTime);
+  WatchHdPicker(*this);
   if (TakeHdImportDone(*this)) SetCvar("prismark_hd_textures", "true");
   WatchRenderer(*this, io.DeltaTime);
   if (game->SystemFrameCap() != frame_cap_seen_) ApplyFrameRate();

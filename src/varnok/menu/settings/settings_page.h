@@ -64,10 +64,12 @@ void RestartForSettings(GameMenu& menu, std::string_view reason);
 
 // Waits for a press to fill that slot of a bind flag: 0 and 1 are keys, 2 and 3 mouse buttons.
 void BeginKeyCapture(GameMenu& menu, std::string_view flag, int slot);
-// Runs the capture, if there is one, and then uses up the frame's presses, clicks and wheel. A page
-// calls it before it acts on its input.
+// Runs the capture, if there is one. It uses up the frame's presses, and the click or wheel notch
+// that ends it, so a page calls it before it acts on its input.
 void CaptureKeyInto(Frame& frame);
 
+// Begins the copy of an HD texture pack once the file picker has answered. For every frame.
+void WatchHdPicker(GameMenu& menu);
 // True once for each HD texture pack that has been imported.
 bool TakeHdImportDone(GameMenu& menu);
 

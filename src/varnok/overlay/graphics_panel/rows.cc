@@ -106,10 +106,4 @@ std::string Stepped(const Row& row, std::string_view value, int direction) {
   return row.choices[(index + direction + count) % count].value;
 }
 
-bool SameValue(std::string_view a, std::string_view b) {
-  double first = 0, second = 0;
-  return qor::cvar::ParseDouble(a, first) && qor::cvar::ParseDouble(b, second) ? first == second
-                                                                               : a == b;
-}
-
 }  // namespace varnok::panel

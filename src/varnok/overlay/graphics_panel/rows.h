@@ -45,7 +45,5 @@ std::span<const Row> Rows();
 std::string ValueText(const Row& row, std::string_view value);
 // The value one step up (+1) or down (-1). Choices wrap; a slider stops at its ends.
 std::string Stepped(const Row& row, std::string_view value, int direction);
-// Two texts that are both numbers count as numbers.
-bool SameValue(std::string_view a, std::string_view b);
 
 }  // namespace varnok::panel

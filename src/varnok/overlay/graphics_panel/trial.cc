@@ -4,6 +4,7 @@
 #include "qor/logging/log.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/menu/api/menu_api.h"
+#include "varnok/settings/same_value.h"
 
 namespace varnok::panel {
 namespace {

@@ -1,0 +1,143 @@
+#include "varnok/menu/settings/row.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "varnok/menu/core/game_menu.h"
+#include "varnok/settings/startup.h"
+
+namespace varnok::menu {
+
+std::string SettingRow::ValueText() const {
+  if (slider) return SliderText(value);
+  if (choices.empty()) return value_text;
+  return choices[std::clamp<int>(choice, 0, choices.size() - 1)];
+}
+
+std::string SettingRow::SliderText(float at) const {
+  return slider_text ? slider_text(at) : fmt::format("{:f}", at);
+}
+
+void SettingRow::LockIf(bool locked, std::string_view note) {
+  if (!locked) return;
+  disabled = true;
+  disabled_note = note;
+}
+
+std::string Percent(float value) { return fmt::format("{}%", std::lround(value)); }
+
+bool IsOn(const GameMenu& menu, std::string_view flag) {
+  const std::string value = menu.Cvar(flag);
+  return value == "1" || value == "on" || value == "true";
+}
+
+void SetGameValue(GameMenu& menu, const GameOptions& options, std::string_view value) {
+  for (const std::string& name : options.names) {
+    menu.settings.Set(fmt::format("game.{}.{}", options.section, name), value);
+  }
+  menu.settings.Save();
+  menu.RefreshGameFlipY();
+  if (!menu.game_menu_seen) return;
+  for (const std::string& name : options.names) {
+    menu.game->GameCommand("setSetting", fmt::format("{},{},{}", options.section, name, value));
+  }
+  menu.game->GameCommand("applySettings", options.section);
+}
+
+SettingRow& RowList::Info(std::string_view label, std::string_view help, std::string value_text) {
+  SettingRow& row = rows_.emplace_back();
+  row.group = group_;
+  row.label = label;
+  row.help = help;
+  row.value_text = std::move(value_text);
+  return row;
+}
+
+SettingRow& RowList::Action(std::string_view label, std::string_view help, std::string value_text,
+                            std::function<void()> action) {
+  SettingRow& row = Info(label, help, std::move(value_text));
+  row.action = std::move(action);
+  return row;
+}
+
+SettingRow& RowList::Pick(std::string_view label, std::string_view help, Options options,
+                          std::string_view current, std::function<void(const std::string&)> apply) {
+  SettingRow& row = Info(label, help);
+  row.choices.reserve(options.size());
+  for (const Option& option : options) {
+    if (option.value == current) row.choice = static_cast<int>(row.choices.size());
+    row.choices.push_back(option.label);
+  }
+  row.on_choice = [options = std::move(options), apply = std::move(apply)](int index) {
+    apply(options[index].value);
+  };
+  return row;
+}
+
+SettingRow& RowList::Choice(std::string_view label, std::string_view help, std::string_view flag,
+                            Options options) {
+  SettingRow& row = Pick(label, help, std::move(options), menu.Cvar(flag),
+                         [&menu = menu, flag = std::string(flag)](const std::string& value) {
+                           menu.SetCvar(flag, value);
+                         });
+  if (std::ranges::find(kStartCvars, flag) != kStartCvars.end()) row.restart_key = CvarKey(flag);
+  return row;
+}
+
+SettingRow& RowList::Toggle(std::string_view label, std::string_view help, std::string_view flag,
+                            std::string off_label, std::string on_label) {
+  SettingRow& row =
+      Choice(label, help, flag, {{std::move(off_label), "false"}, {std::move(on_label), "true"}});
+  row.choice = IsOn(menu, flag);
+  return row;
+}
+
+SettingRow& RowList::SliderAt(std::string_view label, std::string_view help, Range range,
+                              double value) {
+  SettingRow& row = Info(label, help);
+  row.slider = true;
+  row.min = range.min;
+  row.max = range.max;
+  row.step = range.step;
+  row.value = static_cast<float>(std::clamp<double>(value, range.min, range.max));
+  row.slider_text = Percent;
+  return row;
+}
+
+SettingRow& RowList::Slider(std::string_view label, std::string_view help, std::string_view flag,
+                            Range range, std::function<std::string(float)> text) {
+  const std::string stored = menu.Cvar(flag);
+  double value = stored.empty() ? range.fallback : LeadingNumber(stored);
+  if (value < range.min && range.fallback >= range.min) value = range.fallback;
+  SettingRow& row = SliderAt(label, help, range, value);
+  row.slider_text = std::move(text);
+  row.on_slide = [&menu = menu, flag = std::string(flag)](float to) {
+    menu.SetCvar(flag, fmt::format("{:g}", to));
+  };
+  return row;
+}
+
+SettingRow& RowList::GameChoice(std::string_view label, std::string_view help,
+                                GameOptions game_options, std::string_view fallback,
+                                Options options) {
+  const std::string current = menu.GameValue(game_options.section, game_options.names[0], fallback);
+  return Pick(label, help, std::move(options), current,
+              [&menu = menu, target = std::move(game_options)](const std::string& value) {
+                SetGameValue(menu, target, value);
+              });
+}
+
+SettingRow& RowList::GameSlider(std::string_view label, std::string_view help,
+                                GameOptions game_options) {
+  const std::string stored = menu.GameValue(game_options.section, game_options.names[0], "");
+  SettingRow& row =
+      SliderAt(label, help, {0, 100, 5}, stored.empty() ? 50 : LeadingNumber(stored) * 100);
+  row.on_slide = [&menu = menu, target = std::move(game_options)](float to) {
+    SetGameValue(menu, target, fmt::format("{:g}", std::clamp(to, 0.0f, 100.0f) / 100));
+  };
+  return row;
+}
+
+}  // namespace varnok::menu

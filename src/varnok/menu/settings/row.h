@@ -1,0 +1,137 @@
+// The lines of the settings tabs. They are built anew from the settings in every frame, so none
+// keeps a value; a handler holds what it needs and outlives its row. UI thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok::menu {
+
+class GameMenu;
+
+// The row that shows its choices as chips, and its choice that has none.
+inline constexpr std::string_view kPresetRowLabel = "Graphics preset";
+inline constexpr std::string_view kCustomPreset = "Custom";
+
+struct SettingRow {
+  enum class Preview { kNone, kCrosshair, kMinimap };
+
+  bool IsPresetRow() const { return label == kPresetRowLabel && !choices.empty(); }
+  bool IsBinding() const { return !slots.empty(); }
+  bool IsEditable() const { return !disabled && (slider || on_choice); }
+  // What stands at the row's right.
+  std::string ValueText() const;
+  std::string SliderText(float at) const;
+  // Greys the row, with the reason beneath its help.
+  void LockIf(bool locked, std::string_view note);
+
+  std::string group;
+  std::string label;
+  std::string help;
+
+  std::vector<std::string> choices;
+  int choice = 0;
+  std::function<void(int)> on_choice;
+
+  // Of a row that has neither choices nor a slider.
+  std::string value_text;
+
+  bool slider = false;
+  float min = 0;
+  float max = 1;
+  float step = 1;
+  float value = 0;
+  std::function<void(float)> on_slide;
+  std::function<std::string(float)> slider_text;
+
+  std::function<void()> action;
+
+  bool disabled = false;
+  // Shown whenever it is not empty.
+  std::string disabled_note;
+
+  // A binding: the texts of its slots, the highlighted one and the one that waits for a press.
+  std::vector<std::string> slots;
+  int slot = 0;
+  int capture_slot = -1;
+  std::function<void(int)> on_slot;
+  std::function<void(int)> on_slot_step;
+
+  // The settings key of a start-time setting; the row is marked while that has changed.
+  std::string restart_key;
+  Preview preview = Preview::kNone;
+};
+
+using SettingRows = std::vector<SettingRow>;
+
+// "50%" for 49.5.
+std::string Percent(float value);
+// Whether a toggle shows the flag as on.
+bool IsOn(const GameMenu& menu, std::string_view flag);
+
+// Options of the game's own that are given one value together. The first is the one that is read.
+struct GameOptions {
+  std::string section;
+  std::vector<std::string> names;
+};
+
+// Saves the value, and sends it to the game once that has reached its own menu.
+void SetGameValue(GameMenu& menu, const GameOptions& options, std::string_view value);
+
+// Collects the rows of a tab. Each builder appends a row to the current group and gives it for
+// finishing touches; the reference lasts until the next one is added.
+class RowList {
+ public:
+  struct Option {
+    std::string label;
+    std::string value;
+  };
+  using Options = std::vector<Option>;
+
+  struct Range {
+    float min;
+    float max;
+    float step;
+    // For a value that is missing or below `min`.
+    float fallback = 0;
+  };
+
+  explicit RowList(GameMenu& owner) : menu(owner) {}
+
+  void Group(std::string_view name) { group_ = name; }
+
+  SettingRow& Info(std::string_view label, std::string_view help, std::string value_text = {});
+  SettingRow& Action(std::string_view label, std::string_view help, std::string value_text,
+                     std::function<void()> action);
+  // A choice that shows the last option whose value is `current`, else the first.
+  SettingRow& Pick(std::string_view label, std::string_view help, Options options,
+                   std::string_view current, std::function<void(const std::string&)> apply);
+
+  // Over a flag.
+  SettingRow& Choice(std::string_view label, std::string_view help, std::string_view flag,
+                     Options options);
+  SettingRow& Toggle(std::string_view label, std::string_view help, std::string_view flag,
+                     std::string off_label = "Off", std::string on_label = "On");
+  SettingRow& Slider(std::string_view label, std::string_view help, std::string_view flag,
+                     Range range, std::function<std::string(float)> text = Percent);
+
+  // Over the game's own options. The slider's is a fraction, shown in percent.
+  SettingRow& GameChoice(std::string_view label, std::string_view help, GameOptions game_options,
+                         std::string_view fallback, Options options);
+  SettingRow& GameSlider(std::string_view label, std::string_view help, GameOptions game_options);
+
+  int size() const { return static_cast<int>(rows_.size()); }
+  SettingRows Take() { return std::move(rows_); }
+
+  GameMenu& menu;
+
+ private:
+  SettingRow& SliderAt(std::string_view label, std::string_view help, Range range, double value);
+
+  std::string group_;
+  SettingRows rows_;
+};
+
+}  // namespace varnok::menu

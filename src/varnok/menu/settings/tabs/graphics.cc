@@ -1,0 +1,265 @@
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "qor/base/file.h"
+#include "qor/cvar/registry.h"
+#include "qor/logging/log.h"
+#include "varnok/app/info/folders.h"
+#include "varnok/menu/core/game_menu.h"
+#include "varnok/menu/settings/hd_import.h"
+#include "varnok/menu/settings/tabs/tabs.h"
+#include "varnok/settings/same_value.h"
+#include "varnok/settings/upscaler.h"
+
+namespace varnok::menu {
+namespace {
+
+// The flags of the rows below, whether those show or not.
+constexpr std::string_view kGraphicsFlags[] = {
+    "anisotropic_override", "native_ao_mode",      "native_ao_samples",
+    "native_ao_strength",   "native_gi_distance",  "native_gi_mode",
+    "native_gi_quality",    "native_grass_radius", "prismark_alpha_to_coverage",
+    "prismark_hd_textures", "prismark_scaling",    "prismark_shadow_scale",
+    "prismark_sharpness",   "vn_post_aa",          "vn_smooth_bones",
+    "vn_upscaler_mode",
+};
+
+// The upscalers as the player has chosen them, which make other rows idle.
+struct Upscaling {
+  explicit Upscaling(const GameMenu& menu)
+      : temporal_name(menu.Cvar("vn_temporal")), scaling(menu.Cvar("prismark_scaling")) {}
+
+  bool temporal() const { return IsTemporalUpscaler(temporal_name); }
+  bool spatial() const { return scaling == "fsr" || scaling == "nis"; }
+  bool sharpens() const { return spatial() || (temporal() && temporal_name != "taa"); }
+
+  std::string temporal_name;
+  std::string scaling;
+};
+
+void AddPreset(RowList& rows) {
+  rows.Group("Quality");
+  SettingRow& row = rows.Info(
+      kPresetRowLabel,
+      "Sets every setting on this page at once. Potato is for integrated graphics and the oldest "
+      "cards, Medium for a GTX 1060 or RX 580 at 1080p, Ultra for the fastest cards. Custom means "
+      "a setting below was changed since. Some of them apply at the next start.");
+  for (const GraphicsPreset& preset : GraphicsPresets()) row.choices.push_back(preset.name);
+  row.choice = CurrentGraphicsPreset(rows.menu);
+  if (row.choice < 0) {
+    row.choice = static_cast<int>(row.choices.size());
+    row.choices.emplace_back(kCustomPreset);
+  }
+  row.on_choice = [&menu = rows.menu](int index) { ApplyGraphicsPreset(menu, index, ""); };
+}
+
+void AddAntialiasing(RowList& rows, const Upscaling& upscaling) {
+  rows.Group("Image");
+  SettingRow& row = rows.Choice(
+      "Antialiasing",
+      "Smooths jagged edges. FXAA is the lightest and softens the whole picture a little. SMAA "
+      "finds the edges and smooths only those, so textures and text stay sharp: Low and Medium are "
+      "faster, High and Ultra search further along each edge. CMAA 2 (Intel's) smooths edges and "
+      "long slanted lines while leaving everything else untouched, the sharpest of the three; "
+      "Ultra catches fainter edges.",
+      "vn_post_aa",
+      {{"Off", "off"},
+       {"FXAA", "fxaa"},
+       {"SMAA Low", "smaa_low"},
+       {"SMAA Medium", "smaa_medium"},
+       {"SMAA High", "smaa_high"},
+       {"SMAA Ultra", "smaa_ultra"},
+       {"CMAA 2", "cmaa"},
+       {"CMAA 2 Ultra", "cmaa_ultra"}});
+  // An empty value runs FXAA.
+  if (PostAntialiasing(rows.menu.Cvar("vn_post_aa")) == "fxaa") row.choice = 1;
+  row.LockIf(upscaling.temporal(), "The upscaler below antialiases the picture itself.");
+}
+
+void AddSpatialUpscaler(RowList& rows, const Upscaling& upscaling) {
+  const bool nis_offered = rows.menu.settings.Is("nis_support", "1");
+  RowList::Options options{{"Off", "bilinear"}, {"AMD FSR 1", "fsr"}};
+  if (nis_offered) options.push_back({"NVIDIA NIS", "nis"});
+  const std::string help = fmt::format(
+      "Scales the picture up to your screen and sharpens it, for a clearer image when the game "
+      "draws fewer pixels than your screen has. {}Off draws the game at your display's resolution. "
+      "Applies at the next start.",
+      nis_offered ? "AMD FSR 1 and NVIDIA Image Scaling (NIS) work on any graphics card. "
+                  : "AMD FSR 1 works on any graphics card. ");
+  SettingRow& row = rows.Choice("Spatial upscaler", help, "prismark_scaling", std::move(options));
+  if (upscaling.scaling == "nis" && !nis_offered) row.choice = 1;
+  row.LockIf(upscaling.temporal(), "The upscaler above does this.");
+}
+
+// What the chosen mode comes to in this window.
+std::string DrawnSizeHelp(const GameMenu& menu) {
+  const auto chosen =
+      std::ranges::find(kUpscalerModes, menu.Cvar("vn_upscaler_mode"), &UpscalerMode::name);
+  if (chosen == kUpscalerModes.end()) return {};
+
+  const ImVec2 pixels = ImGui::GetIO().DisplaySize * ImGui::GetIO().DisplayFramebufferScale;
+  const int width = std::lround(pixels.x), height = std::lround(pixels.y);
+  const auto drawn = DrawnSizeFor(width, height, chosen->divisor);
+  std::string help =
+      fmt::format(" Draws {}x{} for your {}x{} {}.", drawn.first, drawn.second, width, height,
+                  menu.settings.Is("fullscreen", "on") ? "screen" : "window");
+  std::vector<std::string_view> alike;
+  for (const UpscalerMode& mode : kUpscalerModes) {
+    if (mode.name != chosen->name && DrawnSizeFor(width, height, mode.divisor) == drawn) {
+      alike.push_back(mode.label);
+    }
+  }
+  if (!alike.empty()) help += fmt::format(" Same as {} here.", fmt::join(alike, " and "));
+  return help;
+}
+
+void AddUpscaling(RowList& rows, const Upscaling& upscaling) {
+  rows.Group("Upscaling");
+  AddSpatialUpscaler(rows, upscaling);
+  if (!upscaling.spatial()) return;
+  RowList::Options modes;
+  for (const UpscalerMode& mode : kUpscalerModes) {
+    modes.push_back({std::string(mode.label), std::string(mode.name)});
+  }
+  rows.Choice("Spatial upscaler mode",
+              "How many pixels the game draws before the upscaler scales them to your screen. "
+              "Applies at the next start." +
+                  DrawnSizeHelp(rows.menu),
+              "vn_upscaler_mode", std::move(modes));
+}
+
+void AddImage(RowList& rows, const Upscaling& upscaling) {
+  rows.Group("Image");
+  rows.Choice("Shadow quality",
+              "The shadow maps' detail. Original draws them at the render resolution. Applies at "
+              "the next start.",
+              "prismark_shadow_scale",
+              {{"Original", "0.000000"}, {"High (2x)", "2.000000"}, {"Ultra (4x)", "4.000000"}});
+  rows.Choice(
+          "Sharpness", "Makes fine detail crisper. Applies at the next start.",
+          "prismark_sharpness",
+          {{"Off", "0.000000"}, {"Low", "0.250000"}, {"Medium", "0.500000"}, {"High", "0.800000"}})
+      .LockIf(upscaling.sharpens(), "The upscaler sharpens the picture itself.");
+  rows.Choice("Transparent edges",
+              "How leaves, fences and other see-through edges are drawn. Original dithers them in "
+              "a fine dot pattern, as on the console: solid from afar, but it can sparkle as you "
+              "move. Smooth blends them instead: no sparkle, a little softer, and thin leaves can "
+              "look more see-through. Applies at the next start.",
+              "prismark_alpha_to_coverage", {{"Original", "auto"}, {"Smooth", "blend"}});
+  rows.Toggle("Animation smoothing",
+              "Experimental. Soldiers, turrets and other animated parts are blended between the "
+              "game's ticks, so their animations move on every frame you draw instead of in the "
+              "game's steps. Your own weapon and hands in first person are not smoothed yet and "
+              "can still step. Animated things are drawn one tick behind. Off is the game's own "
+              "animation.",
+              "vn_smooth_bones");
+  // The values are the renderer's levels, not the factors.
+  rows.Choice("Texture filtering", "Keeps the ground and distant textures sharp at steep angles.",
+              "anisotropic_override",
+              {{"Game", "-1"}, {"Off", "0"}, {"2×", "2"}, {"4×", "3"}, {"8×", "4"}, {"16×", "5"}});
+}
+
+void AddGiDistance(RowList& rows) {
+  RowList::Options options{{"Near", "1"}, {"Medium", "2"}, {"Far", "3"}};
+  // The graphics panel goes one step further, which this page shows but never stores.
+  const bool full = LeadingNumber(rows.menu.Cvar("native_gi_distance")) >= 4;
+  if (full) options.push_back({"Full (F8 panel)", "3"});
+  SettingRow& row =
+      rows.Choice("GI distance", "How far away the bounce light is drawn. Applies at once.",
+                  "native_gi_distance", std::move(options));
+  if (!full) return;
+  row.choice = 3;
+  row.disabled_note = "Full was chosen in the F8 panel. This page offers Near, Medium and Far.";
+}
+
+void AddLighting(RowList& rows) {
+  const RowList::Options off_or_on{{"Off", "0"}, {"On", "1"}};
+  const RowList::Options quality{{"Low", "1"}, {"Medium", "2"}, {"High", "3"}};
+  rows.Group("Lighting");
+  rows.Choice("Ambient occlusion",
+              "Soft shadows where objects meet the ground and each other, under vehicles and in "
+              "corners. Applies at once.",
+              "native_ao_mode", off_or_on);
+  rows.Choice("AO strength", "How dark the ambient occlusion is. Applies at once.",
+              "native_ao_strength", {{"Light", "1"}, {"Medium", "2"}, {"Strong", "3"}});
+  rows.Choice("AO quality",
+              "How many samples the ambient occlusion takes. Higher is smoother and costs more. "
+              "Applies at once.",
+              "native_ao_samples", quality);
+  rows.Choice(
+      "Global illumination",
+      "Sunlight bouncing off the ground and walls onto what is next to them. Applies at once.",
+      "native_gi_mode", off_or_on);
+  rows.Choice("GI quality",
+              "How many directions the bounce light is gathered from. Applies at once.",
+              "native_gi_quality", quality);
+  AddGiDistance(rows);
+}
+
+void AddTextures(RowList& rows) {
+  GameMenu& menu = rows.menu;
+  const std::optional<uint64_t> pack_size = qor::FileSize(HdPackPath(menu.UserDir()));
+  rows.Group("Textures");
+  rows.Toggle("HD textures",
+              "The game's textures at twice their size, from an HD texture pack you have imported. "
+              "Uses more graphics memory. Applies at the next start.",
+              "prismark_hd_textures")
+      .LockIf(!pack_size, "Import an HD texture pack first");
+
+  std::string status = HdImportStatus(menu);
+  if (status.empty()) status = pack_size ? fmt::format("{} MB imported", *pack_size >> 20) : "None";
+  rows.Action("Import HD texture pack",
+              "Choose an HD texture pack file (.vnhd) to copy into the game. It replaces one "
+              "imported before.",
+              std::move(status), [&menu] { ImportHdPack(menu); });
+}
+
+void AddGrass(RowList& rows) {
+  rows.Group("Grass");
+  rows.Choice("Grass distance",
+              "How far from you the grass and shrubs are drawn. Every plant within it is drawn, as "
+              "dense far away as near; the smallest far ones fade out. Applies at once.",
+              "native_grass_radius",
+              {{"Low", "45.000000"},
+               {"Medium", "90.000000"},
+               {"High", "180.000000"},
+               {"Extreme", "360.000000"},
+               {"Full map", "1440.000000"}});
+}
+
+// A flag's value with the empty antialiasing spelt out.
+std::string InEffect(std::string_view flag, const std::string& value) {
+  return flag == "vn_post_aa" ? PostAntialiasing(value) : value;
+}
+
+}  // namespace
+
+SettingRows GraphicsRows(GameMenu& menu) {
+  const Upscaling upscaling(menu);
+  RowList rows(menu);
+  AddPreset(rows);
+  AddAntialiasing(rows, upscaling);
+  AddUpscaling(rows, upscaling);
+  AddImage(rows, upscaling);
+  AddLighting(rows);
+  AddTextures(rows);
+  AddGrass(rows);
+  return rows.Take();
+}
+
+void RestoreGraphicsDefaults(GameMenu& menu) {
+  auto& staged = menu.recorder.recorded;
+  for (std::string_view flag : kGraphicsFlags) {
+    const auto info = qor::cvar::GetFlagInfo(flag);
+    if (!info) continue;
+    staged.erase(std::string(flag));
+    const std::string value = InEffect(flag, info->default_text);
+    if (!SameValue(InEffect(flag, menu.Cvar(flag)), value)) menu.SetCvar(flag, value);
+  }
+  QOR_LOG_INFO("VN settings: GRAPHICS defaults shown ({} settings differ), waiting for Apply",
+               staged.size());
+}
+
+}  // namespace varnok::menu
