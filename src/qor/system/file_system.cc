@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "qor/base/path_case.h"
 #include "qor/base/text.h"
 
 namespace qor::system {
@@ -28,17 +29,6 @@ std::optional<GuestPath> ParseGuestPath(std::string_view text) {
     }
   }
   return path;
-}
-
-// An entry of exactly that name goes before one that differs in case.
-std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& folder,
-                                               const std::string& name) {
-  std::error_code error;
-  if (std::filesystem::exists(folder / name, error)) return folder / name;
-  for (const std::filesystem::path& entry : ListFolder(folder)) {
-    if (EqualsIgnoreCase(entry.filename().native(), name)) return entry;
-  }
-  return std::nullopt;
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "prismark/draw/hd/hd_pack.h"
 #include "prismark/post/shader_test.h"
 #include "prismark/prismark.h"
+#include "prismark/scene/grass_map/grass_map.h"
 #include "qor/app/flags.h"
 #include "qor/base/environment.h"
 #include "qor/base/file.h"
 #include "qor/cvar/registry.h"
 #include "qor/logging/log.h"
+#include "qor/memory/memory.h"
 #include "qor/system/runtime.h"
 #include "qor/ui/window.h"
 #include "qor/ui/windowed_app_context.h"
@@ -16,8 +18,12 @@
 #include "varnok/app/info/mode.h"
 #include "varnok/app/info/version.h"
 #include "varnok/app/start_failure.h"
+#include "varnok/files/art/extraction.h"
+#include "varnok/files/hd_export/hd_export.h"
 #include "varnok/files/install/game_install.h"
 #include "varnok/guest/prismark_engine/profile.h"
+#include "varnok/files/level/level_watcher.h"
+#include "varnok/files/shaders/shader_prep.h"
 #include "varnok/menu/core/launcher.h"
 #include "varnok/menu/widgets/fonts.h"
 #include "varnok/online/private_match/private_match.h"
@@ -52,6 +58,19 @@ void ConfigureServer(qor::RuntimeConfig& config) {
   SetFlagByName("window_start", "hidden");
   SetFlagByName("mnk_mode", "false");
   config.audio_factory = nullptr;
+}
+
+// Starts all that a client takes from the game's files besides the game itself.
+void UseGameFiles(const fs::path& game_dir) {
+  ExtractGameArt(game_dir, ExtractedDir());
+  SetLevelGameRoot(game_dir);
+  HdExportUi(game_dir);
+  FLAGS_native_grass_textures.Set((ExtractedDir() / kPlantFileName).native());
+}
+
+LoadedImage GameImage(const qor::memory::Memory& memory) {
+  const uint32_t address = PPCImageConfig.image_base;
+  return {address, {memory.TranslateVirtual<uint8_t>(address), PPCImageConfig.image_size}};
 }
 
 }  // namespace
@@ -135,6 +154,7 @@ void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
 }
 
 void VarnokApp::ContinueWithGame(qor::PathConfig paths, Resume resume) {
+  if (!IsServer()) UseGameFiles(paths.game_data_root);
   NotePrivateMatchPaths(paths.game_data_root, paths.user_data_root);
   if (menu_ && NameNeeded(paths.user_data_root)) {
     menu::BeginNameSetup(*menu_);
@@ -147,6 +167,11 @@ void VarnokApp::ContinueWithGame(qor::PathConfig paths, Resume resume) {
 
 void VarnokApp::OnPostLoadXexImage() {
   if (!IsServer()) CheckShadersAfterUpdate(paths().user_data_root, CacheDir());
+  // A server has no cache unless it is given one.
+  if (!CacheDir().empty()) {
+    PrepareShaders(ExecutableDir() / "data" / "shaders", paths().game_data_root, CacheDir(),
+                   GameImage(*runtime()->memory()));
+  }
   StartPipelineUploads(paths().user_data_root, CacheDir());
 }
 

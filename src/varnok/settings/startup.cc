@@ -6,7 +6,7 @@
 #include "qor/cvar/registry.h"
 #include "qor/logging/log.h"
 #include "qor/ui/flags.h"
-#include "varnok/app/info/game_folder.h"
+#include "varnok/app/info/folders.h"
 #include "varnok/app/info/mode.h"
 #include "varnok/app/info/version.h"
 #include "varnok/settings/flags.h"
@@ -90,10 +90,6 @@ void ApplyStartupDisplaySettings(const fs::path& user_dir) {
 }
 
 fs::path SavedGameDir(const fs::path& user_dir) { return Settings::Of(user_dir).Get("game_dir"); }
-
-fs::path PipelineStorageFile(const fs::path& cache_dir) {
-  return cache_dir / "prismark" / fmt::format("{:08X}.pipelines", kTitleId);
-}
 
 void CheckShadersAfterUpdate(const fs::path& user_dir, const fs::path& cache_dir) {
   const std::string prepared_for = Settings::Of(user_dir).Get("shaders_prepared_for");

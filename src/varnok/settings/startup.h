@@ -26,8 +26,6 @@ void ApplyStartupDisplaySettings(const std::filesystem::path& user_dir);
 // The game folder that the setup stored, if any.
 std::filesystem::path SavedGameDir(const std::filesystem::path& user_dir);
 
-// Where the native renderer stores its pipelines.
-std::filesystem::path PipelineStorageFile(const std::filesystem::path& cache_dir);
 
 // Settles the two answers below, which are false until then. Any thread may ask for them.
 void CheckShadersAfterUpdate(const std::filesystem::path& user_dir,

@@ -1,3 +1,4 @@
+#include "varnok/app/info/folders.h"
 #include "varnok/web/pipeline_upload.h"
 
 #include <fmt/format.h>
@@ -163,7 +164,7 @@ void NotePlayedLevel(std::string_view name) {
 }
 
 void UploadOnce(const fs::path& user_dir, const fs::path& cache_dir, const std::string& url) {
-  const auto storage = qor::ReadFile(cache_dir / "prismark" / "4E2B7D30.pipelines");
+  const auto storage = qor::ReadFile(PipelineStorageFile(cache_dir));
   const PipelineList list = storage ? KeptList(*storage) : PipelineList{};
   if (list.pipelines == 0) return;
   const fs::path sent_file = user_dir / "pipelines-sent.txt";

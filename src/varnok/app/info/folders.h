@@ -15,6 +15,10 @@ std::filesystem::path CacheDir();
 void SetCacheDir(const std::filesystem::path& folder);
 // Where the art taken from the game's files lies in it.
 inline std::filesystem::path ExtractedDir() { return CacheDir() / "extracted"; }
+// The native renderer's shaders and pipelines of earlier runs.
+inline std::filesystem::path PipelineStorageFile(const std::filesystem::path& cache_dir) {
+  return cache_dir / "prismark" / "4E2B7D30.pipelines";
+}
 
 // Where an imported HD texture pack lies.
 inline std::filesystem::path HdPackPath(const std::filesystem::path& user_folder) {

@@ -8,6 +8,7 @@
 
 #include "qor/base/binary_reader.h"
 #include "qor/base/file.h"
+#include "qor/base/path_case.h"
 #include "qor/base/text.h"
 
 namespace varnok {
@@ -116,6 +117,18 @@ std::optional<Bytes> Archive::BytesOf(const Entry& entry) const {
 std::optional<Bytes> Archive::Find(const std::string& name) const {
   const auto found = index_.find(name);
   return found == index_.end() ? std::nullopt : BytesOf(entries_[found->second]);
+}
+
+std::optional<std::span<const uint8_t>> Archive::FindIgnoringCase(std::string_view name) const {
+  for (const Entry& entry : entries_) {
+    if (qor::EqualsIgnoreCase(entry.name, name)) return BytesOf(entry);
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path GameDataPath(const std::filesystem::path& game_dir,
+                                   const std::filesystem::path& relative) {
+  return qor::JoinIgnoringCase(qor::JoinIgnoringCase(game_dir, "dist/xenon"), relative);
 }
 
 std::optional<Archive> LoadArchive(const std::filesystem::path& path) try {

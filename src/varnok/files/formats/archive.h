@@ -31,6 +31,8 @@ class Archive {
   std::optional<std::span<const uint8_t>> BytesOf(const Entry& entry) const;
   // The same by exact name.
   std::optional<std::span<const uint8_t>> Find(const std::string& name) const;
+  // The same for the first entry of that name in any letter case.
+  std::optional<std::span<const uint8_t>> FindIgnoringCase(std::string_view name) const;
 
  private:
   bool ReadTable(std::span<const uint8_t> table);
@@ -41,6 +43,10 @@ class Archive {
 };
 
 std::optional<Archive> LoadArchive(const std::filesystem::path& path);
+
+// A file or folder below the one that holds the game's archives, in whatever letter case.
+std::filesystem::path GameDataPath(const std::filesystem::path& game_dir,
+                                   const std::filesystem::path& relative = {});
 
 // The first member of a gzip stream, unchecked against its CRC. Empty when it is damaged or would
 // pass 4 GiB.

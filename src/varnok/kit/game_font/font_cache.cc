@@ -37,7 +37,7 @@ bool WriteCache(const fs::path& cache_dir, std::string_view name, const FontData
 }
 
 std::optional<Archive> LoadFontArchive(const fs::path& game_dir) {
-  return LoadArchive(game_dir / "dist" / "xenon" / "build_overlay-00.plbk");
+  return LoadArchive(GameDataPath(game_dir, "build_overlay-00.plbk"));
 }
 
 std::optional<FontData> BuildFont(const Archive& archive, std::string_view name) {

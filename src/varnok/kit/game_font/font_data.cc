@@ -4,9 +4,9 @@
 
 #include "qor/base/binary_reader.h"
 #include "qor/base/binary_writer.h"
-#include "qor/base/text.h"
 #include "qor/graphics/guest/texture_util.h"
 #include "varnok/files/formats/dbx.h"
+#include "varnok/files/formats/texture.h"
 
 namespace varnok::game_font {
 namespace {
@@ -55,19 +55,13 @@ void ReadGlyphs(std::span<const dbx::Node> document, FontData& font) {
 }
 
 bool ReadTexture(std::span<const uint8_t> entry, FontData& font) {
-  constexpr uint32_t kAlphaFormat = 10;
-  constexpr uint64_t kPrefixSize = 64, kFormatAt = 8, kWidthAt = 16, kHeightAt = 20,
-                     kHeaderSize = 92;
-  const uint64_t header = qor::AsText(entry).starts_with("RES") ? kPrefixSize : 0;
-  qor::BinaryReader reader(entry, std::endian::big);
-  reader.Seek(header + kHeaderSize);
-  if (reader.At<uint32_t>(header + kFormatAt) != kAlphaFormat ||
-      !TakeSize(reader.At<uint32_t>(header + kWidthAt), reader.At<uint32_t>(header + kHeightAt),
-                font) ||
-      reader.remaining() < static_cast<uint64_t>(font.width * font.height)) {
+  const std::optional<TextureResource> texture = TextureResource::Parse(entry);
+  if (!texture || texture->format != TextureResource::kAlpha ||
+      !TakeSize(texture->width, texture->height, font) ||
+      texture->texels.size() < texture->width * texture->height) {
     return false;
   }
-  const std::span<const uint8_t> tiled = reader.Bytes(reader.remaining());
+  const std::span<const uint8_t> tiled = texture->texels;
   for (int y = 0; y < font.height; ++y) {
     for (int x = 0; x < font.width; ++x) {
       // Tiled data reaches further than width times height, and the entry may not.

@@ -1,0 +1,183 @@
+#include "varnok/files/formats/texture.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "qor/base/binary_reader.h"
+#include "qor/graphics/guest/texture_util.h"
+#include "varnok/files/formats/resource.h"
+
+namespace varnok {
+namespace {
+
+using Format = TextureResource::Format;
+
+constexpr uint64_t kFormatAt = 8;
+constexpr uint64_t kWidthAt = 16;
+constexpr uint64_t kHeightAt = 20;
+constexpr uint64_t kHeaderSize = 92;
+constexpr uint32_t kLargestSide = 4096;
+
+// Red in the lowest byte, as a picture's bytes lie in memory.
+using Pixel = uint32_t;
+using Block = std::array<Pixel, 16>;
+
+constexpr Pixel Pack(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+  return red | green << 8 | blue << 16 | alpha << 24;
+}
+
+// A block is stored as big-endian 16-bit words; within a longer number the lowest comes first.
+uint64_t LoadWords(const uint8_t* bytes) {
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FF;
+  const uint64_t stored = qor::LoadLE<uint64_t>(bytes);
+  return (stored & kLowBytes) << 8 | (stored >> 8 & kLowBytes);
+}
+
+struct Color {
+  explicit Color(uint16_t rgb565)
+      : red((rgb565 >> 11) * 255u / 31),
+        green((rgb565 >> 5 & 63) * 255u / 63),
+        blue((rgb565 & 31) * 255u / 31) {}
+
+  uint32_t red, green, blue;
+};
+
+template <uint32_t kShareOfA, uint32_t kShareOfB>
+Pixel Blend(const Color& a, const Color& b, uint32_t alpha) {
+  const auto mix = [](uint32_t x, uint32_t y) {
+    return (kShareOfA * x + kShareOfB * y) / (kShareOfA + kShareOfB);
+  };
+  return Pack(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), alpha);
+}
+
+// In the formats with an alpha part, the alpha is left at 0.
+template <Format kFormat>
+Block DecodeColors(uint64_t bits) {
+  constexpr uint32_t kAlpha = kFormat == Format::kDxt1 ? 255 : 0;
+  const uint16_t first = bits, second = bits >> 16;
+  const Color a(first), b(second);
+  const bool four_colors = kFormat != Format::kDxt1 || first > second;
+  const Pixel palette[] = {Blend<1, 0>(a, b, kAlpha), Blend<0, 1>(a, b, kAlpha),
+                           four_colors ? Blend<2, 1>(a, b, kAlpha) : Blend<1, 1>(a, b, kAlpha),
+                           four_colors ? Blend<1, 2>(a, b, kAlpha) : 0};
+  Block block;
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) block[i] = palette[bits >> (32 + 2 * i) & 3];
+  return block;
+}
+
+void AddExplicitAlpha(uint64_t bits, Block& block) {
+  for (int i = 0; i < 16; ++i) block[i] |= Pack(0, 0, 0, (bits >> 4 * i & 15) * 17);
+}
+
+void AddInterpolatedAlpha(uint64_t bits, Block& block) {
+  const uint32_t first = bits & 255, second = bits >> 8 & 255;
+  uint32_t palette[8] = {first, second, 0, 0, 0, 0, 0, 255};
+  if (first > second) {
+    for (uint32_t i = 1; i < 7; ++i) palette[i + 1] = ((7 - i) * first + i * second) / 7;
+  } else {
+    for (uint32_t i = 1; i < 5; ++i) palette[i + 1] = ((5 - i) * first + i * second) / 5;
+  }
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) block[i] |= Pack(0, 0, 0, palette[bits >> (16 + 3 * i) & 7]);
+}
+
+// Visits each element that the data holds, with its column, its row and its bytes.
+template <typename Visit>
+void ForEachElement(std::span<const uint8_t> tiled, int columns, int rows, size_t element_size,
+                    Visit visit) {
+  const uint32_t size_log2 = std::countr_zero(element_size);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      const size_t offset = qor::graphics::texture_util::GetTiledOffset2D(x, y, columns, size_log2);
+      if (offset + element_size <= tiled.size()) visit(x, y, &tiled[offset]);
+    }
+  }
+}
+
+void StoreBlock(const Block& block, int x, int y, Picture& picture) {
+  if (picture.width >= 4 && picture.height >= 4) [[likely]] {
+    for (int row = 0; row < 4; ++row) std::memcpy(picture.At(x, y + row), &block[4 * row], 16);
+    return;
+  }
+  for (int row = 0; row < std::min(picture.height, 4); ++row) {
+    std::memcpy(picture.At(x, y + row), &block[4 * row], 4 * std::min(picture.width, 4));
+  }
+}
+
+template <Format kFormat>
+Picture DecodeBlocks(const TextureResource& texture) {
+  constexpr size_t kSize = kFormat == Format::kDxt1 ? 8 : 16;
+  Picture picture = Picture::Blank(texture.width, texture.height);
+  ForEachElement(texture.texels, std::max(picture.width / 4, 1), std::max(picture.height / 4, 1),
+                 kSize, [&](int x, int y, const uint8_t* bytes) {
+                   Block block = DecodeColors<kFormat>(LoadWords(bytes + kSize - 8));
+                   if (kFormat == Format::kDxt3) AddExplicitAlpha(LoadWords(bytes), block);
+                   if (kFormat == Format::kDxt5) AddInterpolatedAlpha(LoadWords(bytes), block);
+                   StoreBlock(block, 4 * x, 4 * y, picture);
+                 });
+  return picture;
+}
+
+Picture DecodeArgb(const TextureResource& texture) {
+  Picture picture = Picture::Blank(texture.width, texture.height);
+  ForEachElement(texture.texels, picture.width, picture.height, 4,
+                 [&](int x, int y, const uint8_t* argb) {
+                   qor::StoreLE(picture.At(x, y), Pack(argb[1], argb[2], argb[3], argb[0]));
+                 });
+  return picture;
+}
+
+Picture DecodeAlpha(const TextureResource& texture) {
+  Picture picture = Picture::Blank(texture.width, texture.height);
+  ForEachElement(
+      texture.texels, picture.width, picture.height, 1,
+      [&](int x, int y, const uint8_t* alpha) { picture.At(x, y)[Picture::kAlpha] = *alpha; });
+  return picture;
+}
+
+}  // namespace
+
+std::optional<TextureResource> TextureResource::Parse(std::span<const uint8_t> resource) {
+  qor::BinaryReader reader(SkipResourcePrefix(resource), std::endian::big);
+  reader.Seek(kHeaderSize);
+  const TextureResource texture{.format = static_cast<Format>(reader.At<uint32_t>(kFormatAt)),
+                                .width = reader.At<uint32_t>(kWidthAt),
+                                .height = reader.At<uint32_t>(kHeightAt),
+                                .texels = reader.Bytes(reader.remaining())};
+  const auto [shorter, longer] = std::minmax(texture.width, texture.height);
+  if (!reader.ok() || shorter == 0 || longer > kLargestSide) return std::nullopt;
+  return texture;
+}
+
+std::optional<Picture> DecodeXenonTexture(std::span<const uint8_t> resource) {
+  const std::optional<TextureResource> texture = TextureResource::Parse(resource);
+  if (!texture) return std::nullopt;
+  switch (texture->format) {
+    case Format::kDxt1:
+      return DecodeBlocks<Format::kDxt1>(*texture);
+    case Format::kDxt3:
+      return DecodeBlocks<Format::kDxt3>(*texture);
+    case Format::kDxt5:
+      return DecodeBlocks<Format::kDxt5>(*texture);
+    case Format::kArgb:
+      return DecodeArgb(*texture);
+    case Format::kAlpha:
+      return DecodeAlpha(*texture);
+  }
+  return std::nullopt;
+}
+
+std::optional<Picture> DecodeEntry(const Archive& archive, std::string_view name) {
+  const auto bytes = archive.FindIgnoringCase(name);
+  return bytes ? DecodeXenonTexture(*bytes) : std::nullopt;
+}
+
+std::optional<Picture> DecodeEntry(const Archive& archive, const Archive::Entry& entry) {
+  const auto bytes = archive.BytesOf(entry);
+  return bytes ? DecodeXenonTexture(*bytes) : std::nullopt;
+}
+
+}  // namespace varnok
