@@ -30,6 +30,7 @@ BlockShape ShapeOf(xenos::TextureFormat format) {
       return {1, 2};
     case k_DXT1:
       return {4, 8};
+    case k_DXT2_3:
     case k_DXT4_5:
       return {4, 16};
     default:
@@ -37,10 +38,15 @@ BlockShape ShapeOf(xenos::TextureFormat format) {
   }
 }
 
-void CompressBlock(const Image& image, uint32_t x, uint32_t y, bool has_alpha, uint8_t* out) {
+void CompressBlock(const Image& image, uint32_t x, uint32_t y, xenos::TextureFormat format,
+                   uint8_t* out) {
+  const bool has_alpha = format != k_DXT1;
   uint32_t texels[16];
   for (uint32_t i = 0; i < 16; ++i) texels[i] = PackColor(image.At(x + i % 4, y + i / 4));
   stb_compress_dxt_block(out, reinterpret_cast<const uint8_t*>(texels), has_alpha, STB_DXT_NORMAL);
+  if (format == k_DXT2_3) {
+    for (uint32_t i = 0; i < 8; ++i) out[i] = texels[2 * i] >> 28 | texels[2 * i + 1] >> 28 << 4;
+  }
   for (uint32_t i = 0; i < (has_alpha ? 16 : 8); i += 2) std::swap(out[i], out[i + 1]);
 }
 
@@ -55,8 +61,9 @@ void WriteBlock(const Image& image, uint32_t x, uint32_t y, xenos::TextureFormat
     case k_16:
       return qor::StoreBE<uint16_t>(out, 65535 * Saturate(texel.x) + 0.5f);
     case k_DXT1:
+    case k_DXT2_3:
     case k_DXT4_5:
-      return CompressBlock(image, x, y, format == k_DXT4_5, out);
+      return CompressBlock(image, x, y, format, out);
     default:
       return qor::StoreBE<uint32_t>(out, PackColor(texel));
   }

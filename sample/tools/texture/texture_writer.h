@@ -1,5 +1,5 @@
 // Lays pictures out as the console's GPU reads them. The formats are k_8 and k_16 (of red),
-// k_8_8_8_8, k_DXT1 and k_DXT4_5.
+// k_8_8_8_8, k_DXT1, k_DXT2_3 and k_DXT4_5.
 #pragma once
 
 #include <span>

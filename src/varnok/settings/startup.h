@@ -26,7 +26,6 @@ void ApplyStartupDisplaySettings(const std::filesystem::path& user_dir);
 // The game folder that the setup stored, if any.
 std::filesystem::path SavedGameDir(const std::filesystem::path& user_dir);
 
-
 // Settles the two answers below, which are false until then. Any thread may ask for them.
 void CheckShadersAfterUpdate(const std::filesystem::path& user_dir,
                              const std::filesystem::path& cache_dir);

@@ -1,4 +1,3 @@
-#include "varnok/app/info/folders.h"
 #include "varnok/web/pipeline_upload.h"
 
 #include <fmt/format.h>
@@ -15,6 +14,7 @@
 #include "qor/base/hash.h"
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
+#include "varnok/app/info/folders.h"
 #include "varnok/app/info/mode.h"
 #include "varnok/app/info/version.h"
 #include "varnok/web/http.h"

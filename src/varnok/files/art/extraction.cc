@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "qor/base/file.h"
-
 #include "varnok/app/info/folders.h"
 #include "varnok/files/art/steps.h"
 #include "varnok/kit/game_font/font_cache.h"

@@ -19,7 +19,8 @@ constexpr uint64_t kCrossFade = 12;
 std::optional<PcmSound> WithRepeatedBar(const PcmSound& music) {
   if (std::abs(music.seconds() - kSeconds) > kTolerance) {
     QOR_LOG_WARN(
-        "VN game art: the logo music is {:.3f} s, not the 14.486 s its bars were timed in: no extra "
+        "VN game art: the logo music is {:.3f} s, not the 14.486 s its bars were timed in: no "
+        "extra "
         "bar",
         music.seconds());
     return std::nullopt;

@@ -59,7 +59,8 @@ void MakeMinimap(const fs::path& game_dir, std::string_view level, const fs::pat
   for (const Archive::Entry& entry : archive->entries()) {
     if (!IsTextureNamed(entry, "/ui/minimap/")) continue;
     const std::optional<Picture> picture = DecodeEntry(*archive, entry);
-    if (!picture || picture->width != picture->height || picture->width < kSmallestMinimap) continue;
+    if (!picture || picture->width != picture->height || picture->width < kSmallestMinimap)
+      continue;
     if (!WritePicture(*picture, file, Channels::kRgb)) break;
     QOR_LOG_INFO("VN game art: {} minimap picture from {} ({}x{}) in {} ms", level, entry.name,
                  picture->width, picture->height, stopwatch.milliseconds());

@@ -46,8 +46,11 @@ constexpr Cut kComponentImages[] = {
     {"40", "pad_ps3"},
 };
 
-constexpr Cut kPopupImages[] = {{"20", "glyph_a"}, {"30", "glyph_b"},      {"16", "glyph_x"},
-                                {"26", "glyph_y"}, {"35", "glyph_refresh"}};
+constexpr Cut kPopupImages[] = {{"20", "glyph_a"},
+                                {"30", "glyph_b"},
+                                {"16", "glyph_x"},
+                                {"26", "glyph_y"},
+                                {"35", "glyph_refresh"}};
 
 constexpr Cut kCommonImages[] = {
     {"57", "glyph_lb"}, {"63", "glyph_rb"}, {"51", "glyph_lt"}, {"50", "glyph_rt"}};
@@ -61,7 +64,9 @@ constexpr Cut kHudImages[] = {
 };
 
 std::string TextureOf(std::string_view atlas) { return fmt::format("{}/atlas0.res", atlas); }
-std::string DescriptionOf(std::string_view atlas) { return fmt::format("{}/atlas_meta.dbx", atlas); }
+std::string DescriptionOf(std::string_view atlas) {
+  return fmt::format("{}/atlas_meta.dbx", atlas);
+}
 
 bool CanBeInFileName(std::string_view key) {
   return key.find_first_of("/\\") == key.npos && !qor::Contains(key, "..");
@@ -132,7 +137,8 @@ class MenuArt {
 
   // The whole atlas, and every sprite that it has.
   void CutCrosshairs(std::string_view atlas) {
-    const std::optional<Picture> texture = CutWhole(TextureOf(atlas), "xhair_atlas", /*trim=*/false);
+    const std::optional<Picture> texture =
+        CutWhole(TextureOf(atlas), "xhair_atlas", /*trim=*/false);
     if (!texture) return;
     const SpriteRects rects = AtlasRects(*archive_, DescriptionOf(atlas));
     for (const auto& [key, rect] : rects) {

@@ -87,7 +87,8 @@ bool MakeZarnCard(std::span<const Picture> cards, const fs::path& studio_picture
     return false;
   }
   QOR_LOG_INFO(
-      "VN game art: the ZARN Studios card ({}x{}) on the player's own card paper ({} specks filled)",
+      "VN game art: the ZARN Studios card ({}x{}) on the player's own card paper ({} specks "
+      "filled)",
       print->width, print->height, paper->filled);
   return true;
 }

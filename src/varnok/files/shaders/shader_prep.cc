@@ -124,7 +124,8 @@ void PrepareShaders(const fs::path& shipped_dir, const fs::path& game_dir,
   if (all_written && failed == 0) WriteStorage(cache.marker, qor::AsBytes(key + '\n'));
   QOR_LOG_INFO(
       "VN shaders: prepared {} shaders from the game files ({} already there, {} failed) and {} "
-      "pipeline descriptions in {} ms; Prismark: {} shaders, {} translations and {} pipelines added",
+      "pipeline descriptions in {} ms; Prismark: {} shaders, {} translations and {} pipelines "
+      "added",
       counts.new_shaders, counts.existing_shaders, failed, counts.descriptions,
       stopwatch.milliseconds(), counts.shaders, counts.translations, counts.pipelines);
 }
