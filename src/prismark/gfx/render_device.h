@@ -42,6 +42,7 @@ struct DeviceFeatures {
 struct DeviceInfo {
   std::string adapter_name;
   uint32_t vendor_id = 0;
+  bool is_software = false;
   uint32_t api_version = 0;  // As VK_MAKE_API_VERSION packs it.
   uint32_t max_texture_2d_size = 0;
   uint32_t max_anisotropy = 1;

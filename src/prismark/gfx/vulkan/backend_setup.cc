@@ -220,6 +220,7 @@ bool Backend::CreateDevice(const DeviceDesc& desc) {
   info_ = {
       .adapter_name = properties_.deviceName,
       .vendor_id = properties_.vendorID,
+      .is_software = properties_.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU,
       .api_version = VK_API_VERSION_1_2,
       .max_texture_2d_size = limits().maxImageDimension2D,
       .max_anisotropy =

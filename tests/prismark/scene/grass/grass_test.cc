@@ -1,0 +1,300 @@
+#include "prismark/scene/grass/grass.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <map>
+
+#include "prismark/scene/grass/probe.h"
+#include "qor/base/text.h"
+#include "tests/support/gfx/gfx_test.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_state.h"
+#include "tests/support/temp_dir.h"
+
+namespace prismark {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Image;
+using test::Rgba8;
+
+constexpr uint32_t kWidth = 96, kHeight = 64;
+constexpr Rgba8 kGreen{40, 110, 20, 77}, kGrey{90, 90, 90, 77}, kBlue{20, 80, 200, 255};
+
+struct Tuft {
+  float x, y, z, size;
+  std::array<float, 3> colour;
+  float kind_and_seed, fade, padding[3];
+};
+
+// A gentle slope over 256 m around the origin, with a steep bank from x = 12 on.
+float GroundAt(float x, float z) { return 10 + 0.05f * z + std::clamp(x - 12, 0.0f, 20.0f); }
+
+class GrassTest : public test::GfxTest {
+ protected:
+  GrassTest() {
+    GrassMap(nullptr, 0, 0, 0, 0, -1);
+    EXPECT_TRUE(grass_.Initialize(device()));
+    terrain_ = {.captured = true,
+                .c20 = {256, 64, 256},
+                .c21 = {-128, 0, -128},
+                .c22 = {1, 1, 0, 0},
+                .depth_function = gfx::CompareFunction::kGreaterEqual,
+                .heightmap_width = 256,
+                .heightmap_unorm16 = true,
+                .partition_count = 1};
+    UseHeightmap(gfx::Format::R16_UNORM);
+    LookDown(/*from=*/35);
+  }
+
+  template <typename Texel>
+  gfx::Ref<gfx::Texture> UploadArray(const Image<Texel>& image, gfx::Format format) {
+    return device()->CreateTexture({.type = gfx::TextureType::k2DArray,
+                                    .width = image.width,
+                                    .height = image.height,
+                                    .format = format},
+                                   gfx::TextureData{gfx::AsBytes(image.texels)});
+  }
+  void UseHeightmap(gfx::Format format) {
+    const Image<uint16_t> heights(256, 256, [](uint32_t x, uint32_t z) {
+      return static_cast<uint16_t>(std::lround(GroundAt(x - 127.5f, z - 127.5f) / 64 * 65535));
+    });
+    terrain_.heightmap = gfx::Ref<gfx::TextureView>(UploadArray(heights, format)->shader_view());
+  }
+  // With x to the right and z up, and a right angle across each.
+  void LookDown(float from) {
+    Look({{{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0.1f}, {0, -1, 0, from}}});
+  }
+  void LookAlongZ(float from_z) {
+    Look({{{1, 0, 0, 0},
+           {0, 1.5f, 0, -1.5f * (GroundAt(0, from_z) + 1.7f)},
+           {0, 0, 0, 0.1f},
+           {0, 0, 1, -from_z}}});
+  }
+  void Look(const std::array<Float4, 4>& camera) {
+    terrain_.view = {camera, {1, 1, 1}, {}, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}};
+    terrain_.partitions[0] = {terrain_.view, 1};
+  }
+
+  void RunFrames(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      context()->UpdateTexture(color_, {}, gfx::TextureData{gfx::AsBytes(ground_.texels)});
+      context()->ClearDepthStencil(depth_->target_view(), ground_depth_, 0);
+      ASSERT_TRUE(grass_.Apply(context(), terrain_, color_, color_->target_view(), depth_,
+                               depth_->target_view(), ++frame_));
+      if (finished_) grass_.MarkWater(context(), finished_);
+      context()->FinishFrame();
+      context()->WaitForIdle();
+      clock_.Advance(frame_time_);
+    }
+  }
+
+  std::vector<Tuft> Tufts() {
+    const std::vector<uint32_t> lists = ReadBuffer(grass_.buffers().draw_arguments);
+    std::vector<Tuft> tufts;
+    for (const int list : {0, 4}) {
+      if (lists[list + 1] == 0) continue;
+      const auto part = ReadBuffer<Tuft>(grass_.buffers().instances, lists[list + 3] * sizeof(Tuft),
+                                         lists[list + 1]);
+      tufts.insert(tufts.end(), part.begin(), part.end());
+    }
+    return tufts;
+  }
+  // Grass all over a square of that side around (-5, -5).
+  void GiveMap(uint32_t side) {
+    GrassMap(std::vector<uint8_t>(side * side, 255).data(), side, side, -5 - side / 2.0f,
+             -5 - side / 2.0f, 1);
+  }
+  int PixelsOtherThan(Rgba8 pixel) {
+    const Image<Rgba8> picture = Read(color_);
+    return picture.texels.size() - std::ranges::count(picture.texels, pixel);
+  }
+
+  test::ManualClock clock_;
+  test::ScopedFlag radius_{"native_grass_radius", "45"};
+  Grass grass_;
+  TerrainFrame terrain_;
+  Image<Rgba8> ground_{kWidth, kHeight, kGreen};
+  float ground_depth_ = 0;
+  const gfx::Ref<gfx::Texture> color_ = MakeTarget(kWidth, kHeight);
+  const gfx::Ref<gfx::Texture> depth_ =
+      MakeTarget(kWidth, kHeight, gfx::Format::D32_FLOAT_S8X24_UINT);
+  gfx::Ref<gfx::Texture> finished_;
+  uint64_t frame_ = 0;
+  std::chrono::milliseconds frame_time_ = 100ms;
+};
+
+TEST_F(GrassTest, TheMapsTuftsStandOnDryAndGentleGroundInTheirGroundsColour) {
+  const test::ScopedFlag water("native_grass_water_level", "9"),
+      pixels("native_grass_pixels", "0.1");
+  const test::LogCapture log;
+  GrassMap(nullptr, 0, 0, 0, 0, 0);
+  RunFrames(3);
+  EXPECT_TRUE(Tufts().empty());
+
+  GiveMap(40);
+  RunFrames(5);
+  const std::vector<Tuft> tufts = Tufts();
+  // From the map's edge at x = -25 to the bank, and from the waterline at z = -14 to the edge.
+  const double expected = 0.7 * 36.9 * 29 / (0.45 * 0.45);
+  EXPECT_NEAR(tufts.size(), expected, 0.04 * expected);
+  for (const Tuft& tuft : tufts) {
+    ASSERT_TRUE(tuft.x >= -25 && tuft.x < 12 && tuft.y > 9.299f && tuft.z <= 15)
+        << tuft.x << ' ' << tuft.z;
+    ASSERT_NEAR(tuft.y, GroundAt(tuft.x, tuft.z), 0.25);
+  }
+  EXPECT_NEAR(tufts.front().colour[1], 110 / 255.0, 0.01);
+  EXPECT_EQ(log.Count("tufts laid out on the level's map (D152)"), 1);
+}
+
+TEST_F(GrassTest, WithoutAMapTuftsFadeInOnGroundThatIsSeenGreenAndDry) {
+  ground_ = {kWidth, kHeight,
+             [](uint32_t, uint32_t y) { return y < kHeight / 2 ? kGreen : kGrey; }};
+  ground_depth_ = 0.1f / 5;
+  RunFrames(4);
+  EXPECT_TRUE(Tufts().empty());
+  ground_depth_ = 0;
+  RunFrames();
+  EXPECT_THAT(Tufts(),
+              testing::AllOf(testing::Not(testing::IsEmpty()),
+                             testing::Each(testing::Field(&Tuft::fade, testing::Le(0.501)))));
+
+  finished_ =
+      UploadArray(Image<Rgba8>(2 * kWidth, 2 * kHeight,
+                               [](uint32_t x, uint32_t) { return x < kWidth ? kBlue : kGreen; }),
+                  gfx::Format::RGBA8_UNORM);
+  RunFrames(6);
+  const std::vector<Tuft> tufts = Tufts();
+  EXPECT_GT(tufts.size(), 500u);
+  for (const Tuft& tuft : tufts)
+    ASSERT_TRUE(tuft.x > -0.1f && tuft.z > -2) << tuft.x << ' ' << tuft.z;
+}
+
+TEST_F(GrassTest, ATuftStaysTheSamePlantFromRingToRingAndDoesNotPop) {
+  const test::ScopedFlag radius("native_grass_radius", "90"), pops("native_grass_pops", "true");
+  const auto counters = [&] { return ReadBuffer<grass::Counters>(grass_.buffers().counts)[0]; };
+  LookAlongZ(-60);
+  RunFrames(8);
+  frame_time_ = 16ms;
+  RunFrames();
+  // Just beyond where the first ring hands over.
+  std::map<std::pair<float, float>, float> far_tufts;
+  for (const Tuft& tuft : Tufts()) {
+    if (std::abs(tuft.x) < 8 && tuft.z > -21.5f && tuft.z < -20.5f)
+      far_tufts[{tuft.x, tuft.z}] = tuft.kind_and_seed;
+  }
+  const grass::Counters before = counters();
+  for (int step = 1; step <= 12; ++step) {
+    LookAlongZ(-60 + 0.25f * step);
+    RunFrames();
+  }
+  ASSERT_GT(far_tufts.size(), 4u);
+  for (const Tuft& tuft : Tufts()) {
+    if (far_tufts.contains({tuft.x, tuft.z}) && far_tufts[{tuft.x, tuft.z}] == tuft.kind_and_seed)
+      far_tufts.erase({tuft.x, tuft.z});
+  }
+  EXPECT_TRUE(far_tufts.empty());
+  const grass::Counters after = counters();
+  EXPECT_LT(
+      after.pops_by_decision + after.pops_by_fade - before.pops_by_decision - before.pops_by_fade,
+      (after.drawn - before.drawn) / 200);
+}
+
+TEST_F(GrassTest, NoListOverrunsAndNoMapIsTooLarge) {
+  const test::ScopedFlag flags[] = {{"native_grass_radius", "1440"},
+                                    {"native_grass_cell", "0.2"},
+                                    {"native_grass_density", "1"},
+                                    {"native_grass_pixels", "0.1"},
+                                    {"native_grass_fade_pass", "false"}};
+  terrain_.partition_count = 0;
+  LookDown(200);
+  const test::LogCapture log;
+  GiveMap(200);
+  RunFrames(5);
+  EXPECT_TRUE(log.Has("196608 tufts laid out on the level's map (of 3"));
+  EXPECT_LE(Tufts().size(), grass::kMostTufts);
+
+  const uint8_t cell = 255;
+  GrassMap(&cell, 1, 1, -1e9f, -1e9f, 2e9f);
+  RunFrames();
+  EXPECT_FALSE(Tufts().empty());
+  GrassMap(&cell, 1, 1, INFINITY, 0, 1);
+  RunFrames();
+  EXPECT_TRUE(log.Has("no level map"));
+}
+
+TEST_F(GrassTest, TheProbeReadsTheGuestsHeightsOutOfEachFormat) {
+  terrain_.partition_count = 0;
+  uint32_t asked = 0;
+  for (const auto& [format, x] : {std::pair{gfx::Format::R16_UNORM, -20.0f},
+                                  {gfx::Format::R16_FLOAT, -20.0f},
+                                  {gfx::Format::R16_SNORM, 50.0f}}) {
+    UseHeightmap(format);
+    GrassProbe(x, 70.3f, ++asked);
+    uint32_t id = 0;
+    float height = 0;
+    EXPECT_FALSE(GrassProbeResult(&id, &height));
+    RunFrames(4);
+    ASSERT_TRUE(GrassProbeResult(&id, &height));
+    EXPECT_EQ(id, asked);
+    EXPECT_NEAR(height, GroundAt(x, 70.3f), 0.01);
+  }
+}
+
+TEST_F(GrassTest, DrawsBladesBehindNearerThingsAndOnlyInThePartitionsThatTheyReach) {
+  GiveMap(10);
+  LookAlongZ(-11);
+  RunFrames(2);
+  EXPECT_GT(PixelsOtherThan(kGreen), 300);
+  for (const Rgba8& pixel : Read(color_).texels) ASSERT_EQ(pixel[3], 77);
+
+  terrain_.partitions[0].view.viewport.max_depth = 0.1f / 30;
+  RunFrames();
+  EXPECT_EQ(PixelsOtherThan(kGreen), 0);
+  LookAlongZ(-11);
+  ground_depth_ = 0.1f / 0.3f;
+  RunFrames();
+  EXPECT_EQ(PixelsOtherThan(kGreen), 0);
+}
+
+TEST_F(GrassTest, DrawsThePlantFilesPicturesUpright) {
+  // Red above and nothing below.
+  PlantFile file{16, {{.pixels = std::vector<uint8_t>(4 * 16 * 16), .color = {0.5f, 0.5f, 0.5f}}}};
+  for (int i = 0; i < 16 * 8; ++i)
+    file.kinds[0].pixels[4 * i] = file.kinds[0].pixels[4 * i + 3] = 255;
+  const test::TempDir folder;
+  folder.Write("plants", qor::AsText(file.Serialize()));
+  const test::ScopedFlag path("native_grass_textures", (folder / "plants").native()),
+      tall("native_grass_height", "5");
+  GiveMap(4);
+  LookAlongZ(-15);
+  RunFrames(2);
+  const Image<Rgba8> picture = Read(color_);
+  EXPECT_LT(picture.at(kWidth / 4, kHeight / 2 - 10)[1], 10);
+  EXPECT_EQ(picture.at(kWidth / 4, kHeight / 2 + 5), kGreen);
+}
+
+TEST(GrassPlants, ThinLeavesKeepTheirCoverageAndColourInEveryLevel) {
+  std::vector<uint8_t> pixels(4 * 64 * 64);
+  for (size_t i = 0; i < 64 * 64; ++i) {
+    const bool is_leaf = i % 2 == 0 && i / 64 % 2 == 0;
+    std::ranges::copy(is_leaf ? Rgba8{0, 200, 0, 255} : Rgba8{255, 0, 255, 0}, &pixels[4 * i]);
+  }
+  const auto levels = grass::MakePlantMips(pixels, 64);
+  ASSERT_EQ(levels.size(), 5u);
+  EXPECT_THAT(std::span(levels.back()).first(4), testing::ElementsAre(0, 200, 0, testing::Ge(127)));
+}
+
+TEST(GrassRings, FollowTheReachAndNeverExceedTheirGrid) {
+  for (const auto& [reach, count] :
+       {std::pair{1.0, 1u}, {45.4, 1u}, {90, 2u}, {360, 4u}, {1e9, 6u}}) {
+    EXPECT_EQ(grass::Rings::For(reach, 0.45).count, count) << reach;
+  }
+  const grass::Rings fine = grass::Rings::For(100, 0.2);
+  EXPECT_EQ(fine.cells_across, 256u);
+  EXPECT_EQ(fine.Level(2, {-0.1, 0, 0.1}), grass::Pack(4 * 90.0 / 255, -129, -128, 100));
+}
+
+}  // namespace
+}  // namespace prismark
