@@ -1,6 +1,7 @@
 #include "prismark/device/display_gamma.h"
 
 #include "tests/support/gfx/gfx_test.h"
+#include "tests/support/gpu/refusing_graphics.h"
 #include "tests/support/log_capture.h"
 
 namespace prismark {
@@ -9,33 +10,12 @@ namespace {
 using namespace qor::system;
 using test::Float4;
 
-class GraphicsWithRamp final : public IGraphicsSystem {
+class GraphicsWithRamp final : public test::RefusingGraphics {
  public:
   bool GetGammaRamp(GammaRamp& out) override {
     out = ramp;
     return reports;
   }
-
-  bool SetupPresentation(qor::ui::WindowedAppContext*) override { return false; }
-  bool SetupGuestGpu(KernelState*) override { return false; }
-  bool has_presentation() const override { return false; }
-  qor::ui::GraphicsProvider* provider() const override { return nullptr; }
-  qor::ui::Presenter* presenter() const override { return nullptr; }
-  void SetInterruptCallback(uint32_t, uint32_t) override {}
-  void InitializeRingBuffer(uint32_t, uint32_t) override {}
-  void EnableReadPointerWriteBack(uint32_t) override {}
-  bool SetDrawObserver(GpuDrawObserver, void*) override { return false; }
-  bool SetHostRendering(bool) override { return false; }
-  bool SetOcclusionQueryResolver(GpuOcclusionQueryResolver, void*) override { return false; }
-  bool SetSignalGate(GpuSignalGate, void*) override { return false; }
-  void NoteSwapIssued() override {}
-  bool GetSwapCounts(uint64_t&, uint64_t&) const override { return false; }
-  bool SetSwapObserver(GpuSwapObserver, void*) override { return false; }
-  void InitializeShaderStorage(const std::filesystem::path&, uint32_t, bool) override {}
-  void Shutdown() override {}
-  std::string name() const override { return {}; }
-  void ClearCaches() override {}
-  void InvalidateGpuMemory() override {}
 
   GammaRamp ramp;
   bool reports = true;

@@ -22,12 +22,16 @@ TitleWindow::TitleWindow(Renderer renderer, std::string_view options, std::strin
                    environment);
 }
 
+std::string TitleWindow::FindWindow() const {
+  return std::string(qor::Trim(
+      Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program_->pid())})));
+}
+
 Picture TitleWindow::WaitForPicture(std::string_view name,
                                     const std::function<bool(const Picture&)>& is_wanted) {
   Picture picture;
   if (!program_->WaitFor("sample: started")) return picture;
-  const std::string window(qor::Trim(
-      Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program_->pid())})));
+  const std::string window = FindWindow();
   std::ignore = WaitUntil([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return is_wanted(picture = GrabWindow(window));

@@ -20,6 +20,8 @@ class TitleWindow {
               const std::vector<std::string>& environment = {});
 
   Program& program() { return *program_; }
+  // Its id as xdotool takes it, once it is on the screen.
+  std::string FindWindow() const;
 
   // The first picture of the window that `is_wanted` accepts, or the last one after a generous
   // limit. It is also saved as a screenshot of that name.

@@ -1,0 +1,344 @@
+// Hand-made commands on a real device, read back against hand arithmetic.
+
+#include "prismark/core/executor.h"
+
+#include <gmock/gmock.h>
+
+#include "qor/graphics/guest/registers.h"
+#include "tests/support/gfx/x11_window.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_state.h"
+
+namespace prismark {
+namespace {
+
+using namespace qor::graphics;
+using namespace std::chrono_literals;
+using test::Rgba8;
+using Fetch = xenos::yu_gpu_texture_fetch_t;
+using Kind = RenderTargets::Kind;
+using Binding = HostTargets::Binding;
+
+constexpr uint32_t kWidth = 80, kHeight = 32;
+constexpr uint32_t kAddress = 0x100000;
+constexpr GuestSurface kColor{1, kWidth, 0, kWidth, kHeight};
+constexpr GuestSurface kDepth{2, kWidth, 100, kWidth, kHeight, /*depth=*/true};
+constexpr GuestColor kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1};
+constexpr Rgba8 kRed8{255, 0, 0, 255}, kGreen8{0, 255, 0, 255}, kBlack8{0, 0, 0, 255};
+constexpr ResolveFlags kFromDepth{ResolveFlags::kDepthSource};
+constexpr uint32_t kClearsColor = 0x100, kClearsDepth = 0x200;
+
+Fetch Texture(uint32_t width = kWidth, uint32_t height = kHeight,
+              xenos::TextureFormat format = xenos::TextureFormat::k_8_8_8_8) {
+  return Fetch{.format = format,
+               .base_address = kAddress >> xenos::kTexturePageSizeLog2,
+               .size = ToWord(xenos::TextureSize2D{width - 1, height - 1}),
+               .swizzle = xenos::kTextureSwizzleXYZW,
+               .dimension = xenos::DataDimension::k2DOrStacked};
+}
+
+class Execution : public testing::Test {
+ protected:
+  explicit Execution(const RenderScale& scale = {}) {
+    const HostWindow host{window_.native(), [this](bool height) {
+                            return height ? window_.height() : window_.width();
+                          }};
+    if (!render_.device.Create(host, false, [this](auto& desc) { messages_.Attach(desc); }) ||
+        !render_.blitter.Initialize(render_.render_device())) {
+      qor::FatalError("no device");
+    }
+    render_.targets.Initialize(render_.render_device(), scale);
+    render_.resolved.Initialize(render_.render_device(), scale);
+    gpu_.emplace(render_.context());
+  }
+
+  template <typename Payload>
+  void Run(const Payload& payload) {
+    executor_.Execute({payload});
+  }
+  void Fill(const GuestColor& color, std::optional<GuestRect> rect = {},
+            const GuestSurface& surface = kColor) {
+    Run(ClearCommand{.surfaces = {.color = {surface}}, .rect = rect, .color = color});
+  }
+  void FillDepth(double depth, uint8_t stencil = 0, std::optional<GuestRect> rect = {}) {
+    Run(ClearCommand{{.depth = kDepth}, true, true, rect, {}, depth, stencil});
+  }
+
+  ResolvedTexture& Resolved() { return *render_.resolved.FindNewest(kAddress); }
+  gfx::Texture* Target(const GuestSurface& surface) { return render_.targets.Get(surface)->texture; }
+
+  // The host pixels that have this value must make up exactly that rectangle.
+  template <typename Texel>
+  static void ExpectArea(const test::Image<Texel>& image, const Texel& value,
+                         const GuestRect& host) {
+    for (int32_t y = 0; y < std::ssize(image.texels) / image.width; ++y) {
+      for (int32_t x = 0; x < static_cast<int32_t>(image.width); ++x) {
+        const bool inside = x >= host.left && x < host.right && y >= host.top && y < host.bottom;
+        ASSERT_EQ(image.at(x, y) == value, inside) << x << ", " << y;
+      }
+    }
+  }
+
+  const Profile profile_{.output_width = kWidth, .output_height = kHeight,
+                         .box_2d_after_composite = true};
+  test::LogCapture log_;
+  test::GfxMessages messages_;
+  test::X11Window window_{200, 64};
+  RenderContext render_{profile_};
+  CommandQueue queue_;
+  Handshake handshake_;
+  Executor executor_{render_, queue_, handshake_, {}};
+  std::optional<test::Gpu> gpu_;
+};
+
+class Scaled : public testing::WithParamInterface<RenderScale>, public Execution {
+ protected:
+  Scaled() : Execution(GetParam()) {}
+
+  // For even rows, which scale without rounding.
+  static GuestRect Host(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    const auto [x, y] = GetParam();
+    return {int32_t(left * x), int32_t(top * y), int32_t(right * x), int32_t(bottom * y)};
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(, Scaled, testing::Values(RenderScale{1, 1}, RenderScale{2, 1.5f}),
+                         [](const auto& info) { return info.index == 0 ? "Plain" : "Uneven"; });
+
+TEST_P(Scaled, ClearsAreCutToTheTarget) {
+  const std::pair<GuestRect, GuestRect> kCases[] = {
+      {{4, 2, 10, 8}, Host(4, 2, 10, 8)},
+      {{-5, 20, 9000, INT32_MAX}, Host(0, 20, kWidth, kHeight)},
+      {{10, 2, 4, 8}, {}},
+      {{100, 100, 200, 200}, {}},
+  };
+  for (const auto& [rect, host] : kCases) {
+    Fill(kGreen);
+    Fill(kRed, rect);
+    ExpectArea(gpu_->Read(Target(kColor)), kRed8, host);
+  }
+}
+
+TEST_P(Scaled, AResolveCopiesItsRectangleToItsPoint) {
+  Fill(kRed, GuestRect{10, 4, 30, 12});
+  Run(ResolveCommand{.source = kColor,
+                     .source_rect = GuestRect{20, 2, 9000, 9000},
+                     .destination = Texture(16, 16),
+                     .destination_point = GuestPoint{8, 4}});
+  // The texture's edge cuts it.
+  ExpectArea(gpu_->Read(Resolved().texture), kRed8, Host(8, 6, 16, 14));
+
+  Fill(kGreen);
+  for (const GuestRect& outside : {GuestRect{kWidth, 0, 99, 8}, {INT32_MIN, 0, INT32_MAX, 8}}) {
+    Run(ResolveCommand{.source = kColor, .source_rect = outside, .destination = Texture(16, 16)});
+    ExpectArea(gpu_->Read(Resolved().texture), kGreen8, {});
+  }
+}
+
+TEST_P(Scaled, AResolveSwapsAndScalesColorsIntoACubeFace) {
+  Fill({0.2f, 0.4f, 0, 0.2f});
+  Fetch cube = Texture(16, 16);
+  cube.dimension = xenos::DataDimension::kCube;
+  Run(ResolveCommand{.source = kColor,
+                     .destination = cube,
+                     .slice = 3,
+                     .copy_dest_info = ToWord(
+                         reg::RB_COPY_DEST_INFO{.copy_dest_exp_bias = 1, .copy_dest_swap = 1})});
+  EXPECT_THAT(gpu_->Read(Resolved().texture, 0, 3).texels, testing::Each(Rgba8{0, 204, 102, 102}));
+  EXPECT_THAT(gpu_->Read(Resolved().texture, 0, 2).texels, testing::Each(Rgba8{}));
+}
+
+TEST_P(Scaled, AFixedPointTargetIsBroughtToItsTexturesRange) {
+  constexpr auto kFormat = xenos::TextureFormat::k_16_16_16_16;
+  constexpr GuestSurface kFixed{1, kWidth, 5 << 16, kWidth, kHeight};
+  Fill({8, 8, 8, 8}, {}, kFixed);
+  Run(ResolveCommand{.source = kFixed,
+                     .destination = Texture(8, 8, kFormat),
+                     .copy_dest_info = ToWord(reg::RB_COPY_DEST_INFO{.copy_dest_format = kFormat})});
+  EXPECT_NEAR(gpu_->ReadFloats(Resolved().view_2d).at(1, 1)[0], 0.25, 1e-3);
+}
+
+TEST_P(Scaled, AMultisampledSurfaceReadsTheLaterTargetOverItsMemory) {
+  constexpr GuestSurface kHalf{3, kWidth / 2 | 2 << 16, 0, kWidth / 2, kHeight / 2};
+  const ResolveCommand resolve{.source = kHalf, .destination = Texture(kWidth / 2, kHeight / 2)};
+  Fill(kGreen, {}, kHalf);
+  Fill(kRed, GuestRect{8, 4, 24, 16});
+  Run(resolve);
+  ExpectArea(gpu_->Read(Resolved().texture), kRed8, Host(4, 2, 12, 8));
+  Fill(kGreen, {}, kHalf);
+  Run(resolve);
+  EXPECT_THAT(gpu_->Read(Resolved().texture).texels, testing::Each(kGreen8));
+}
+
+TEST_P(Scaled, DepthIsAlsoPackedOnceItHasBeenReadAsWords) {
+  const ResolveCommand resolve{.flags = kFromDepth,
+                               .source = kDepth,
+                               .destination = Texture(kWidth, kHeight, xenos::TextureFormat::k_24_8)};
+  FillDepth(0);
+  FillDepth(1, 0x5A, GuestRect{2, 2, 6, 4});
+  Run(resolve);
+  ExpectArea(gpu_->Read<float>(Resolved().texture), 1.0f, Host(2, 2, 6, 4));
+  EXPECT_FALSE(Resolved().packed_written);
+  Resolved().packed_wanted = true;
+  Run(resolve);
+  ExpectArea(gpu_->Read(Resolved().packed_texture), {0x5A, 255, 255, 255}, Host(2, 2, 6, 4));
+}
+
+TEST_P(Scaled, ColorWordsOverADepthSurfaceBecomeItsDepth) {
+  constexpr GuestSurface kOverDepth{3, kWidth, kDepth.color_depth_info, kWidth, kHeight};
+  const ResolveCommand resolve{.flags = kFromDepth,
+                               .source = kDepth,
+                               .destination = Texture(kWidth, kHeight, xenos::TextureFormat::k_24_8)};
+  FillDepth(0.5);
+  Fill({0, 1, 1, 1}, GuestRect{4, 2, 10, 6}, kOverDepth);
+  Run(resolve);
+  // The halves of a depth tile lie the other way round.
+  ExpectArea(gpu_->Read<float>(Resolved().texture), 1.0f, Host(44, 2, 50, 6));
+
+  // Depth that is written later holds.
+  FillDepth(0);
+  Run(resolve);
+  EXPECT_THAT(gpu_->Read<float>(Resolved().texture).texels, testing::Each(0));
+}
+
+TEST_P(Scaled, ASkippedResolveStillClears) {
+  Fetch volume = Texture();
+  volume.dimension = xenos::DataDimension::k3D;
+  for (const auto& [destination, level] : {std::pair{Texture(), 1u}, {volume, 0u}}) {
+    Fill(kGreen);
+    FillDepth(0);
+    Run(ResolveCommand{.flags = {kClearsColor | kClearsDepth},
+                       .source = kColor,
+                       .depth_surface = kDepth,
+                       .source_rect = GuestRect{2, 2, 8, 6},
+                       .destination = destination,
+                       .level = level,
+                       .clear_color = kRed,
+                       .clear_depth = 1});
+    ExpectArea(gpu_->Read(Target(kColor)), kRed8, Host(2, 2, 8, 6));
+    ExpectArea(gpu_->ReadFloats(Target(kDepth)), {1, 0, 0, 1}, Host(2, 2, 8, 6));
+  }
+  Run(FrameEndCommand{1});
+  EXPECT_TRUE(log_.Has("4 clears, 0 resolves (2 skipped"));
+  EXPECT_EQ(render_.resolved.size(), 0);
+}
+
+TEST_F(Execution, ADestinationEndsWithGuestMemory) {
+  Fetch last_page = Texture(2048, 2048);
+  last_page.base_address = 0x1FFFF;
+  Run(ResolveCommand{.source = kColor, .destination = last_page});
+  EXPECT_EQ(render_.resolved.FindNewest(0x1FFFF000)->covered_bytes, 0x1000);
+}
+
+TEST_F(Execution, ASurfacesTargetDependsOnItsUse) {
+  constexpr GuestSurface kMap{3, 80, 200, 64, 64, /*depth=*/true};
+  render_.targets.set_scale(Kind::kShadow, {2, 2});
+  HostTargets targets(render_);
+  EXPECT_EQ(targets.TargetFor(kMap)->width, 64);
+  EXPECT_EQ(targets.TargetFor(kMap, Binding::kNoColor)->width, 128);
+  EXPECT_EQ(targets.TargetFor(kMap)->width, 128);
+  EXPECT_EQ(targets.TargetFor(kMap, Binding::kWithColor)->width, 64);
+  EXPECT_EQ(targets.TargetFor(kDepth, Binding::kNoColor)->width, kWidth);
+
+  targets.BeginTiling({.tile_count = 2, .width = 40, .height = 64});
+  EXPECT_EQ(targets.TargetFor(kColor)->width, kWidth);
+  EXPECT_EQ(targets.TargetFor(kColor)->height, 64);
+  EXPECT_EQ(targets.TargetFor({}), nullptr);
+  targets.EndTiling({});
+  EXPECT_EQ(targets.TargetFor(kColor)->height, kHeight);
+}
+
+TEST_F(Execution, AReducedViewIsEnlargedAtItsEnd) {
+  render_.modes.reduced = true;
+  render_.targets.set_scale(Kind::kReduced, {0.5f, 0.5f});
+  Fill(kGreen);
+  Run(ViewCommand{ViewProjection{}});
+  Fill(kRed);
+  EXPECT_THAT(gpu_->Read(Target(kColor)).texels, testing::Each(kGreen8));
+  Run(UpscalePointCommand{});
+  EXPECT_THAT(gpu_->Read(Target(kColor)).texels, testing::Each(kRed8));
+}
+
+TEST_F(Execution, The2dLayerFollowsTheComposite) {
+  HudLayer hud(render_);
+  const HostTarget* screen = render_.targets.Get(kColor);
+  const auto is_2d = [&] { return hud.SettingsForDraw(screen).hud_2d_after_composite; };
+  EXPECT_FALSE(is_2d()) << "nothing needs placing";
+
+  const test::ScopedFlag small("prismark_hud_scale", "30");
+  EXPECT_EQ(hud.SettingsForDraw(nullptr).hud_scale, 0.5f);
+  EXPECT_TRUE(is_2d()) << "a frame of menus";
+  hud.OnSceneCopy();
+  EXPECT_FALSE(is_2d()) << "the composite";
+  EXPECT_TRUE(is_2d());
+  hud.EndFrame();
+  EXPECT_FALSE(is_2d()) << "the next scene";
+  hud.EndFrame();
+  EXPECT_TRUE(is_2d());
+}
+
+class Presenting : public Execution {
+ protected:
+  void Present(const GuestColor& color, uint64_t swap_number = 0) {
+    Fill(color);
+    Run(ResolveCommand{.source = kColor, .destination = Texture()});
+    Run(PresentCommand{Texture(), swap_number});
+  }
+  test::Image<Rgba8> Shown() {
+    render_.context()->WaitForIdle();
+    return window_.Grab();
+  }
+
+  test::ManualClock clock_;
+};
+
+TEST_F(Presenting, FitsThePictureBetweenBlackBars) {
+  Present(kRed);
+  ExpectArea(Shown(), kRed8, {20, 0, 180, 64});
+  EXPECT_EQ(Shown().at(0, 0), kBlack8);
+  window_.Resize(160, 100);
+  Present(kRed);
+  ExpectArea(Shown(), kRed8, {0, 18, 160, 82});
+  Run(PresentCommand{});
+  EXPECT_THAT(Shown().texels, testing::Each(kBlack8));
+}
+
+TEST_F(Presenting, AFrameWaitsForItsSwap) {
+  const auto color = [&] { return Shown().at(100, 30); };
+  WaitingFrames& waiting = executor_.presenter().waiting_frames();
+  Present({0, 0, 0, 1});
+  Present(kRed, 1);
+  Present(kGreen, 2);
+  EXPECT_EQ(color(), kBlack8);
+  Present({0, 0, 1, 1}, 3);
+  EXPECT_EQ(color(), kRed8) << "only two may wait";
+  waiting.NoteSwapsExecuted(2);
+  Run(std::monostate{});
+  EXPECT_EQ(color(), kGreen8);
+  clock_.Advance(101ms);
+  Run(std::monostate{});
+  EXPECT_EQ(color(), (Rgba8{0, 0, 255, 255}));
+}
+
+TEST_F(Presenting, ReportsHitchesAndEverySixHundredthFrame) {
+  const test::ScopedFlag limit("prismark_hitch_ms", "50");
+  for (uint32_t frame = 1; frame <= 3; ++frame) {
+    clock_.Advance(frame == 3 ? 51ms : 50ms);
+    Present(kRed);
+    Run(FrameEndCommand{frame});
+  }
+  EXPECT_EQ(log_.Count("hitch"), 1);
+  EXPECT_TRUE(log_.Has("hitch: frame 3: 51.0 ms"));
+  for (uint32_t frame = 4; frame <= 601; ++frame) Run(FrameEndCommand{frame});
+  EXPECT_EQ(log_.Count("frames presented"), 2);
+  EXPECT_TRUE(log_.Has("frame 600: frame interval 50.50 ms average, 51.00 ms max"));
+}
+
+TEST_F(Execution, DrawsAreDroppedWithoutAGame) {
+  Run(DrawCommand{});
+  Run(DrawCommand{});
+  EXPECT_EQ(log_.Count("could not set up the draw path"), 1);
+}
+
+}  // namespace
+}  // namespace prismark
