@@ -56,7 +56,9 @@ void Executor::ExecuteResolve(const ResolveCommand& command) {
   const RendererTime time(render_.times, &FrameTimes::resolves);
   effects_.BeforeResolve(command);
   HostTarget* source = targets_.TargetFor(command.source);
+  if (source) effects_.AtResolveSource(command, *source);
   if (const std::optional<ResolveCopy> copy = resolver_.Copy(command, source)) {
+    effects_.AfterResolveCopy(command, *source, *copy);
     ResolvedTexture& texture = *copy->texture;
     if (command.scene_copy && command.slice == 0 &&
         render_.IsOutputSize(texture.guest_width, texture.guest_height)) {
@@ -85,7 +87,7 @@ void Executor::ExecutePresent(const PresentCommand& command) {
   const RendererTime time(render_.times, &FrameTimes::present);
   if (command.swap_number != 0) presenter_.ShowDueFrame(/*needs_room=*/true);
   hud_.EndFrame();
-  effects_.EndFrame();
+  effects_.EndFrame(command);
   presenter_.Present(command);
   ++render_.frame;
 }
@@ -108,6 +110,7 @@ void Executor::FreeUnused(uint32_t frame) {
   const uint64_t budget = std::max(0, FLAGS_prismark_resolved_memory_mb.Get()) * kMegabyte;
   const Freed targets = render_.targets.EndFrame(age);
   const Freed resolved = render_.resolved.EndFrame(age, budget);
+  if (targets.count != 0) effects_.ForgetTargets();
   if (targets.count == 0 && resolved.count == 0) return;
   QOR_LOG_INFO(
       "[prismark] renderer: frame {}: freed after a minute unused: {} render targets ({} MB), {} "

@@ -65,7 +65,9 @@ class Execution : public testing::Test {
   }
 
   ResolvedTexture& Resolved() { return *render_.resolved.FindNewest(kAddress); }
-  gfx::Texture* Target(const GuestSurface& surface) { return render_.targets.Get(surface)->texture; }
+  gfx::Texture* Target(const GuestSurface& surface) {
+    return render_.targets.Get(surface)->texture;
+  }
 
   // The host pixels that have this value must make up exactly that rectangle.
   template <typename Texel>
@@ -79,8 +81,8 @@ class Execution : public testing::Test {
     }
   }
 
-  const Profile profile_{.output_width = kWidth, .output_height = kHeight,
-                         .box_2d_after_composite = true};
+  const Profile profile_{
+      .output_width = kWidth, .output_height = kHeight, .box_2d_after_composite = true};
   test::LogCapture log_;
   test::GfxMessages messages_;
   test::X11Window window_{200, 64};
@@ -152,9 +154,10 @@ TEST_P(Scaled, AFixedPointTargetIsBroughtToItsTexturesRange) {
   constexpr auto kFormat = xenos::TextureFormat::k_16_16_16_16;
   constexpr GuestSurface kFixed{1, kWidth, 5 << 16, kWidth, kHeight};
   Fill({8, 8, 8, 8}, {}, kFixed);
-  Run(ResolveCommand{.source = kFixed,
-                     .destination = Texture(8, 8, kFormat),
-                     .copy_dest_info = ToWord(reg::RB_COPY_DEST_INFO{.copy_dest_format = kFormat})});
+  Run(ResolveCommand{
+      .source = kFixed,
+      .destination = Texture(8, 8, kFormat),
+      .copy_dest_info = ToWord(reg::RB_COPY_DEST_INFO{.copy_dest_format = kFormat})});
   EXPECT_NEAR(gpu_->ReadFloats(Resolved().view_2d).at(1, 1)[0], 0.25, 1e-3);
 }
 
@@ -171,9 +174,10 @@ TEST_P(Scaled, AMultisampledSurfaceReadsTheLaterTargetOverItsMemory) {
 }
 
 TEST_P(Scaled, DepthIsAlsoPackedOnceItHasBeenReadAsWords) {
-  const ResolveCommand resolve{.flags = kFromDepth,
-                               .source = kDepth,
-                               .destination = Texture(kWidth, kHeight, xenos::TextureFormat::k_24_8)};
+  const ResolveCommand resolve{
+      .flags = kFromDepth,
+      .source = kDepth,
+      .destination = Texture(kWidth, kHeight, xenos::TextureFormat::k_24_8)};
   FillDepth(0);
   FillDepth(1, 0x5A, GuestRect{2, 2, 6, 4});
   Run(resolve);
@@ -186,9 +190,10 @@ TEST_P(Scaled, DepthIsAlsoPackedOnceItHasBeenReadAsWords) {
 
 TEST_P(Scaled, ColorWordsOverADepthSurfaceBecomeItsDepth) {
   constexpr GuestSurface kOverDepth{3, kWidth, kDepth.color_depth_info, kWidth, kHeight};
-  const ResolveCommand resolve{.flags = kFromDepth,
-                               .source = kDepth,
-                               .destination = Texture(kWidth, kHeight, xenos::TextureFormat::k_24_8)};
+  const ResolveCommand resolve{
+      .flags = kFromDepth,
+      .source = kDepth,
+      .destination = Texture(kWidth, kHeight, xenos::TextureFormat::k_24_8)};
   FillDepth(0.5);
   Fill({0, 1, 1, 1}, GuestRect{4, 2, 10, 6}, kOverDepth);
   Run(resolve);
@@ -275,6 +280,37 @@ TEST_F(Execution, The2dLayerFollowsTheComposite) {
   EXPECT_FALSE(is_2d()) << "the next scene";
   hud.EndFrame();
   EXPECT_TRUE(is_2d());
+}
+
+TEST_F(Execution, ScopeResearchFollowsTwoScopedFrames) {
+  const test::ScopedEnv second_frame("PMX_SCOPE_RESEARCH", "2");
+  ScopeResearch research(render_);
+  Fill(kRed);
+  Run(ResolveCommand{.source = kColor, .destination = Texture()});
+  for (const bool followed : {false, true, true, false}) {
+    research.AtComposite(/*scoped=*/true, Target(kColor));
+    EXPECT_EQ(research.following(), followed);
+    research.AtPresent({Texture()}, /*scope_drawn=*/false);
+  }
+  // The composite, the same at the present, and the front buffer.
+  EXPECT_EQ(log_.Count("(80x32 format 28): (8, 8): FF 00 00 FF (46, 16): FF 00 00 FF"), 2 * 3);
+}
+
+TEST_F(Execution, TheNightFallsOnceOnTheCompositeWhateverIsShownMeanwhile) {
+  const test::ScopedFlag on("prismark_night", "true");
+  NightLook night(render_);
+  HostTarget& screen = *render_.targets.Get(kColor);
+  Fill({0.5f, 0.5f, 0.5f, 1});
+  night.CopyWorldDepth(*render_.targets.Get(kDepth));
+  night.AfterDraw(screen, {});
+  EXPECT_NEAR(gpu_->Read(screen.texture).at(0, 0)[0], 128, 1);
+  render_.device.FinishHiddenFrame();
+  night.OnSceneCopy();
+  night.AfterDraw(screen, {});
+  night.AfterDraw(screen, {});
+  EXPECT_LT(gpu_->Read(screen.texture).at(0, 0)[0], 64);
+  night.Report(1, 1);
+  EXPECT_TRUE(log_.Has("night applied 1 times in 1 frames, 1 with the world's depth"));
 }
 
 class Presenting : public Execution {

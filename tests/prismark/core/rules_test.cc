@@ -29,7 +29,8 @@ TEST(RenderScaleRule, FitsTheOutputWithinItsBounds) {
     return request;
   };
   const Case kCases[] = {
-      {on(3840, 2160), "3.0000 x 3.0000 (from the output): the game's 1280x720 rendered at 3840x2160"},
+      {on(3840, 2160),
+       "3.0000 x 3.0000 (from the output): the game's 1280x720 rendered at 3840x2160"},
       {on(2560, 1080, {.may_widen = true}),
        "2.0000 x 1.5000 (from the output, filling it: the game's cameras widened by 1.3333)"},
       {on(2560, 1080), "1.5000 x 1.5000 (from the output)"},

@@ -45,7 +45,8 @@ class Start : public testing::Test {
 
   const test::ScopedFlag on_{"prismark", "true"};
   const std::unique_ptr<ui::WindowedAppContext> app_ = ui::WindowedAppContext::Create();
-  const std::unique_ptr<ui::Window> window_ = ui::Window::Create(*app_, {.width = 640, .height = 270});
+  const std::unique_ptr<ui::Window> window_ =
+      ui::Window::Create(*app_, {.width = 640, .height = 270});
   Profile profile_ = PlainProfile();
   Graphics graphics_;
   test::LogCapture log_;
@@ -75,7 +76,8 @@ TEST_F(Start, GivesTheWindowBackWhenItMayNotDraw) {
   graphics_.hands_over = false;
   EXPECT_FALSE(Run() || Renders());
   EXPECT_TRUE(graphics_.window_given_back);
-  EXPECT_TRUE(log_.Has("cannot turn host rendering off (SDK patch missing?); the Xenos path draws"));
+  EXPECT_TRUE(
+      log_.Has("cannot turn host rendering off (SDK patch missing?); the Xenos path draws"));
 }
 
 TEST_F(Start, GivesTheWindowBackWithoutADevice) {
@@ -95,7 +97,8 @@ TEST_F(Start, RunsInlineWithoutASignalGate) {
   const test::ScopedFlag swaps("prismark_present_with_swaps", "true");
   graphics_.has_gate = false;
   ASSERT_TRUE(Run());
-  EXPECT_TRUE(log_.Has("on the game's render thread; frames are shown when the game calls Present"));
+  EXPECT_TRUE(
+      log_.Has("on the game's render thread; frames are shown when the game calls Present"));
   EXPECT_EQ(graphics_.gate, nullptr);
 }
 

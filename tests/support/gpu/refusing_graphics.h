@@ -17,7 +17,9 @@ class RefusingGraphics : public qor::system::IGraphicsSystem {
   void EnableReadPointerWriteBack(uint32_t) override {}
   bool SetDrawObserver(qor::system::GpuDrawObserver, void*) override { return false; }
   bool SetHostRendering(bool) override { return false; }
-  bool SetOcclusionQueryResolver(qor::system::GpuOcclusionQueryResolver, void*) override { return false; }
+  bool SetOcclusionQueryResolver(qor::system::GpuOcclusionQueryResolver, void*) override {
+    return false;
+  }
   bool SetSignalGate(qor::system::GpuSignalGate, void*) override { return false; }
   void NoteSwapIssued() override {}
   bool GetSwapCounts(uint64_t&, uint64_t&) const override { return false; }

@@ -4,8 +4,10 @@
 
 #include "prismark/core/effects/layer_motion.h"
 #include "prismark/core/effects/main_view.h"
+#include "prismark/core/effects/night_look.h"
+#include "prismark/core/effects/opaque_effects.h"
 #include "prismark/core/effects/scene_antialiasing.h"
-#include "prismark/core/resolver.h"
+#include "prismark/core/effects/scope_steps.h"
 
 namespace prismark {
 
@@ -27,25 +29,39 @@ class SceneEffects {
   void AfterDraw(const DrawCommand& command, std::span<const GuestCopy> copies,
                  const SurfaceTargets& targets);
 
-  // Before the source's target is chosen, since the end of the view changes which that is.
+  // The steps of a resolve. The first comes before the source's target is chosen, since the end of
+  // the view changes which that is.
   void BeforeResolve(const ResolveCommand& command);
+  void AtResolveSource(const ResolveCommand& command, const HostTarget& source);
+  void AfterResolveCopy(const ResolveCommand& command, const HostTarget& source,
+                        const ResolveCopy& copy);
   void OnSceneCopy(const ResolveCopy& copy);
 
   // The end of the main view; nothing while none is open.
   void UpscaleScene();
-  // At the present.
-  void EndFrame();
+  void EndFrame(const PresentCommand& command);
+  // Some render targets have been freed.
+  void ForgetTargets() { opaque_.ForgetTargets(); }
 
   // Of the passes over the scene, but for the main view's own.
   void Report(uint32_t frame, uint32_t frames);
   MainView& main_view() { return main_view_; }
 
  private:
+  void ApplyOpaqueEffects();
+
   RenderContext& render_;
   HostTargets& targets_;
   SceneAntialiasing antialiasing_{render_};
   MainView main_view_{render_, targets_, antialiasing_.upscaler()};
+  OpaqueEffects opaque_{render_, main_view_};
+  NightLook night_{render_};
+  ScopeSteps scope_{render_};
   LayerMotion layer_motion_{render_};
+
+  TerrainFrame terrain_;
+  // As this frame's main view has left it.
+  CoveredView view_depth_;
 };
 
 }  // namespace prismark

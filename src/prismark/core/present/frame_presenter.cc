@@ -71,14 +71,10 @@ bool FramePresenter::EnsureFrameImage(gfx::Ref<gfx::Texture>& image) {
   return image != nullptr;
 }
 
-ResolvedTexture* FramePresenter::FindFrontBuffer(const PresentCommand& command) {
-  if (!command.front_buffer) return nullptr;
-  return render_.resolved.FindNewest(BaseAddress(*command.front_buffer));
-}
-
 void FramePresenter::PresentFrontBuffer(const PresentCommand& command, gfx::TextureView* target) {
   render_.context()->ClearRenderTarget(target, {0, 0, 0, 1});
-  ResolvedTexture* front_buffer = FindFrontBuffer(command);
+  if (!command.front_buffer) return;
+  ResolvedTexture* front_buffer = render_.resolved.FindNewest(BaseAddress(*command.front_buffer));
   if (!front_buffer || !front_buffer->view_2d) return;
   front_buffer->last_use = render_.resolved.frame();
   ComposePicture(*front_buffer, static_cast<uint32_t>(command.front_buffer->format),

@@ -36,8 +36,6 @@ class FramePresenter {
   // UI thread, once presents have ended.
   void DetachOverlay() { overlay_.Detach(); }
 
-  // Null when nothing has been resolved there.
-  ResolvedTexture* FindFrontBuffer(const PresentCommand& command);
   void Present(const PresentCommand& command);
   // With `needs_room`, also when no further frame could wait.
   void ShowDueFrame(bool needs_room = false);

@@ -73,13 +73,16 @@ INSTANTIATE_TEST_SUITE_P(, NativePicture, testing::ValuesIn(kModes),
 
 TEST(NativeTitle, CountsGuestPixelsAtAnyScaleAndFollowsTheWindow) {
   constexpr uint32_t kBackdrop = 0x333333;
-  TitleWindow run(Renderer::kNative, "scene queries", "cvar.window_width = 2560\ncvar.window_height = 1440");
+  TitleWindow run(Renderer::kNative, "scene queries",
+                  "cvar.window_width = 2560\ncvar.window_height = 1440");
   ASSERT_TRUE(run.program().WaitFor("render scale 2.0000 x 2.0000"));
   EXPECT_TRUE(run.program().WaitFor("query counted 9216 samples"));
 
   test::Xdotool({"windowsize", run.FindWindow(), "1000", "360"});
   const auto is_fitted = [&](const Picture& shown) {
-    const auto is_backdrop = [&](uint32_t x) { return test::IsNear(shown.At(x, 350), kBackdrop, 2); };
+    const auto is_backdrop = [&](uint32_t x) {
+      return test::IsNear(shown.At(x, 350), kBackdrop, 2);
+    };
     return shown.width == 1000 && shown.At(179, 350) == 0 && is_backdrop(180) && is_backdrop(819) &&
            shown.At(820, 350) == 0;
   };

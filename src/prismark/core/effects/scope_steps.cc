@@ -1,0 +1,101 @@
+#include "prismark/core/effects/scope_steps.h"
+
+#include <cmath>
+
+#include "prismark/core/notes/game_notes.h"
+#include "qor/logging/log.h"
+
+namespace prismark {
+namespace {
+
+struct NotedView {
+  bool unzoomed() const { return amount > 0.97f; }
+  bool zoomed() const { return amount < 0.6f; }
+
+  ScopeCamera camera;
+  float amount = 1;
+};
+
+std::optional<NotedView> ActiveView() {
+  NotedView view;
+  ScopeCamera& camera = view.camera;
+  const bool active = ScopeView(camera.right.data(), camera.up.data(), camera.back.data(),
+                                camera.tan_half_fov, view.amount);
+  return active ? std::optional(view) : std::nullopt;
+}
+
+gfx::Rect LensOf(const HostTarget& target) {
+  const float radius = Scope::kLensRadius * target.height;
+  const auto start = [&](uint32_t size) { return std::floor(size / 2.0f - radius); };
+  const auto span = [&](uint32_t size) { return std::ceil(size / 2.0f + radius) - start(size); };
+  return {static_cast<int32_t>(start(target.width)), static_cast<int32_t>(start(target.height)),
+          static_cast<uint32_t>(span(target.width)), static_cast<uint32_t>(span(target.height))};
+}
+
+}  // namespace
+
+void ScopeSteps::OnSceneCopy() { owed_ = ActiveView().has_value(); }
+
+void ScopeSteps::AfterDraw(HostTarget* color, const CoveredView& view_depth) {
+  const bool is_mask = render_.draw->TakeScopeMaskSeen();
+  if (!render_.IsOutputSized(color)) return;
+  const bool is_composite = std::exchange(owed_, false);
+  if (color->samples != 1) return;
+  if (is_composite) AtComposite(*color, view_depth);
+  if (is_mask) AtMask(*color);
+  research_.AfterDraw(color->texture);
+}
+
+void ScopeSteps::AtComposite(const HostTarget& color, const CoveredView& view_depth) {
+  const std::optional<NotedView> view = ActiveView();
+  if (!view) return;
+  if (view->unzoomed()) {
+    const RendererTime time(render_.times, &FrameTimes::effects);
+    scope_.Remember(render_.render_device(), render_.context(), color.texture, view->camera,
+                    view_depth.view, view_depth.ShareFrom(CoveredView::Of(render_, color)).data());
+  }
+  ScopeWatch& watch = render_.draw->settings().scope;
+  watch.mask = true;
+  watch.research = research_.AtComposite(view->zoomed(), color.texture);
+  watch.research_draws = 0;
+}
+
+void ScopeSteps::AtMask(HostTarget& color) {
+  const std::optional<NotedView> view = ActiveView();
+  if (!view) return;
+  if (!view->zoomed()) {
+    ++unzoomed_masks_;
+    return;
+  }
+  const RendererTime time(render_.times, &FrameTimes::effects);
+  research_.BeforeScopePass(color.texture);
+  scope_.Apply(render_.render_device(), render_.context(), color.texture, color.target_view,
+               view->camera);
+  research_.AfterScopePass(color.texture);
+  render_.Stamp(color);
+  render_.draw->settings().scope.lens = LensOf(color);
+  drawn_ = true;
+}
+
+void ScopeSteps::EndFrame(const PresentCommand& command) {
+  using Research = ScopeWatch::Research;
+  if (render_.draw) {
+    render_.draw->settings().scope = {
+        .mask = ActiveView().has_value(),
+        .research = research_.following() ? Research::kAfterPresent : Research::kOff};
+  }
+  research_.AtPresent(command, drawn_);
+  owed_ = drawn_ = false;
+}
+
+void ScopeSteps::Report(uint32_t frame, uint32_t frames) {
+  const uint64_t pictures = scope_.TakePictures();
+  const uint32_t unzoomed = std::exchange(unzoomed_masks_, 0);
+  if (pictures == 0 && unzoomed == 0) return;
+  QOR_LOG_INFO(
+      "[prismark] renderer: frame {}: the picture in picture scope drawn in {} of {} frames, the "
+      "game's scoped picture {} times without a scope's zoom (D168)",
+      frame, pictures, frames, unzoomed);
+}
+
+}  // namespace prismark
