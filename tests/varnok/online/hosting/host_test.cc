@@ -161,7 +161,7 @@ TEST_F(Hosting, ALockedMatchLetsInOnePlayerForEachRightKnock) {
 }
 
 TEST_F(Hosting, StrangersReachNothingAndDisturbNobody) {
-  qor::SetLogLevel(qor::LogLevel::kWarning);
+  qor::SetConsoleLogLevel(qor::LogLevel::kWarning);
   LinkClient player("ticket"), stranger("guess");
   Join(player);
   std::mt19937 random(2);
@@ -171,10 +171,12 @@ TEST_F(Hosting, StrangersReachNothingAndDisturbNobody) {
   for (int i = 0; i < 30000; ++i) {
     std::string datagram = seeds[random() % 3];
     if (random() % 2) datagram[random() % datagram.size()] = random();
-    Send(datagram.substr(0, random() % 2 ? datagram.size() : random() % datagram.size()),
-         2 + random() % 600);
+    // Few ports give each peer a history; many make peers without end.
+    const uint16_t port = 2 + random() % (i < 20000 ? 200 : 60000);
+    Send(datagram.substr(0, random() % 2 ? datagram.size() : random() % datagram.size()), port);
   }
-  EXPECT_LE(host_.peers().size(), 257u);
+  EXPECT_EQ(host_.peers().size(), 257u);
+  for (const Peer& peer : host_.peers()) EXPECT_FALSE(peer.server_socket());
 
   Send(player.GamePacket("good"));
   uint8_t buffer[64];
