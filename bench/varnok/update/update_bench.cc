@@ -1,9 +1,15 @@
 #include <fmt/core.h>
 
+#include <cmath>
+#include <fstream>
+
 #include "bench/support/ratio.h"
+#include "qor/base/file.h"
+#include "qor/base/text.h"
 #include "tests/support/web/http_server.h"
 #include "varnok/steam/shortcut_list.h"
 #include "varnok/steam/steam_input.h"
+#include "varnok/update/download.h"
 #include "varnok/update/sha256.h"
 #include "varnok/web/http.h"
 
@@ -52,6 +58,31 @@ void CurlToFile(benchmark::State& state) {
 }
 BENCHMARK(CurlToFile)->UseRealTime();
 
+uint64_t StatusKilobytes(std::string_view field) {
+  const std::string status = qor::ReadTextFile("/proc/self/status").value();
+  return qor::LeadingInteger<uint64_t>(status.substr(status.find(field) + field.size()));
+}
+
+// What a checked download adds to the resident memory at its peak, in sizes of the asset.
+double PeakMemoryOfFetch() {
+  test::HttpServer server;
+  const test::TempDir dir;
+  {
+    std::string asset(kDownloadSize, 'x');
+    asset.replace(0, 4, "\177ELF");
+    server.Serve("asset", asset);
+    server.Serve("sums", update::Sha256Of(qor::AsBytes(asset)) + "  asset\n");
+  }
+  const update::Release release{"1", server.Url("asset"), server.Url("sums"), kDownloadSize};
+  // Starts the kernel's record of the peak anew.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const uint64_t before = StatusKilobytes("VmRSS:");
+  ByteCounter downloaded, total;
+  std::string error;
+  if (!update::FetchFile(release, dir / "asset", downloaded, total, error)) return INFINITY;
+  return (StatusKilobytes("VmHWM:") - before) * 1024.0 / kDownloadSize;
+}
+
 void RewriteList(benchmark::State& state) {
   using steam::Node;
   const Node entry =
@@ -73,6 +104,7 @@ BENCHMARK(EditConfig)->Arg(20)->Arg(200);
 const bench::Ratio kRatios[] = {
     {"FileSha256 against sha256sum", "HashFile", "Sha256sum", 1 / 0.7},
     {"HttpGet against curl into a file", "Download", "CurlToFile", 2},
+    {"peak memory of a download against its size", PeakMemoryOfFetch, 1.25},
     {"shortcut list, ten times the entries", "RewriteList/200", "RewriteList/20", 12},
     {"Steam Input edit, ten times the apps", "EditConfig/200", "EditConfig/20", 12},
 };

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "prismark/draw/storage/pipeline_storage.h"
 #include "qor/base/file.h"
 #include "qor/base/text.h"
 #include "tests/support/log_capture.h"
@@ -78,6 +79,32 @@ TEST(PipelineUpload, SendsTheListWithoutShadersUntilItIsAccepted) {
               testing::HasSubstr("Content-Type: application/gzip\nX-VN-Install: " + id +
                                  "X-VN-Version: 0.4.6.2\nX-VN-Api: vulkan\n"
                                  "X-VN-Levels: PortArea2,aXb\n"));
+}
+
+TEST(PipelineUpload, UnderstandsTheFileThatTheRendererWrites) {
+  namespace storage = prismark::storage;
+  const test::TempDir user;
+  prismark::PipelineStorage file;
+  storage::Records records;
+  qor::CreateFolders(user / "prismark");
+  ASSERT_TRUE(file.Open(user / "prismark/4E2B7D30.pipelines", records));
+  for (const uint64_t hash : {1, 2}) {
+    file.AddShader(/*type=*/0, hash, std::vector<uint32_t>(3 * hash, 0x50505050));
+    file.AddTranslation(/*type=*/0, hash, /*modification=*/7);
+    file.AddPipeline({.vertex_hash = hash, .vertex_modification = 7});
+  }
+  file.Flush();
+  test::HttpServer server;
+  server.Serve("up", "", 200);
+
+  UploadOnce(user.path(), user.path(), server.Url("up"));
+
+  const std::string list = qor::RunProcess({{"gzip", "-dc", server.PostedBody()}})->output;
+  EXPECT_EQ(storage::ReadRecords(qor::AsBytes(list), records), list.size());
+  EXPECT_THAT(records.shaders, testing::IsEmpty());
+  EXPECT_EQ(records.translations.size(), 2u);
+  ASSERT_EQ(records.pipelines.size(), 2u);
+  EXPECT_EQ(records.pipelines[1].vertex_hash, 2u);
 }
 
 }  // namespace
