@@ -62,6 +62,22 @@ class LastError {
   }};
 };
 
+// Marks in the log when the window has its first picture, by which the start can be timed.
+class FirstFrameNote final : public ui::ImGuiDialog {
+ public:
+  FirstFrameNote(ui::ImGuiDrawer* drawer, ui::WindowedAppContext& context)
+      : ImGuiDialog(drawer), context_(context) {}
+
+ private:
+  void OnDraw(ImGuiIO&) override {
+    // The frame has been presented by the time the loop comes round.
+    context_.CallInUIThreadDeferred([] { QOR_LOG_DEBUG("The first frame has been shown"); });
+    Close();
+  }
+
+  ui::WindowedAppContext& context_;
+};
+
 }  // namespace
 
 QorApp::QorApp(ui::WindowedAppContext& context, std::string name, const PPCImageInfo& image)
@@ -96,8 +112,7 @@ QorApp::Failure QorApp::SetUpEnvironment() {
   if (!paths_.user_data_root.empty() && !ProvideWritableFolder(paths_.user_data_root)) {
     return fmt::format(
         "The folder {} cannot be written. Move the program to a folder of your own, or name "
-        "another "
-        "with --user_data_root.",
+        "another with --user_data_root.",
         paths_.user_data_root.native());
   }
   SetLogLevel(ParseLogLevel(FLAGS_log_level.Get()).value_or(LogLevel::kInfo));
@@ -146,6 +161,7 @@ bool QorApp::AttachPresenter() {
   imgui_drawer_->SetImmediateDrawer(immediate_drawer_.get());
   imgui_drawer_->SetPresenter(presenter);
   window_->SetPresenter(presenter);
+  imgui_drawer_->EmplaceDialog<FirstFrameNote>(context_);
   return true;
 }
 

@@ -32,6 +32,19 @@ TEST(Start, AClientKeepsItsLogInTheUserFolderAndEndsWithItsWindow) {
   }
 }
 
+TEST(Start, TheEndOfTheGamesMainThreadIsNoError) {
+  const Installation installation;
+  installation.Replace("game/sample.txt", "frames 1\n");
+  installation.Replace("bin/user/varnok-settings.txt", "launcher_setup = done\n");
+  for (const char* teardown : {"QOR_FULL_TEARDOWN=0", "QOR_FULL_TEARDOWN=1"}) {
+    // Hidden, so that no message box waits for an answer to so early an end.
+    Program client(installation, {"--vn_launcher=false", "--window_start=hidden"}, {teardown});
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_THAT(client.output(),
+                HasSubstr("Quitting: the game's main thread ended (Execution complete)"));
+  }
+}
+
 TEST(Start, TheShaderSelfTestRunsInPlaceOfTheGame) {
   const Installation installation;
   Program program(installation, {}, {"PMX_SHADER_TEST=1"});
