@@ -34,6 +34,12 @@ struct LauncherState {
   // The game may not sign in until the player has started it.
   bool holds_game = false;
   bool game_started = false;
+  // The player asked for the game from the home page, for a join or the tutorial.
+  bool game_start_asked = false;
+  // The stored pipelines are made behind the joining page, not on the shaders page.
+  bool shaders_behind_join = false;
+  // When the starting page was opened.
+  double starting_since = 0;
   std::function<void()> start_game;
   // Negative until the intro's first frame.
   double intro_started_at = -1;

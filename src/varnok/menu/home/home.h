@@ -1,6 +1,7 @@
 // The home page and the pages beneath it, as the frame and the other pages see them.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -56,5 +57,8 @@ void CheckForUpdateWhenStale(GameMenu& menu);
 void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view server_name);
 // The version and the state of its update, for the foot of the pages.
 std::string UpdateNote(GameMenu& menu);
+
+// The log file that this run writes, which the report page shows.
+std::filesystem::path LogFile(const GameMenu& menu);
 
 }  // namespace varnok::menu

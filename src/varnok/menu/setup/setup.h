@@ -23,4 +23,22 @@ void BeginAccount(GameMenu& menu, bool in_setup);
 // A name that was saved while the game ran, and holds from its next start; empty when none was.
 std::string_view PendingName(GameMenu& menu);
 
+// Whether the stored pipelines were made for this version of the program.
+bool ShadersPreparedForPlay(const GameMenu& menu);
+
+// Hands a link or a file to the desktop's opener in a child process. An empty one opens nothing.
+void OpenUrl(std::string_view link);
+
+// The Add-to-Steam question, which the ready step and the home page share.
+// Starts the check whether the game is in the Steam library, once for each menu.
+void CheckSteamOnce(GameMenu& menu);
+// Draws the question and its job while either shows. True while it holds the page's input.
+bool SteamDialog(Frame& frame);
+// Opens the question, unless a job is still at work or waits for its answer.
+void OpenSteamDialog(GameMenu& menu);
+// The question shows, or a job of it is kept.
+bool SteamDialogBusy(GameMenu& menu);
+// The game is known to be in the Steam library.
+bool SteamAdded(GameMenu& menu);
+
 }  // namespace varnok::menu

@@ -18,5 +18,12 @@ void AfterIntro(GameMenu& menu) {
 }
 void BeginAccount(GameMenu& menu, bool in_setup) {}
 std::string_view PendingName(GameMenu& menu) { return {}; }
+bool ShadersPreparedForPlay(const GameMenu& menu) { return true; }
+void OpenUrl(std::string_view link) {}
+void CheckSteamOnce(GameMenu& menu) {}
+bool SteamDialog(Frame& frame) { return false; }
+void OpenSteamDialog(GameMenu& menu) {}
+bool SteamDialogBusy(GameMenu& menu) { return false; }
+bool SteamAdded(GameMenu& menu) { return false; }
 
 }  // namespace varnok::menu

@@ -1,0 +1,211 @@
+#include "varnok/menu/home/home_cards.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "qor/base/text.h"
+#include "varnok/guest/tick_rate.h"
+#include "varnok/menu/core/game_menu.h"
+#include "varnok/menu/maker_config.h"
+#include "varnok/menu/online/online.h"
+#include "varnok/menu/setup/setup.h"
+#include "varnok/menu/widgets/widgets.h"
+
+namespace varnok::menu {
+namespace {
+
+// The minutes in the field at which each rank begins.
+constexpr std::array<int, 23> kMinutes{0,    10,   25,   45,   70,   100,  140, 190,
+                                       250,  320,  400,  500,  620,  760,  920, 1100,
+                                       1300, 1550, 1850, 2200, 2600, 3100, 3700};
+constexpr int kTopRank = 23;
+constexpr std::string_view kFallbackMap = "Wake Island";
+
+bool HasRoom(const ServerInfo& server) {
+  return server.tick != 75 && server.tick != 100 && server.players < server.max_players;
+}
+
+bool AtOurTick(const ServerInfo& server, int tick_rate) {
+  return (server.tick == 60 ? 60 : 30) == tick_rate;
+}
+
+std::string StatusText(const ServerInfo* server, bool online) {
+  if (!online) return "THE SERVER LIST IS NOT REACHABLE RIGHT NOW";
+  if (!server) return "NO SERVER WITH ROOM RIGHT NOW";
+  return fmt::format("{} · {} / {} PLAYERS{}", server->official ? "OFFICIAL" : "COMMUNITY",
+                     server->players, server->max_players,
+                     server->ping >= 0 ? fmt::format(" · {} MS", server->ping) : "");
+}
+
+std::string ServerLine(const ServerInfo* server) {
+  if (!server) return "Quick Play joins the busiest server with room.";
+  if (server->next_map.empty()) return server->name;
+  return fmt::format("{} · next map {}", server->name, server->next_map);
+}
+
+bool QuickPlayCard(Frame& frame, bool online) {
+  GameMenu& menu = frame.menu;
+  ImDrawList* draw = frame.draw;
+  const Stage& stage = frame.stage;
+  const kit::Fonts& fonts = *kit::GetFonts();
+  const float s = stage.scale;
+  const ServerList::Servers servers = menu.server_list.servers();
+  const ServerInfo* server = FavouredServer(*servers, TickRate());
+  const std::string_view map = server ? std::string_view(server->map) : kFallbackMap;
+
+  const Rect card = stage.Box(427, 93, 1232, 380);
+  draw->PushClipRect(card.min, card.max, true);
+  MapPicture(frame, stage.Box(427, 93, 1232, 270), map);
+  draw->PopClipRect();
+  constexpr std::string_view kTag = "QUICK PLAY · THE BUSIEST SERVER WITH ROOM";
+  const float tag_width = kit::SpacedWidth(fonts.bold, 10.25f * s, kTag, s);
+  kit::Fill(draw, Rect::Sized(stage.At(447, 113), {tag_width + 22 * s, 22 * s}), kit::kPlate);
+  kit::Spaced(draw, fonts.bold, 10.25f * s, stage.At(458, 117), kit::kChalk, kTag, s);
+
+  kit::PaperArt(draw, stage.Box(427, 270, 1232, 380));
+  kit::Spaced(draw, fonts.caption, 11.25f * s, stage.At(447, 284), kit::kInkFaint,
+              StatusText(server, online), 2 * s);
+  kit::GameText(draw, kit::GameFont::HeadlineLarge, 32 * s, stage.At(447, 301), kit::kInk,
+                qor::ToUpper(map));
+  kit::Text(draw, fonts.plain, 13.75f * s, stage.At(447, 344), kit::kInkSoft, ServerLine(server));
+  const bool pressed =
+      GreenButton(frame, stage.Box(1042, 288, 1212, 328), kit::Button::A, "QUICK PLAY");
+  if (!menu.notice.text.empty() && frame.now - menu.notice.at < 8) {
+    kit::Text(draw, fonts.plain, 12.75f * s, stage.At(447, 362), kit::kInkRed, menu.notice.text);
+  }
+  return pressed;
+}
+
+void PlaytestNotice(Frame& frame) {
+  ImDrawList* draw = frame.draw;
+  const Stage& stage = frame.stage;
+  const kit::Fonts& fonts = *kit::GetFonts();
+  const float s = stage.scale;
+  const Rect strip = stage.Box(427, 396, 1232, 437);
+  kit::PaperArt(draw, strip);
+  kit::Fill(draw, {strip.min, {strip.min.x + 5 * s, strip.max.y}}, kit::kStampRed);
+  const float picture = kit::ArtAt(draw, "corsair", {stage.At(443, 0).x, strip.centre().y}, 30 * s);
+  constexpr std::string_view kTitle = "PLAYTEST NOTICE";
+  const ImVec2 title(stage.At(443, 0).x + picture + 14 * s, strip.min.y + 16 * s);
+  const float title_width = kit::SpacedWidth(fonts.caption, 10.5f * s, kTitle, 2 * s);
+  kit::Spaced(draw, fonts.caption, 10.5f * s, title, kit::kStampRed, kTitle, 2 * s);
+  const ImVec2 text(title.x + title_width + 18 * s, strip.min.y + 12 * s);
+  kit::Wrapped(draw, fonts.plain, 13.25f * s, text, kit::kInk,
+               "New: planes fly with the mouse. Left and right roll, back and forward pitch, A and "
+               "D the rudder. Tell us how it feels.",
+               strip.max.x - 14 * s - text.x);
+}
+
+void RankMark(Frame& frame, int rank) {
+  const Stage& stage = frame.stage;
+  const ImVec2 centre = stage.At(731, 501);
+  const std::string name = fmt::format("rank_{:02}", rank);
+  const float height = 64 * stage.scale;
+  const float width = kit::ArtAt(frame.draw, name, centre, height, kit::kWhite, /*paint=*/false);
+  if (width <= 0) return RankBadge(frame, centre, rank);
+  kit::ArtAt(frame.draw, name, centre - ImVec2(width / 2, 0), height);
+}
+
+void ServiceRecord(Frame& frame) {
+  GameMenu& menu = frame.menu;
+  ImDrawList* draw = frame.draw;
+  const Stage& stage = frame.stage;
+  const kit::Fonts& fonts = *kit::GetFonts();
+  const float s = stage.scale;
+  const Rect card = stage.Box(427, 453, 779, 643);
+  kit::PaperArt(draw, card);
+  draw->PushClipRect(card.min, card.max, true);
+  kit::ArtAt(draw, "portrait_us_rifleman", stage.At(435, 556), 176 * s);
+  draw->PopClipRect();
+
+  const int rank = std::clamp(Rank(menu.settings), 1, kTopRank);
+  RankMark(frame, rank);
+  const double seconds = std::max(menu.settings.Number("match_seconds"), 0.0);
+  const auto minutes = static_cast<long long>(seconds / 60);
+  kit::Spaced(draw, fonts.caption, 10 * s, stage.At(558, 471), kit::kInkFaint, "SERVICE RECORD",
+              2 * s);
+  kit::Text(draw, fonts.bold, 15 * s, stage.At(558, 485), kit::kInk,
+            menu.settings.View("player_name", "Soldier"));
+  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 509), kit::kInkSoft,
+            fmt::format("{} · rank {} · Rifleman", kRanks[rank - 1], rank));
+  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 525), kit::kInkSoft,
+            fmt::format("{:.0f} score · {} h {:02d} min in the field", StatsScore(menu.settings),
+                        minutes / 60, minutes % 60));
+
+  const RankStep step = RankProgress(rank, seconds / 60);
+  const Rect bar = stage.Box(558, 549, 661, 555);
+  kit::Fill(draw, bar, 0x1e1b2422);
+  kit::Fill(draw, {bar.min, {bar.min.x + bar.width() * step.fraction, bar.max.y}}, kit::kGreen);
+  const std::string next =
+      rank < kTopRank ? fmt::format("{} MIN TO {}", step.minutes_left, qor::ToUpper(kRanks[rank]))
+                      : "THE TOP RANK";
+  kit::Spaced(draw, fonts.caption, 8.75f * s, stage.At(558, 561), kit::kInkFaint, next, 1.5f * s);
+}
+
+}  // namespace
+
+const ServerInfo* FavouredServer(const std::vector<ServerInfo>& servers, int tick_rate) {
+  const ServerInfo* best = nullptr;
+  for (const ServerInfo& server : servers) {
+    if (!HasRoom(server)) continue;
+    if (!best) {
+      best = &server;
+      continue;
+    }
+    const bool ours = AtOurTick(server, tick_rate), best_ours = AtOurTick(*best, tick_rate);
+    if ((ours && !best_ours) || (ours == best_ours && server.players > best->players)) {
+      best = &server;
+    }
+  }
+  return best;
+}
+
+RankStep RankProgress(int rank, double minutes) {
+  if (rank >= kTopRank) return {};
+  const int lo = kMinutes[std::max(rank, 1) - 1], hi = kMinutes[std::max(rank, 1)];
+  const double span = std::max(hi - lo, 1);
+  return {static_cast<float>(std::clamp((minutes - lo) / span, 0.0, 1.0)),
+          static_cast<int>(std::max(hi - minutes, 0.0) + 0.999)};
+}
+
+double StatsScore(const Settings& settings) {
+  double score = 0;
+  settings.ForEach("stat.", [&](std::string_view name, std::string_view value) {
+    const size_t comma = value.find(',');
+    if (!name.empty() && comma != value.npos) score += LeadingNumber(value.substr(comma + 1));
+  });
+  return score;
+}
+
+CardClicks DrawHomeCards(Frame& frame, bool online) {
+  GameMenu& menu = frame.menu;
+  const Stage& stage = frame.stage;
+  CardClicks clicks;
+  clicks.quick_play = QuickPlayCard(frame, online);
+  PlaytestNotice(frame);
+  ServiceRecord(frame);
+  const std::string community_body =
+      fmt::format("Playtest news, servers and bug reports: {}", ShortLink(Maker().community_link));
+  clicks.community = InfoCard(frame, stage.Box(795, 453, 1005, 643),
+                              {.kind = Info::Kind::kCommunity,
+                               .button = kit::Button::X,
+                               .tag = "COMMUNITY",
+                               .title = "Join our Discord",
+                               .body = community_body});
+  const bool added = SteamAdded(menu);
+  clicks.steam = InfoCard(
+      frame, stage.Box(1021, 453, 1232, 643),
+      {.kind = Info::Kind::kSteam,
+       .button = kit::Button::Y,
+       .tag = "SHORTCUT",
+       .title = added ? "Added to Steam" : "Add to Steam",
+       .body = added
+                   ? "In your Steam library, with the game's artwork."
+                   : "A shortcut with the game's artwork and controller support in Big Picture."});
+  return clicks;
+}
+
+}  // namespace varnok::menu

@@ -1,0 +1,23 @@
+// What the home page does in each of its frames besides drawing: the automatic update checks, the
+// what's-new notes and the join on a server's own backend. Each takes the time as an argument.
+#pragma once
+
+namespace varnok::menu {
+
+class GameMenu;
+
+// Checks again after a failed download or a check without answer, on a widening schedule, and when
+// the page is reached with an answer that is over ten minutes old.
+void UpdateOnMenu(GameMenu& menu, double now, double gap);
+// Whether a question or the Add-to-Steam dialog holds the page, so that nothing opens over it.
+bool HomeHeld(GameMenu& menu);
+// Opens the update page once the downloaded update is ready.
+void ReadyUpdateJump(GameMenu& menu);
+// Opens the what's-new pop-up once after a change of version.
+void WhatsNewTick(GameMenu& menu);
+void OwnBackendTick(GameMenu& menu, double now);
+
+// In state Checked or Failed checks again; in state Ready opens the update page.
+void UpdateNow(GameMenu& menu);
+
+}  // namespace varnok::menu
