@@ -5,8 +5,8 @@
 #include "qor/base/text.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/home/home.h"
-#include "varnok/menu/home/tall_layout.h"
 #include "varnok/menu/home/home_state.h"
+#include "varnok/menu/home/tall_layout.h"
 #include "varnok/menu/widgets/widgets.h"
 
 namespace varnok::menu {
