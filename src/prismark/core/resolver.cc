@@ -245,7 +245,7 @@ void Resolver::Clear(const ResolveCommand& command, HostTarget* source) {
     targets_.ClearColorRect(*source, rect, *command.clear_color);
   }
   if (!command.flags.clears_depth()) return;
-  HostTarget* depth = command.flags.source() == ResolveFlags::kDepthSource
+  HostTarget* depth = command.flags.source() >= ResolveFlags::kDepthSource
                           ? source
                           : targets_.TargetFor(command.depth_surface);
   if (depth && depth->depth) {

@@ -226,6 +226,13 @@ TEST_P(Scaled, ASkippedResolveStillClears) {
   Run(FrameEndCommand{1});
   EXPECT_TRUE(log_.Has("4 clears, 0 resolves (2 skipped"));
   EXPECT_EQ(render_.resolved.size(), 0);
+
+  // Every source number from 4 on names the depth buffer, which the resolve then clears itself.
+  FillDepth(0);
+  Run(ResolveCommand{.flags = {(ResolveFlags::kDepthSource + 3) | kClearsDepth},
+                     .source = kDepth,
+                     .clear_depth = 1});
+  ExpectArea(gpu_->ReadFloats(Target(kDepth)), {1, 0, 0, 1}, Host(0, 0, kWidth, kHeight));
 }
 
 TEST_F(Execution, ADestinationEndsWithGuestMemory) {
