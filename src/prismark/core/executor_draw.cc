@@ -46,6 +46,8 @@ void Executor::ExecuteDraw(const DrawCommand& command, std::span<const uint8_t> 
     copies[i] = {copy.guest_address & qor::graphics::xenos::kPhysicalAddressMask,
                  copied_bytes.subspan(copy.offset, copy.size)};
   }
+  // What textures bound since the last draw have read is not this draw's.
+  render_.draw->TakePackedRead();
   render_.draw->Draw(OrEmpty(command.vertex_program), OrEmpty(command.pixel_program), copies,
                      targets, targets_.tiling());
   RecordPackedRead(targets);
