@@ -13,6 +13,11 @@ void Answer(T* out, const std::type_identity_t<T>& value) {
 
 }  // namespace
 
+const char* Describe() {
+  return "Prismark 0.6 (--prismark draws with Prismark, the Xenos path otherwise; trace and "
+         "observer)";
+}
+
 bool Renders() { return RunningRenderer::Get() != nullptr; }
 
 double AspectFactor() {

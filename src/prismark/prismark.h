@@ -34,6 +34,9 @@ void Shutdown();
 
 bool Renders();
 
+// What this renderer is, in one line.
+const char* Describe();
+
 // How much wider than the game's own the cameras must see; 1 without the renderer.
 double AspectFactor();
 

@@ -8,6 +8,7 @@
 #include "prismark/diagnostics/trace/trace.h"
 #include "prismark/diagnostics/verify/observer.h"
 #include "prismark/prismark.h"
+#include "qor/graphics/flags/mirror/flag_mirror.h"
 #include "qor/logging/log.h"
 
 namespace prismark {
@@ -32,6 +33,9 @@ bool StopRenderer() { return !g_parts || !g_parts->renderer || g_parts->renderer
 bool Initialize(const Profile& profile, qor::system::IGraphicsSystem* graphics,
                 qor::ui::Window* window, const std::filesystem::path& cache_root) {
   QOR_LOG_INFO("[prismark] profile: {} (XDK {})", profile.name, profile.xdk_version);
+  // The program's copy of the GPU code reads the plug-in's settings from here on, renderer or not;
+  // while the renderer runs they are taken again at each of its frame ends.
+  qor::graphics::RefreshMirroredFlags();
   g_parts = new Parts{profile, trace::Initialize(profile), observer::Initialize(profile, graphics),
                       Renderer::Start(profile, graphics, window, cache_root)};
   Renderer* renderer = g_parts->renderer.get();

@@ -1,11 +1,12 @@
 #include "prismark/core/renderer.h"
 
+#include <utility>
+
 #include "prismark/core/flags/flags.h"
 #include "prismark/core/start/host_window.h"
 #include "prismark/core/start/render_scale.h"
 #include "prismark/draw/pipelines/stored_progress.h"
 #include "qor/cvar/registry.h"
-#include "qor/graphics/flags/mirror/flag_mirror.h"
 #include "qor/logging/log.h"
 #include "qor/system/graphics_system.h"
 #include "qor/system/kernel_state.h"
@@ -69,7 +70,6 @@ std::unique_ptr<Renderer> Renderer::Start(const Profile& profile,
     return nullptr;
   }
   TurnOffPluginShaderStorage();
-  qor::graphics::RefreshMirroredFlags();
   renderer->InitializePasses(window);
   renderer->StartQueue();
   return renderer;
@@ -199,6 +199,7 @@ void Renderer::StartQueue() {
   if (with_swaps) idle = [this] { executor_.presenter().ShowDueFrame(); };
   queue_.Start(
       threaded, [this](Command& command) { executor_.Execute(command); }, idle);
+  raise_priority_ = FLAGS_prismark_raise_priority.Get();
   if (threaded) graphics_.SetSignalGate(SignalGate, this);
   if (with_swaps) graphics_.SetSwapObserver(ObserveSwap, this);
   QOR_LOG_INFO(
@@ -209,7 +210,12 @@ void Renderer::StartQueue() {
                  : "when the game calls Present");
 }
 
-void Renderer::SignalGate(void* renderer) { static_cast<Renderer*>(renderer)->queue_.WaitIdle(); }
+void Renderer::SignalGate(void* renderer) {
+  Renderer& self = *static_cast<Renderer*>(renderer);
+  thread_local bool raised = false;
+  if (self.raise_priority_ && !std::exchange(raised, true)) RaiseCurrentThreadPriority();
+  self.queue_.WaitIdle();
+}
 
 void Renderer::ObserveSwap(void* renderer, uint64_t executed) {
   Renderer& self = *static_cast<Renderer*>(renderer);

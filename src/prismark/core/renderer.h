@@ -59,6 +59,8 @@ class Renderer final : public RunningRenderer {
   static void ObserveSwap(void* renderer, uint64_t executed);
 
   qor::system::IGraphicsSystem& graphics_;
+  // Taken at the start, for the threads that call the signal gate.
+  bool raise_priority_ = false;
   RendererFacts facts_;
   Handshake handshake_;
   RenderContext render_;

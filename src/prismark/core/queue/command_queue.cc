@@ -153,4 +153,6 @@ std::chrono::nanoseconds CommandQueue::WaitConsumed(uint64_t target, WaitCounter
   return waited;
 }
 
+void RaiseCurrentThreadPriority() {}
+
 }  // namespace prismark

@@ -97,4 +97,8 @@ class CommandQueue {
   std::thread thread_;
 };
 
+// For a thread that waits for the renderer; each calls it once. This system leaves every thread's
+// priority as it is.
+void RaiseCurrentThreadPriority();
+
 }  // namespace prismark
