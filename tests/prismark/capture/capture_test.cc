@@ -3,7 +3,9 @@
 
 #include "prismark/capture/command_capture.h"
 #include "tests/support/direct3d/fake_device.h"
+#include "tests/support/gpu/refusing_graphics.h"
 #include "tests/support/log_capture.h"
+#include "varnok/guest/prismark_engine/profile.h"
 
 namespace prismark {
 namespace {
@@ -207,6 +209,57 @@ TEST_F(CaptureTest, AQueryNeedsItsSampleAddress) {
              PacketStream().Raw({0xC0012D01, 0x40325, 0x60}).Register(0x2325, 0x50));
   EXPECT_TRUE(Last<QueryCommand>().ends);
   EXPECT_EQ(Last<QueryCommand>().sample_address, 0x60u);
+}
+
+TEST_F(CaptureTest, APresentWaitsForTheSwapAfterTheLastOrForTheLastIssued) {
+  struct Swaps final : test::RefusingGraphics {
+    bool GetSwapCounts(uint64_t& issued_count, uint64_t& executed) const override {
+      issued_count = issued;
+      executed = 0;
+      return true;
+    }
+    uint64_t issued = 0;
+  } swaps;
+  CommandCapture capture(game_.profile(), queue_, {.swap_source = &swaps});
+  StartHooks(game_.profile(), {.renderer = &capture});
+  const auto present = [&](uint64_t issued) {
+    swaps.issued = issued;
+    game_.Call(Call::kPresent, {}, PacketStream().Interrupt());
+    // The frame's end follows it.
+    return std::get<PresentCommand>(commands_.at(commands_.size() - 2).payload).swap_number;
+  };
+  EXPECT_EQ(present(0), 1u);
+  EXPECT_EQ(present(5), 5u);
+  EXPECT_EQ(present(3), 6u);
+  StartHooks(game_.profile(), {});
+}
+
+TEST(RegisterRecord, RunsOfValuesShareAnEntryAndShadowsStayBigEndian) {
+  RegisterRecord record;
+  for (const uint32_t index : {10, 11, 12, 20}) record.Value(index, index + 1);
+  const uint32_t shadow = 0x78563412;
+  record.Shadow(21, std::span(&shadow, 1));
+  record.Value(22, 5);
+  EXPECT_THAT(record.words(), ElementsAre(0x2000003, 10, 11, 12, 13, 0x2000001, 20, 21, 0x1000001,
+                                          21, shadow, 0x2000001, 22, 5));
+  qor::graphics::RegisterFile registers;
+  ApplyRecord(record.words(), registers);
+  EXPECT_THAT(std::span(&registers[10], 3), ElementsAre(11, 12, 13));
+  EXPECT_THAT(std::span(&registers[20], 3), ElementsAre(21, 0x12345678, 5));
+}
+
+TEST(DeviceLayout, NamesAllThatItLacks) {
+  const test::LogCapture log;
+  DeviceLayout layout = varnok::PrismarkProfile().device_layout;
+  layout.fetch_dirty_slot0_bit = 63;
+  EXPECT_TRUE(DeviceLayoutComplete(layout, "renderer"));
+  EXPECT_FALSE(log.Has("lacks"));
+  layout.fetch_dirty_slot0_bit = 30;
+  layout.command_buffer_write = kUnknownOffset;
+  EXPECT_FALSE(DeviceLayoutComplete(layout, "renderer"));
+  EXPECT_TRUE(
+      log.Has("[prismark] renderer: the profile's device layout lacks command_buffer_write, "
+              "fetch_dirty_slot0_bit; off"));
 }
 
 }  // namespace
