@@ -24,31 +24,37 @@ constexpr double kStaleAnswer = 600;
 constexpr double kSixHours = 21600;
 constexpr double kOwnBackendPatience = 25;
 
-void Recheck(GameMenu& menu, UpdateChecks& checks, double now, bool failed) {
+std::optional<std::string_view> Recheck(UpdateChecks& checks, double now, bool failed) {
   const double wait = kWaits[std::min<size_t>(checks.retries, kWaits.size() - 1)];
-  if (now - checks.retry_at < wait) return;
+  if (now - checks.retry_at < wait) return std::nullopt;
   ++checks.retries;
   checks.retry_at = now;
-  CheckForUpdate(menu, failed ? "at the main menu, the last download failed"
-                              : "at the main menu, the last check had no answer");
+  return failed ? "at the main menu, the last download failed"
+                : "at the main menu, the last check had no answer";
 }
 
 }  // namespace
 
+std::optional<std::string_view> UpdateCheckDue(State state, bool up_to_date, UpdateChecks& checks,
+                                               double now, double gap) {
+  if (state == State::Failed && checks.retries < kFailedRetries) {
+    if (auto reason = Recheck(checks, now, /*failed=*/true)) return reason;
+  } else if (state == State::Checked && !up_to_date) {
+    if (auto reason = Recheck(checks, now, /*failed=*/false)) return reason;
+  } else if (state == State::Checked && gap > 0.5 && now - checks.checked_at > kStaleAnswer) {
+    return "the main menu reached, the last answer is over ten minutes old";
+  }
+  if (now - checks.checked_at > kSixHours) return "six hours since the last one";
+  return std::nullopt;
+}
+
 void UpdateOnMenu(GameMenu& menu, double now, double gap) {
-  UpdateChecks& checks = menu.State<UpdateChecks>();
   const update::Status& status = update::Get();
   const State state = status.state;
-  if (state == State::Failed && checks.retries < kFailedRetries) {
-    Recheck(menu, checks, now, /*failed=*/true);
-  } else if (state == State::Checked) {
-    if (status.message() != update::kUpToDate) {
-      Recheck(menu, checks, now, /*failed=*/false);
-    } else if (gap > 0.5 && now - checks.checked_at > kStaleAnswer) {
-      CheckForUpdate(menu, "the main menu reached, the last answer is over ten minutes old");
-    }
+  const bool up_to_date = state == State::Checked && status.message() == update::kUpToDate;
+  if (const auto reason = UpdateCheckDue(state, up_to_date, menu.State<UpdateChecks>(), now, gap)) {
+    CheckForUpdate(menu, *reason);
   }
-  if (now - checks.checked_at > kSixHours) CheckForUpdate(menu, "six hours since the last one");
 }
 
 bool HomeHeld(GameMenu& menu) {

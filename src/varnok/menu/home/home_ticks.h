@@ -2,12 +2,22 @@
 // what's-new notes and the join on a server's own backend. Each takes the time as an argument.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
+#include "varnok/update/update.h"
+
 namespace varnok::menu {
 
 class GameMenu;
+struct UpdateChecks;
 
-// Checks again after a failed download or a check without answer, on a widening schedule, and when
-// the page is reached with an answer that is over ten minutes old.
+// Why the home page checks for an update in this frame, if it does: again after a failed download
+// (three times a run) or a check without answer, on a widening schedule, when the page is reached
+// with an answer over ten minutes old, and every six hours. `gap` is the time since the page's
+// previous frame. Counts the re-checks in `checks`.
+std::optional<std::string_view> UpdateCheckDue(update::State state, bool up_to_date,
+                                               UpdateChecks& checks, double now, double gap);
 void UpdateOnMenu(GameMenu& menu, double now, double gap);
 // Whether a question or the Add-to-Steam dialog holds the page, so that nothing opens over it.
 bool HomeHeld(GameMenu& menu);

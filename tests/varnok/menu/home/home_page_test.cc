@@ -1,0 +1,152 @@
+#include "tests/support/menu/menu_test.h"
+#include "varnok/app/info/version.h"
+#include "varnok/menu/home/home.h"
+#include "varnok/menu/home/home_state.h"
+#include "varnok/update/update.h"
+
+namespace varnok::menu {
+namespace {
+
+using Key = qor::ui::VirtualKey;
+
+class HomePageTest : public test::MenuTest {
+ protected:
+  void StartHome(std::string_view settings_text = "player_name = Ada\n") {
+    Create(settings_text);
+    menu->launcher.mode = true;
+    menu->launcher.start_game = [this] { ++games_started; };
+    Show(Page::kLauncherHome);
+  }
+  bool QuitAsked() { return menu->State<QuitQuestion>().open; }
+
+  int games_started = 0;
+};
+
+TEST_F(HomePageTest, RowsWrapAndEachDeviceChoosesTheSelectedRow) {
+  StartHome();
+  Tap(kPadUp);
+  EXPECT_EQ(menu->menu_row, kHomeQuit);
+  ui.Press(Key::kDown);
+  EXPECT_EQ(menu->menu_row, kHomeQuickPlay);
+  // A pad press this soon after the key would count as its echo.
+  ui.RunFor(std::chrono::milliseconds(300));
+  for (int i = 0; i < kHomeUnlockables; ++i) Tap(kPadDown);
+  Tap(kPadA);
+  EXPECT_TRUE(log.Has("VN menu: UNLOCKABLES"));
+  EXPECT_EQ(menu->page, Page::kLauncherHome) << "the row is not usable yet";
+
+  // Rows 0 to 8 are 41 units high from y 93: HELP spans 421 to 462.
+  ClickAt(200, 440);
+  EXPECT_EQ(menu->page, Page::kHelp);
+  EXPECT_EQ(menu->menu_row, kHomeHelp);
+  EXPECT_EQ(games_started, 0);
+}
+
+TEST_F(HomePageTest, ARestingPointerLeavesTheSelectionToTheKeys) {
+  StartHome();
+  ui.MoveMouse(10, 10);
+  ui.MoveMouse(200, 235);
+  EXPECT_EQ(menu->menu_row, kHomeUnlockables);
+  Tap(kPadDown);
+  ui.RunFrames(3);
+  EXPECT_EQ(menu->menu_row, kHomeStats);
+}
+
+TEST_F(HomePageTest, TheQuitQuestionHoldsTheRowsAndQuitsOnlyWhenAnswered) {
+  StartHome();
+  Tap(kPadB);
+  ASSERT_TRUE(QuitAsked());
+  Tap(kPadDown);
+  EXPECT_EQ(menu->menu_row, kHomeQuickPlay) << "the arrows choose an answer";
+  Tap(kPadB);
+  EXPECT_FALSE(QuitAsked());
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(log.Has("VN menu: quit cancelled"));
+
+  Tap(kPadUp);
+  Tap(kPadA);
+  ASSERT_TRUE(QuitAsked());
+  Tap(kPadRight);
+  Tap(kPadA);
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(log.Has("VN menu: quit chosen"));
+}
+
+TEST_F(HomePageTest, TheHomePageIsTheMainMenuOnceTheGameIsUp) {
+  StartHome();
+  menu->launcher.mode = false;
+  game->stage = kStageSignIn;
+  Show(Page::kLauncherHome);
+  EXPECT_EQ(menu->page, Page::kLauncherHome);
+  game->stage = kStageMainMenu;
+  ui.RunFrames();
+  EXPECT_EQ(menu->page, Page::kMainMenu);
+  EXPECT_TRUE(log.Has("VN launcher: page main menu"));
+}
+
+TEST_F(HomePageTest, QuickPlayWithoutAListWaitsForOne) {
+  StartHome();
+  Tap(kPadA);
+  EXPECT_EQ(menu->notice.text, "Looking for a server...");
+  EXPECT_GT(menu->quick_join.until, 0);
+  EXPECT_TRUE(log.Has("VN menu: Quick Play"));
+}
+
+TEST_F(HomePageTest, AReadyUpdateOpensTheUpdatePageOnceTheQuestionIsAnswered) {
+  StartHome();
+  Tap(kPadB);
+  update::Get().SetState(update::State::Ready);
+  ui.RunFrames(2);
+  EXPECT_EQ(menu->page, Page::kLauncherHome);
+  Tap(kPadB);
+  ui.RunFrames();
+  EXPECT_EQ(menu->page, Page::kUpdate);
+}
+
+TEST_F(HomePageTest, WhatsNewOpensOnceAfterAVersionChangeAndScrollsWithinItsList) {
+  // One entry of the program's own changelog shows; the log calls the version seen before "?".
+  StartHome("launcher_setup = done\nlast_version = \nplayer_name = Ada\n");
+  ASSERT_TRUE(menu->popups.whats_new);
+  EXPECT_EQ(Saved("last_version"), VnVersion());
+  EXPECT_TRUE(log.Has("VN launcher: What's new opened (v0.4.6.2 after v?: 1 version)"));
+  WhatsNewView& view = menu->State<WhatsNewView>();
+  ASSERT_EQ(view.entries.size(), 1u);
+
+  Tap(kPadDown);
+  ui.RunFrames();
+  EXPECT_EQ(view.scroll, 0) << "a short list stays at its top";
+
+  static const std::vector<ChangelogEntry> kLong = [] {
+    std::string words, text;
+    for (int i = 0; i < 80; ++i) words += "word ";
+    for (int i = 9; i > 0; --i) {
+      text += fmt::format("## 0.{}.0 (1 May 2026): Release {}\n**New**\n- **A change.** {}\n", i, i,
+                          words);
+    }
+    return ParseChangelog(text);
+  }();
+  view.entries.clear();
+  for (const ChangelogEntry& entry : kLong) view.entries.push_back(&entry);
+  for (int i = 0; i < 30; ++i) Tap(kPadRightBumper);
+  ui.RunFrames();
+  const float bottom = view.scroll;
+  EXPECT_GT(bottom, 448);
+  Tap(kPadDown);
+  ui.RunFrames();
+  EXPECT_EQ(view.scroll, bottom) << "clamped to the end of the list";
+  ui.Screenshot("whatsnew-scrolled-to-the-end");
+  Tap(kPadX);
+  EXPECT_TRUE(view.all);
+  EXPECT_EQ(view.scroll, 0);
+  Tap(kPadA);
+  EXPECT_FALSE(menu->popups.whats_new);
+  EXPECT_TRUE(log.Has("VN launcher: What's new closed"));
+
+  Create("launcher_setup = done\nplayer_name = Ada\n" +
+         fmt::format("last_version = {}\n", VnVersion()));
+  Show(Page::kLauncherHome);
+  EXPECT_FALSE(menu->popups.whats_new);
+}
+
+}  // namespace
+}  // namespace varnok::menu
