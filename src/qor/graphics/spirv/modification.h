@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "qor/graphics/guest/xenos.h"
 #include "qor/graphics/shader/shader.h"
@@ -34,6 +35,8 @@ union SpirvModification {
 
     Shader::HostVertexShaderType host_vertex_shader_type : 4;
     xenos::TessellationMode tessellation_mode : 2;
+    // Named, so that a key built from a whole record has zeros in its spare bits.
+    uint32_t unused : 26 = 0;
 
     uint32_t GetPlaneCount() const {
       return std::min<uint32_t>(user_clip_plane_count, xenos::kMaxUserClipPlanes);
@@ -57,6 +60,7 @@ union SpirvModification {
     DepthStencilMode depth_stencil_mode : 3;
     // The generated position follows the host pixel's centre instead of its corner.
     uint32_t param_gen_texel_centre : 1;
+    uint32_t unused : 14 = 0;
   };
 
   explicit SpirvModification(uint64_t key = 0) : value(key) {}
@@ -66,5 +70,7 @@ union SpirvModification {
   Pixel pixel;
 };
 static_assert(sizeof(SpirvModification) == sizeof(uint64_t));
+static_assert(std::has_unique_object_representations_v<SpirvModification::Vertex>);
+static_assert(std::has_unique_object_representations_v<SpirvModification::Pixel>);
 
 }  // namespace qor::graphics
