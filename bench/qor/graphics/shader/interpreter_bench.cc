@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
 #include "qor/base/byte_order.h"
 #include "qor/graphics/shader/interpreter.h"
@@ -35,21 +36,27 @@ struct DiscardingSink : ShaderInterpreter::ExportSink {
   }
 };
 
-void Interpreted(benchmark::State& state) {
-  const auto scene = std::make_unique<Scene>();
-  const std::vector<uint32_t> words = sample::AssembleShader(
+const std::vector<uint32_t>& TransformShader() {
+  static const std::vector<uint32_t> words = sample::AssembleShader(
       "vfetch_full r1.xyz1, r0.x, vc0, DataFormat=FMT_32_32_32_FLOAT, Stride=3; alloc position;"
       "dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3");
+  return words;
+}
+
+void RunVertices(ShaderInterpreter& interpreter) {
+  for (uint32_t vertex = 0; vertex < kVertexCount; ++vertex) {
+    interpreter.temporaries()[0][0] = static_cast<float>(vertex);
+    interpreter.Execute();
+  }
+}
+
+void Interpreted(benchmark::State& state) {
+  const auto scene = std::make_unique<Scene>();
   DiscardingSink sink;
   ShaderInterpreter interpreter(scene->registers, scene->vertices);
   interpreter.SetExportSink(&sink);
-  interpreter.SetShader(xenos::ShaderType::kVertex, words);
-  for (auto _ : state) {
-    for (uint32_t vertex = 0; vertex < kVertexCount; ++vertex) {
-      interpreter.temporaries()[0][0] = static_cast<float>(vertex);
-      interpreter.Execute();
-    }
-  }
+  interpreter.SetShader(xenos::ShaderType::kVertex, TransformShader());
+  for (auto _ : state) RunVertices(interpreter);
 }
 BENCHMARK(Interpreted);
 
@@ -72,6 +79,20 @@ BENCHMARK(Plain);
 
 const bench::Ratio kInterpreter("an interpreted transform against plain C++", "Interpreted",
                                 "Plain", 40);
+
+double AllocationsOfInterpretedVertices() {
+  const auto scene = std::make_unique<Scene>();
+  DiscardingSink sink;
+  ShaderInterpreter interpreter(scene->registers, scene->vertices);
+  interpreter.SetExportSink(&sink);
+  interpreter.SetShader(xenos::ShaderType::kVertex, TransformShader());
+  const uint64_t before = bench::AllocationCount();
+  RunVertices(interpreter);
+  return static_cast<double>(bench::AllocationCount() - before);
+}
+
+const bench::Ratio kNoAllocation("allocations of 1024 interpreted vertices",
+                                 AllocationsOfInterpretedVertices, 0);
 
 }  // namespace
 }  // namespace qor::graphics

@@ -27,7 +27,7 @@ void ShaderInterpreter::Execute() {
   }
 }
 
-bool ShaderInterpreter::ExecuteControlFlowInstruction(const ucode::ControlFlowInstruction& cf) {
+bool ShaderInterpreter::ExecuteControlFlowInstruction(ucode::ControlFlowInstruction cf) {
   const auto branch = cf.As<ucode::ControlFlowBranchInstruction>();
   switch (cf.opcode()) {
     case CfOpcode::kNop:
@@ -63,7 +63,7 @@ bool ShaderInterpreter::ExecuteControlFlowInstruction(const ucode::ControlFlowIn
   return true;
 }
 
-bool ShaderInterpreter::ExecuteExec(const ucode::ControlFlowInstruction& cf) {
+bool ShaderInterpreter::ExecuteExec(ucode::ControlFlowInstruction cf) {
   if (!IsExecTaken(cf)) return true;
   const ucode::Clause clause = cf.clause();
   for (uint32_t slot = 0; slot < clause.count; ++slot) {
@@ -81,7 +81,7 @@ bool ShaderInterpreter::ExecuteExec(const ucode::ControlFlowInstruction& cf) {
   return !ucode::EndsShader(cf.opcode());
 }
 
-bool ShaderInterpreter::IsExecTaken(const ucode::ControlFlowInstruction& cf) const {
+bool ShaderInterpreter::IsExecTaken(ucode::ControlFlowInstruction cf) const {
   switch (cf.opcode()) {
     case CfOpcode::kExec:
     case CfOpcode::kExecEnd:

@@ -69,9 +69,9 @@ class ShaderInterpreter {
   };
 
   // Both return false when the run is over.
-  bool ExecuteControlFlowInstruction(const ucode::ControlFlowInstruction& cf);
-  bool ExecuteExec(const ucode::ControlFlowInstruction& cf);
-  bool IsExecTaken(const ucode::ControlFlowInstruction& cf) const;
+  bool ExecuteControlFlowInstruction(ucode::ControlFlowInstruction cf);
+  bool ExecuteExec(ucode::ControlFlowInstruction cf);
+  bool IsExecTaken(ucode::ControlFlowInstruction cf) const;
   bool IsBranchTaken(const ucode::ControlFlowBranchInstruction& branch) const;
   void StartLoop(const ucode::ControlFlowLoopStartInstruction& start);
   void EndLoop(const ucode::ControlFlowLoopEndInstruction& end);
@@ -85,7 +85,7 @@ class ShaderInterpreter {
                         const Float4& value);
 
   void ExecuteAluInstruction(ucode::AluInstruction alu);
-  Float4 ReadSource(const ucode::AluSource& source) const;
+  Float4 ReadSource(ucode::AluSource source) const;
   Float4 ExecuteVectorOperation(const ucode::AluInstruction& alu);
   void ExecuteScalarOperation(const ucode::AluInstruction& alu);
   float ComputeScalar(ucode::ScalarOpcode opcode, float a, float b);

@@ -102,7 +102,7 @@ void WriteMasked(Float4& destination, const Float4& value, uint32_t mask) {
   WriteAluResults(alu, vector, alu.is_scalar_clamped ? Saturate(scalar) : scalar);
 }
 
-Float4 ShaderInterpreter::ReadSource(const ucode::AluSource& source) const {
+Float4 ShaderInterpreter::ReadSource(ucode::AluSource source) const {
   constexpr uint32_t kSignBit = 0x80000000, kExponentBits = 0x7F800000;
   const Float4 stored =
       source.is_register
