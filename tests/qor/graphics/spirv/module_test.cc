@@ -2,12 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <random>
 #include <spirv_cross/spirv_cross.hpp>
 #include <thread>
 
 #include "qor/graphics/guest/words.h"
+#include "qor/graphics/spirv/system_constants.h"
 #include "sample/shader_assembler/assembler.h"
 #include "tests/support/spirv/modules.h"
 
@@ -153,13 +155,37 @@ TEST(SpirvModule, ResourcesAreWhereRenderersBindThem) {
   const spirv_cross::Resource& system = resources.uniform_buffers.front();
   ASSERT_EQ(system.name, "YuSystemConstants");
   const spirv_cross::SPIRType& block = module.get_type(system.base_type_id);
-  std::vector<uint32_t> offsets;
+  std::vector<std::pair<std::string, uint32_t>> members;
   for (uint32_t i = 0; i < block.member_types.size(); ++i) {
-    offsets.push_back(module.type_struct_member_offset(block, i));
+    members.emplace_back(module.get_member_name(system.base_type_id, i),
+                         module.type_struct_member_offset(block, i));
   }
-  EXPECT_THAT(offsets, ElementsAre(0, 4, 8, 12, 16, 20, 24, 28, 496, 500, 124, 136, 140, 152, 156,
-                                   164, 172, 176, 208, 272, 276, 280, 284, 288, 304, 308, 312, 316,
-                                   320, 328, 336, 352, 368, 384, 416, 480));
+  // The renderers fill the host record, so its layout is the one that counts.
+#define VN_MEMBER(name) std::pair<std::string, uint32_t>(#name, offsetof(YuSystemConstants, name))
+  EXPECT_THAT(
+      members,
+      ElementsAre(
+          VN_MEMBER(flags), VN_MEMBER(vertex_index_load_address), VN_MEMBER(vertex_index_endian),
+          VN_MEMBER(line_loop_closing_index), VN_MEMBER(vertex_base_index),
+          VN_MEMBER(vertex_index_reset), VN_MEMBER(compute_memexport_vertex_count),
+          VN_MEMBER(user_clip_planes), VN_MEMBER(vertex_index_min), VN_MEMBER(vertex_index_max),
+          VN_MEMBER(ndc_scale), VN_MEMBER(point_vertex_diameter_min), VN_MEMBER(ndc_offset),
+          VN_MEMBER(point_vertex_diameter_max), VN_MEMBER(point_constant_diameter),
+          VN_MEMBER(point_screen_diameter_to_ndc_radius), VN_MEMBER(textures_resolution_scaled),
+          VN_MEMBER(texture_swizzled_signs), VN_MEMBER(texture_swizzles),
+          VN_MEMBER(alpha_test_reference), VN_MEMBER(alpha_to_mask),
+          VN_MEMBER(edram_32bpp_tile_pitch_dwords_scaled),
+          VN_MEMBER(edram_depth_base_dwords_scaled), VN_MEMBER(color_exp_bias),
+          VN_MEMBER(edram_poly_offset_front_scale), VN_MEMBER(edram_poly_offset_back_scale),
+          VN_MEMBER(edram_poly_offset_front_offset), VN_MEMBER(edram_poly_offset_back_offset),
+          VN_MEMBER(edram_stencil_front), VN_MEMBER(edram_stencil_back),
+          VN_MEMBER(edram_rt_base_dwords_scaled), VN_MEMBER(edram_rt_format_flags),
+          VN_MEMBER(edram_rt_blend_factors_ops), VN_MEMBER(edram_rt_keep_mask),
+          VN_MEMBER(edram_rt_clamp), VN_MEMBER(edram_blend_constant)));
+#undef VN_MEMBER
+  // The two members that follow all the others.
+  EXPECT_EQ(members[8].second, 496u);
+  EXPECT_EQ(members[9].second, 500u);
   EXPECT_EQ(ToWord(SystemFlags{.vtx_w0_fmt = 1,
                                .msaa_samples = xenos::MsaaSamples::k4X,
                                .color_gamma = 1,
