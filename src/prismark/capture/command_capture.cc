@@ -92,7 +92,8 @@ CommandCapture::CommandCapture(const Profile& profile, CommandQueue& queue, cons
       options_(options),
       cpu_reads_(profile, options.physical_memory),
       needs_second_caller_(profile.scene_resolve_second_caller != 0 ||
-                           cpu_reads_.NeedsSecondCaller()) {}
+                           cpu_reads_.NeedsSecondCaller()),
+      last_swap_number_(options.swaps_issued) {}
 
 void CommandCapture::OnEnter(Call call, const PPCContext& ctx, const uint8_t* base, bool nested) {
   // Other routines of the library clear through this one.

@@ -24,6 +24,8 @@ class CommandCapture {
     bool queries = false;
     // With one, each present is numbered with the swap that it waits for.
     const qor::system::IGraphicsSystem* swap_source = nullptr;
+    // What it had counted when the renderer started; the first present waits for a later one.
+    uint64_t swaps_issued = 0;
     // The host's own view, which no write watch guards. May be null.
     uint8_t* physical_memory = nullptr;
   };

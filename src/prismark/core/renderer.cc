@@ -169,31 +169,33 @@ bool Renderer::ChooseThread() {
   return false;
 }
 
-bool Renderer::ChooseSwaps(bool threaded) {
-  if (!FLAGS_prismark_present_with_swaps.Get()) return false;
+std::optional<uint64_t> Renderer::ChooseSwaps(bool threaded) {
+  if (!FLAGS_prismark_present_with_swaps.Get()) return std::nullopt;
   if (!threaded) {
     QOR_LOG_WARN(
         "[prismark] prismark_present_with_swaps needs the renderer's own thread: frames are shown "
         "when the game calls Present");
-    return false;
+    return std::nullopt;
   }
   uint64_t issued, executed;
   if (!graphics_.GetSwapCounts(issued, executed)) {
     QOR_LOG_WARN(
         "[prismark] the command processor does not count the guest's swaps (SDK patch 0008 "
         "missing): frames are shown when the game calls Present");
-    return false;
+    return std::nullopt;
   }
   executor_.presenter().waiting_frames().NoteSwapsExecuted(executed);
-  return true;
+  return issued;
 }
 
 void Renderer::StartQueue() {
   const bool threaded = ChooseThread();
-  const bool with_swaps = handshake_.presents_with_swaps = ChooseSwaps(threaded);
+  const std::optional<uint64_t> swaps_issued = ChooseSwaps(threaded);
+  const bool with_swaps = handshake_.presents_with_swaps = swaps_issued.has_value();
   capture_.emplace(render_.profile, queue_,
                    CommandCapture::Options{.queries = handshake_.queries,
                                            .swap_source = with_swaps ? &graphics_ : nullptr,
+                                           .swaps_issued = swaps_issued.value_or(0),
                                            .physical_memory = PhysicalMemory()});
   std::function<void()> idle;
   if (with_swaps) idle = [this] { executor_.presenter().ShowDueFrame(); };

@@ -52,7 +52,8 @@ class Renderer final : public RunningRenderer {
   void InitializeQueries();
   void FindTemporalSupport();
   bool ChooseThread();
-  bool ChooseSwaps(bool threaded);
+  // The swaps that the game has issued, if frames are to wait for theirs.
+  std::optional<uint64_t> ChooseSwaps(bool threaded);
   void StartQueue();
 
   static void SignalGate(void* renderer);

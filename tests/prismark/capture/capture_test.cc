@@ -220,7 +220,7 @@ TEST_F(CaptureTest, APresentWaitsForTheSwapAfterTheLastOrForTheLastIssued) {
     }
     uint64_t issued = 0;
   } swaps;
-  CommandCapture capture(game_.profile(), queue_, {.swap_source = &swaps});
+  CommandCapture capture(game_.profile(), queue_, {.swap_source = &swaps, .swaps_issued = 2});
   StartHooks(game_.profile(), {.renderer = &capture});
   const auto present = [&](uint64_t issued) {
     swaps.issued = issued;
@@ -228,9 +228,9 @@ TEST_F(CaptureTest, APresentWaitsForTheSwapAfterTheLastOrForTheLastIssued) {
     // The frame's end follows it.
     return std::get<PresentCommand>(commands_.at(commands_.size() - 2).payload).swap_number;
   };
-  EXPECT_EQ(present(0), 1u);
-  EXPECT_EQ(present(5), 5u);
-  EXPECT_EQ(present(3), 6u);
+  EXPECT_EQ(present(2), 3u);
+  EXPECT_EQ(present(6), 6u);
+  EXPECT_EQ(present(3), 7u);
   StartHooks(game_.profile(), {});
 }
 
