@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
 #include "prismark/capture/command_capture.h"
 #include "prismark/diagnostics/trace/trace.h"
@@ -28,24 +29,53 @@ void Copy(benchmark::State& state) {
 }
 BENCHMARK(Copy)->Arg(9700)->Arg(kMebibyte);
 
-void HookedDraw(benchmark::State& state) {
-  test::FakeDevice game;
-  CommandQueue queue;
-  queue.Start(/*threaded=*/false, [](Command&) {});
-  CommandCapture capture(game.profile(), queue, {});
-  StartHooks(game.profile(), {.renderer = &capture});
-  game.StoreField(game.profile().device_layout.vs_constants_dirty, 0x80000000);
-  game.Write(PacketStream().Registers(0x4000, PacketStream::Words(16)).Draw(kTriangles, 3));
-  const uint32_t end = game.next_packet();
-  const std::function<void()> body = [&] { game.MoveTo(end); };
-  uint32_t value = 0;
-  for (auto _ : state) {
-    game.StoreField(game.profile().device_layout.vs_float_constants, ++value);
-    game.MoveTo(game.kSegment);
-    game.Call(Call::kDrawVertices, {}, body);
+// A game that draws again and again, each time with four constants changed, into an inline ring
+// whose executor does nothing.
+class DrawingGame {
+ public:
+  DrawingGame() {
+    queue_.Start(/*threaded=*/false, [](Command&) {});
+    StartHooks(game_.profile(), {.renderer = &capture_});
+    game_.StoreField(game_.profile().device_layout.vs_constants_dirty, 0x80000000);
+    game_.Write(PacketStream().Registers(0x4000, PacketStream::Words(16)).Draw(kTriangles, 3));
+    const uint32_t end = game_.next_packet();
+    body_ = [this, end] { game_.MoveTo(end); };
   }
+  ~DrawingGame() { StartHooks(game_.profile(), {}); }
+
+  void Draw() {
+    ++value_;
+    for (uint32_t i = 0; i < 4; ++i) {
+      game_.StoreField(game_.profile().device_layout.vs_float_constants + 4 * i, value_);
+    }
+    game_.MoveTo(game_.kSegment);
+    game_.Call(Call::kDrawVertices, {}, body_);
+  }
+
+ private:
+  test::FakeDevice game_;
+  CommandQueue queue_;
+  CommandCapture capture_{game_.profile(), queue_, {}};
+  std::function<void()> body_;
+  uint32_t value_ = 0;
+};
+
+void HookedDraw(benchmark::State& state) {
+  DrawingGame game;
+  for (auto _ : state) game.Draw();
 }
 BENCHMARK(HookedDraw);
+
+// Once every slot of the ring has been used, and the record has its room.
+double AllocationsOfWarmDraws() {
+  DrawingGame game;
+  for (uint32_t i = 0; i < 2 * CommandQueue::kCapacity; ++i) game.Draw();
+  const uint64_t before = bench::AllocationCount();
+  for (int i = 0; i < 10000; ++i) game.Draw();
+  return static_cast<double>(bench::AllocationCount() - before);
+}
+const bench::Ratio kNoAllocation("allocations of 10000 hooked draws once the ring is warm",
+                                 AllocationsOfWarmDraws, 0);
 const bench::Ratio kDraw("a hooked draw against a copy of the registers", "HookedDraw", "Copy/9700",
                          8);
 
