@@ -18,6 +18,8 @@ struct FakeGame : varnok::menu::GameLink {
   bool LoadingScreenShown() const override { return loading_screen; }
   int Team() const override { return team; }
   int SystemFrameCap() const override { return frame_cap; }
+  bool RendererOn() const override { return renderer_on; }
+  bool RendererDraws() const override { return renderer_draws; }
   std::optional<ShaderProgress> shader_progress() const override { return shaders; }
   std::optional<double> GpuBenchmarkResult() const override { return gpu_time; }
   std::optional<NisAnswer> NisSupport() const override { return nis; }
@@ -54,6 +56,8 @@ struct FakeGame : varnok::menu::GameLink {
   bool loading_screen = false;
   int team = 0;
   int frame_cap = 0;
+  bool renderer_on = false;
+  bool renderer_draws = false;
   std::optional<ShaderProgress> shaders;
   std::optional<double> gpu_time;
   std::optional<NisAnswer> nis;

@@ -61,6 +61,9 @@ void GameLink::PlayMenuMusic(const std::filesystem::path& file, bool play) {
   varnok::PlayMenuMusic(file, play);
 }
 
+bool GameLink::RendererOn() const { return qor::cvar::Query<bool>("prismark"); }
+bool GameLink::RendererDraws() const { return prismark::Renders(); }
+
 std::optional<GameLink::ShaderProgress> GameLink::shader_progress() const {
   if (!shader_progress_) return std::nullopt;
   ShaderProgress progress;

@@ -59,6 +59,9 @@ class GameLink {
   // Keeps one looping sound, and acts only on a change.
   virtual void PlayMenuMusic(const std::filesystem::path& file, bool play);
 
+  // The native renderer is switched on, and whether it draws the game's frames yet.
+  virtual bool RendererOn() const;
+  virtual bool RendererDraws() const;
   // Empty when neither the native renderer nor the plug-in can tell.
   virtual std::optional<ShaderProgress> shader_progress() const;
   virtual void GpuBenchmarkStart();

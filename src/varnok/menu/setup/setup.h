@@ -1,6 +1,7 @@
-// The first-time setup, as the frame and the other pages see it.
+// The first-time setup, as the frame and the other pages see it. UI thread only.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 namespace varnok::menu {
@@ -18,13 +19,22 @@ void ReadyPage(Frame& frame);
 
 // Goes on to the setup, or to the launcher's home when that has been done.
 void AfterIntro(GameMenu& menu);
+// Moves the setup one step on from the page that shows.
+void SetupNext(GameMenu& menu);
+// Ends the game-files step with the folder that holds the game, and tells the application.
+void FinishSetup(GameMenu& menu, const std::filesystem::path& game_folder);
+// The stored pipelines were made for this version, and their file is still there.
+bool ShadersPreparedForPlay(const GameMenu& menu);
+// At a launcher start whose pipelines are not prepared: starts the game behind the shaders page.
+// False, changing nothing, otherwise.
+bool PrepareShadersAtStart(GameMenu& menu, std::string_view reason);
+
 // Opens the soldier name page.
 void BeginAccount(GameMenu& menu, bool in_setup);
+// Opens it over the home page when the saved name was refused. False when it was not.
+bool RenameRequired(GameMenu& menu);
 // A name that was saved while the game ran, and holds from its next start; empty when none was.
 std::string_view PendingName(GameMenu& menu);
-
-// Whether the stored pipelines were made for this version of the program.
-bool ShadersPreparedForPlay(const GameMenu& menu);
 
 // Hands a link or a file to the desktop's opener in a child process. An empty one opens nothing.
 void OpenUrl(std::string_view link);

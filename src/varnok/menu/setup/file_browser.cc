@@ -1,0 +1,129 @@
+#include "varnok/menu/setup/file_browser.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "qor/base/environment.h"
+
+namespace varnok::menu {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFolder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+bool IsFullFolder(const fs::path& path) {
+  std::error_code error;
+  return IsFolder(path) && !fs::is_empty(path, error) && !error;
+}
+
+// The first of the usual mount points that holds anything.
+std::optional<fs::path> DrivesFolder() {
+  const std::string user = qor::GetEnv("USER").value_or("");
+  for (const fs::path& folder : {fs::path("/run/media") / user, fs::path("/run/media"),
+                                 fs::path("/media") / user, fs::path("/media"), fs::path("/mnt")}) {
+    if (IsFullFolder(folder)) return folder;
+  }
+  return std::nullopt;
+}
+
+// Without a trailing separator, so that the parent is the folder above.
+fs::path Normal(const fs::path& folder) {
+  fs::path normal = folder.lexically_normal();
+  if (normal.has_relative_path() && !normal.has_filename()) normal = normal.parent_path();
+  return normal;
+}
+
+void Sort(std::vector<BrowseEntry>& entries) {
+  std::ranges::stable_sort(entries, [](const BrowseEntry& a, const BrowseEntry& b) {
+    return BrowseBefore(a.name, b.name);
+  });
+}
+
+}  // namespace
+
+std::vector<Place> BrowsePlaces() {
+  const fs::path home = qor::GetNonEmptyEnv("HOME").value_or("/");
+  std::vector<Place> places{{"Home", home}};
+  for (const char* name : {"Downloads", "Desktop"}) {
+    if (IsFolder(home / name)) places.push_back({name, home / name});
+  }
+  if (const auto drives = DrivesFolder()) places.push_back({"Drives", *drives});
+  places.push_back({"Computer", "/"});
+  return places;
+}
+
+bool BrowseBefore(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) <
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::optional<std::vector<BrowseEntry>> ListFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator listing(folder, fs::directory_options::skip_permission_denied, error);
+  if (error) return std::nullopt;
+  std::vector<BrowseEntry> folders, files;
+  for (; listing != fs::directory_iterator(); listing.increment(error)) {
+    if (error || folders.size() + files.size() >= kBrowseMaxEntries) break;
+    std::string name = listing->path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    std::error_code status_error;
+    // Links count as what they lead to; a broken one is left out with the devices and sockets.
+    const fs::file_status status = listing->status(status_error);
+    if (status_error) continue;
+    if (fs::is_directory(status)) {
+      folders.push_back({std::move(name), true, 0});
+    } else if (fs::is_regular_file(status)) {
+      const uint64_t size = listing->file_size(status_error);
+      files.push_back({std::move(name), false, status_error ? 0 : size});
+    }
+  }
+  Sort(folders);
+  Sort(files);
+  folders.insert(folders.end(), std::make_move_iterator(files.begin()),
+                 std::make_move_iterator(files.end()));
+  return folders;
+}
+
+bool IsRootFolder(const fs::path& folder) { return folder == folder.root_path(); }
+
+void BrowseLoad(FileBrowser& browser, const fs::path& chosen) {
+  const fs::path folder = Normal(chosen);
+  std::optional<std::vector<BrowseEntry>> listed = ListFolder(folder);
+  if (!listed) {
+    browser.browse_message = "That folder cannot be opened.";
+    return;
+  }
+  browser.browse_entries.clear();
+  if (!IsRootFolder(folder)) browser.browse_entries.push_back({"..", true, 0});
+  browser.browse_entries.insert(browser.browse_entries.end(),
+                                std::make_move_iterator(listed->begin()),
+                                std::make_move_iterator(listed->end()));
+  browser.browse_folder = folder;
+  const auto& entries = browser.browse_entries;
+  browser.browse_row = entries.size() > 1 && entries.front().name == ".." ? 1 : 0;
+  browser.browse_top = 0;
+  browser.browse_message.clear();
+}
+
+bool StorableSetting(std::string_view text) {
+  return text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+std::string SizeText(uint64_t size) {
+  constexpr double kKilo = 1 << 10, kMega = 1 << 20, kGiga = 1 << 30;
+  const double bytes = static_cast<double>(size);
+  if (bytes >= kGiga) return fmt::format("{:.1f} GB", bytes / kGiga);
+  if (bytes >= kMega) return fmt::format("{:.0f} MB", bytes / kMega);
+  return fmt::format("{:.0f} KB", bytes / kKilo);
+}
+
+}  // namespace varnok::menu
