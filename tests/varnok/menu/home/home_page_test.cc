@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "tests/support/menu/menu_test.h"
 #include "varnok/app/info/version.h"
 #include "varnok/menu/home/home.h"
@@ -105,7 +107,12 @@ TEST_F(HomePageTest, AReadyUpdateOpensTheUpdatePageOnceTheQuestionIsAnswered) {
 
 TEST_F(HomePageTest, WhatsNewOpensOnceAfterAVersionChangeAndScrollsWithinItsList) {
   // One entry of the program's own changelog shows; the log calls the version seen before "?".
-  StartHome("launcher_setup = done\nlast_version = \nplayer_name = Ada\n");
+  // It waits for prepared shaders, whose page would come first.
+  user_dir.Write("cache/prismark/4E2B7D30.pipelines", "PMPS");
+  StartHome(
+      fmt::format("launcher_setup = done\nlast_version = \nplayer_name = Ada\n"
+                  "shaders_prepared_for = {}\n",
+                  VnVersion()));
   ASSERT_TRUE(menu->popups.whats_new);
   EXPECT_EQ(Saved("last_version"), VnVersion());
   EXPECT_TRUE(log.Has("VN launcher: What's new opened (v0.4.6.2 after v?: 1 version)"));
