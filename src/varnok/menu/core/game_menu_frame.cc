@@ -92,6 +92,7 @@ void GameMenu::RunWorkWhileOpen() {
   AutoJoinOnce(*this);
   PrivateMatchTick(*this);
   TickRejoinTick(*this);
+  OwnBackendTick(*this);
   OwnBackendLeaveTick(*this);
   HostLanAtStartTick(*this);
   FinishQuickJoin(*this);

@@ -123,6 +123,8 @@ struct JoinState {
   bool in_tutorial = false;
   // The tutorial starts once the game's main menu is reached.
   bool tutorial_pending = false;
+  // The server whose experimental rate the player has accepted, or that is joined without asking.
+  std::string join_address;
   // A server that the previous run asked to join, and until when to look for it.
   std::string rejoin_address;
   double rejoin_until = 0;
@@ -143,6 +145,8 @@ struct MatchState {
 struct OwnBackend {
   // Empty on the main backend.
   std::string host;
+  // The host of the backend that direct connect or the LAN list last aimed at.
+  std::string restart_backend;
   // The port of a server to join there, and until when to look for it.
   std::string join;
   double join_until = 0;

@@ -41,6 +41,9 @@ void TickPopup(Frame& frame);
 void PasswordPopup(Frame& frame);
 
 void Join(GameMenu& menu, const ServerInfo& server);
+// For a server that the main registry does not list: before the game starts this run moves to its
+// backend, and after that the player is asked to start again there.
+void JoinOnOwnBackend(GameMenu& menu, std::string_view backend, const ServerInfo& server);
 // False when no listed server has room.
 bool QuickJoin(GameMenu& menu);
 
@@ -48,6 +51,8 @@ bool QuickJoin(GameMenu& menu);
 void PrivateMatchTick(GameMenu& menu);
 void TickRejoinTick(GameMenu& menu);
 void OwnBackendLeaveTick(GameMenu& menu);
+// For each frame of the launcher's home: joins the server that the previous run started again for.
+void OwnBackendTick(GameMenu& menu);
 void HostLanAtStartTick(GameMenu& menu);
 
 // From 1 to 23.

@@ -1,0 +1,408 @@
+// The browser, the joins and the pages around them, in the real menu against the test registry.
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "qor/base/environment.h"
+#include "qor/base/file.h"
+#include "qor/base/text.h"
+#include "tests/support/menu/menu_test.h"
+#include "tests/support/online/registry.h"
+#include "tests/support/wait.h"
+#include "varnok/guest/tick_rate.h"
+#include "varnok/menu/api/menu_api.h"
+#include "varnok/menu/core/input.h"
+#include "varnok/menu/online/browser_state.h"
+#include "varnok/menu/online/join_gates.h"
+#include "varnok/menu/online/online.h"
+#include "varnok/online/net/json_line.h"
+#include "varnok/online/net/server_datagrams.h"
+#include "varnok/online/net/socket.h"
+
+namespace varnok::menu {
+namespace {
+
+using namespace std::chrono_literals;
+using Key = qor::ui::VirtualKey;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// An official server, unless `members` say otherwise: the first member of a name counts.
+std::string ServerJson(std::string_view gid, std::string_view members = {}) {
+  return fmt::format(R"({{"gid": "{}"{}, "name": "Server {}", "address": "10.0.0.{}:18300", )"
+                     R"("map": "Iwo Jima", "players": 3, "max_players": 16, "official": true}})",
+                     gid, members, gid, gid);
+}
+
+class BrowserTest : public test::MenuTest {
+ protected:
+  BrowserTest() { qor::cvar::SetFlagByName("vn_online_host", host_); }
+
+  // Makes the menu, and waits until it holds the registry's answer of these servers.
+  void Listing(const std::vector<std::string>& servers, std::string_view members = {},
+               std::string_view settings = {}) {
+    registry_.Answer("list", fmt::format(R"({{"op": "list", {}"servers": [{}]}})", members,
+                                         fmt::join(servers, ", ")));
+    if (!menu) Create(settings);
+    for (int round = 0; round < 2; ++round) {
+      const uint64_t seen = menu->server_list.list_requests();
+      menu->server_list.Refresh();
+      ASSERT_TRUE(test::WaitUntil([&] { return menu->server_list.list_requests() > seen; }));
+    }
+  }
+
+  ServerInfo Listed(size_t index) const { return menu->server_list.servers()->at(index); }
+
+  std::vector<std::string> ReservedGids() const {
+    std::vector<std::string> gids;
+    for (const std::string& line : registry_.Requests("reserve"))
+      gids.push_back(JsonField(line, "gid"));
+    return gids;
+  }
+
+  // Runs frames until the condition holds, for what a worker thread brings.
+  [[nodiscard]] bool FramesUntil(const std::function<bool()>& condition) {
+    return test::WaitUntil([&] {
+      ui.RunFrames();
+      return condition();
+    });
+  }
+
+  const std::string host_ = test::OwnLoopbackAddress();
+  test::Registry registry_{host_, 18250};
+};
+
+TEST_F(BrowserTest, EachGateAsksOrRefusesAndOnlyAHeldPlaceReachesTheJoiningPage) {
+  struct Case {
+    std::string_view name;
+    std::string server;
+    std::string_view list_members;
+    std::string_view reserve_answer;
+    bool fix_rate;
+    bool Popups::*question;
+    bool reserves;
+    bool joins;
+  };
+  // The fixed rate is the last case's: nothing undoes it.
+  const Case kCases[] = {
+      {"locked", ServerJson("1", R"(, "description": "[locked] x")"), "", "", false,
+       &Popups::password, false, false},
+      {"experimental", ServerJson("2", R"(, "tick": 100)"), "", "", false, &Popups::experimental,
+       false, false},
+      {"newer version", ServerJson("3"), R"("required_version": "9.0", )", "", false, nullptr,
+       false, false},
+      {"outdated", ServerJson("4"), R"("required_version": "0.1", )",
+       R"({"op": "outdated", "required": "9.1"})", false, nullptr, true, false},
+      {"refused", ServerJson("5"), "", R"({"op": "full"})", false, nullptr, true, false},
+      {"held", ServerJson("6", R"(, "tick": 60)"), "", "", false, nullptr, true, true},
+      {"other rate", ServerJson("7"), "", "", true, &Popups::tick, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    menu.reset();
+    Listing({c.server}, c.list_members);
+    Show(Page::kBrowser);
+    registry_.Answer("reserve", c.reserve_answer);
+    if (c.fix_rate) FixTickRate();
+    const size_t reserves_before = registry_.Requests("reserve").size();
+    Join(*menu, Listed(0));
+    ui.RunFrames();
+    EXPECT_EQ(registry_.Requests("reserve").size(), reserves_before + c.reserves);
+    EXPECT_EQ(menu->page == Page::kJoining, c.joins);
+    for (bool Popups::*question : {&Popups::password, &Popups::experimental, &Popups::tick})
+      EXPECT_EQ(menu->popups.*question, question == c.question);
+    if (c.joins) {
+      EXPECT_THAT(game->calls, ElementsAre("StartAutoJoin Server 6"));
+      EXPECT_EQ(menu->join.joined_gid, "6");
+      EXPECT_EQ(TickRate(), 60);
+    } else {
+      EXPECT_THAT(game->calls, ElementsAre());
+    }
+  }
+  EXPECT_TRUE(log.Has("VN join: Server 5 could not be reserved"));
+  EXPECT_TRUE(log.Has("VN join: Server 7 runs at 30 Hz and this run at 60"));
+}
+
+TEST_F(BrowserTest, AReservationThatFailsTellsThePlayerAndStaysOnTheBrowser) {
+  Listing({ServerJson("1")});
+  Show(Page::kBrowser);
+  registry_.SetFault(test::Registry::Fault::kReset);
+  Tap(kPadA);
+  EXPECT_EQ(menu->page, Page::kBrowser);
+  EXPECT_EQ(menu->notice.text,
+            "Could not join that server: the server list did not answer. Try again in a moment.");
+  EXPECT_EQ(menu->State<BrowserState>().toast, "COULD NOT JOIN: THE SERVER LIST DID NOT ANSWER");
+}
+
+TEST_F(BrowserTest, AnExperimentalServerCanBeJoinedOnlyAfterItsCountdown) {
+  Listing({ServerJson("1", R"(, "tick": 75)")});
+  Show(Page::kBrowser);
+  Tap(kPadA);
+  ASSERT_TRUE(menu->popups.experimental);
+  Tap(kPadRight);
+  ClickAt(800, 555);
+  Tap(kPadA);
+  EXPECT_FALSE(menu->popups.experimental) << "A takes Close, which keeps the focus";
+  EXPECT_THAT(ReservedGids(), ElementsAre());
+
+  Tap(kPadA);
+  ui.RunFor(5100ms);
+  Tap(kPadRight);
+  Tap(kPadA);
+  EXPECT_EQ(menu->page, Page::kJoining);
+  EXPECT_THAT(ReservedGids(), ElementsAre("1"));
+  EXPECT_EQ(menu->join.join_address, "10.0.0.1:18300");
+  EXPECT_TRUE(log.Has("VN join: the experimental server Server 1 not joined (closed)"));
+  EXPECT_TRUE(log.Has("VN join: Server 1 joined anyway (75 Hz, experimental)"));
+}
+
+// A match host's UDP port that knows one password.
+class KnockAnswerer {
+ public:
+  explicit KnockAnswerer(std::string password) : password_(std::move(password)) {}
+
+  std::string address() const { return FormatAddress(socket_.local()); }
+  std::vector<std::string> knocks() const {
+    std::lock_guard lock(mutex_);
+    return knocks_;
+  }
+
+ private:
+  void Answer(std::stop_token stop) {
+    uint8_t buffer[256];
+    while (!stop.stop_requested()) {
+      const auto knock = socket_.Receive(buffer, DeadlineIn(10ms));
+      if (!knock) continue;
+      const std::string text(qor::AsText(knock->bytes));
+      {
+        std::lock_guard lock(mutex_);
+        knocks_.push_back(text);
+      }
+      const bool right = text.ends_with(MatchPasswordHash(password_));
+      socket_.Send(knock->from, qor::AsBytes(right ? kKnockRight : kKnockWrong));
+    }
+  }
+
+  const std::string password_;
+  const UdpSocket socket_ = *UdpSocket::Bind({kLocalHost});
+  mutable std::mutex mutex_;
+  std::vector<std::string> knocks_;
+  std::jthread thread_{[this](std::stop_token stop) { Answer(stop); }};
+};
+
+TEST_F(BrowserTest, ThePasswordIsKnockedAndUnlocksOneJoin) {
+  const KnockAnswerer host("se-same");
+  Listing({fmt::format(R"({{"gid": "1", "name": "Locked", "address": "{}", )"
+                       R"("description": "[locked] Friday", "max_players": 8, "official": true}})",
+                       host.address())},
+          {}, "player_name = Ada\n");
+  Show(Page::kBrowser);
+  Tap(kPadA);
+  ASSERT_TRUE(menu->popups.password);
+  ui.Type("wrong");
+  ui.Press(Key::kReturn);
+  EXPECT_EQ(menu->State<JoinGates>().password_message, "That is not the password.");
+  ui.Type("se \"-\\same");
+  Tap(kPadA);
+  EXPECT_TRUE(menu->popups.password) << "the pad's A does not submit";
+  ui.Press(Key::kBackspace);
+  ui.Type("e");
+  ui.Press(Key::kReturn);
+  EXPECT_FALSE(menu->popups.password);
+  EXPECT_EQ(menu->page, Page::kJoining);
+  EXPECT_THAT(ReservedGids(), ElementsAre("1"));
+  ASSERT_EQ(host.knocks().size(), 2u);
+  EXPECT_EQ(host.knocks()[1], std::string("VNRXPASSAda") + '\0' + MatchPasswordHash("se-same"));
+
+  Join(*menu, Listed(0));
+  EXPECT_TRUE(menu->popups.password) << "an accepted password serves one join";
+  ui.Press(Key::kEscape);
+  EXPECT_FALSE(menu->popups.password);
+}
+
+TEST_F(BrowserTest, TheBrowserListsTabsAndFavouritesAndJoinsTheChosenRow) {
+  Listing({ServerJson("1", R"(, "players": 2, "region": "jp")"),
+           ServerJson("2", R"(, "official": false, "players": 9, "region": "nz")"),
+           ServerJson("3", R"(, "official": false, "players": 12, "region": "eu-central", )"
+                           R"("tick": 60)")},
+          R"("players_online": 40, )");
+  Show(Page::kBrowser);
+  test::Picture picture = ui.Screenshot("browser-1280x720");
+  // The selected row is green at its right end.
+  EXPECT_EQ(picture.At(Stage({1280, 720}).At(860, 260).x, Stage({1280, 720}).At(860, 260).y),
+            0x5d8a32u);
+  EXPECT_TRUE(log.Has("VN launcher: page server browser"));
+
+  Tap(kPadRightBumper);
+  BrowserState& browser = menu->State<BrowserState>();
+  EXPECT_EQ(browser.query.tab, kTabCommunity);
+  Tap(kPadDown);
+  Tap(kPadY);
+  EXPECT_EQ(Saved("favourite_servers"), "10.0.0.2:18300");
+  EXPECT_EQ(browser.toast, "KEPT IN THE FAVOURITES");
+  Tap(kPadRightBumper);
+  EXPECT_EQ(browser.shown.counts, (TabCounts{1, 2, 1}));
+  ASSERT_EQ(browser.shown.servers.size(), 1u);
+  Tap(kPadLeftBumper | kPadRightBumper);
+  EXPECT_EQ(browser.query.tab, kTabFavourites) << "the two shoulders cancel";
+
+  ui.Resize(2560, 1080);
+  Tap(kPadLeftBumper);
+  Tap(kPadDown);
+  picture = ui.Screenshot("browser-2560x1080");
+  const ImVec2 row = Stage({2560, 1080}).At(860, 260 + 36);
+  EXPECT_EQ(picture.At(row.x, row.y), 0x5d8a32u) << "the second row is selected";
+  Tap(kPadA);
+  EXPECT_EQ(menu->page, Page::kJoining);
+  EXPECT_THAT(ReservedGids(), ElementsAre("2"));
+  EXPECT_EQ(menu->join.name, "Server 2");
+  ui.Screenshot("joining-2560x1080");
+}
+
+TEST_F(BrowserTest, TheSearchBoxTakesTheKeyboardAndEnterJoinsNothing) {
+  Listing({ServerJson("1", R"(, "official": false, "name": "Alpha")"),
+           ServerJson("2", R"(, "official": false, "map": "Wake Island")")});
+  Show(Page::kBrowser);
+  Tap(kPadRightBumper);
+  ClickAt(700, 176);
+  ASSERT_TRUE(BrowserTakesText(*menu));
+  ui.Type("WAKE q");
+  ui.Press(Key::kBackspace);
+  ui.Press(Key::kBackspace);
+  BrowserState& browser = menu->State<BrowserState>();
+  EXPECT_EQ(browser.query.search, "WAKE");
+  EXPECT_EQ(browser.query.tab, kTabCommunity) << "Q was typed";
+  ui.RunFrames();
+  ASSERT_EQ(browser.shown.servers.size(), 1u);
+  EXPECT_EQ(browser.shown.servers[0].gid, "2");
+  ui.Press(Key::kReturn);
+  EXPECT_FALSE(browser.search_typing);
+  EXPECT_EQ(menu->page, Page::kBrowser);
+  ui.Type(std::string(50, 'x'));
+  EXPECT_EQ(browser.query.search, "WAKE") << "typing has ended";
+  ui.Screenshot("browser-search");
+}
+
+TEST_F(BrowserTest, DirectConnectFindsTheServerAndKeepsItFirstAmongTheRecent) {
+  registry_.Answer("find", R"({"op": "found", "server": {"gid": "9", "name": "Far; away|x", )"
+                           R"("address": "127.0.0.1:18301"}})");
+  Listing({}, {}, "recent_servers = Old|localhost:18301;Other|a:2\n");
+  Show(Page::kBrowser);
+  Tap(kPadLeftBumper);
+  ASSERT_EQ(menu->State<BrowserState>().query.tab, kTabDirect);
+  ui.Press(Key::kReturn);
+  EXPECT_EQ(menu->State<BrowserState>().direct_message,
+            "Type an address, like 203.0.113.24:18300, or a name.");
+  ui.Type("localhost:18301;");
+  ui.Screenshot("direct-connect");
+  ui.Press(Key::kReturn);
+  ASSERT_TRUE(FramesUntil([&] { return menu->page == Page::kJoining; }));
+  EXPECT_THAT(registry_.Requests("find"),
+              ElementsAre(R"({"op": "find", "address": "127.0.0.1", "port": 18301, )"
+                          R"("version": "0.4.6.2", "platform": "linux"})"));
+  EXPECT_EQ(Saved("recent_servers"), "Far  away x|localhost:18301;Other|a:2");
+  EXPECT_THAT(ReservedGids(), ElementsAre("9"));
+}
+
+TEST_F(BrowserTest, DirectConnectSaysSoWhenNoBackendKnowsTheServer) {
+  registry_.Answer("find", R"({"op": "none"})");
+  Listing({});
+  Show(Page::kBrowser);
+  Tap(kPadLeftBumper);
+  ui.Type(host_ + ":18302");
+  Tap(kPadStart);
+  ASSERT_TRUE(FramesUntil([&] { return !menu->State<BrowserState>().lookup; }));
+  EXPECT_EQ(menu->State<BrowserState>().direct_message,
+            "No server answers at that address, on the main backend or on a backend of its own. "
+            "Check the address and its port.");
+  // Once on the main backend and once on the host's own, which here is the same registry.
+  EXPECT_EQ(registry_.Requests("find").size(), 2u);
+  EXPECT_EQ(menu->own_backend.restart_backend, host_);
+  EXPECT_EQ(Saved("recent_servers"), "");
+}
+
+TEST_F(BrowserTest, ARestartHandsTheJoinToANewProcess) {
+  const std::filesystem::path program = user_dir / "next-run";
+  ASSERT_TRUE(qor::WriteFileAtomic(program, "#!/bin/sh\nenv > \"$0.env\"\n"));
+  ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+  const test::ScopedEnv restart_with("VN_RESTART_WITH", program.native());
+  Listing({ServerJson("1", R"(, "tick": 60)")});
+  Show(Page::kBrowser);
+  FixTickRate();
+  Tap(kPadA);
+  ASSERT_TRUE(menu->popups.tick);
+  Tap(kPadA);
+  // The new process writes its environment as it starts.
+  std::string environment;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    environment = qor::ReadTextFile(program.native() + ".env").value_or("");
+    return environment.ends_with("\n") && qor::Contains(environment, "VN_JOIN_ADDRESS");
+  }));
+  EXPECT_THAT(environment, HasSubstr("VN_JOIN_TICK=60\n"));
+  EXPECT_THAT(environment, HasSubstr("VN_JOIN_ADDRESS=10.0.0.1:18300\n"));
+  EXPECT_EQ(quits, 1);
+  EXPECT_THAT(ReservedGids(), ElementsAre());
+}
+
+TEST_F(BrowserTest, AFailedRestartLeavesTheEnvironmentAsItWas) {
+  const test::ScopedEnv restart_with("VN_RESTART_WITH", (user_dir / "missing").native());
+  const test::ScopedEnv tick("VN_JOIN_TICK", std::nullopt);
+  Listing({ServerJson("1", R"(, "tick": 60)")});
+  Show(Page::kBrowser);
+  FixTickRate();
+  Tap(kPadA);
+  Tap(kPadA);
+  EXPECT_FALSE(menu->popups.tick);
+  EXPECT_EQ(qor::GetEnv("VN_JOIN_TICK"), std::nullopt);
+  EXPECT_EQ(qor::GetEnv("VN_JOIN_ADDRESS"), std::nullopt);
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(BrowserTest, TheNextRunJoinsTheServerItWasStartedFor) {
+  const test::ScopedEnv tick("VN_JOIN_TICK", "60"), address("VN_JOIN_ADDRESS", "10.0.0.2:18300");
+  Listing({ServerJson("1", R"(, "tick": 60)"), ServerJson("2", R"(, "tick": 75)")});
+  EXPECT_EQ(qor::GetEnv("VN_JOIN_TICK"), std::nullopt);
+  Show(Page::kMainMenu);
+  EXPECT_EQ(menu->page, Page::kJoining);
+  EXPECT_FALSE(menu->popups.experimental) << "it was warned of before the restart";
+  EXPECT_THAT(ReservedGids(), ElementsAre("2"));
+  EXPECT_EQ(TickRate(), 75);
+}
+
+TEST_F(BrowserTest, AFailedJoinGoesBackToTheBrowsersRow) {
+  Listing({ServerJson("1")});
+  game->stage = kStageTitle;
+  Show(Page::kBrowser);
+  Tap(kPadA);
+  ASSERT_EQ(menu->page, Page::kJoining);
+  EXPECT_EQ(menu->join.walk_target, "Server 1");
+  EXPECT_TRUE(menu->join.waits_for_game);
+  game->stage = kStageMainMenu;
+  ui.RunFrames();
+  EXPECT_THAT(game->calls, ElementsAre("StartAutoJoin Server 1"));
+  Tap(kPadB);
+  EXPECT_EQ(menu->page, Page::kJoining) << "B does nothing until the join fails";
+  game->stage = kStageFailed;
+  ui.RunFrames();
+  ui.Screenshot("joining-failed");
+  ClickAt(60, 670);
+  EXPECT_EQ(menu->page, Page::kMainMenu);
+  EXPECT_EQ(menu->menu_row, 1);
+}
+
+TEST_F(BrowserTest, TheLeavingPageGivesUpThirtySecondsAfterItOpens) {
+  Create();
+  menu->leaving.since = -1000;
+  game->stage = kStageMatch;
+  ShowLostNotice();
+  ui.RunFor(29s);
+  EXPECT_TRUE(menu->open && menu->page == Page::kLeaving);
+  ui.Screenshot("leaving-lost");
+  ui.RunFor(2s);
+  EXPECT_FALSE(menu->open);
+  EXPECT_EQ(menu->page, Page::kMainMenu);
+}
+
+}  // namespace
+}  // namespace varnok::menu
