@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <map>
 
 #include "bench/recompiler/child_usage.h"
 #include "bench/support/ratio.h"
@@ -49,20 +50,34 @@ double Emulated(Kernel kernel) {
   return seconds(kRounds + 1) - seconds(1);
 }
 
-double IntegerGeometricMean(double (*baseline)(Kernel)) {
+// Each time is measured once, however many ratios use it.
+template <double (*kMeasure)(Kernel)>
+double Once(Kernel kernel) {
+  static std::map<Kernel, double> seconds;
+  const auto [found, is_new] = seconds.try_emplace(kernel);
+  if (is_new) found->second = kMeasure(kernel);
+  return found->second;
+}
+
+double AgainstNative(Kernel kernel) { return Once<Translated>(kernel) / Once<Native>(kernel); }
+
+double AgainstEmulator(Kernel kernel) { return Once<Translated>(kernel) / Once<Emulated>(kernel); }
+
+double IntegerGeometricMean(double (*ratio)(Kernel)) {
   double product = 1;
-  for (const Kernel kernel : kIntegerKernels) product *= Translated(kernel) / baseline(kernel);
+  for (const Kernel kernel : kIntegerKernels) product *= ratio(kernel);
   return std::pow(product, 1.0 / std::size(kIntegerKernels));
 }
 
 const bench::Ratio kRatios[] = {
-    {"translated integer programs against native", [] { return IntegerGeometricMean(Native); },
-     1.5},
-    {"translated integer programs against qemu-ppc", [] { return IntegerGeometricMean(Emulated); },
+    {"translated integer programs against native",
+     [] { return IntegerGeometricMean(AgainstNative); }, 1.5},
+    {"translated integer programs against qemu-ppc",
+     [] { return IntegerGeometricMean(AgainstEmulator); }, 1},
+    {"translated matrix product against native", [] { return AgainstNative(kMatrixProduct); }, 6},
+    {"translated matrix product against qemu-ppc", [] { return AgainstEmulator(kMatrixProduct); },
      1},
-    {"translated matrix product against native",
-     [] { return Translated(kMatrixProduct) / Native(kMatrixProduct); }, 6},
-    {"translated orbit against native", [] { return Translated(kOrbit) / Native(kOrbit); }, 6},
+    {"translated orbit against native", [] { return AgainstNative(kOrbit); }, 6},
 };
 
 }  // namespace
