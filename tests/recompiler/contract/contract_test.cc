@@ -160,8 +160,10 @@ TEST_F(TranslatedCode, TrapsAreLoggedAndPassedOver) {
   Call(guest::kTrapDoubleword, 0xFFFFFFFF00000000);
   Call(guest::kTrapWord, 1);
   Call(guest::kTrapWord, 0xFFFFFFFF00000000);
-  EXPECT_THAT(log.lines(), ElementsAre("tw/td trap hit (type 22)", "Unknown trap type 21",
-                                       "(service trap) abc", "tw/td trap hit (type 0)"));
+  Call(guest::kTrapOnEqualRegisters, 0x100000005, 5);
+  EXPECT_THAT(log.lines(),
+              ElementsAre("tw/td trap hit (type 22)", "Unknown trap type 21", "(service trap) abc",
+                          "tw/td trap hit (type 0)", "tw/td trap hit (type 0)"));
 }
 
 TEST_F(TranslatedCode, TheTimeBaseIsTheGuestClock) {

@@ -76,6 +76,8 @@ each ADDRESSES, "r3,r4,r5", stdux, sthbrx, stwbrx, stdbrx
 case ADDRESSES, "lwzx r3,0,r4"
 case ADDRESSES, "stwu r4,-16(r4)"
 case ADDRESSES, "lmw r30,0(r4); mr r3,r30; mr r30,r5; stmw r30,16(r4)"
+case ADDRESSES, "lwarx r3,0,r4; stwcx. r5,0,r4"
+case ADDRESSES, "rldicr r6,r4,0,60; ldarx r3,0,r6; stdcx. r5,0,r6"
 each ADDRESSES, "f1,8(r4)", lfd, lfdu, stfd, stfdu
 each ADDRESSES, "f1,r4,r5", lfdx, lfdux, stfdx, stfdux, stfiwx
 each ADDRESSES|SINGLES, "f1,8(r4)", lfs, lfsu, stfs, stfsu

@@ -83,6 +83,7 @@ end_routine WaitForWord
 leaf TrapAlways, "twi 31,0,22; twi 31,0,21; twi 31,0,25; twi 31,0,20; li r3,7"
 leaf TrapWord, "twi 6,r3,0"
 leaf TrapDoubleword, "tdi 6,r3,0"
+leaf TrapOnEqualRegisters, "tw 4,r3,r4; td 4,r3,r4"
 leaf ReadTimeBase, "mftb r3"
 
 routine DeviceAccesses
