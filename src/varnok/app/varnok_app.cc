@@ -24,6 +24,7 @@
 #include "varnok/files/level/level_watcher.h"
 #include "varnok/files/shaders/shader_prep.h"
 #include "varnok/guest/prismark_engine/profile.h"
+#include "varnok/input/look/mouse_look.h"
 #include "varnok/menu/core/launcher.h"
 #include "varnok/menu/widgets/fonts.h"
 #include "varnok/online/private_match/private_match.h"
@@ -129,6 +130,7 @@ void VarnokApp::OnCreateDialogs(qor::ui::ImGuiDrawer* drawer) {
     CreateGraphicsPanel(drawer);
   }
   InstallPlaytestMark(window());
+  InstallLook(window());
 }
 
 fs::path VarnokApp::GameDir() const {

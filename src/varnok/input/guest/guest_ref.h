@@ -35,6 +35,12 @@ class BasicGuestRef {
   BasicGuestRef(Byte* base, qor::ppc::GuestGlobal<T> global)
       : BasicGuestRef(base, global.address) {}
 
+  // A structure that may be written can be read.
+  template <typename Other = Byte>
+  requires(!std::is_const_v<Other>) operator BasicGuestRef<const uint8_t>() const {
+    return {base_, address_};
+  }
+
   explicit operator bool() const { return address_ != 0; }
   uint32_t address() const { return address_; }
 

@@ -1,0 +1,16 @@
+// The mouse as a free pointer on the game's deploy screen. The pad read decides whether it is free.
+#pragma once
+
+#include "qor/kernel/abi/devices.h"
+
+namespace varnok {
+
+// At each pad read, last. `in_match`: a match is on and the game's own screens take the pad;
+// `no_soldier`: the local player is neither seated nor on foot.
+void SpawnMousePad(qor::kernel::Gamepad& pad, bool in_match, bool no_soldier);
+// For each command of the game's Flash menus. Either text may be null.
+void SpawnMouseCommand(const char* command, const char* argument);
+// The pointer is free. Any thread, without a lock.
+bool SpawnMouseActive();
+
+}  // namespace varnok
