@@ -71,19 +71,7 @@ uint16_t BoundButtons(int direction) {
 class Listener final : public qor::ui::WindowInputListener {
  public:
   void OnMouseMove(qor::ui::MouseEvent& event) override {
-    const double x = event.relative_x;
-    const double y = event.relative_y;
-    // A move that is not finite would end up in the camera's angles and stay there.
-    if ((x == 0 && y == 0) || !std::isfinite(x) || !std::isfinite(y)) return;
-    if (!GameTakesMouse() || SpawnMouseActive()) return;
-    if (std::abs(x) + std::abs(y) >= kCountsOfUse) NoteMatchDevice(/*keyboard=*/true);
-    LookState& look = Look();
-    std::lock_guard lock(look.mutex);
-    look.frame_x += x;
-    look.frame_y += y;
-    look.last_motion = LookClock::now();
-    look.history.push_back({LookClock::now(), x, y});
-    if (look.history.size() > kMostPadMoves) look.history.pop_front();
+    NoteMouseMove(event.relative_x, event.relative_y);
   }
 
   void OnMouseWheel(qor::ui::MouseEvent& event) override {
@@ -102,6 +90,20 @@ void InstallLook(qor::ui::Window* window) {
   if (!window || look.window) return;
   look.window = window;
   window->AddInputListener(&g_listener, kListenerPriority);
+}
+
+void NoteMouseMove(double x, double y) {
+  // A move that is not finite would end up in the camera's angles and stay there.
+  if ((x == 0 && y == 0) || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (!GameTakesMouse() || SpawnMouseActive()) return;
+  if (std::abs(x) + std::abs(y) >= kCountsOfUse) NoteMatchDevice(/*keyboard=*/true);
+  LookState& look = Look();
+  std::lock_guard lock(look.mutex);
+  look.frame_x += x;
+  look.frame_y += y;
+  look.last_motion = LookClock::now();
+  look.history.push_back({LookClock::now(), x, y});
+  if (look.history.size() > kMostPadMoves) look.history.pop_front();
 }
 
 void WheelNotch(int direction) {

@@ -12,6 +12,8 @@ namespace varnok {
 
 // UI thread. Listens to the window's mouse; a second call adds no second listener.
 void InstallLook(qor::ui::Window* window);
+// The window's relative motion, in counts. UI thread.
+void NoteMouseMove(double x, double y);
 // +1 for a notch up, -1 for one down.
 void WheelNotch(int direction);
 
