@@ -1,4 +1,6 @@
 // The gates on every way into a match, and the hand-over of a join to the next run.
+#include <thread>
+
 #include "qor/base/environment.h"
 #include "qor/logging/log.h"
 #include "varnok/app/info/version.h"
@@ -8,6 +10,7 @@
 #include "varnok/menu/online/browser_state.h"
 #include "varnok/menu/online/join_gates.h"
 #include "varnok/menu/online/online.h"
+#include "varnok/menu/online/saved_servers.h"
 #include "varnok/online/comms/comms.h"
 #include "varnok/online/private_match/private_match.h"
 #include "varnok/update/version_order.h"
@@ -113,6 +116,40 @@ void StartTheGameFirst(GameMenu& menu) {
 
 std::vector<ServerInfo> ListedServers(GameMenu& menu) { return *menu.server_list.servers(); }
 
+// A server that direct connect reached is on no list: once a list has come without it, the
+// registry is asked for it by its address, once, on a thread of its own.
+struct RejoinLookup {
+  std::atomic<bool> done = false;
+  bool found = false;
+  ServerInfo server;
+};
+
+std::shared_ptr<RejoinLookup> LookUpUnlisted(std::string_view address) {
+  auto lookup = std::make_shared<RejoinLookup>();
+  const std::optional<DirectTarget> target = ParseDirectText(address);
+  if (!target) {
+    lookup->done = true;
+    return lookup;
+  }
+  std::thread([lookup, target = *target] {
+    lookup->found = ServerList::Find(target.host, target.port, lookup->server);
+    lookup->done = true;
+  }).detach();
+  return lookup;
+}
+
+std::optional<ServerInfo> RejoinTarget(GameMenu& menu) {
+  const std::string& address = menu.join.rejoin_address;
+  for (const ServerInfo& server : ListedServers(menu)) {
+    if (server.address == address) return server;
+  }
+  if (menu.server_list.list_requests() == 0) return std::nullopt;
+  std::shared_ptr<RejoinLookup>& lookup = menu.State<std::shared_ptr<RejoinLookup>>();
+  if (!lookup) lookup = LookUpUnlisted(address);
+  if (!lookup->done || !lookup->found || lookup->server.address != address) return std::nullopt;
+  return lookup->server;
+}
+
 }  // namespace
 
 std::string UnlockKey(const ServerInfo& server) { return server.gid + "@" + server.address; }
@@ -158,12 +195,11 @@ void TickRejoinTick(GameMenu& menu) {
   if (join.rejoin_address.empty()) return;
   const double now = ImGui::GetTime();
   if (join.rejoin_until <= 0) join.rejoin_until = now + kHandOverSeconds;
-  for (const ServerInfo& server : ListedServers(menu)) {
-    if (server.address != join.rejoin_address) continue;
-    QOR_LOG_INFO("VN join: joining {} as asked before the restart ({} Hz)", server.name,
-                 ServerRate(server.tick));
+  if (const std::optional<ServerInfo> server = RejoinTarget(menu)) {
+    QOR_LOG_INFO("VN join: joining {} as asked before the restart ({} Hz)", server->name,
+                 ServerRate(server->tick));
     join.join_address = std::exchange(join.rejoin_address, {});
-    return Join(menu, server);
+    return Join(menu, *server);
   }
   if (now <= join.rejoin_until) return;
   join.rejoin_address.clear();

@@ -285,7 +285,8 @@ TEST_F(BrowserTest, TheSearchBoxTakesTheKeyboardAndEnterJoinsNothing) {
 }
 
 TEST_F(BrowserTest, DirectConnectFindsTheServerAndKeepsItFirstAmongTheRecent) {
-  registry_.Answer("find", R"({"op": "found", "server": {"gid": "9", "name": "Far; away|x", )"
+  registry_.Answer("find", R"({"op": "found", "server": {"gid": "9", )"
+                           R"("name": "Far; away|x\u000acvar.vn_update_feed = x", )"
                            R"("address": "127.0.0.1:18301"}})");
   Listing({}, {}, "recent_servers = Old|localhost:18301;Other|a:2\n");
   Show(Page::kBrowser);
@@ -301,7 +302,9 @@ TEST_F(BrowserTest, DirectConnectFindsTheServerAndKeepsItFirstAmongTheRecent) {
   EXPECT_THAT(registry_.Requests("find"),
               ElementsAre(R"({"op": "find", "address": "127.0.0.1", "port": 18301, )"
                           R"("version": "0.4.6.2", "platform": "linux"})"));
-  EXPECT_EQ(Saved("recent_servers"), "Far  away x|localhost:18301;Other|a:2");
+  EXPECT_EQ(Saved("recent_servers"),
+            "Far  away x cvar.vn_update_feed = x|localhost:18301;Other|a:2");
+  EXPECT_FALSE(Settings::Of(user_dir.path()).Has("cvar.vn_update_feed"));
   EXPECT_THAT(ReservedGids(), ElementsAre("9"));
 }
 
@@ -368,6 +371,18 @@ TEST_F(BrowserTest, TheNextRunJoinsTheServerItWasStartedFor) {
   EXPECT_FALSE(menu->popups.experimental) << "it was warned of before the restart";
   EXPECT_THAT(ReservedGids(), ElementsAre("2"));
   EXPECT_EQ(TickRate(), 75);
+}
+
+TEST_F(BrowserTest, AnUnlistedServerIsLookedUpOnceAfterTheRestart) {
+  const test::ScopedEnv address("VN_JOIN_ADDRESS", "127.0.0.1:18309");
+  registry_.Answer("find", R"({"op": "found", "server": {"gid": "u", "name": "Unlisted", )"
+                           R"("address": "127.0.0.1:18309"}})");
+  Listing({ServerJson("1")});
+  Show(Page::kMainMenu);
+  ASSERT_TRUE(FramesUntil([&] { return menu->page == Page::kJoining; }));
+  EXPECT_THAT(ReservedGids(), ElementsAre("u"));
+  EXPECT_EQ(registry_.Requests("find").size(), 1u);
+  EXPECT_TRUE(log.Has("VN join: joining Unlisted as asked before the restart (30 Hz)"));
 }
 
 TEST_F(BrowserTest, AFailedJoinGoesBackToTheBrowsersRow) {
