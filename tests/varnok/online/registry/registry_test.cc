@@ -1,6 +1,8 @@
 #include "tests/support/online/registry.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 
 #include "qor/base/text.h"
 #include "tests/support/python.h"
@@ -126,6 +128,40 @@ TEST_F(Backend, NoRegistryHoldsARequestOrTheListsEnd) {
   }
   const ServerList list;
   EXPECT_TRUE(test::WaitUntil([&] { return !registry_.Requests("list").empty(); }));
+}
+
+TEST_F(Backend, TheListEndsAtOnceWhileItsRequestHangs) {
+  registry_.SetFault(Fault::kSilent);
+  std::optional<ServerList> list(std::in_place);
+  ASSERT_TRUE(test::WaitUntil([&] { return !registry_.Requests("list").empty(); }));
+  const auto start = std::chrono::steady_clock::now();
+  list.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST(Registry, OneThatRefusesOrNeverAcceptsFailsTheRequestInTime) {
+  const std::string host = test::OwnLoopbackAddress();
+  std::string answer;
+  EXPECT_FALSE(RegistryRequest(JsonLine().Text("op", "players"), answer, host + ":18250"));
+
+  // A listener whose queue is full lets no connection complete.
+  const qor::UniqueFd listener(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0};
+  inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+  ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener.get(), 0), 0);
+  socklen_t size = sizeof address;
+  getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size);
+  const Endpoint endpoint{*ParseIpv4(host), ntohs(address.sin_port)};
+  std::vector<TcpStream> queued;
+  for (int i = 0; i < 4; ++i) {
+    if (auto stream = TcpStream::Connect(endpoint, DeadlineIn(200ms)))
+      queued.push_back(std::move(*stream));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RegistryRequest(JsonLine().Text("op", "players"), answer, FormatAddress(endpoint)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+  EXPECT_EQ(answer, "");
 }
 
 TEST(ServerDatagrams, OnlyTheServerThatWasAskedCanAnswer) {
