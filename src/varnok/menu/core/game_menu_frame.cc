@@ -92,7 +92,6 @@ void GameMenu::RunWorkWhileOpen() {
   AutoJoinOnce(*this);
   PrivateMatchTick(*this);
   TickRejoinTick(*this);
-  OwnBackendTick(*this);
   OwnBackendLeaveTick(*this);
   HostLanAtStartTick(*this);
   FinishQuickJoin(*this);

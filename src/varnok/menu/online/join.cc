@@ -207,25 +207,6 @@ void TickRejoinTick(GameMenu& menu) {
       "That server is not on the list any more. Open the server browser to see what is.");
 }
 
-void OwnBackendTick(GameMenu& menu) {
-  OwnBackend& own = menu.own_backend;
-  if (own.join.empty()) return;
-  const double now = ImGui::GetTime();
-  if (own.join_until <= 0) own.join_until = now + kHandOverSeconds;
-  const std::string ending = ":" + own.join;
-  for (const ServerInfo& server : ListedServers(menu)) {
-    if (server.address.size() <= ending.size() || !server.address.ends_with(ending)) continue;
-    QOR_LOG_INFO("VN browser: on the backend at {}: joining {} as asked before the restart",
-                 own.host, server.name);
-    own.join.clear();
-    return Join(menu, server);
-  }
-  if (now <= own.join_until) return;
-  own.join.clear();
-  menu.ShowNotice(
-      "That server is not on its backend's list any more. Open the server browser to see what is.");
-}
-
 void OwnBackendLeaveTick(GameMenu& menu) {
   OwnBackend& own = menu.own_backend;
   if (!std::exchange(own.over, false)) return;

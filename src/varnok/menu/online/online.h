@@ -51,8 +51,6 @@ bool QuickJoin(GameMenu& menu);
 void PrivateMatchTick(GameMenu& menu);
 void TickRejoinTick(GameMenu& menu);
 void OwnBackendLeaveTick(GameMenu& menu);
-// For each frame of the launcher's home: joins the server that the previous run started again for.
-void OwnBackendTick(GameMenu& menu);
 void HostLanAtStartTick(GameMenu& menu);
 
 // From 1 to 23.
