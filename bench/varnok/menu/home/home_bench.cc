@@ -40,25 +40,41 @@ void HomePage(benchmark::State& state) {
 BENCHMARK(HomePage);
 
 // What the home page emits, as plain ImGui calls: about as many rectangles and words.
+void DrawBare() {
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::Begin("##bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  for (int i = 0; i < 60; ++i) {
+    const float x = 10.0f * i, y = 7.0f * i;
+    draw->AddRectFilled({x, y}, {x + 300, y + 40}, 0xcc0b0f0d);
+  }
+  for (int i = 0; i < 30; ++i) {
+    draw->AddText({20, 14.0f * i}, 0xffd3eaf1, "QUICK PLAY · THE BUSIEST SERVER WITH ROOM");
+  }
+  ImGui::End();
+}
+
 void BareFrame(benchmark::State& state) {
   test::DialogHarness ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atlas); });
-  const test::FunctionDialog dialog(&ui.drawer(), [] {
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("##bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    for (int i = 0; i < 60; ++i) {
-      const float x = 10.0f * i, y = 7.0f * i;
-      draw->AddRectFilled({x, y}, {x + 300, y + 40}, 0xcc0b0f0d);
-    }
-    for (int i = 0; i < 50; ++i) {
-      draw->AddText({20, 14.0f * i}, 0xffd3eaf1, "QUICK PLAY · THE BUSIEST SERVER WITH ROOM");
-    }
-    ImGui::End();
-  });
+  const test::FunctionDialog dialog(&ui.drawer(), DrawBare);
   for (auto _ : state) ui.RunFrames();
 }
 BENCHMARK(BareFrame);
+
+// The baseline is fair when it emits about as many vertices as the page.
+double VerticesAgainstBare() {
+  double home_vertices = 0;
+  {
+    Home home;
+    home.ui.RunFrames();
+    home_vertices = ImGui::GetDrawData()->TotalVtxCount;
+  }
+  test::DialogHarness ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atlas); });
+  const test::FunctionDialog dialog(&ui.drawer(), DrawBare);
+  ui.RunFrames();
+  return home_vertices / ImGui::GetDrawData()->TotalVtxCount;
+}
 
 size_t ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -87,6 +103,7 @@ const bench::Ratio kRatios[] = {
     {"resident KiB gained by an idle home page over 10,000 frames", GrowthOverTenThousandFrames,
      256},
     {"allocations in an idle home page frame", AllocationsPerIdleFrame, 200},
+    {"vertices of the home page against the bare frame's", VerticesAgainstBare, 1.25},
 };
 
 }  // namespace
