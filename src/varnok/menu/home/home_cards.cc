@@ -11,6 +11,7 @@
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/maker_config.h"
 #include "varnok/menu/online/online.h"
+#include "varnok/menu/online/server_choice.h"
 #include "varnok/menu/setup/setup.h"
 #include "varnok/menu/widgets/widgets.h"
 
@@ -23,14 +24,6 @@ constexpr std::array<int, 23> kMinutes{0,    10,   25,   45,   70,   100,  140, 
                                        1300, 1550, 1850, 2200, 2600, 3100, 3700};
 constexpr int kTopRank = 23;
 constexpr std::string_view kFallbackMap = "Wake Island";
-
-bool HasRoom(const ServerInfo& server) {
-  return server.tick != 75 && server.tick != 100 && server.players < server.max_players;
-}
-
-bool AtOurTick(const ServerInfo& server, int tick_rate) {
-  return (server.tick == 60 ? 60 : 30) == tick_rate;
-}
 
 std::string StatusText(const ServerInfo* server, bool online) {
   if (!online) return "THE SERVER LIST IS NOT REACHABLE RIGHT NOW";
@@ -52,8 +45,8 @@ bool QuickPlayCard(Frame& frame, bool online) {
   const Stage& stage = frame.stage;
   const kit::Fonts& fonts = *kit::GetFonts();
   const float s = stage.scale;
-  const ServerList::Servers servers = menu.server_list.servers();
-  const ServerInfo* server = FavouredServer(*servers, TickRate());
+  const std::optional<ServerInfo> featured = QuickJoinPick(*menu.server_list.servers(), TickRate());
+  const ServerInfo* server = featured ? &*featured : nullptr;
   const std::string_view map = server ? std::string_view(server->map) : kFallbackMap;
 
   const Rect card = stage.Box(427, 93, 1232, 380);
@@ -146,22 +139,6 @@ void ServiceRecord(Frame& frame) {
 }
 
 }  // namespace
-
-const ServerInfo* FavouredServer(const std::vector<ServerInfo>& servers, int tick_rate) {
-  const ServerInfo* best = nullptr;
-  for (const ServerInfo& server : servers) {
-    if (!HasRoom(server)) continue;
-    if (!best) {
-      best = &server;
-      continue;
-    }
-    const bool ours = AtOurTick(server, tick_rate), best_ours = AtOurTick(*best, tick_rate);
-    if ((ours && !best_ours) || (ours == best_ours && server.players > best->players)) {
-      best = &server;
-    }
-  }
-  return best;
-}
 
 RankStep RankProgress(int rank, double minutes) {
   if (rank >= kTopRank) return {};

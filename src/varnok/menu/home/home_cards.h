@@ -1,17 +1,10 @@
 // The cards beside the home page's rows, and the rules that fill them.
 #pragma once
 
-#include <vector>
-
 #include "varnok/menu/core/frame.h"
-#include "varnok/online/registry/server_info.h"
 #include "varnok/settings/settings.h"
 
 namespace varnok::menu {
-
-// The listed server with room that Quick Play favours: not at tick 75 or 100, at this run's tick
-// rate before another, then with the most players, then the first listed. Null when none has room.
-const ServerInfo* FavouredServer(const std::vector<ServerInfo>& servers, int tick_rate);
 
 // How far the player is through the rank, from the minutes in the field.
 struct RankStep {

@@ -97,21 +97,6 @@ TEST(ServiceRecord, RankProgressAndScore) {
   EXPECT_DOUBLE_EQ(StatsScore(settings), 42.5);
 }
 
-ServerInfo Server(std::string name, int players, int max_players, int tick) {
-  return {.name = std::move(name), .players = players, .max_players = max_players, .tick = tick};
-}
-
-TEST(QuickPlayChoice, SkipsFullAndFastServersAndPrefersOurTickThenPlayers) {
-  const std::vector<ServerInfo> servers{
-      Server("full", 32, 32, 30), Server("fast", 20, 32, 100),   Server("sixty", 24, 32, 60),
-      Server("busy", 12, 32, 30), Server("busy too", 12, 32, 0), Server("quiet", 2, 32, 30),
-  };
-  EXPECT_EQ(FavouredServer(servers, 30)->name, "busy") << "an earlier tie stays";
-  EXPECT_EQ(FavouredServer(servers, 60)->name, "sixty");
-  EXPECT_EQ(FavouredServer({Server("full", 8, 8, 30)}, 30), nullptr);
-  EXPECT_EQ(FavouredServer({Server("sixty", 1, 8, 60)}, 30)->name, "sixty");
-}
-
 TEST(ProjectsGrid, DirectionsMoveBetweenTheFeaturedCardTheGridAndTheStrip) {
   struct Case {
     int from;
