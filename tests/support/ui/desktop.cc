@@ -36,6 +36,12 @@ std::string Xdotool(std::vector<std::string> arguments) {
   return result ? result->output : "";
 }
 
+void XdotoolInput(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  auto child = qor::ChildProcess::Start({.arguments = arguments});
+  EXPECT_TRUE(child && child->Wait() == 0) << testing::PrintToString(arguments);
+}
+
 Picture GrabWindow(const std::string& x_window_id) {
   const auto dump = qor::RunProcess(
       {.arguments = {"xwd", "-silent", "-nobdrs", "-id", x_window_id}, .discard_errors = true});

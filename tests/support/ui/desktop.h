@@ -19,6 +19,9 @@ std::string XWindowId(const qor::ui::Window& window);
 
 // Runs xdotool to its end and gives what it printed; a failure fails the test.
 std::string Xdotool(std::vector<std::string> arguments);
+// The same for its effect alone, with no pipe for its output: a process that forks meanwhile
+// without starting another program, as a message box does, would hold the pipe open for ever.
+void XdotoolInput(std::vector<std::string> arguments);
 
 // What the X server holds of a window, which may be another process's. Empty while it is unmapped.
 Picture GrabWindow(const std::string& x_window_id);

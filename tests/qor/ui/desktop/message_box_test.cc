@@ -22,7 +22,7 @@ TEST(MessageBoxTest, ReturnChoosesTheLastButton) {
   std::atomic<bool> answered = false;
   std::jthread player([&] {
     EXPECT_TRUE(test::WaitUntil([&] {
-      test::Xdotool({"key", "Return"});
+      test::XdotoolInput({"key", "Return"});
       return answered.load();
     }));
   });
