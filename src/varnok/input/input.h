@@ -6,6 +6,7 @@
 #include "qor/kernel/abi/devices.h"
 #include "varnok/input/deploy/spawn_mouse.h"
 #include "varnok/input/look/camera_hooks.h"
+#include "varnok/input/look/fov.h"
 #include "varnok/input/look/mouse_look.h"
 #include "varnok/input/pad/button_pulses.h"
 #include "varnok/input/pad/controller_settings.h"
@@ -17,8 +18,5 @@ namespace varnok {
 void CapturePointsTick(const uint8_t* base, bool in_match);
 void MapPlayersTick(const uint8_t* base, bool in_match);
 void HudGlyphsTick(bool seated);
-
-// 1 or 0, or -1 when it is not known.
-int FirstPersonView();
 
 }  // namespace varnok
