@@ -1,0 +1,140 @@
+#include "tests/varnok/menu/online/pause/pause_test.h"
+#include "varnok/menu/api/menu_api.h"
+#include "varnok/menu/online/boards.h"
+#include "varnok/menu/online/private_match_state.h"
+
+namespace varnok::menu {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST_F(PauseTest, RowsWrapAndTheRowThatOpensACardDoesNotAnswerIt) {
+  StartPause();
+  Tap(kPadUp);
+  EXPECT_EQ(menu->pause.row, kPauseSuicide);
+  Tap(kPadDown);
+  EXPECT_EQ(menu->pause.row, kPauseResume);
+
+  ChooseRow(kPauseSuicide);
+  EXPECT_EQ(menu->pause.confirm, kPauseSuicide);
+  EXPECT_THAT(game->calls, IsEmpty());
+  Tap(kPadUp);
+  EXPECT_EQ(menu->pause.row, kPauseSuicide) << "the rows rest while a card is open";
+  Tap(kPadA);
+  EXPECT_THAT(game->calls, ElementsAre("SuicideNow"));
+  EXPECT_FALSE(menu->open);
+  EXPECT_EQ(menu->page, Page::kPause);
+  EXPECT_TRUE(log.Has("VN pause: Suicide chosen (the game's own command)"));
+}
+
+TEST_F(PauseTest, TheSquadCardSendsTheGamesOwnCommands) {
+  struct Case {
+    uint16_t buttons;
+    std::vector<std::string> calls;
+    bool stays_open;
+  };
+  const Case cases[] = {
+      {kPadB, {}, true},
+      {kPadX, {"leaveSquad|"}, false},
+      {kPadA, {"triggerLookingForSquad|"}, false},
+      {kPadB | kPadX, {"leaveSquad|"}, false},
+  };
+  for (const Case& c : cases) {
+    StartPause();
+    ChooseRow(kPauseMySquad);
+    ASSERT_EQ(menu->pause.confirm, kPauseMySquad);
+    Tap(c.buttons);
+    EXPECT_EQ(game->calls, c.calls) << c.buttons;
+    EXPECT_EQ(menu->open, c.stays_open) << c.buttons;
+    EXPECT_EQ(menu->pause.confirm, -1);
+    EXPECT_EQ(menu->page, Page::kPause);
+  }
+  EXPECT_TRUE(log.Has("VN pause: leave the squad (the game's own command)"));
+}
+
+TEST_F(PauseTest, BClosesAndTheNextPauseStartsOnResume) {
+  StartPause();
+  menu->pause.row = kPauseControls;
+  Tap(kPadB);
+  EXPECT_FALSE(menu->open);
+  EXPECT_TRUE(log.Has("VN pause: closed by B or Esc"));
+  ShowPauseMenu();
+  ui.RunFrames();
+  EXPECT_TRUE(menu->open);
+  EXPECT_EQ(menu->page, Page::kPause);
+  EXPECT_EQ(menu->pause.row, kPauseResume);
+}
+
+TEST_F(PauseTest, AChangeOfTeamKillsTheSoldierOnlyWhenTheGameMadeIt) {
+  StartPause();
+  game->team = 2;
+  ChooseRow(kPauseChangeTeam);
+  Tap(kPadA);
+  EXPECT_THAT(game->calls, ElementsAre("selectTeam|1"));
+  EXPECT_FALSE(menu->open);
+  game->team = 1;
+  Wait(2.2);
+  EXPECT_THAT(game->calls, ElementsAre("selectTeam|1", "SuicideNow"));
+  Wait(3);
+  EXPECT_EQ(game->calls.size(), 2u);
+
+  game->calls.clear();
+  menu->OpenPause();
+  ui.RunFrames();
+  ChooseRow(kPauseChangeTeam);
+  Tap(kPadA);
+  game->team = 1;
+  Wait(2.2);
+  EXPECT_THAT(game->calls, ElementsAre("selectTeam|2"));
+  EXPECT_TRUE(log.Has("VN pause: no change of team to team 2 (now 1): no suicide"));
+}
+
+TEST_F(PauseTest, AnUnknownTeamSendsNothingAndTheNoticeShowsOnThePause) {
+  StartPause();
+  ChooseRow(kPauseChangeTeam);
+  Tap(kPadA);
+  EXPECT_THAT(game->calls, IsEmpty());
+  EXPECT_EQ(menu->notice.text, "Your team is not known yet. Try again once you have spawned.");
+  EXPECT_TRUE(log.Has("VN pause: Change Team, but the player's team is not known yet"));
+}
+
+TEST_F(PauseTest, ExitGameHandsOverToTheLeavingPage) {
+  StartPause();
+  ChooseRow(kPauseExitGame);
+  Tap(kPadB);
+  EXPECT_EQ(menu->pause.confirm, -1);
+  EXPECT_TRUE(menu->open) << "B belongs to the card while it is open";
+  ChooseRow(kPauseExitGame);
+  Tap(kPadA);
+  EXPECT_EQ(menu->page, Page::kLeaving);
+  EXPECT_TRUE(menu->open);
+  EXPECT_THAT(game->calls, ElementsAre("LeaveMatch"));
+  EXPECT_GT(menu->leaving.since, 0);
+}
+
+TEST_F(PauseTest, PagesOpenedFromThePauseComeBackToItsRow) {
+  struct Case {
+    int row;
+    Page page;
+  };
+  for (const Case c :
+       {Case{kPauseScoreboard, Page::kScoreboard}, Case{kPauseLeaderboards, Page::kLeaderboards},
+        Case{kPauseAchievements, Page::kAchievements}}) {
+    StartPause();
+    ChooseRow(c.row);
+    EXPECT_EQ(menu->page, c.page) << c.row;
+    menu->pause.row = 0;
+    Tap(kPadB);
+    EXPECT_EQ(menu->page, Page::kPause) << c.row;
+    EXPECT_EQ(menu->pause.row, c.row);
+  }
+  StartPause();
+  ChooseRow(kPauseSettings);
+  EXPECT_EQ(menu->page, Page::kSettings);
+  EXPECT_TRUE(menu->from_pause.settings);
+  EXPECT_FALSE(menu->settings_view.from_launcher);
+}
+
+}  // namespace
+}  // namespace varnok::menu

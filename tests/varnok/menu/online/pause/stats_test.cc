@@ -1,0 +1,169 @@
+#include "tests/support/online/registry.h"
+#include "tests/support/wait.h"
+#include "tests/varnok/menu/online/pause/pause_test.h"
+#include "varnok/menu/online/online.h"
+#include "varnok/menu/online/service_record.h"
+#include "varnok/menu/online/stats_post.h"
+
+namespace varnok::menu {
+namespace {
+
+using std::chrono::seconds;
+
+Settings SettingsOf(std::string_view text) {
+  Settings settings{""};
+  for (std::string_view line : qor::SplitLines(text)) {
+    const size_t equals = line.find(" = ");
+    settings.Set(line.substr(0, equals), line.substr(equals + 3));
+  }
+  return settings;
+}
+
+TEST(ServiceRecord, KeysThatDoNotParseAreLeftOutAndTheRestSortByPoints) {
+  const Settings settings = SettingsOf(
+      "stat.CQ_StringForFlagCapture = 4,300\n"
+      "stat.Kill_Streak = 2,-20\n"
+      "stat.Bad = -1,50\n"
+      "stat.Worse = x,50\n"
+      "stat.Alone = 5\n"
+      "stat.Odd = 1,nan\n"
+      "match_seconds = 7260\n");
+  const std::vector<ScoreLine> lines = ScoreLines(settings);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(EventTitle(lines[0].event), "FLAG CAPTURE");
+  EXPECT_EQ(EventTitle(lines[1].event), "ALONE");
+  EXPECT_EQ(lines[1].count, 5);
+  EXPECT_EQ(EventTitle(lines[2].event), "KILL STREAK");
+  EXPECT_EQ(lines[2].points, -20);
+  EXPECT_EQ(EventTitle("CQ_StringForEnemyKilledByDriver"), "ENEMY KILLED BY DRIVER");
+  EXPECT_EQ(SecondsPlayed(settings), 7260);
+  EXPECT_EQ(SecondsPlayed(SettingsOf("match_seconds = -5\n")), 0);
+  EXPECT_EQ(SecondsPlayed(SettingsOf("match_seconds = inf\n")), 0);
+}
+
+TEST(ServiceRecord, TheRankFollowsTheTimeUnlessItIsFixed) {
+  const Settings empty{""};
+  EXPECT_EQ(Rank(empty, 599.9), 1);
+  EXPECT_EQ(Rank(empty, 600), 2);
+  EXPECT_EQ(Rank(empty, 222000), 23);
+  EXPECT_EQ(Rank(empty, -10), 1);
+  EXPECT_EQ(Rank(empty, std::nan("")), 1);
+  EXPECT_EQ(Rank(SettingsOf("rank = 7\n"), 0), 7);
+  for (std::string_view ignored : {"0", "24", "+7", " 7", "7x"}) {
+    Settings settings{""};
+    settings.Set("rank", ignored);
+    EXPECT_EQ(Rank(settings, 600), 2) << ignored;
+  }
+  EXPECT_EQ(Rank(SettingsOf("match_seconds = 3000\n")), 4);
+}
+
+TEST(StatsPost, TheRequestSumsTheTotalsAndFiltersTheName) {
+  const Settings settings = SettingsOf(
+      "stat.A = 3,120\n"
+      "stat.B = 2\n"
+      "stat.C = 1,inf\n"
+      "stat.CQ_StringForFlagCapture = 4,400\n"
+      "player_name = Sgt. O'Neil!\n"
+      "match_seconds = 90.4\n");
+  const std::optional<StatsPost> post = BuildStatsPost(settings, "a test");
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->request.str(),
+            R"({"op": "stats_put", "name": "Sgt ONeil", "score": 520, "seconds": 90, )"
+            R"("captures": 4})");
+  EXPECT_FALSE(BuildStatsPost(SettingsOf("player_name = !?\n"), "a test"));
+
+  Settings progression = settings;
+  progression.Set("test_progression", "1");
+  progression.Set("rank", "5");
+  EXPECT_THAT(BuildStatsPost(progression, "a test")->request.str(),
+              testing::EndsWith(R"("captures": 4, "rank": 5, "achievements": []})"));
+
+  const std::optional<JsonLine> score =
+      MatchScoreRequest(SettingsOf("player_name = Ada\n"), "g\"1", 41.6);
+  ASSERT_TRUE(score);
+  EXPECT_EQ(score->str(), R"({"op": "match_score", "gid": "g\"1", "name": "Ada", "score": 42})");
+}
+
+// Runs a post against a script of answers, on a clock that only the waits move.
+struct PostRun {
+  std::vector<int> tries_at;
+  std::vector<std::optional<std::string>> answers;
+
+  void Run(const StatsPost& post) {
+    int now = 0;
+    size_t next = 0;
+    RunStatsPost(
+        post, [&](seconds time) { now += static_cast<int>(time.count()); },
+        [&](const JsonLine&, std::string& answer) {
+          tries_at.push_back(now);
+          const auto scripted = next < answers.size() ? answers[next++] : std::nullopt;
+          if (scripted) answer = *scripted;
+          return scripted.has_value();
+        });
+  }
+};
+
+TEST_F(PauseTest, TriesFallAtTheirTimesARefusalEndsThemAndANewerPostStopsOlderOnes) {
+  Create("player_name = Ada\n");
+  const std::optional<StatsPost> post = BuildStatsPost(menu->settings, "a test");
+  PostRun silent;
+  silent.Run(*post);
+  EXPECT_THAT(silent.tries_at, testing::ElementsAre(0, 5, 20, 50));
+  EXPECT_EQ(log.Count("VN leaderboard: no answer from the backend posting stats for Ada (a test)"),
+            4);
+
+  PostRun refused{.answers = {std::nullopt, R"({"ok":true})"}};
+  refused.Run(*post);
+  EXPECT_THAT(refused.tries_at, testing::ElementsAre(0, 5));
+  EXPECT_TRUE(
+      log.Has("VN leaderboard: stats for Ada refused by the backend (a test): {\"ok\":true}"));
+
+  PostRun posted{.answers = {R"({"ok": true})"}};
+  posted.Run(*post);
+  EXPECT_TRUE(log.Has("VN leaderboard: stats posted for Ada (a test: score 0, 0 s played)"));
+
+  // A post of newer totals ends the tries that are left.
+  ASSERT_TRUE(BuildStatsPost(menu->settings, "newer"));
+  PostRun superseded;
+  superseded.Run(*post);
+  EXPECT_TRUE(superseded.tries_at.empty());
+
+  // With the test profile, a backend that is not on this PC gets nothing.
+  Settings progression = menu->settings;
+  progression.Set("test_progression", "1");
+  qor::cvar::SetFlagByName("vn_backend_registry", "");
+  PostRun elsewhere;
+  elsewhere.Run(*BuildStatsPost(progression, "a test"));
+  EXPECT_TRUE(elsewhere.tries_at.empty());
+}
+
+TEST_F(PauseTest, TheStatsPageAddsUpWhatItLists) {
+  Start(Page::kStats, "player_name = Ada\nmatch_seconds = 7260\nstat.A = 3,120\nstat.B = x,50\n");
+  ui.RunFrames();
+  const test::Picture shot = ui.Screenshot("stats-1280x720");
+  EXPECT_EQ(shot.width, 1280u);
+  Tap(kPadB);
+  EXPECT_EQ(menu->page, Page::kMainMenu);
+}
+
+TEST_F(PauseTest, TheRegistryReceivesTheTotalsAndTheMatchScore) {
+  test::Registry registry;
+  qor::cvar::SetFlagByName("vn_backend_registry", registry.address());
+  Create("player_name = Ada\nstat.A = 3,120\n");
+  SendLeaderboard(*menu, "a test");
+  menu->join.joined_gid = "g-7";
+  menu->match.score = 12;
+  PostMatchScore(*menu);
+  ASSERT_TRUE(test::WaitUntil([&] { return !registry.Requests("match_score").empty(); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return log.Has("VN leaderboard: stats posted for Ada"); }));
+  EXPECT_THAT(
+      registry.Requests("stats_put"),
+      testing::ElementsAre(
+          R"({"op": "stats_put", "name": "Ada", "score": 120, "seconds": 0, "captures": 0})"));
+  EXPECT_THAT(
+      registry.Requests("match_score"),
+      testing::ElementsAre(R"({"op": "match_score", "gid": "g-7", "name": "Ada", "score": 12})"));
+}
+
+}  // namespace
+}  // namespace varnok::menu
