@@ -58,16 +58,6 @@ std::string ShortName(std::string_view name) {
 
 int ShownTick(int tick) { return tick == 60 || tick == 75 || tick == 100 ? tick : 30; }
 
-std::string CaptionLine(const GameMenu& menu, const std::optional<ServerInfo>& server) {
-  const std::string_view name = server                    ? std::string_view(server->name)
-                                : !menu.join.name.empty() ? std::string_view(menu.join.name)
-                                                          : "This server";
-  std::string line = fmt::format("FIELD REPORT · {} · {}HZ", ShortName(name),
-                                 server ? ShownTick(server->tick) : TickRate());
-  if (server) line += server->official ? " · OFFICIAL" : " · COMMUNITY";
-  return line;
-}
-
 void Squad(Sheet& sheet) {
   const kit::Fonts& fonts = *kit::GetFonts();
   const int squad = comms::Squad();
@@ -204,13 +194,24 @@ void Hosted(Sheet& sheet) {
 
 }  // namespace
 
+std::string FieldReportCaption(std::string_view joined_name,
+                               const std::optional<ServerInfo>& server, int own_tick) {
+  const std::string_view name = server                 ? std::string_view(server->name)
+                                : !joined_name.empty() ? joined_name
+                                                       : "This server";
+  std::string line = fmt::format("FIELD REPORT · {} · {}HZ", ShortName(name),
+                                 server ? ShownTick(server->tick) : own_tick);
+  if (server) line += server->official ? " · OFFICIAL" : " · COMMUNITY";
+  return line;
+}
+
 void FieldReport(Frame& frame, const std::optional<ServerInfo>& server, std::string_view map_name,
                  int minutes) {
   GameMenu& menu = frame.menu;
   const float s = frame.stage.scale;
   kit::PaperArt(frame.draw, frame.stage.Box(800, 93, 1232, 503));
   Sheet sheet{frame};
-  sheet.Caption(CaptionLine(menu, server), 10, 2, kGrey);
+  sheet.Caption(FieldReportCaption(menu.join.name, server, TickRate()), 10, 2, kGrey);
   sheet.y += 22;
   kit::GameText(frame.draw, kit::GameFont::HeadlineLarge, 24 * s, sheet.At(kTextLeft), kit::kInk,
                 qor::ToUpper(map_name));

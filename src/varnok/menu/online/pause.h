@@ -82,6 +82,10 @@ struct PauseMapFeed {
 // The map card, drawn when there is a capture point. `may_toggle` lets the player switch views.
 void PauseMap(PauseFrames frames, const PauseMapData& data, bool may_toggle);
 
+// The field report's first line: the server's name cut to 30 bytes, its rate, and its kind.
+std::string FieldReportCaption(std::string_view joined_name,
+                               const std::optional<ServerInfo>& server, int own_tick);
+
 // The panel on the right: the match, the squad, the chat and a match hosted here.
 void FieldReport(Frame& frame, const std::optional<ServerInfo>& server, std::string_view map_name,
                  int minutes);

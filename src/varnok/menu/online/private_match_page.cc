@@ -1,7 +1,6 @@
 // Page 6, "CUSTOM MATCH": the choices of a match that this PC hosts, and the view that follows a
 // started one until the player is in it.
 #include <fmt/format.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "varnok/menu/online/list_heading.h"
 #include "varnok/menu/online/online.h"
 #include "varnok/menu/online/private_match_state.h"
+#include "varnok/menu/online/text_entry.h"
 #include "varnok/menu/widgets/widgets.h"
 
 namespace varnok::menu {
@@ -76,13 +76,6 @@ constexpr std::array<RowText, 10> kRows{{
 
 bool Numbered(int row) { return row != kRowUpnp && row != kRowPort && row < kRowPasswordOn; }
 bool IsSwitch(int row) { return row == kRowUpnp || row == kRowPasswordOn; }
-
-// The platform delivers characters only while something asks for them.
-void AskForTextInput() {
-  ImGuiPlatformImeData& ime = ImGui::GetCurrentContext()->PlatformImeData;
-  ime.WantTextInput = true;
-  ime.ViewportId = ImGui::GetMainViewport()->ID;
-}
 
 struct Value {
   std::string text;
@@ -185,7 +178,7 @@ void TakeTyping(Frame& frame, PrivateMatchState& state) {
   AskForTextInput();
   std::u32string typed;
   for (const ImWchar c : frame.io.InputQueueCharacters) typed += static_cast<char32_t>(c);
-  const int backspaces = ImGui::IsKeyPressed(ImGuiKey_Backspace) ? 1 : 0;
+  const int backspaces = BackspacePressed() ? 1 : 0;
   const PrivateMatchChoices before = state.choices;
   TypeIntoPrivateMatchRow(state.choices, state.focus, typed, backspaces);
   if (state.choices.name != before.name || state.choices.password != before.password ||
