@@ -1,0 +1,77 @@
+// The mouse and the seats against the sample title's own routines, judged by what it reports.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <numbers>
+
+#include "tests/support/title/title_run.h"
+#include "tests/support/wait.h"
+#include "varnok/guest/frame_rate.h"
+#include "varnok/input/look/mouse_look.h"
+#include "varnok/input/seat/seat_record.h"
+
+namespace varnok {
+namespace {
+
+using test::TitleRun;
+using test::WaitUntil;
+
+constexpr double kTurn100 = 0.11519173063162574;
+
+bool WaitFrames(int count) {
+  return WaitUntil([goal = PresentedFrames() + count] { return PresentedFrames() >= goal; });
+}
+
+struct Aim {
+  float yaw = 0;
+  float pitch = 0;
+};
+
+Aim AimOf(const TitleRun& title) {
+  Aim aim;
+  float x, y, z;
+  std::sscanf(title.Ask("player at ").c_str(), "%f %f %f yaw %f pitch %f", &x, &y, &z, &aim.yaw,
+              &aim.pitch);
+  return aim;
+}
+
+TEST(TitleLook, AHundredCountsTurnTheSoldierBySixPointSixDegrees) {
+  const TitleRun title("skip_menus");
+  ASSERT_TRUE(title.WaitFor("screen match"));
+  ASSERT_TRUE(WaitFrames(10));
+  ASSERT_TRUE(WaitUntil(LocalOnFoot));
+  const Aim before = AimOf(title);
+  NoteMouseMove(100, 0);
+  ASSERT_TRUE(WaitFrames(6));
+  const Aim after = AimOf(title);
+  // The title reports thousandths.
+  EXPECT_NEAR(std::remainder(after.yaw - before.yaw, 2 * std::numbers::pi), kTurn100, 0.0011);
+  EXPECT_EQ(after.pitch, before.pitch);
+}
+
+struct SeatCase {
+  const char* option;
+  SeatKind kind;
+};
+
+class TitleSeat : public testing::TestWithParam<SeatCase> {};
+
+TEST_P(TitleSeat, IsLearntFromTheGamesMapping) {
+  const TitleRun title(std::string("skip_menus\nseat ") + GetParam().option);
+  ASSERT_TRUE(title.WaitFor("screen match"));
+  SeatInfo seat;
+  ASSERT_TRUE(WaitUntil([&] { return LocalSeat(seat) && seat.kind == GetParam().kind; }))
+      << SeatKindName(seat.kind);
+  EXPECT_EQ(BomberSeat(), GetParam().kind == SeatKind::kBombers);
+  EXPECT_EQ(seat.vehicle != 0, GetParam().kind != SeatKind::kOnFoot);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TitleSeat,
+                         testing::Values(SeatCase{"on_foot", SeatKind::kOnFoot},
+                                         SeatCase{"driver", SeatKind::kDriver},
+                                         SeatCase{"gunner", SeatKind::kGunner},
+                                         SeatCase{"pilot", SeatKind::kPlanePilot},
+                                         SeatCase{"bombardier", SeatKind::kBombers}));
+
+}  // namespace
+}  // namespace varnok
