@@ -1,9 +1,12 @@
 #include <fmt/format.h>
 
+#include "qor/base/file.h"
 #include "tests/support/menu/menu_test.h"
 #include "varnok/app/info/version.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
+#include "varnok/menu/home/whats_new.h"
+#include "varnok/menu/widgets/widgets.h"
 #include "varnok/update/update.h"
 
 namespace varnok::menu {
@@ -153,6 +156,42 @@ TEST_F(HomePageTest, WhatsNewOpensOnceAfterAVersionChangeAndScrollsWithinItsList
          fmt::format("last_version = {}\n", VnVersion()));
   Show(Page::kLauncherHome);
   EXPECT_FALSE(menu->popups.whats_new);
+}
+
+TEST_F(HomePageTest, AnIdleHomePageWritesNothing) {
+  StartHome();
+  ui.RunFrames(5);
+  const auto written = std::filesystem::last_write_time(user_dir / kSettingsFileName);
+  const std::string text = *qor::ReadTextFile(user_dir / kSettingsFileName);
+  ui.RunFor(std::chrono::seconds(30));
+  EXPECT_EQ(std::filesystem::last_write_time(user_dir / kSettingsFileName), written);
+  EXPECT_EQ(*qor::ReadTextFile(user_dir / kSettingsFileName), text);
+}
+
+TEST_F(HomePageTest, WordsWrapAtTheirEndsAndMeasureAsTheyDraw) {
+  Create();
+  float drawn = 0, measured = 0, empty = 0, long_word = 0, one_line = 0;
+  ImVec2 first_word;
+  ui.RunFrames();
+  const test::FunctionDialog dialog(&ui.drawer(), [&] {
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    const int before = draw->VtxBuffer.Size;
+    drawn = WordsWrapped(draw, "Bold lead.", "and then a rest that runs on for a good while",
+                         {10, 10}, 120, 12, kit::kInk, kit::kInkBody);
+    first_word = draw->VtxBuffer[before].pos;
+    measured = WordsWrapped(nullptr, "Bold lead.", "and then a rest that runs on for a good while",
+                            {10, 10}, 120, 12, kit::kInk, kit::kInkBody);
+    empty = WordsWrapped(nullptr, "", "", {}, 120, 12, 0, 0);
+    one_line = WordsWrapped(nullptr, "", "short", {}, 120, 12, 0, 0);
+    long_word = WordsWrapped(nullptr, "", "a " + std::string(60, 'w') + " b", {}, 120, 12, 0, 0);
+  });
+  ui.RunFrames();
+  EXPECT_EQ(drawn, measured);
+  EXPECT_GE(drawn, 2 * 1.45f * 12) << "it wraps";
+  EXPECT_FLOAT_EQ(empty, 1.45f * 12);
+  EXPECT_FLOAT_EQ(one_line, empty);
+  EXPECT_FLOAT_EQ(long_word, 3 * 1.45f * 12) << "the long word stands on a line of its own";
+  EXPECT_NEAR(first_word.x, 10, 2);
 }
 
 }  // namespace
