@@ -125,12 +125,21 @@ QOR_PPC_INLINE void UnpackXer(XERRegister& xer, uint32_t value) {
 
 QOR_PPC_INLINE uint64_t ToBits(double value) { return std::bit_cast<uint64_t>(value); }
 QOR_PPC_INLINE double FromBits(uint64_t bits) { return std::bit_cast<double>(bits); }
-QOR_PPC_INLINE double RoundToSingle(double value) { return static_cast<float>(value); }
+// The host compiler's vectorizer takes a narrowing followed by a widening for no operation when it
+// joins the stores of two of them, as translated code does for neighbouring registers. The empty
+// statement keeps the narrowing.
+QOR_PPC_INLINE double RoundToSingle(double value) {
+  float single = static_cast<float>(value);
+  asm("" : "+x"(single));
+  return single;
+}
+
+QOR_PPC_INLINE bool IsSingle(double value) { return value == static_cast<float>(value); }
 
 // The fused multiply-add, rounded to single. The product of two singles is exact as a double, so
 // for them a separate sum rounds just as `fma` does and saves its call.
 QOR_PPC_INLINE double MultiplyAddSingle(double a, double c, double b) {
-  if (a == RoundToSingle(a) && c == RoundToSingle(c)) [[likely]] {
+  if (IsSingle(a) && IsSingle(c)) [[likely]] {
     return RoundToSingle(a * c + b);
   }
   return RoundToSingle(fma(a, c, b));

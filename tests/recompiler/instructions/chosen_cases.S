@@ -127,6 +127,7 @@ cases "divwu r3,r4,r5", "divd r3,r4,r5", "divdu r3,r4,r5", "mtctr r4; bdnzlr; mf
 cases "lbzu r5,1(r4); mr r3,r4"
 cases "fres f1,f2", "frsqrte f1,f2", "fctiwz f1,f2", "fctidz f1,f2", "mtfsf 255,f2; mffs f1"
 cases "fmul f1,f2,f2; fmsubs f1,f2,f2,f1"
+cases "mtfsf 255,f2; stfs f1,0(r4); mtfsfi 7,0"
 cases "vaddfp v1,v1,v1; fadd f1,f2,f2", "fadd f1,f2,f2; vaddfp v1,v2,v2"
 cases "vmaddfp v1,v2,v3,v1", "vnmsubfp v1,v2,v3,v1", "vmaxfp v1,v2,v3", "vminfp v1,v2,v3"
 cases "vcmpbfp v1,v2,v3", "vrefp v1,v2", "vrsqrtefp v1,v2", "vexptefp v1,v2", "vlogefp v1,v2"

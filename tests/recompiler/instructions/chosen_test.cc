@@ -100,6 +100,29 @@ TEST_F(ChosenInstructions, ScalarFloatsAreExactSaturateAndKeepDenormals) {
   }
 }
 
+// The architecture stores the leading bits; the translation rounds in the guest's mode.
+TEST_F(ChosenInstructions, SingleStoresRoundInTheGuestsMode) {
+  constexpr uint64_t kNearest = 0;
+  constexpr uint64_t kTowardZero = 1;
+  const struct {
+    double f1;
+    uint64_t mode;
+    uint32_t stored;
+  } kExamples[] = {
+      {0.1, kNearest, 0x3DCCCCCD},
+      {0.1, kTowardZero, 0x3DCCCCCC},
+      {1e300, kNearest, kInfinity},
+      {1e300, kTowardZero, 0x7F7FFFFF},
+  };
+  for (const auto& example : kExamples) {
+    ctx.f1.f64 = example.f1;
+    ctx.f2.u64 = example.mode;
+    ctx.r4.u64 = kBlock;
+    Execute("mtfsf 255,f2; stfs f1,0(r4); mtfsfi 7,0");
+    EXPECT_EQ(qor::LoadBE<uint32_t>(base + kBlock), example.stored) << example.f1;
+  }
+}
+
 TEST_F(ChosenInstructions, VectorsGiveTheWorkedExamples) {
   const struct {
     std::string_view text;

@@ -89,10 +89,15 @@ each EXACT, "f1,f2,f3,f4", fmadd, fmsub, fnmadd, fnmsub, fsel
 each SINGLES, "f1,f2,f3,f4", fmadds, fmsubs, fnmadds, fnmsubs
 each EXACT, "f1,f2", fmr, fneg, fabs, fnabs, fsqrt, frsp, fcfid, fctid, fctidz
 each SINGLES, "f1,f2", fsqrts
+/* Neighbouring registers, whose stores the host compiler may join. */
+case SINGLES, "fadds f1,f2,f3; fmuls f2,f3,f4"
+case SINGLES, "fmadds f1,f2,f3,f4; fsqrts f2,f2"
+case EXACT, "frsp f1,f3; frsp f2,f4"
 each WORD_IN_F1, "f1,f2", fctiw, fctiwz
 each EXACT, "cr6,f2,f3", fcmpu, fcmpo
 .irp mode, 1, 2, 3
   case EXACT, "mtfsfi 7,\mode; fdiv f1,f2,f3; frsp f2,f2; fctid f3,f3; fmadd f4,f4,f4,f1; mtfsfi 7,0"
+  case EXACT, "mtfsfi 7,\mode; fcfid f1,f2; fsqrts f3,f3; fadds f4,f4,f1; mtfsfi 7,0"
 .endr
 case EXACT, "mtfsb1 30; frsp f1,f2; mtfsb0 30; frsp f3,f2"
 
