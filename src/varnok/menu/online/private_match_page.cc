@@ -100,7 +100,8 @@ Value ValueOf(const GameMenu& menu, const PrivateMatchChoices& choices, int row)
     case kRowPort:
       return {!choices.lan && choices.upnp ? "AUTOMATIC" : choices.port};
     case kRowTick:
-      return {fmt::format("{}Hz - {}", choices.tick, choices.tick == 60 ? "Default" : "Original")};
+      return {
+          fmt::format("{}{}", choices.tick, choices.tick == 60 ? "Hz - Default" : "Hz - Original")};
     case kRowPasswordOn:
       return {choices.password_on ? "ON" : "OFF"};
     case kRowPassword:
@@ -260,7 +261,7 @@ void Editing(Frame& frame, PrivateMatchState& state) {
 std::string StartingMessage(const PrivateMatchState& state, double elapsed) {
   const PrivateMatchStatus& status = state.status;
   if (!status.running && elapsed > kStoppedGrace) {
-    return "Your server stopped. Its log: user\\private_match\\server.log.";
+    return R"(Your server stopped. Its log: user\private_match\server.log.)";
   }
   if (status.state == "refused") return "The main backend refused the match: " + status.why;
   if (status.state == "port in use") {
@@ -274,7 +275,7 @@ std::string StartingMessage(const PrivateMatchState& state, double elapsed) {
                : "The main backend does not answer. Check your internet connection.";
   }
   if (elapsed > kStartLimit) {
-    return "Your server did not come up in time. Its log: user\\private_match\\server.log.";
+    return R"(Your server did not come up in time. Its log: user\private_match\server.log.)";
   }
   return {};
 }
