@@ -30,12 +30,12 @@ struct TimedCard {
 };
 
 // Seconds after the music starts.
-constexpr std::array kWithMaker{
+constexpr std::array kWithZarn{
     TimedCard{"card1", 0.27, 2.19, 0.3}, TimedCard{"card2", 2.19, 4.17, 0.3},
     TimedCard{"card3", 4.17, 6.00, 0.3}, TimedCard{"card4", 6.00, 7.85, 0.3},
     TimedCard{"zarn", 7.85, 9.66, 0.3},  TimedCard{"card5", 9.66, 14.15, 0.9, true},
 };
-constexpr std::array kGameOnly{
+constexpr std::array kGame{
     TimedCard{"card1", 0.27, 2.19, 0.3},        TimedCard{"card2", 2.19, 4.17, 0.3},
     TimedCard{"card3", 4.17, 6.02, 0.3},        TimedCard{"card4", 6.02, 7.83, 0.3},
     TimedCard{"card5", 7.83, 12.33, 0.9, true},
@@ -51,8 +51,8 @@ constexpr double kSkipAfter = 0.3;
 constexpr double kEndMargin = 0.1;
 
 std::span<const TimedCard> Timeline(bool maker_card) {
-  if (maker_card) return kWithMaker;
-  return kGameOnly;
+  if (maker_card) return kWithZarn;
+  return kGame;
 }
 
 struct IntroState {

@@ -137,10 +137,10 @@ std::string UpdateNote(GameMenu& menu) {
   switch (status.state.load()) {
     case State::Idle:
     case State::Checking:
-      return fmt::format("CHECKING · {}", version);
+      return "CHECKING · " + std::string(version);
     case State::Checked:
-      return fmt::format(
-          "{} · {}", status.message() == update::kUpToDate ? "UP TO DATE" : "NOT CHECKED", version);
+      return (status.message() == update::kUpToDate ? "UP TO DATE · " : "NOT CHECKED · ") +
+             std::string(version);
     case State::Downloading: {
       const uint64_t total = status.total, done = status.downloaded;
       return total > 0 ? fmt::format("DOWNLOADING {}%", done * 100 / total) : "DOWNLOADING";

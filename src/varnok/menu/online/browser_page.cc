@@ -279,8 +279,11 @@ bool BrowserTakesText(GameMenu& menu) {
 void OpenBrowser(GameMenu& menu) {
   BrowserState& browser = menu.State<BrowserState>();
   ResetSelection(browser);
+  // The servers are pinged quickly for a while, so that their pings show soon.
+  menu.server_list.PingUntil(qor::Clock::now() + std::chrono::seconds(12));
   menu.server_list.Refresh();
   menu.page = Page::kBrowser;
+  QOR_LOG_INFO("VN menu: server browser");
 }
 
 void LeaveBrowser(GameMenu& menu) {
