@@ -1,5 +1,7 @@
 // Step 1 of the setup: the player points at the game's package or an unpacked folder, and a package
 // is unpacked into the game folder on a thread of its own.
+#include "varnok/menu/setup/files_step.h"
+
 #include <thread>
 
 #include "qor/base/environment.h"
@@ -16,17 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kit::Button;
-
-enum FilesCard { kPackageCard, kFolderCard };
-
-struct FilesStep {
-  std::shared_ptr<install::Progress> install_job;
-  // Why the last choice or install failed; empty when none did.
-  std::string files_message;
-  int files_choice = kPackageCard;
-  // The status tells where the files are found.
-  bool files_help = false;
-};
 
 struct CardText {
   std::string_view title;
