@@ -60,8 +60,13 @@ bool GreenButton(Frame& frame, const Rect& box, Button button, std::string_view 
   const ImVec2 start(box.min.x + 12 * s, box.centre().y);
   const float glyph = kit::Glyph(frame.draw, PromptStyle(frame.menu), button,
                                  key.empty() ? KeyCaption(button) : key, start, 20 * s);
-  kit::GameText(frame.draw, kit::GameFont::NormalLarge, 14 * s,
-                start + ImVec2(glyph + 10 * s, -7 * s), kit::kCream, label, s);
+  // A label that would run past the button, as a long one beside a key's caption does, shrinks.
+  const ImVec2 text = start + ImVec2(glyph + 10 * s, -7 * s);
+  const float room = box.max.x - 10 * s - text.x;
+  const float width = kit::GameTextWidth(kit::GameFont::NormalLarge, 14 * s, label, s);
+  const float size = width > room && room > 0 ? 14 * s * room / width : 14 * s;
+  kit::GameText(frame.draw, kit::GameFont::NormalLarge, size, text + ImVec2(0, (14 * s - size) / 2),
+                kit::kCream, label, s * size / (14 * s));
   return box.Clicked();
 }
 
