@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(, NativePicture, testing::ValuesIn(kModes),
 
 TEST(NativeTitle, CountsGuestPixelsAtAnyScaleAndFollowsTheWindow) {
   constexpr uint32_t kBackdrop = 0x333333;
+  {
+    TitleWindow run(Renderer::kNative, "scene queries", "");
+    ASSERT_TRUE(run.program().WaitFor("render scale 1.0000 x 1.0000"));
+    EXPECT_TRUE(run.program().WaitFor("query counted 9216 samples"));
+  }
   TitleWindow run(Renderer::kNative, "scene queries",
                   "cvar.window_width = 2560\ncvar.window_height = 1440");
   ASSERT_TRUE(run.program().WaitFor("render scale 2.0000 x 2.0000"));
