@@ -168,9 +168,17 @@ bool IsOnScreen(vec3 root, float size, int kind, Ground ground) {
   return ground.in_view || IsWithin(Clip(root + vec3(0, size, 0)), vec2(1.5, 1.3));
 }
 
+// A sum of the two coordinates' products, as HashCell forms it, is the same for (x, z) and (-x, -z)
+// whenever both have the same lowest set bit: a third of all cells would share their record and
+// key with their mirror image, and each would be compared with the other's opacity. Hashing one
+// coordinate before the other is added tells them apart.
+uint PopHash(ivec2 cell, uint factor_x, uint factor_y, uint salt) {
+  return Hash(Hash(uint(cell.x) * factor_x ^ salt) ^ uint(cell.y) * factor_y);
+}
+
 void CountPop(ivec2 fine, bool on_screen, float opacity, bool grows, bool known) {
-  uint record = HashCell(fine, 2246822519u, 3266489917u, 0u) % kPopRecords;
-  uint key = HashCell(fine, 83492791u, 2654435761u, 0x9E3779B9u) | 1u;
+  uint record = PopHash(fine, 2246822519u, 3266489917u, 0u) % kPopRecords;
+  uint key = PopHash(fine, 83492791u, 2654435761u, 0x9E3779B9u) | 1u;
   bool grew;
   if (!NoteOpacity(record, key, on_screen, opacity, grows, grew)) return;
   if (grows && !grew && !known) {
