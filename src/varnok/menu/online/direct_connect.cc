@@ -91,7 +91,7 @@ void Lookup(std::shared_ptr<DirectLookup> lookup, DirectTarget target) {
   lookup->state.exchange(state);
 }
 
-void Connect(GameMenu& menu, BrowserState& browser) {
+void DirectConnect(GameMenu& menu, BrowserState& browser) {
   if (browser.lookup) return;
   const std::optional<DirectTarget> target =
       browser.direct_text.empty() ? std::nullopt : ParseDirectText(browser.direct_text);
@@ -284,7 +284,7 @@ void DirectPanel(Frame& frame, const Rect& left, const Rect& right) {
   } else if (input.a && !EnterPressed()) {
     browser.keys_active = true;
   }
-  if (connect) Connect(menu, browser);
+  if (connect) DirectConnect(menu, browser);
   if (input.b) {
     if (browser.keys_active) {
       browser.keys_active = false;

@@ -33,7 +33,7 @@ bool PasswordGate(GameMenu& menu, const ServerInfo& server) {
   return false;
 }
 
-bool ExperimentalGate(GameMenu& menu, const ServerInfo& server) {
+bool ExperimentalWarned(GameMenu& menu, const ServerInfo& server) {
   if (!IsExperimentalTick(server.tick) || menu.join.join_address == server.address) return true;
   JoinGates& gates = menu.State<JoinGates>();
   gates.experimental_server = server;
@@ -161,7 +161,7 @@ void ShowJoinToast(GameMenu& menu, std::string text) {
 }
 
 void Join(GameMenu& menu, const ServerInfo& server) {
-  if (!PasswordGate(menu, server) || !ExperimentalGate(menu, server)) return;
+  if (!PasswordGate(menu, server) || !ExperimentalWarned(menu, server)) return;
   menu.State<JoinGates>().unlocked_key.clear();
   if (!menu.own_backend.host.empty()) menu.own_backend.joined = true;
   if (!TickGate(menu, server) || !VersionGate(menu, server) || !Reservation(menu, server)) return;

@@ -348,6 +348,39 @@ TEST_F(BrowserTest, ARestartHandsTheJoinToANewProcess) {
   EXPECT_THAT(ReservedGids(), ElementsAre());
 }
 
+TEST_F(BrowserTest, TheEndOfAMatchOnAnOwnBackendStartsAgainOnTheMainOne) {
+  const std::filesystem::path program = user_dir / "next-run";
+  ASSERT_TRUE(qor::WriteFileAtomic(program, "#!/bin/sh\nenv > \"$0.env\"\n"));
+  ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+  const test::ScopedEnv restart_with("VN_RESTART_WITH", program.native()),
+      own("VN_OWN_BACKEND", host_), port("VN_OWN_BACKEND_JOIN", "18301"),
+      online_host("VN_ONLINE_HOST", std::nullopt), restarted("VN_RESTARTED", std::nullopt);
+  Listing({ServerJson("1", R"(, "address": "127.0.0.2:18301")")});
+  EXPECT_EQ(menu->own_backend.host, host_);
+  EXPECT_EQ(qor::cvar::GetFlagByName("vn_backend_registry"), host_ + ":18250");
+  EXPECT_EQ(qor::GetEnv("VN_ONLINE_HOST"), host_);
+  // The launcher's home joins the server by its port, and the match ends at the game's menu.
+  menu->launcher.mode = true;
+  Show(Page::kLauncherHome);
+  ASSERT_EQ(menu->page, Page::kJoining);
+  EXPECT_THAT(ReservedGids(), ElementsAre("1"));
+  menu->launcher.mode = false;
+  menu->page = Page::kMainMenu;
+  ShowGameMenu();
+  ui.RunFrames(2);
+  std::string environment;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    environment = qor::ReadTextFile(program.native() + ".env").value_or("");
+    return environment.ends_with("\n") && qor::Contains(environment, "VN_RESTARTED");
+  }));
+  EXPECT_THAT(environment, HasSubstr("VN_RESTARTED=1\n"));
+  for (const char* gone : {"VN_OWN_BACKEND=", "VN_OWN_BACKEND_JOIN=", "VN_ONLINE_HOST=",
+                           "VN_JOIN_TICK=", "VN_JOIN_ADDRESS="}) {
+    EXPECT_THAT(environment, testing::Not(HasSubstr(std::string("\n") + gone))) << gone;
+  }
+  EXPECT_EQ(quits, 1);
+}
+
 TEST_F(BrowserTest, AFailedRestartLeavesTheEnvironmentAsItWas) {
   const test::ScopedEnv restart_with("VN_RESTART_WITH", (user_dir / "missing").native());
   const test::ScopedEnv tick("VN_JOIN_TICK", std::nullopt);
