@@ -22,10 +22,12 @@ std::optional<PlantFile> PlantFile::Parse(std::span<const uint8_t> file) {
   const uint32_t count = reader.U32();
   PlantFile plants{.side = reader.U32()};
   if (count == 0 || plants.side < kSmallestSide || plants.side > kLargestSide) return std::nullopt;
-  const uint64_t picture_size = plants.side * plants.side * 4;
-  if (reader.remaining() < count * (kDescriptionSize + picture_size)) return std::nullopt;
+  // Every kind is described, but only the pictures of those that are taken need be there.
+  const uint64_t picture_size = uint64_t{plants.side} * plants.side * 4;
+  const uint32_t taken = std::min(count, kMostKinds);
+  if (reader.remaining() < count * kDescriptionSize + taken * picture_size) return std::nullopt;
 
-  plants.kinds.resize(std::min(count, kMostKinds));
+  plants.kinds.resize(taken);
   for (VegKind& kind : plants.kinds) {
     for (float& channel : kind.color) channel = reader.F32();
     kind.aspect = reader.F32();

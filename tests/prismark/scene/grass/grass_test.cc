@@ -6,6 +6,7 @@
 #include <map>
 
 #include "prismark/scene/grass/probe.h"
+#include "qor/base/binary_writer.h"
 #include "qor/base/text.h"
 #include "tests/support/gfx/gfx_test.h"
 #include "tests/support/log_capture.h"
@@ -284,6 +285,48 @@ TEST(GrassPlants, ThinLeavesKeepTheirCoverageAndColourInEveryLevel) {
   const auto levels = grass::MakePlantMips(pixels, 64);
   ASSERT_EQ(levels.size(), 5u);
   EXPECT_THAT(std::span(levels.back()).first(4), testing::ElementsAre(0, 200, 0, testing::Ge(127)));
+}
+
+// A header for `kinds` and `side`, the kinds' descriptions (the n-th kind's aspect is n), and as
+// many pictures as are given, each filled with its number.
+std::vector<uint8_t> PlantFileBytes(uint32_t kinds, uint32_t side, uint32_t pictures,
+                                    std::string_view magic = "VNVG") {
+  qor::BinaryWriter out(std::endian::little);
+  out.Text(magic);
+  for (const uint32_t word : {1u, kinds, side}) out.U32(word);
+  for (uint32_t kind = 0; kind < std::min(kinds, 64u); ++kind) {
+    for (const float value : {0.1f, 0.2f, 0.3f, static_cast<float>(kind)}) out.F32(value);
+  }
+  for (uint32_t picture = 0; picture < pictures; ++picture) {
+    out.Bytes(std::vector<uint8_t>(4 * side * side, static_cast<uint8_t>(picture)));
+  }
+  return out.Take();
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(GrassPlants, TakeTheFirstSixteenKindsAndRefuseAFileThatCannotHoldThem) {
+  const std::optional<PlantFile> many = PlantFile::Parse(PlantFileBytes(20, 16, 16));
+  ASSERT_TRUE(many);
+  ASSERT_EQ(many->kinds.size(), 16u);
+  EXPECT_EQ(many->kinds[15].aspect, 15);
+  // The pictures begin after all twenty descriptions.
+  EXPECT_THAT(many->kinds[0].pixels, testing::Each(0));
+  EXPECT_THAT(many->kinds[15].pixels, testing::Each(15));
+
+  for (const auto& [bytes, what] :
+       {std::pair{PlantFileBytes(20, 16, 15), "a picture short"},
+        {PlantFileBytes(2, 16, 2, "VNVH"), "a wrong magic"},
+        {PlantFileBytes(1, 15, 1), "pictures too small"},
+        {PlantFileBytes(1, 4096, 0), "pictures too large"},
+        {PlantFileBytes(0, 16, 0), "no kinds"},
+        {PlantFileBytes(0xFFFFFFFF, 16, 16), "more kinds than the file describes"},
+        {Cut(PlantFileBytes(1, 16, 1), 14), "a cut header"}}) {
+    EXPECT_FALSE(PlantFile::Parse(bytes)) << what;
+  }
 }
 
 TEST(GrassRings, FollowTheReachAndNeverExceedTheirGrid) {
