@@ -281,7 +281,8 @@ void DirectPanel(Frame& frame, const Rect& left, const Rect& right) {
     MoveOnKeys(browser, input);
     if (input.a && !EnterPressed()) connect |= PressKey(browser, browser.key_index);
     if (input.x) DeleteLast(browser);
-  } else if (input.a && !EnterPressed()) {
+  } else if (input.a && !ImGui::IsKeyDown(ImGuiKey_Enter) &&
+             !ImGui::IsKeyDown(ImGuiKey_KeypadEnter)) {
     browser.keys_active = true;
   }
   if (connect) DirectConnect(menu, browser);

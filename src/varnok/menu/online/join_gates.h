@@ -27,9 +27,6 @@ struct JoinGates {
 
   // The gid, "@" and the address of the locked server whose password was right; for one join.
   std::string unlocked_key;
-
-  // When the hand-over of the previous run stops looking for its server.
-  double own_backend_until = -1;
 };
 
 // The password gate's name for a server.

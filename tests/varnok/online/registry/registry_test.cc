@@ -97,6 +97,21 @@ TEST_F(Backend, ListsWhatCanBeJoinedAndEmptiesWithoutAnAnswer) {
   EXPECT_EQ(list.required_version(), "0.5");
 }
 
+TEST_F(Backend, NamesThatARealJsonWriterMadeComeBackExactly) {
+  const std::vector<std::string> names{"\"q\" {b} [c]", "Café ñ", "😀 emoji", "back\\slash",
+                                       "tab\there"};
+  registry_.Answer("list", qor::TrimEnd(test::RunPython(
+                               "import json, sys\n"
+                               "print(json.dumps({'servers': [{'gid': str(i), 'name': n} for i, n "
+                               "in enumerate(sys.argv[1:])]}))",
+                               names)));
+  ServerList list;
+  AwaitFreshList(list);
+  std::vector<std::string> listed;
+  for (const ServerInfo& server : *list.servers()) listed.push_back(server.name);
+  EXPECT_THAT(listed, ElementsAre(names[0], names[1], names[2], names[3], "tab here"));
+}
+
 TEST_F(Backend, ReservesAndFinds) {
   using enum ServerList::Reservation;
   EXPECT_EQ(ServerList::Reserve("a\", \"op\": \"x"), kHeld);
