@@ -5,6 +5,7 @@
 
 #include "qor/kernel/abi/devices.h"
 #include "varnok/input/deploy/spawn_mouse.h"
+#include "varnok/input/hud/hud_glyphs.h"
 #include "varnok/input/look/camera_hooks.h"
 #include "varnok/input/look/fov.h"
 #include "varnok/input/look/mouse_look.h"
@@ -17,6 +18,5 @@ namespace varnok {
 // ApplyControllerSettings, HudGlyphsTick, LookPad, SpawnMousePad.
 void CapturePointsTick(const uint8_t* base, bool in_match);
 void MapPlayersTick(const uint8_t* base, bool in_match);
-void HudGlyphsTick(bool seated);
 
 }  // namespace varnok

@@ -1,0 +1,58 @@
+#include "varnok/input/hud/atlas_table.h"
+
+#include <array>
+
+namespace varnok {
+namespace {
+
+constexpr AtlasButton kMenuCommon[] = {
+    {"a", 86, 54, 26, 26},  {"b", 86, 28, 26, 26},      {"x", 90, 0, 26, 26},
+    {"y", 0, 88, 26, 26},   {"start", 112, 46, 24, 22}, {"back", 86, 80, 24, 22},
+    {"lt", 0, 30, 28, 30},  {"rt", 28, 30, 28, 30},     {"rs", 30, 0, 30, 30},
+    {"lb", 30, 60, 30, 24}, {"rb", 56, 30, 30, 24},
+};
+
+constexpr AtlasButton kPopups[] = {
+    {"a", 0, 90, 26, 26},
+    {"b", 0, 64, 26, 26},
+    {"y", 26, 64, 26, 26},
+};
+
+constexpr AtlasButton kInGameMenu[] = {
+    {"a", 106, 0, 26, 26}, {"b", 106, 26, 26, 26}, {"y", 88, 60, 26, 26},
+    {"rs", 76, 0, 30, 30}, {"ls", 0, 88, 30, 30},
+};
+
+constexpr AtlasButton kHudRoot[] = {
+    {"start", 344, 178, 24, 22},    {"back", 292, 261, 24, 22},
+    {"y", 371, 28, 26, 26},         {"a", 374, 0, 26, 26},
+    {"x", 318, 180, 26, 26},        {"b", 120, 340, 26, 26},
+    {"dpad_up", 212, 182, 30, 30},  {"dpad_down", 264, 118, 30, 30},
+    {"dpad_left", 64, 294, 30, 30}, {"dpad_right", 203, 214, 30, 30},
+    {"lt", 324, 102, 28, 30},       {"lb", 90, 340, 30, 24},
+    {"rt", 343, 28, 28, 30},        {"rb", 201, 275, 30, 24},
+    {"ls_click", 141, 264, 30, 30}, {"rs_click", 262, 150, 30, 30},
+    {"ls_lr", 0, 312, 30, 30},      {"ls_ud", 242, 180, 30, 30},
+    {"rs_lr", 313, 0, 30, 30},      {"rs_ud", 301, 72, 30, 30},
+    {"rs", 94, 294, 30, 30},        {"ls", 30, 312, 30, 30},
+};
+
+constexpr std::array kAtlases{
+    Atlas{"menu_common", 256, 128, 0x1099BEF8DCBBF9FB, kMenuCommon},
+    Atlas{"popups", 128, 128, 0x25ACE164CCA0161B, kPopups},
+    Atlas{"igm_mp_cq", 512, 256, 0x733675E0481EB2C5, kInGameMenu},
+    Atlas{"hud_root_cq", 512, 512, 0x2E9696CC53BF9110, kHudRoot},
+    Atlas{kIconAtlasName, 512, 256, 0x189F8B5D47F80C8F, {}},
+};
+
+}  // namespace
+
+std::span<const Atlas> GameAtlases() { return kAtlases; }
+
+uint64_t Fnv1a64(const uint8_t* bytes, size_t size) {
+  uint64_t hash = 0xCBF29CE484222325;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3;
+  return hash;
+}
+
+}  // namespace varnok
