@@ -133,6 +133,8 @@ TEST(FrameRates, FollowTheScreenAndALimitOutsideTheGame) {
 }
 
 TEST_F(SettingsTest, TheIdentityIsKeptAndANameFromTheRegistryHoldsForOneRun) {
+  // The only copy on this machine, whose id online is the stored one.
+  const test::ScopedEnv one_copy("VN_LOOPBACK_ADDR", std::nullopt);
   test::Registry registry;
   const test::ScopedFlag address("vn_backend_registry", registry.address());
   Write("player_name = x1488\nplayer_id = junk\n");
