@@ -6,6 +6,7 @@
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
 #include "varnok/menu/home/whats_new.h"
+#include "varnok/menu/setup/setup.h"
 #include "varnok/menu/widgets/widgets.h"
 #include "varnok/update/update.h"
 
@@ -87,6 +88,22 @@ TEST_F(HomePageTest, TheHomePageIsTheMainMenuOnceTheGameIsUp) {
   ui.RunFrames();
   EXPECT_EQ(menu->page, Page::kMainMenu);
   EXPECT_TRUE(log.Has("VN launcher: page main menu"));
+}
+
+TEST_F(HomePageTest, TheAddToSteamQuestionHoldsTheRowsAndTheUpdatePage) {
+  const test::ScopedEnv home("HOME", user_dir.path().native());
+  StartHome();
+  Tap(kPadY);
+  ASSERT_TRUE(SteamDialogBusy(*menu));
+  update::Get().SetState(update::State::Ready);
+  Tap(kPadDown);
+  ClickAt(200, 440);
+  EXPECT_EQ(menu->menu_row, kHomeQuickPlay) << "its arrows choose an answer";
+  EXPECT_EQ(menu->page, Page::kLauncherHome);
+  Tap(kPadB);
+  ASSERT_FALSE(SteamDialogBusy(*menu));
+  ui.RunFrames();
+  EXPECT_EQ(menu->page, Page::kUpdate);
 }
 
 TEST_F(HomePageTest, QuickPlayWithoutAListWaitsForOne) {
