@@ -51,6 +51,9 @@ TEST_F(HomePageTest, RowsWrapAndEachDeviceChoosesTheSelectedRow) {
 TEST_F(HomePageTest, ARestingPointerLeavesTheSelectionToTheKeys) {
   StartHome();
   ui.MoveMouse(10, 10);
+  ui.MoveMouse(150, 285);
+  EXPECT_EQ(menu->menu_row, kHomeStats);
+  // Along a diagonal the two movements add up to nothing, and it still is a movement.
   ui.MoveMouse(200, 235);
   EXPECT_EQ(menu->menu_row, kHomeUnlockables);
   Tap(kPadDown);
