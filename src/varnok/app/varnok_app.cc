@@ -24,6 +24,7 @@
 #include "varnok/files/level/level_watcher.h"
 #include "varnok/files/shaders/shader_prep.h"
 #include "varnok/guest/prismark_engine/profile.h"
+#include "varnok/input/deploy/spawn_mouse.h"
 #include "varnok/input/hud/hud_glyphs.h"
 #include "varnok/input/look/mouse_look.h"
 #include "varnok/menu/core/launcher.h"
@@ -128,6 +129,7 @@ void VarnokApp::OnCreateDialogs(qor::ui::ImGuiDrawer* drawer) {
   if (!AbOff("overlay")) CreatePerfOverlay(drawer);
   if (!IsServer()) {
     CreateCommsOverlay(drawer);
+    CreateSpawnMouseOverlay(drawer);
     CreateGraphicsPanel(drawer);
     InstallHudGlyphs();
   }

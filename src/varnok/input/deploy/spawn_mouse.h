@@ -3,7 +3,14 @@
 
 #include "qor/kernel/abi/devices.h"
 
+namespace qor::ui {
+class ImGuiDrawer;
+}
+
 namespace varnok {
+
+// Draws the pointer's marks over the deploy screen and takes its clicks. UI thread, once.
+void CreateSpawnMouseOverlay(qor::ui::ImGuiDrawer* drawer);
 
 // At each pad read, last. `in_match`: a match is on and the game's own screens take the pad;
 // `no_soldier`: the local player is neither seated nor on foot.
