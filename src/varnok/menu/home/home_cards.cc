@@ -164,7 +164,7 @@ CardClicks DrawHomeCards(Frame& frame, bool online) {
   clicks.quick_play = QuickPlayCard(frame, online);
   PlaytestNotice(frame);
   ServiceRecord(frame);
-  const std::string community_body =
+  static const std::string community_body =
       fmt::format("Playtest news, servers and bug reports: {}", ShortLink(Maker().community_link));
   clicks.community = InfoCard(frame, stage.Box(795, 453, 1005, 643),
                               {.kind = Info::Kind::kCommunity,

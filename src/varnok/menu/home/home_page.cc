@@ -199,8 +199,8 @@ void AskQuit(Frame& frame) {
 }
 
 void Foot(Frame& frame) {
-  Prompts(frame, frame.stage.At(48, 662), {{kit::Button::A, "SELECT"}, {kit::Button::B, "QUIT"}},
-          15);
+  static const std::vector<Cue> kCues{{kit::Button::A, "SELECT"}, {kit::Button::B, "QUIT"}};
+  Prompts(frame, frame.stage.At(48, 662), kCues, 15);
   MenuFoot(frame);
 }
 
