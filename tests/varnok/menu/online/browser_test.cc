@@ -229,9 +229,14 @@ TEST_F(BrowserTest, TheBrowserListsTabsAndFavouritesAndJoinsTheChosenRow) {
           R"("players_online": 40, )");
   Show(Page::kBrowser);
   test::Picture picture = ui.Screenshot("browser-1280x720");
-  // The selected row is green at its right end.
-  EXPECT_EQ(picture.At(Stage({1280, 720}).At(860, 260).x, Stage({1280, 720}).At(860, 260).y),
-            0x5d8a32u);
+  // The selected row is green with a red bar at its left, the sort chip light and the join button
+  // green.
+  const auto at = [&](float x, float y) { return picture.At(x, y); };
+  EXPECT_EQ(at(860, 260), 0x5d8a32u);
+  // Red ce at an alpha of f2 over the green 5d.
+  EXPECT_NEAR(static_cast<int>(at(50, 260) >> 16), (0xce * 0xf2 + 0x5d * 0x0d) / 0xff, 2);
+  EXPECT_EQ(at(1226, 168), 0xece5d1u);
+  EXPECT_EQ(at(1150, 620), 0x5d8a32u);
   EXPECT_TRUE(log.Has("VN launcher: page server browser"));
 
   Tap(kPadRightBumper);
@@ -258,6 +263,25 @@ TEST_F(BrowserTest, TheBrowserListsTabsAndFavouritesAndJoinsTheChosenRow) {
   EXPECT_THAT(ReservedGids(), ElementsAre("2"));
   EXPECT_EQ(menu->join.name, "Server 2");
   ui.Screenshot("joining-2560x1080");
+}
+
+TEST_F(BrowserTest, TheLanTabAsksTheNetworkAndFindsNothing) {
+  Listing({ServerJson("1")});
+  Show(Page::kBrowser);
+  Tap(kPadLeftBumper);
+  Tap(kPadLeftBumper);
+  BrowserState& browser = menu->State<BrowserState>();
+  ASSERT_EQ(browser.query.tab, kTabLan);
+  const double first_scan = browser.lan_scan_at;
+  EXPECT_GT(first_scan, 0);
+  ASSERT_TRUE(test::WaitUntil([&] { return !browser.lan_scan->busy; }));
+  Tap(kPadX);
+  EXPECT_GT(browser.lan_scan_at, first_scan) << "X asks at once";
+  EXPECT_EQ(browser.toast, "ASKING YOUR NETWORK");
+  Tap(kPadA);
+  EXPECT_EQ(menu->page, Page::kBrowser);
+  EXPECT_THAT(ReservedGids(), ElementsAre());
+  ui.Screenshot("browser-lan");
 }
 
 TEST_F(BrowserTest, TheSearchBoxTakesTheKeyboardAndEnterJoinsNothing) {
