@@ -1,9 +1,12 @@
 #include "varnok/menu/setup/file_browser.h"
 
+#include <dirent.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <system_error>
 
 #include "qor/base/environment.h"
@@ -40,10 +43,21 @@ fs::path Normal(const fs::path& folder) {
   return normal;
 }
 
-void Sort(std::vector<BrowseEntry>& entries) {
-  std::ranges::stable_sort(entries, [](const BrowseEntry& a, const BrowseEntry& b) {
-    return BrowseBefore(a.name, b.name);
-  });
+// An entry with its name in lower case, which the order compares as unsigned bytes.
+struct Listed {
+  std::string key;
+  BrowseEntry entry;
+};
+
+std::string LowerCase(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+void SortInto(std::vector<Listed>& listed, std::vector<BrowseEntry>& entries) {
+  std::ranges::sort(listed, {}, &Listed::key);
+  for (Listed& item : listed) entries.push_back(std::move(item.entry));
 }
 
 }  // namespace
@@ -67,30 +81,30 @@ bool BrowseBefore(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::vector<BrowseEntry>> ListFolder(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator listing(folder, fs::directory_options::skip_permission_denied, error);
-  if (error) return std::nullopt;
-  std::vector<BrowseEntry> folders, files;
-  for (; listing != fs::directory_iterator(); listing.increment(error)) {
-    if (error || folders.size() + files.size() >= kBrowseMaxEntries) break;
-    std::string name = listing->path().filename().string();
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+  if (!listing) return std::nullopt;
+  std::vector<Listed> folders, files;
+  // A failure to read further keeps what was read.
+  while (folders.size() + files.size() < kBrowseMaxEntries) {
+    const dirent* found = readdir(listing.get());
+    if (!found) break;
+    std::string name = found->d_name;
     if (name.empty() || name.front() == '.') continue;
-    std::error_code status_error;
     // Links count as what they lead to; a broken one is left out with the devices and sockets.
-    const fs::file_status status = listing->status(status_error);
-    if (status_error) continue;
-    if (fs::is_directory(status)) {
-      folders.push_back({std::move(name), true, 0});
-    } else if (fs::is_regular_file(status)) {
-      const uint64_t size = listing->file_size(status_error);
-      files.push_back({std::move(name), false, status_error ? 0 : size});
+    struct stat status;
+    if (fstatat(dirfd(listing.get()), found->d_name, &status, 0) != 0) continue;
+    if (S_ISDIR(status.st_mode)) {
+      folders.push_back({LowerCase(name), {std::move(name), true, 0}});
+    } else if (S_ISREG(status.st_mode)) {
+      const auto size = static_cast<uint64_t>(status.st_size);
+      files.push_back({LowerCase(name), {std::move(name), false, size}});
     }
   }
-  Sort(folders);
-  Sort(files);
-  folders.insert(folders.end(), std::make_move_iterator(files.begin()),
-                 std::make_move_iterator(files.end()));
-  return folders;
+  std::vector<BrowseEntry> entries;
+  entries.reserve(folders.size() + files.size());
+  SortInto(folders, entries);
+  SortInto(files, entries);
+  return entries;
 }
 
 bool IsRootFolder(const fs::path& folder) { return folder == folder.root_path(); }
