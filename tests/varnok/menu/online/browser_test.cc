@@ -90,10 +90,10 @@ TEST_F(BrowserTest, EachGateAsksOrRefusesAndOnlyAHeldPlaceReachesTheJoiningPage)
        &Popups::password, false, false},
       {"experimental", ServerJson("2", R"(, "tick": 100)"), "", "", false, &Popups::experimental,
        false, false},
-      {"newer version", ServerJson("3"), R"("required_version": "9.0", )", "", false, nullptr,
-       false, false},
+      {"newer version", ServerJson("3"), R"("required_version": "9.0", )", "", false,
+       &Popups::update, false, false},
       {"outdated", ServerJson("4"), R"("required_version": "0.1", )",
-       R"({"op": "outdated", "required": "9.1"})", false, nullptr, true, false},
+       R"({"op": "outdated", "required": "9.1"})", false, &Popups::update, true, false},
       {"refused", ServerJson("5"), "", R"({"op": "full"})", false, nullptr, true, false},
       {"held", ServerJson("6", R"(, "tick": 60)"), "", "", false, nullptr, true, true},
       {"other rate", ServerJson("7"), "", "", true, &Popups::tick, false, false},
@@ -110,7 +110,8 @@ TEST_F(BrowserTest, EachGateAsksOrRefusesAndOnlyAHeldPlaceReachesTheJoiningPage)
     ui.RunFrames();
     EXPECT_EQ(registry_.Requests("reserve").size(), reserves_before + c.reserves);
     EXPECT_EQ(menu->page == Page::kJoining, c.joins);
-    for (bool Popups::*question : {&Popups::password, &Popups::experimental, &Popups::tick})
+    for (bool Popups::*question :
+         {&Popups::update, &Popups::password, &Popups::experimental, &Popups::tick})
       EXPECT_EQ(menu->popups.*question, question == c.question);
     if (c.joins) {
       EXPECT_THAT(game->calls, ElementsAre("StartAutoJoin Server 6"));
@@ -121,6 +122,8 @@ TEST_F(BrowserTest, EachGateAsksOrRefusesAndOnlyAHeldPlaceReachesTheJoiningPage)
     }
   }
   EXPECT_TRUE(log.Has("VN join: Server 5 could not be reserved"));
+  EXPECT_TRUE(log.Has("refused by the version gate: Server 3 needs v9.0"));
+  EXPECT_TRUE(log.Has("refused by the version gate: Server 4 needs v9.1"));
   EXPECT_TRUE(log.Has("VN join: Server 7 runs at 30 Hz and this run at 60"));
 }
 
@@ -263,6 +266,22 @@ TEST_F(BrowserTest, TheBrowserListsTabsAndFavouritesAndJoinsTheChosenRow) {
   EXPECT_THAT(ReservedGids(), ElementsAre("2"));
   EXPECT_EQ(menu->join.name, "Server 2");
   ui.Screenshot("joining-2560x1080");
+}
+
+TEST_F(BrowserTest, UpWrapsAndOnlyADoubleClickOnOneRowJoins) {
+  Listing({ServerJson("1", R"(, "players": 5)"), ServerJson("2", R"(, "players": 4)"),
+           ServerJson("3", R"(, "players": 3)")});
+  Show(Page::kBrowser);
+  BrowserState& browser = menu->State<BrowserState>();
+  Tap(kPadUp);
+  EXPECT_EQ(browser.selected, 2);
+  ClickAt(300, 252);
+  ClickAt(300, 288);
+  EXPECT_EQ(browser.selected, 1);
+  EXPECT_EQ(menu->page, Page::kBrowser) << "two rows are two single clicks";
+  ClickAt(300, 288);
+  EXPECT_EQ(menu->page, Page::kJoining);
+  EXPECT_THAT(ReservedGids(), ElementsAre("2"));
 }
 
 TEST_F(BrowserTest, TheLanTabAsksTheNetworkAndFindsNothing) {
