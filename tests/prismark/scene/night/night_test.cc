@@ -1,0 +1,122 @@
+#include "prismark/scene/night/night.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "tests/support/gfx/gfx_test.h"
+
+namespace prismark {
+namespace {
+
+using test::Float4;
+using test::Image;
+using test::Rgba8;
+
+constexpr uint32_t kSide = 64;
+constexpr Rgba8 kGrey{128, 128, 128, 200};
+
+// What the look does to the grey, by hand: moonlight, then the haze's dark sky over it.
+Rgba8 Expected(float haze) {
+  const float lin = std::pow(128 / 255.0f, 2.2f);
+  const std::array<float, 3> moon_tint{0.55f, 0.72f, 1}, dark{0.004f, 0.009f, 0.024f},
+      dark_tint{0.6f, 0.75f, 1};
+  Rgba8 out{0, 0, 0, kGrey[3]};
+  for (int c = 0; c < 3; ++c) {
+    const float moon = lin * moon_tint[c] * 0.2f;
+    const float sky = dark[c] + lin * 0.03f * dark_tint[c];
+    out[c] =
+        static_cast<uint8_t>(std::lround(255 * std::pow(moon + (sky - moon) * haze, 1 / 2.2f)));
+  }
+  return out;
+}
+
+testing::Matcher<Rgba8> Near(Rgba8 expected) {
+  using testing::AllOf, testing::Ge, testing::Le;
+  std::vector<testing::Matcher<uint8_t>> each;
+  for (const uint8_t value : expected) each.push_back(AllOf(Ge(value - 1), Le(value + 1)));
+  return testing::ElementsAreArray(each);
+}
+
+class NightTest : public test::GfxTest {
+ protected:
+  // A camera at the origin that looks along z, 90 degrees across, at a wall 10 m away.
+  NightFrame WithCamera(float wall_distance = 10) {
+    depth_ = UploadFloats(Image<Float4>(kSide, kSide, Float4{0.1f / wall_distance}),
+                          gfx::Format::R32_FLOAT);
+    return {.depth = depth_->shader_view(),
+            .has_camera = true,
+            .to_ndc = {2, -2, -1, 1},
+            .world_from_clip = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+  }
+
+  Image<Rgba8> Apply(const NightFrame& frame, const NightSettings& settings = {}) {
+    const auto color = Upload(Image<Rgba8>(kSide, kSide, kGrey));
+    night_.Apply(device(), context(), color, color->target_view(), frame, settings);
+    return Read(color);
+  }
+
+  Night night_;
+  gfx::Ref<gfx::Texture> depth_;
+};
+
+TEST_F(NightTest, TurnsGreyIntoMoonlightAndTheDistanceIntoHaze) {
+  const Image<Rgba8> bare = Apply({});
+  EXPECT_THAT(bare.at(3, 40), Near({47, 53, 62, kGrey[3]}));
+  EXPECT_THAT(bare.texels, testing::Each(bare.at(0, 0)));
+
+  for (const float distance : {70.0f, 700.0f, 3000.0f}) {
+    const Image<Rgba8> hazy = Apply(WithCamera(distance));
+    EXPECT_THAT(hazy.at(40, 20), Near(Expected(1 - std::exp(-distance / 700)))) << distance;
+  }
+  const NightSettings thick{.haze = 70};
+  EXPECT_THAT(Apply(WithCamera(70), thick).at(40, 20), Near(Expected(1 - std::exp(-1.0f))));
+}
+
+TEST_F(NightTest, ALampLightsOnlyWhatItsRangeAndConeReach) {
+  const Image<Rgba8> unlit = Apply(WithCamera());
+  // 1 m before the wall's middle: it reaches 2.8 m across the wall, 9 pixels.
+  const NightLight all_round{.position = {0, 0, 9}, .range = 3, .color = {4, 3, 2}};
+  NightFrame frame = WithCamera();
+  frame.lights = std::span(&all_round, 1);
+  const Image<Rgba8> lit = Apply(frame);
+  EXPECT_GT(lit.at(32, 32)[0], unlit.at(32, 32)[0] + 20);
+  EXPECT_GT(lit.at(32, 32)[0], lit.at(32, 32)[2]);
+  for (const auto& [x, y] : {std::pair{32, 44}, {45, 32}, {20, 20}, {2, 60}}) {
+    EXPECT_EQ(lit.at(x, y), unlit.at(x, y)) << x << ' ' << y;
+  }
+
+  // A spot that shines away from the wall, and one that shines at it.
+  NightLight away = all_round, at_it = all_round;
+  away.direction = {0, 0, -1};
+  at_it.direction = {0, 0, 1};
+  away.cos_outer = at_it.cos_outer = 0.9f;
+  away.cos_inner = at_it.cos_inner = 0.95f;
+  frame.lights = std::span(&away, 1);
+  EXPECT_EQ(Apply(frame), unlit);
+  frame.lights = std::span(&at_it, 1);
+  EXPECT_GT(Apply(frame).at(32, 32)[0], unlit.at(32, 32)[0] + 20);
+
+  // Without the lamps, none.
+  frame.lights = std::span(&all_round, 1);
+  EXPECT_EQ(Apply(frame, {.lamps = 0}), unlit);
+}
+
+TEST_F(NightTest, ABulbGlowsUnlessSomethingNearerHidesIt) {
+  const NightSprite bulb{
+      .center = {0.5f, 0.5f}, .radius = {0.1f, 0.1f}, .depth = 0.1f / 20, .color = {1, 0.8f, 0.5f}};
+  NightFrame frame = WithCamera(/*wall_distance=*/30);
+  const Image<Rgba8> dark = Apply(frame);
+  frame.sprites = std::span(&bulb, 1);
+  const Image<Rgba8> shown = Apply(frame);
+  EXPECT_GT(shown.at(32, 32)[0], 200);
+  EXPECT_EQ(shown.at(32, 50), dark.at(32, 50));
+
+  NightFrame behind_wall = WithCamera(/*wall_distance=*/10);
+  const Image<Rgba8> wall = Apply(behind_wall);
+  behind_wall.sprites = std::span(&bulb, 1);
+  EXPECT_EQ(Apply(behind_wall), wall);
+}
+
+}  // namespace
+}  // namespace prismark
