@@ -10,6 +10,8 @@ using qor::ui::vulkan::Unique;
 using qor::ui::vulkan::VulkanDevice;
 using Bindings = std::vector<VkDescriptorSetLayoutBinding>;
 
+constexpr uint32_t kVertexInputStride = 16;
+
 void AddBindings(Bindings& bindings, VkDescriptorType type, size_t count, uint32_t array_size = 1) {
   for (size_t i = 0; i < count; ++i) {
     bindings.push_back(
@@ -43,8 +45,14 @@ struct Stages {
 Unique<VkPipeline> CreateGraphicsPipeline(const VulkanDevice& device, VkPipelineLayout layout,
                                           const RenderTarget& target, const PipelineInfo& info) {
   const Stages stages(device, info);
+  const VkVertexInputBindingDescription vertices{.binding = 0, .stride = kVertexInputStride};
+  const bool has_attributes = !info.vertex_attributes.empty();
   const VkPipelineVertexInputStateCreateInfo vertex_input{
-      .sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+      .sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO,
+      .vertexBindingDescriptionCount = has_attributes ? 1u : 0u,
+      .pVertexBindingDescriptions = &vertices,
+      .vertexAttributeDescriptionCount = static_cast<uint32_t>(info.vertex_attributes.size()),
+      .pVertexAttributeDescriptions = info.vertex_attributes.data()};
   const VkPipelineInputAssemblyStateCreateInfo assembly{
       .sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO,
       .topology =
@@ -140,6 +148,7 @@ ShaderRunner::Pipeline ShaderRunner::CreatePipeline(const RenderTarget& target,
                                                     const PipelineInfo& info) const {
   Pipeline pipeline = CreateLayout({&info.vertex, &info.tessellation_evaluation, &info.fragment});
   pipeline.target_ = &target;
+  pipeline.reads_vertex_input_ = !info.vertex_attributes.empty();
   pipeline.pipeline_ =
       CreateGraphicsPipeline(device_.device(), pipeline.layout_.get(), target, info);
   return pipeline;

@@ -58,9 +58,10 @@ void WriteDescriptor(const VulkanTestDevice& device, VkWriteDescriptorSet write)
 ShaderRunner::ShaderRunner() : system(MakeNeutralConstants()) {
   config.features = SpirvFeatures(&device_.device());
   // Pages that no test touches cost nothing.
-  memory_ = util::CreateDedicatedAllocationBuffer(device_.device(), xenos::kPhysicalMemorySize,
-                                                  VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                                  util::MemoryPurpose::kReadback)
+  memory_ = util::CreateDedicatedAllocationBuffer(
+                device_.device(), xenos::kPhysicalMemorySize,
+                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                util::MemoryPurpose::kReadback)
                 .value();
   std::memset(memory_.mapping, 0, kZeroedMemorySize);
   edram_ = device_.HostBuffer(kEdramSize, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
@@ -158,6 +159,10 @@ void ShaderRunner::Run(const Pipeline& pipeline,
       pipeline.target_ ? VK_PIPELINE_BIND_POINT_GRAPHICS : VK_PIPELINE_BIND_POINT_COMPUTE;
   SubmitInOrder(device_, [&](VkCommandBuffer commands) {
     if (pipeline.target_) pipeline.target_->BeginPass(commands);
+    if (pipeline.reads_vertex_input_) {
+      const VkDeviceSize offset = 0;
+      vk.vkCmdBindVertexBuffers(commands, 0, 1, &memory_.buffer.get(), &offset);
+    }
     vk.vkCmdBindPipeline(commands, bind_point, pipeline.pipeline_.get());
     vk.vkCmdBindDescriptorSets(commands, bind_point, pipeline.layout_.get(), 0, sets.size(),
                                sets.data(), 0, nullptr);

@@ -32,6 +32,8 @@ struct PipelineInfo {
   SpirvModule geometry;
   // Without one, nothing is rasterized.
   SpirvModule fragment;
+  // Read by the host's vertex input from the start of guest memory, one vertex every 16 bytes.
+  std::vector<VkVertexInputAttributeDescription> vertex_attributes;
   VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
   VkFrontFace front_face = VK_FRONT_FACE_CLOCKWISE;
   VkSampleMask sample_mask = UINT32_MAX;
@@ -63,6 +65,7 @@ class ShaderRunner {
     // The guest vertex shader and the guest pixel shader, where there are such.
     std::array<std::shared_ptr<qor::graphics::SpirvShader>, 2> shaders_;
     uint32_t memory_binding_count_ = 0;
+    bool reads_vertex_input_ = false;
     const RenderTarget* target_ = nullptr;
     std::vector<qor::ui::vulkan::Unique<VkDescriptorSetLayout>> set_layouts_;
     qor::ui::vulkan::Unique<VkPipelineLayout> layout_;
@@ -84,9 +87,11 @@ class ShaderRunner {
   void DrawIndexed(const Pipeline& pipeline, std::span<const uint32_t> indices);
   void Dispatch(const SpirvModule& module, uint32_t x, uint32_t y = 1, uint32_t z = 1);
 
-  // Runs a translated vertex shader, of up to 12 interpolators, for these host vertex indexes.
-  std::vector<CapturedVertex> CaptureVertices(const SpirvModule& vertex,
-                                              std::span<const uint32_t> host_indices);
+  // Runs a translated vertex shader, of up to 12 interpolators, for these host vertex indexes. A
+  // GLSL shader that declares its interpolators in its key may read the attributes.
+  std::vector<CapturedVertex> CaptureVertices(
+      const SpirvModule& vertex, std::span<const uint32_t> host_indices,
+      std::vector<VkVertexInputAttributeDescription> attributes = {});
   // The interpolators that a vertex shader's text exports for vertex 0. Relative addressing reaches
   // every register.
   std::array<Float4, qor::graphics::xenos::kMaxInterpolators> Evaluate(std::string_view text);

@@ -58,11 +58,13 @@ const SpirvModule& ShaderRunner::GetCaptureShader(SpirvModification::Vertex key)
   return entry->second;
 }
 
-std::vector<CapturedVertex> ShaderRunner::CaptureVertices(const SpirvModule& vertex,
-                                                          std::span<const uint32_t> host_indices) {
+std::vector<CapturedVertex> ShaderRunner::CaptureVertices(
+    const SpirvModule& vertex, std::span<const uint32_t> host_indices,
+    std::vector<VkVertexInputAttributeDescription> attributes) {
   const RenderTarget target(device_, {.colors = {}});
   const Pipeline pipeline = CreatePipeline(target, {.vertex = vertex,
                                                     .geometry = GetCaptureShader(vertex.key.vertex),
+                                                    .vertex_attributes = std::move(attributes),
                                                     .topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST});
   std::vector<CapturedVertex> vertices(host_indices.size());
   const size_t size = vertices.size() * sizeof(CapturedVertex);
