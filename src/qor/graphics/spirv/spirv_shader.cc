@@ -13,11 +13,11 @@ std::string SpirvShader::TextureBinding::name() const {
 }
 
 std::string SpirvShader::SamplerBinding::name() const {
-  constexpr char kFilterLetters[] = "plbf";
+  constexpr char kFilterSuffixes[] = "plbf";
   std::string text = fmt::format("yu_sampler{}_", uint32_t{fetch_constant});
   const xenos::TextureFilter filters[] = {mag_filter, min_filter, mip_filter};
   for (const xenos::TextureFilter filter : filters) {
-    text += kFilterLetters[static_cast<uint32_t>(filter)];
+    text += kFilterSuffixes[static_cast<uint32_t>(filter)];
   }
   if (aniso_filter != xenos::AnisoFilter::kUseFetchConst) {
     text += fmt::format("_a{}", (1u << static_cast<uint32_t>(aniso_filter)) / 2);

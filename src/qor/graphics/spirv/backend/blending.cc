@@ -59,11 +59,31 @@ Value ApplyBlendFactor(Value value, Value factor, const BlendOperands& operands,
   return IfElse(factor != BlendFactor::kZero, scale, 0.0f);
 }
 
+bool IsAlphaPart(const BlendOperands& operands) {
+  return operands.source.color.SameAs(operands.source.alpha);
+}
+
 }  // namespace
 
 Value FSI_FlushNaNClampAndInBlending(Value value, const BlendRange& range) {
   const auto clamp = [&] { return Clamp(FlushNan(value), range.lowest, range.highest); };
   return IfElse(range.is_fixed_point, clamp, value);
+}
+
+Value FSI_ApplyColorBlendFactor(Value value, Value factor, const BlendOperands& operands,
+                                const BlendRange& range) {
+  return ApplyBlendFactor(value, factor, operands, range);
+}
+
+Value FSI_ApplyAlphaBlendFactor(Value value, Value factor, const BlendOperands& operands,
+                                const BlendRange& range) {
+  const auto alpha_of = [](const BlendOperand& operand) {
+    return BlendOperand{operand.alpha, operand.alpha};
+  };
+  return ApplyBlendFactor(
+      value, factor,
+      {alpha_of(operands.source), alpha_of(operands.destination), alpha_of(operands.constant)},
+      range);
 }
 
 Value FSI_BlendColorOrAlphaWithUnclampedResult(const BlendEquation& equation,
@@ -76,9 +96,10 @@ Value FSI_BlendColorOrAlphaWithUnclampedResult(const BlendEquation& equation,
   result.Case({kMin}, [&] { return Min(source, destination); });
   result.Case({kMax}, [&] { return Max(source, destination); });
   return result.Default([&] {
-    const Value source_term = ApplyBlendFactor(source, equation.source_factor, operands, range);
-    const Value destination_term =
-        ApplyBlendFactor(destination, equation.destination_factor, operands, range);
+    const auto apply =
+        IsAlphaPart(operands) ? FSI_ApplyAlphaBlendFactor : FSI_ApplyColorBlendFactor;
+    const Value source_term = apply(source, equation.source_factor, operands, range);
+    const Value destination_term = apply(destination, equation.destination_factor, operands, range);
     Switch<Value> sum(equation.op);
     sum.Case({kSubtract}, [&] { return source_term - destination_term; });
     sum.Case({kRevSubtract}, [&] { return destination_term - source_term; });

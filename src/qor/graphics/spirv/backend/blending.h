@@ -34,6 +34,13 @@ struct BlendOperands {
 
 Value FSI_FlushNaNClampAndInBlending(Value value, const BlendRange& range);
 
+// One operand of the colour part (float3) or of the alpha part (float) times its factor, clamped to
+// the range. The alpha part takes every operand's alpha.
+Value FSI_ApplyColorBlendFactor(Value value, Value factor, const BlendOperands& operands,
+                                const BlendRange& range);
+Value FSI_ApplyAlphaBlendFactor(Value value, Value factor, const BlendOperands& operands,
+                                const BlendRange& range);
+
 // The source and the constant must have been through FSI_FlushNaNClampAndInBlending. Packing clamps
 // the result.
 Value FSI_BlendColorOrAlphaWithUnclampedResult(const BlendEquation& equation,
