@@ -1,6 +1,7 @@
 // The game's camera, aim, input mapping and turning routines, through which the mouse and the
 // player's settings reach the soldier and his seat.
 #include "qor/ppc/hook.h"
+#include "varnok/input/deploy/spawn_mouse.h"
 #include "varnok/input/look/aim_assist.h"
 #include "varnok/input/look/camera_hooks.h"
 #include "varnok/input/seat/input_concepts.h"
@@ -42,5 +43,8 @@ QOR_HOOK(sub_822BDB90) { MapInput(ctx, base, __imp__sub_822BDB90); }
 
 // Updates the turning part of a vehicle in r3.
 QOR_HOOK(sub_822ADE38) { UpdateTurningPart(ctx, base, __imp__sub_822ADE38); }
+
+// Handles one icon of the deploy screen's map.
+QOR_HOOK(sub_8241FA58) { LogMapIcon(ctx, base, __imp__sub_8241FA58); }
 
 }  // namespace varnok

@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "qor/logging/log.h"
+#include "qor/ppc/context.h"
 #include "varnok/guest/menu_driver.h"
 #include "varnok/input/deploy/deploy_state.h"
 #include "varnok/input/flags/flags.h"
+#include "varnok/input/guest/layout.h"
 #include "varnok/input/map/capture_points.h"
 
 namespace varnok {
@@ -27,6 +29,10 @@ constexpr size_t kMostWaiting = 8;
 constexpr std::string_view kLoader = "_root.contentMC.loader1";
 constexpr std::string_view kDeployCommands[] = {"selectKit", "selectSpawnPoint", "selectSquadSpawn",
                                                 "doSpawn", "selectWeapon"};
+
+constexpr int32_t kMostIconLines = 60;
+constexpr qor::ppc::GuestField<float> kIconWorldX{0x70};
+constexpr qor::ppc::GuestField<float> kIconWorldZ{0x78};
 
 std::atomic<bool> g_active{false};
 
@@ -193,6 +199,27 @@ void SpawnMouseCommand(const char* command, const char* argument) {
   if (FLAGS_vn_debug_spawn_mouse.Get()) {
     QOR_LOG_INFO("VN spawn mouse: the screen sent {} ({})", name, argument ? argument : "");
   }
+}
+
+void LogMapIcon(PPCContext& ctx, uint8_t* base, PPCFunc* body) {
+  const GuestView vector(base, ctx.r4.u32, game::kObjects);
+  const GuestView object(base, ctx.r5.u32, game::kObjects);
+  const GuestView picture(base, ctx.r6.u32, game::kObjects);
+  if (g_active && FLAGS_vn_debug_spawn_mouse.Get() && vector && object && picture) {
+    DeployState& g = Deploy();
+    std::lock_guard lock(g.mutex);
+    if (g.icon_lines < kMostIconLines) {
+      ++g.icon_lines;
+      const auto v = vector.Get(qor::ppc::GuestField<game::Float4>{0});
+      const auto p = picture.Get(qor::ppc::GuestField<game::Float4>{0});
+      QOR_LOG_INFO(
+          "VN spawn mouse: map {:08X} icon: vector {:.2f} {:.2f} {:.2f} {:.2f}, world x {:.1f} z "
+          "{:.1f}, picture {:.3f} {:.3f} {:.3f} {:.3f}, r7 {:08X} r8 {}",
+          ctx.r3.u32, v[0], v[1], v[2], v[3], object.Get(kIconWorldX), object.Get(kIconWorldZ),
+          p[0], p[1], p[2], p[3], ctx.r7.u32, ctx.r8.u32);
+    }
+  }
+  body(ctx, base);
 }
 
 bool SpawnMouseActive() { return g_active; }

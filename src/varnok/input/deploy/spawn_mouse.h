@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qor/kernel/abi/devices.h"
+#include "qor/ppc/func.h"
 
 namespace qor::ui {
 class ImGuiDrawer;
@@ -17,6 +18,9 @@ void CreateSpawnMouseOverlay(qor::ui::ImGuiDrawer* drawer);
 void SpawnMousePad(qor::kernel::Gamepad& pad, bool in_match, bool no_soldier);
 // For each command of the game's Flash menus. Either text may be null.
 void SpawnMouseCommand(const char* command, const char* argument);
+// The whole hook of the game's routine that handles one icon of its map: logs the icon while the
+// pointer is free and asked to, then runs `body`.
+void LogMapIcon(PPCContext& ctx, uint8_t* base, PPCFunc* body);
 // The pointer is free. Any thread, without a lock.
 bool SpawnMouseActive();
 
