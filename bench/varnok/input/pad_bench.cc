@@ -5,13 +5,24 @@
 #include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
 #include "qor/base/clock.h"
+#include "qor/logging/log.h"
+#include "qor/memory/heap.h"
 #include "tests/support/runtime/test_runtime.h"
 #include "varnok/input/input.h"
 
 namespace {
 
+// The game's image holds the level's and the players' roots, which are empty between matches.
 uint8_t* Base() {
   static test::TestRuntime& runtime = *new test::TestRuntime;
+  static const bool committed = [] {
+    bool ok = true;
+    for (const uint32_t page : {0x82AF0000u, 0x82D50000u}) {
+      ok = runtime.memory()->LookupHeap(page)->AllocFixed(page, 0x10000) && ok;
+    }
+    return ok;
+  }();
+  if (!committed) qor::FatalError("the image's pages could not be committed");
   return runtime.memory()->virtual_membase();
 }
 
