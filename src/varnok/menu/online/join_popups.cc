@@ -96,9 +96,9 @@ struct ExperimentalLayout {
 };
 
 ExperimentalLayout LayOutExperimental(const Stage& stage) {
-  return {.card = stage.Box(300, 110, 980, 610),
-          .close = stage.Box(340, 530, 620, 580),
-          .connect = stage.Box(660, 530, 940, 580)};
+  return {.card = stage.Box(300, 160, 980, 540),
+          .close = stage.Box(340, 464, 620, 510),
+          .connect = stage.Box(660, 464, 940, 510)};
 }
 
 void DrawExperimentalCard(Frame& frame, const ExperimentalLayout& layout, const ServerInfo& server,
@@ -116,10 +116,10 @@ void DrawExperimentalCard(Frame& frame, const ExperimentalLayout& layout, const 
                   "tick rate.",
                   rate),
       width);
-  at.y += 10 * s;
-  kit::Spaced(frame.draw, fonts.caption, 11 * s, at, kit::kStampRed,
+  at.y += 12 * s;
+  kit::Spaced(frame.draw, fonts.caption, 12 * s, at, kit::kStampRed,
               fmt::format("{} · {} HZ", server.name, rate), 2 * s);
-  at.y += 30 * s;
+  at.y += 32 * s;
   at.y += kit::Wrapped(frame.draw, fonts.plain, 15 * s, at, kit::kInkBody,
                        "This server is known to have potential game breaking issues. Increasing "
                        "the server tick rate introduces changes to the physics engine, which is "

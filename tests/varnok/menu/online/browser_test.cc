@@ -143,8 +143,9 @@ TEST_F(BrowserTest, AnExperimentalServerCanBeJoinedOnlyAfterItsCountdown) {
   Show(Page::kBrowser);
   Tap(kPadA);
   ASSERT_TRUE(menu->popups.experimental);
+  ui.Screenshot("experimental");
   Tap(kPadRight);
-  ClickAt(800, 555);
+  ClickAt(800, 487);
   Tap(kPadA);
   EXPECT_FALSE(menu->popups.experimental) << "A takes Close, which keeps the focus";
   EXPECT_THAT(ReservedGids(), ElementsAre());
