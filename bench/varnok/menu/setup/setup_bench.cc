@@ -4,99 +4,46 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <fstream>
+#include <map>
+#include <memory>
 
 #include "bench/support/allocations/allocation_count.h"
+#include "bench/support/menu/menu_bench.h"
 #include "bench/support/ratio.h"
-#include "tests/support/menu/fake_game.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/ui/dialog_harness.h"
-#include "varnok/app/info/folders.h"
-#include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/setup/file_browser.h"
-#include "varnok/menu/widgets/fonts.h"
-#include "varnok/settings/settings.h"
 
 namespace varnok::menu {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The menu on one page, warm: its pictures are decoded and its lists made.
-struct Menu {
-  explicit Menu(Page page) : ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atlas); }) {
-    SetCacheDir(user_dir / "cache");
-    menu.emplace(&ui.drawer(), user_dir.Write(kSettingsFileName, "player_name = Ada\n"), Shell{},
-                 std::make_unique<test::FakeGame>());
-    menu->launcher.mode = true;
-    menu->page = page;
-    ui.RunFrames(10);
-  }
+using bench::ResidentKiB;
+using bench::WarmMenu;
 
-  test::TempDir user_dir;
-  test::DialogHarness ui;
-  std::optional<GameMenu> menu;
-};
+constexpr std::string_view kBareText = "VOICE CHAT · OPEN MIC OR PUSH TO TALK, SAID TWICE";
 
 void SetupStep(benchmark::State& state) {
-  Menu menu(Page::kSetupVoice);
+  WarmMenu menu(Page::kSetupVoice);
   for (auto _ : state) menu.ui.RunFrames();
 }
 BENCHMARK(SetupStep);
 
-// What the voice step emits, as plain ImGui calls: about as many rectangles and words.
-void DrawBare() {
-  ImGui::SetNextWindowPos({0, 0});
-  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-  ImGui::Begin("##bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs);
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  for (int i = 0; i < 60; ++i) {
-    const float x = 10.0f * i, y = 7.0f * i;
-    draw->AddRectFilled({x, y}, {x + 300, y + 40}, 0xcc0b0f0d);
-  }
-  for (int i = 0; i < 30; ++i) {
-    draw->AddText({20, 14.0f * i}, 0xffd3eaf1, "VOICE CHAT · OPEN MIC OR PUSH TO TALK, SAID TWICE");
-  }
-  ImGui::End();
-}
-
-void BareFrame(benchmark::State& state) {
-  test::DialogHarness ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atlas); });
-  const test::FunctionDialog dialog(&ui.drawer(), DrawBare);
-  for (auto _ : state) ui.RunFrames();
-}
+void BareFrame(benchmark::State& state) { bench::RunBareFrames(state, kBareText); }
 BENCHMARK(BareFrame);
 
 // The baseline is fair when it emits about as many vertices as the step.
-double VerticesAgainstBare() {
-  double step_vertices = 0;
-  {
-    Menu menu(Page::kSetupVoice);
-    menu.ui.RunFrames();
-    step_vertices = ImGui::GetDrawData()->TotalVtxCount;
-  }
-  test::DialogHarness ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atlas); });
-  const test::FunctionDialog dialog(&ui.drawer(), DrawBare);
-  ui.RunFrames();
-  return step_vertices / ImGui::GetDrawData()->TotalVtxCount;
-}
-
-size_t ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4;
-}
+double VerticesAgainstBare() { return bench::VerticesAgainstBare(Page::kSetupVoice, kBareText); }
 
 double AllocationsPerIdleFrame() {
-  Menu menu(Page::kSetupVoice);
+  WarmMenu menu(Page::kSetupVoice);
   const uint64_t before = bench::AllocationCount();
   menu.ui.RunFrames(100);
   return static_cast<double>(bench::AllocationCount() - before) / 100;
 }
 
 double GrowthOverTenThousandFrames() {
-  Menu menu(Page::kSetupSettings);
+  WarmMenu menu(Page::kSetupSettings);
   menu.ui.RunFrames(1000);
   const size_t before = ResidentKiB();
   menu.ui.RunFrames(10000);
@@ -108,7 +55,7 @@ double FilesWrittenByIdleSteps() {
   double written = 0;
   for (Page page : {Page::kSetupSettings, Page::kSetupPrompts, Page::kSetupVoice, Page::kSetupReady,
                     Page::kSoldierName, Page::kGameFiles}) {
-    Menu menu(page);
+    WarmMenu menu(page);
     const fs::path file = menu.menu->settings.file;
     const auto before = fs::last_write_time(file);
     menu.ui.RunFrames(200);
@@ -153,7 +100,7 @@ void ReadDirAndStat(benchmark::State& state) {
 BENCHMARK(ReadDirAndStat)->Arg(4000);
 
 void BrowserFrame(benchmark::State& state) {
-  Menu menu(Page::kGameFiles);
+  WarmMenu menu(Page::kGameFiles);
   FileBrowser& browser = menu.menu->State<FileBrowser>();
   BrowseLoad(browser, Folder(state.range(0)));
   browser.browse_open = true;
