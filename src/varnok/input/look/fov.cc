@@ -25,6 +25,11 @@ constexpr double kWideRatio = 16.0 / 9.0;
 constexpr double kSameRatio = 0.02;
 constexpr double kFirstPersonLifeNs = 250'000'000;
 
+// A register that the rule leaves as it is keeps its exact bits.
+void Replace(double& value, double changed) {
+  if (changed != value) value = static_cast<float>(changed);
+}
+
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 double Degrees(double radians) { return radians * 180 / std::numbers::pi; }
 bool IsKnownDegrees(double degrees) { return degrees > 1 && degrees < 179; }
@@ -97,20 +102,20 @@ void SetCameraFieldOfView(PPCContext& ctx, uint8_t* base, PPCFunc* body) {
   g_game_fov = static_cast<float>(ctx.f1.f64);
   NoteWeaponZoom(GuestView(base, ctx.r31.u32));
   NoteCameraAndScope(GuestView(base, ctx.r3.u32));
-  ctx.f1.f64 = static_cast<float>(Widened(ctx.f1.f64));
+  Replace(ctx.f1.f64, Widened(ctx.f1.f64));
   body(ctx, base);
 }
 
 void SetCameraAspect(PPCContext& ctx, uint8_t* base, PPCFunc* body) {
-  ctx.f1.f64 = static_cast<float>(Stretched(ctx.f1.f64));
+  Replace(ctx.f1.f64, Stretched(ctx.f1.f64));
   body(ctx, base);
 }
 
 void SetSecondViewProjection(PPCContext& ctx, uint8_t* base, PPCFunc* body) {
   if (static_cast<uint32_t>(ctx.lr) == game::caller::kSecondProjection) {
-    ctx.f1.f64 = static_cast<float>(Widened(ctx.f1.f64));
+    Replace(ctx.f1.f64, Widened(ctx.f1.f64));
   }
-  ctx.f2.f64 = static_cast<float>(Stretched(ctx.f2.f64));
+  Replace(ctx.f2.f64, Stretched(ctx.f2.f64));
   body(ctx, base);
 }
 
