@@ -68,6 +68,7 @@ TEST_F(SetupTest, EveryStepDrawsAtEverySize) {
     ui.Resize(width, height);
     for (auto [page, name] : kSteps) {
       flow().shaders_in_setup = page == Page::kShaders && width == 1024;
+      if (page == Page::kSoldierName) BeginAccount(*menu, /*in_setup=*/width != 3440);
       Show(page);
       ui.Screenshot(fmt::format("{}-{}x{}", name, width, height));
     }
