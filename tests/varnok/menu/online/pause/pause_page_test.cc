@@ -113,6 +113,16 @@ TEST_F(PauseTest, ExitGameHandsOverToTheLeavingPage) {
   EXPECT_GT(menu->leaving.since, 0);
 }
 
+TEST_F(PauseTest, TabOpensTheSoldierNameButNotBeneathACard) {
+  StartPause();
+  ChooseRow(kPauseSuicide);
+  ui.Press(Key::kTab);
+  EXPECT_EQ(menu->page, Page::kPause);
+  Tap(kPadB);
+  ui.Press(Key::kTab);
+  EXPECT_EQ(menu->page, Page::kSoldierName);
+}
+
 TEST_F(PauseTest, PagesOpenedFromThePauseComeBackToItsRow) {
   struct Case {
     int row;

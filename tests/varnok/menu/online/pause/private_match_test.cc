@@ -106,6 +106,9 @@ TEST_F(PauseTest, HostingIsRefusedWithTheReasonAndTheChoicesSurvive) {
   }
   EXPECT_EQ(Saved("private_match_port"), "65535");
   EXPECT_EQ(Saved("private_match_tick"), "30");
+  // The file keeps the match's password, so only its owner may read it.
+  EXPECT_EQ(std::filesystem::status(menu->settings.file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(PauseTest, TheKeysEditThePageAndTheChoicesAreSavedAtOnce) {
