@@ -13,6 +13,11 @@ constexpr const char* kGlslFrame = R"(
     layout(set = 3, binding = 2) uniform sampler smooth_sampler;
     layout(location = 0) in vec4 r0;
     layout(location = 0) out vec4 color;
+    // The guest's product, in which a zero factor gives 0 even beside infinity or NaN.
+    vec4 GuestMul(vec4 a, vec4 b) {{
+      precise vec4 product = a * b;
+      return mix(product, vec4(0.0), equal(min(abs(a), abs(b)), vec4(0.0)));
+    }}
     void main() {{ vec4 r1 = r0, r2; {} color = r1; }})";
 
 // A step written in both languages, and how often a shader repeats it.
@@ -25,6 +30,12 @@ struct Workload {
 constexpr Workload kArithmetic{
     "mad r2, r1, c0, c1; dp3 r1.x, r2, c2; frc r1.yzw, r2; mul r1, r1, r2;",
     "r2 = r1 * c0 + c1; r1.x = dot(r2.xyz, c2.xyz); r1.yzw = fract(r2.yzw); r1 *= r2;", 16};
+// The same arithmetic, with the products and the dot product as the guest computes them.
+constexpr Workload kArithmeticWithZeroRule{
+    kArithmetic.guest,
+    "r2 = GuestMul(r1, c0) + c1; {{ vec4 p = GuestMul(r2, c2); r1.x = p.x + p.y + p.z; }}"
+    "r1.yzw = fract(r2.yzw); r1 = GuestMul(r1, r2);",
+    16};
 constexpr Workload kFetches{
     "tfetch2D r2, r0, tf0; add r1, r1, r2; add r0.xy, r0, c0;",
     "r2 = r0 + c0 * {0}; r1 += textureGrad(sampler2DArray(image, smooth_sampler), r2.xyz,"
@@ -64,11 +75,16 @@ void Fill(benchmark::State& state, const Workload& workload, bool is_translated)
 }
 BENCHMARK_CAPTURE(Fill, arithmetic, kArithmetic, true)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(Fill, plain_arithmetic, kArithmetic, false)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(Fill, plain_arithmetic_with_zero_rule, kArithmeticWithZeroRule, false)
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(Fill, fetches, kFetches, true)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(Fill, plain_fetches, kFetches, false)->MeasureProcessCPUTime();
 
 const bench::Ratio kArithmeticRatio("translated arithmetic against GLSL", "Fill/arithmetic",
                                     "Fill/plain_arithmetic", 3);
+// Most of the cost over plain GLSL is the guest's multiplication rule, which the translation keeps.
+const bench::Ratio kZeroRuleRatio("translated arithmetic against GLSL with the zero rule",
+                                  "Fill/arithmetic", "Fill/plain_arithmetic_with_zero_rule", 3);
 const bench::Ratio kFetchRatio("translated texture fetches against GLSL", "Fill/fetches",
                                "Fill/plain_fetches", 6);
 
