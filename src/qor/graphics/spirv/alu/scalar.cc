@@ -1,4 +1,5 @@
 // The scalar half of an ALU instruction.
+#include <array>
 #include <cfloat>
 #include <limits>
 
@@ -14,27 +15,22 @@ using ucode::ScalarOpcode;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-// Only not-equal holds for a NaN.
+// The comparison of each opcode that compares, OpNop for the others. Only not-equal holds for a
+// NaN.
+constexpr spv::Op kEq = spv::OpFOrdEqual, kNe = spv::OpFUnordNotEqual, kGt = spv::OpFOrdGreaterThan,
+                  kGe = spv::OpFOrdGreaterThanEqual, kLt = spv::OpFOrdLessThan, kNone = spv::OpNop;
+constexpr std::array<spv::Op, 51> kOps{
+    kNone, kNone, kNone, kNone, kNone, kGe,   kLt,   kEq,   kGt,   kGe,    // adds to sges
+    kNe,   kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,  // snes to rcp
+    kNone, kNone, kNone, kGe,   kGe,   kNone, kNone, kEq,   kNe,   kGt,    // rsqc to setp_gt
+    kGe,   kNone, kNone, kNone, kNone, kEq,   kGt,   kGe,   kNe,   kEq,    // setp_ge to kills_one
+    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,  // sqrt to cos
+    kNone,                                                                 // retain_prev
+};
+
 spv::Op GetComparison(ScalarOpcode opcode) {
-  using enum ScalarOpcode;
-  switch (opcode) {
-    case kSeqs:
-    case kSetpEq:
-    case kKillsEq:
-      return spv::OpFOrdEqual;
-    case kSnes:
-    case kSetpNe:
-    case kKillsNe:
-      return spv::OpFUnordNotEqual;
-    case kSgts:
-    case kSetpGt:
-    case kKillsGt:
-      return spv::OpFOrdGreaterThan;
-    case kMins:
-      return spv::OpFOrdLessThan;
-    default:
-      return spv::OpFOrdGreaterThanEqual;
-  }
+  const auto index = static_cast<size_t>(opcode);
+  return index < kOps.size() ? kOps[index] : spv::OpNop;
 }
 
 Value Replace(Value value, float special, float replacement) {
@@ -156,7 +152,7 @@ class ScalarOperation {
       case kKillsGe:
       case kKillsNe:
       case kKillsOne:
-        KillPixel(ctx_, opcode_ == kKillsOne ? x_ == 1.0f : CompareWithZero(), pending_eM);
+        KillPixel(ctx_, Compare(comparison_, x_, opcode_ == kKillsOne ? 1.0f : 0.0f), pending_eM);
         return Float(ctx_.builder, 0.0f);
       case kRetainPrev:
         return {};

@@ -15,29 +15,19 @@ using ucode::VectorOpcode;
 
 constexpr uint32_t kX = 0b0001, kY = 0b0010, kZ = 0b0100, kW = 0b1000, kAll = 0b1111;
 
-// Only not-equal holds for a NaN.
+// The comparison of each opcode that compares, OpNop for the others. Only not-equal holds for a
+// NaN.
+constexpr spv::Op kEq = spv::OpFOrdEqual, kNe = spv::OpFUnordNotEqual, kGt = spv::OpFOrdGreaterThan,
+                  kGe = spv::OpFOrdGreaterThanEqual, kLt = spv::OpFOrdLessThan, kNone = spv::OpNop;
+constexpr std::array<spv::Op, 30> kOps{
+    kNone, kNone, kGe, kLt, kEq, kGt,   kGe,   kNe,   kNone, kNone,  // add to floor
+    kNone, kNone, kEq, kGe, kGt, kNone, kNone, kNone, kNone, kNone,  // mad to max4
+    kEq,   kNe,   kGt, kGe, kEq, kGt,   kGe,   kNe,   kNone, kGe,    // setp_eq_push to maxa
+};
+
 spv::Op GetComparison(VectorOpcode opcode) {
-  using enum VectorOpcode;
-  switch (opcode) {
-    case kSeq:
-    case kCndEq:
-    case kSetpEqPush:
-    case kKillEq:
-      return spv::OpFOrdEqual;
-    case kSne:
-    case kSetpNePush:
-    case kKillNe:
-      return spv::OpFUnordNotEqual;
-    case kSgt:
-    case kCndGt:
-    case kSetpGtPush:
-    case kKillGt:
-      return spv::OpFOrdGreaterThan;
-    case kMin:
-      return spv::OpFOrdLessThan;
-    default:
-      return spv::OpFOrdGreaterThanEqual;
-  }
+  const auto index = static_cast<size_t>(opcode);
+  return index < kOps.size() ? kOps[index] : spv::OpNop;
 }
 
 // Gives (t, s, the major axis, the face) for a direction.
