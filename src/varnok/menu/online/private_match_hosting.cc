@@ -107,7 +107,7 @@ void JoinOwnMatch(GameMenu& menu, PrivateMatchState& state) {
     KnockMatch(address, menu.settings.View("player_name"), choices.password);
   }
   state.own_match = true;
-  menu.join.address = address;
+  menu.join.join_address = address;
   QOR_LOG_INFO("VN private match: registered as game {}; joining it", state.status.gid);
   Join(menu, server);
 }

@@ -175,7 +175,7 @@ TEST_F(PauseTest, AStartedMatchIsFollowedUntilThePlayerIsInItAndBack) {
   ui.RunFrames(2);
   EXPECT_TRUE(state.own_match);
   EXPECT_TRUE(log.Has("VN private match: registered as game g9; joining it"));
-  EXPECT_EQ(menu->join.address, "1.2.3.4:18300");
+  EXPECT_EQ(menu->join.join_address, "1.2.3.4:18300") << "no experimental-rate warning for it";
 
   // The home page of a test closes the menu, so the frame's step is run by hand.
   menu->page = Page::kMainMenu;
