@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "qor/graphics/guest/fetch_constants.h"
@@ -146,6 +147,55 @@ TEST_F(TextureFetchTest, TheCubeOperationFindsTheTexelThatADirectionGivesInGlsl)
     const Float4 texel = runner_.Shade(guest)[0];
     EXPECT_EQ(texel[2], face);
     EXPECT_EQ(texel, runner_.Shade(plain)[0]);
+  }
+}
+
+TEST_F(TextureFetchTest, FiltersAsGlslSamplingTheSameImages) {
+  struct Case {
+    std::function<void()> use_texture;
+    const char* fetch;
+    const char* image_type;  // Of GLSL, after "texture" and "sampler".
+    // Of the translation's unsigned view and its sampler, which the GLSL shader borrows.
+    uint32_t image_binding;
+    uint32_t sampler_binding;
+    const char* coordinates;  // Of `c`, which holds the fetch's coordinates and level.
+  };
+  const Case kCases[] = {
+      {[&] { constant_ = TextureConstant{.size = 15}; }, "tfetch1D r2, r1.x, tf", "2DArray", 0, 2,
+       "vec3(c.x, 0.0, 0.0)"},
+      {[&] { UseLayers(); }, "tfetch2D r2, r1.xyz, tf", "2DArray", 0, 2,
+       "vec3(c.xy, floor(c.z * 4.0))"},
+      {[&] { UseVolume(); }, "tfetch3D r2, r1.xyz, tf", "3D", 2, 4, "c.xyz"},
+  };
+  constexpr Float4 kInputs[] = {{0.3f, 0.55f, 0.3f, 0},
+                                {0.71f, 0.2f, 0.8f, 1},
+                                {0.05f, 0.93f, 0.55f, 1},
+                                {0.5f, 0.5f, 0.1f, 2}};
+  for (const Case& row : kCases) {
+    row.use_texture();
+    const std::string fetch = fmt::format(
+        "setTexLOD r1.w; {}, MagFilter=linear, MinFilter=linear, UseComputedLOD=false, "
+        "UseRegisterLOD=true",
+        row.fetch);
+    const test::SpirvModule guest =
+        test::TranslatePixelShader(runner_.config, Prepare(fetch, "oC0"));
+    test::SpirvModule plain =
+        test::CompileTestGlsl(test::GlslStage::kFragment,
+                              fmt::format(R"(
+            layout(set = 1, binding = 2) uniform Constants {{ vec4 c; }};
+            layout(set = 3, binding = {}) uniform texture{} image;
+            layout(set = 3, binding = {}) uniform sampler smooth_sampler;
+            layout(location = 0) out vec4 color;
+            void main() {{ color = textureLod(sampler{}(image, smooth_sampler), {}, c.w); }})",
+                                          row.image_binding, row.image_type, row.sampler_binding,
+                                          row.image_type, row.coordinates));
+    plain.shader = guest.shader;
+    // Within the guest's nudge of 3/2048 texel and the driver's subtexel precision.
+    for (const Float4& input : kInputs) {
+      runner_.pixel_constants[0] = input;
+      EXPECT_THAT(runner_.Shade(guest)[0], IsNear(runner_.Shade(plain)[0], 0.01f))
+          << row.fetch << " at " << testing::PrintToString(input);
+    }
   }
 }
 
