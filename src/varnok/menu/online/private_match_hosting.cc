@@ -47,10 +47,13 @@ class BackendBefore {
   std::optional<std::string> environment_;
 };
 
+// The launcher holds the game back until the player starts it; without it the game starts at once.
+bool GameRuns(const GameMenu& menu) { return !menu.launcher.mode || menu.launcher.game_started; }
+
 // Hosting a LAN match once the game runs on another backend needs a fresh start. True when the
 // page is done with this press.
 bool RestartForLan(GameMenu& menu, PrivateMatchState& state) {
-  if (!menu.launcher.game_started || menu.own_backend.host == kLocalBackend) return false;
+  if (!GameRuns(menu) || menu.own_backend.host == kLocalBackend) return false;
   QOR_LOG_INFO(
       "VN private match: a LAN match with the game already running: starting again to host it");
   SavePrivateMatchChoices(menu);
@@ -159,7 +162,7 @@ void HostLanAtStartTick(GameMenu& menu) {
   const std::optional<std::string> asked = qor::GetNonEmptyEnv("VN_HOST_LAN_AT_START");
   if (!asked || !asked->starts_with('1') || menu.page != Page::kLauncherHome) return;
   qor::UnsetEnv("VN_HOST_LAN_AT_START");
-  const bool started = menu.launcher.game_started;
+  const bool started = GameRuns(menu);
   QOR_LOG_INFO(
       "VN private match: the LAN match asked for before the restart is hosted now (the game {})",
       started ? "runs already" : "has not started");

@@ -1,5 +1,6 @@
 #include "qor/base/environment.h"
 #include "qor/cvar/registry.h"
+#include "tests/support/scoped_state.h"
 #include "tests/varnok/menu/online/pause/pause_test.h"
 #include "varnok/menu/online/online.h"
 #include "varnok/menu/online/private_match_state.h"
@@ -136,6 +137,7 @@ TEST_F(PauseTest, ARefusedLanMatchPutsTheMainBackendBack) {
   qor::cvar::SetFlagByName("vn_backend_registry", "");
   qor::UnsetEnv("VN_ONLINE_HOST");
   Create("private_match_lan = 1\n");
+  menu->launcher.mode = true;
   OpenPrivateMatch(*menu);
   HostPrivateMatch(*menu);
   EXPECT_EQ(menu->State<PrivateMatchState>().message, "Hosting a match needs Windows for now.");
@@ -146,9 +148,26 @@ TEST_F(PauseTest, ARefusedLanMatchPutsTheMainBackendBack) {
   EXPECT_EQ(menu->own_backend.host, "");
 }
 
+TEST_F(PauseTest, ALanMatchWhileTheGameRunsStartsTheProgramAgainOrSaysWhyNot) {
+  const test::ScopedEnv program("VN_RESTART_WITH", (user_dir / "none").native()),
+      asked("VN_HOST_LAN_AT_START", std::nullopt);
+  qor::cvar::SetFlagByName("vn_online_host", "10.1.2.3");
+  Create("private_match_lan = 1\n");
+  menu->launcher = {.mode = true, .game_started = true};
+  OpenPrivateMatch(*menu);
+  HostPrivateMatch(*menu);
+  EXPECT_EQ(menu->State<PrivateMatchState>().message,
+            "The game could not start again. Close it, start it again and host the LAN match "
+            "first.");
+  EXPECT_FALSE(qor::GetEnv("VN_HOST_LAN_AT_START")) << "a failed restart hands nothing over";
+  EXPECT_EQ(qor::cvar::GetFlagByName("vn_online_host"), "10.1.2.3");
+  EXPECT_EQ(quits, 0);
+}
+
 TEST_F(PauseTest, AHostingAskedForBeforeARestartStartsOnTheLauncherHome) {
   qor::SetEnv("VN_HOST_LAN_AT_START", "1");
   Create("private_match_lan = 1\n");
+  menu->launcher.mode = true;
   menu->page = Page::kLauncherHome;
   HostLanAtStartTick(*menu);
   EXPECT_FALSE(qor::GetEnv("VN_HOST_LAN_AT_START"));
