@@ -156,12 +156,13 @@ void Header(PauseFrames frames, std::string_view map_name, int minutes, bool& na
   kit::Fill(left.draw, stage.Box(48, 190, 90, 194), kRed);
 }
 
-void NoticeLine(Frame& left) {
-  const Notice& notice = left.menu.notice;
-  if (notice.text.empty() || left.now - notice.at >= kNoticeSeconds) return;
-  const float s = left.stage.scale;
-  kit::Wrapped(left.draw, kit::GetFonts()->plain, 13 * s, left.stage.At(48, 622), kit::kGold,
-               notice.text, 350 * s);
+// Under the field report, where the column of rows leaves no room.
+void NoticeLine(Frame& right) {
+  const Notice& notice = right.menu.notice;
+  if (notice.text.empty() || right.now - notice.at >= kNoticeSeconds) return;
+  const float s = right.stage.scale;
+  kit::Wrapped(right.draw, kit::GetFonts()->plain, 14 * s, right.stage.At(800, 515), kit::kGold,
+               notice.text, 432 * s);
 }
 
 void Navigate(GameMenu& menu, const Input& input) {
@@ -323,7 +324,7 @@ void PauseA1Page(Frame& frame) {
   Background(left);
   bool name_clicked = false;
   Header(frames, map_name, minutes, name_clicked);
-  NoticeLine(left);
+  NoticeLine(right);
   Prompts(left, left.stage.At(48, 662),
           {{Button::A, "SELECT"}, {Button::B, card_was_open ? "BACK" : "RESUME"}}, 15);
   MenuFoot(right);
