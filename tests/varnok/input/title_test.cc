@@ -7,6 +7,9 @@
 #include "tests/support/title/title_run.h"
 #include "tests/support/wait.h"
 #include "varnok/guest/frame_rate.h"
+#include "varnok/guest/menu_driver.h"
+#include "varnok/input/deploy/deploy_screen.h"
+#include "varnok/input/deploy/spawn_mouse.h"
 #include "varnok/input/look/mouse_look.h"
 #include "varnok/input/seat/seat_record.h"
 
@@ -47,6 +50,27 @@ TEST(TitleLook, AHundredCountsTurnTheSoldierBySixPointSixDegrees) {
   // The title reports thousandths.
   EXPECT_NEAR(std::remainder(after.yaw - before.yaw, 2 * std::numbers::pi), kTurn100, 0.0011);
   EXPECT_EQ(after.pitch, before.pitch);
+}
+
+TEST(TitleDeploy, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
+  const TitleRun title("skip_menus");
+  ASSERT_TRUE(title.WaitFor("screen match"));
+  GameCommand("selectTeam", "1");
+  ASSERT_TRUE(title.WaitFor("screen deploy"));
+  ASSERT_TRUE(WaitUntil(SpawnMouseActive));
+
+  ClickKitCard(2);
+  EXPECT_TRUE(title.WaitFor("command selectKit|2"));
+  std::vector<CapturePoint> points;
+  ASSERT_TRUE(WaitUntil([&] { return !(points = CapturePoints()).empty(); }));
+  const auto own = std::ranges::find(points, 1, &CapturePoint::owner_team);
+  ASSERT_NE(own, points.end());
+  const int number = static_cast<int>(points.size() - 1 - own->read_index);
+  ClickMap(MapPlace(*own), points);
+  EXPECT_TRUE(title.WaitFor("command selectSpawnPoint|" + std::to_string(number)));
+  ClickButton(DeployButtons()[1]);
+  EXPECT_TRUE(title.WaitFor("command doSpawn|"));
+  EXPECT_TRUE(title.WaitFor("screen match", 2));
 }
 
 struct SeatCase {
