@@ -111,6 +111,7 @@ TEST_F(SpirvConversions, Every7e3CodeDecodesAndEncodes) {
     const float mantissa = code & 0x7F;
     ASSERT_EQ(floats[code], Bits(exponent == 0 ? std::ldexp(mantissa, -9)
                                                : std::ldexp(1 + mantissa / 128, exponent - 3)));
+    ASSERT_EQ(floats[code], Bits(xenos::Float7e3To32(code)));
   }
   EXPECT_EQ(Map(floats, PreClampedFloat32To7e3), codes);
   EXPECT_THAT(Map(BitsOf({0x1p-10f, 1.00390625f, 1.01171875f, 32, INFINITY, -1, -0.0f, NAN}),
@@ -130,6 +131,24 @@ TEST_F(SpirvConversions, Depth20e4RoundsAndRemaps) {
     EXPECT_EQ(Map(floats, [&](Value word) { return PreClampedDepthTo20e4(word, true, remap); }),
               codes);
   }
+  // The shader's encoder agrees with the renderers' own over a sweep of depths and over the values
+  // halfway between two normal codes, which the three dropped bits of 100 mark.
+  Words depths;
+  for (uint32_t bits = Bits(0x1p-20f); bits <= Bits(1.0f); bits += 4093) depths.push_back(bits);
+  for (uint32_t exponent = 1; exponent < 15; ++exponent) {
+    for (const uint32_t mantissa : {0u, 1u, 0x55555u, 0xFFFFEu}) {
+      depths.push_back(Bits(xenos::Float20e4To32(exponent << 20 | mantissa)) + 4);
+    }
+  }
+  for (const bool round : {false, true}) {
+    Words expected;
+    for (const uint32_t word : depths) {
+      expected.push_back(xenos::Float32To20e4(std::bit_cast<float>(word), round));
+    }
+    EXPECT_EQ(Map(depths, [&](Value word) { return PreClampedDepthTo20e4(word, round, false); }),
+              expected);
+  }
+
   const auto encode = [&](bool round, bool remap) {
     return Map(BitsOf({0.3f, std::nextafter(0.5f, 0.0f), 0x1p-34f, -0.0f}),
                [&](Value word) { return PreClampedDepthTo20e4(word, round, remap); });
