@@ -91,6 +91,18 @@ TEST_F(BoardsTest, TheScoreboardAsksForTheJoinedServerAndGoesBackToThePause) {
   EXPECT_EQ(menu->pause.row, kPauseScoreboard);
 }
 
+TEST_F(BoardsTest, APageRunsOneFetchAtATimeHoweverLongItTakes) {
+  registry.SetFault(test::Registry::Fault::kSilent);
+  Start(Page::kLeaderboards);
+  ASSERT_TRUE(test::WaitUntil([&] { return registry.Requests("leaderboard").size() == 1; }));
+  // Past the period of 15 s, on the test's clock, well within the worker's 10 s of waiting.
+  Wait(20);
+  EXPECT_EQ(registry.Requests("leaderboard").size(), 1u);
+  EXPECT_TRUE(menu->State<Boards>().leaderboard.busy());
+  const BoardCopy<LbRow> copy = menu->State<Boards>().leaderboard.Copy();
+  EXPECT_FALSE(copy.answered) << "the status still asks";
+}
+
 TEST_F(BoardsTest, AnUnreachableRegistryEmptiesTheRows) {
   registry.SetFault(test::Registry::Fault::kReset);
   Start(Page::kLeaderboards);
