@@ -7,8 +7,11 @@
 
 #include "qor/cvar/registry.h"
 #include "tests/support/runtime/test_runtime.h"
+#include "varnok/input/guest/layout.h"
 #include "varnok/input/input.h"
 #include "varnok/input/look/aim_assist.h"
+#include "varnok/input/map/capture_points.h"
+#include "varnok/input/map/icon_lookup.h"
 #include "varnok/input/seat/input_concepts.h"
 #include "varnok/input/seat/plane_mouse.h"
 #include "varnok/input/seat/seat_record.h"
@@ -37,6 +40,7 @@ TEST(Hooks, FromAForeignCallerOrWithWildPointersOnlyRunTheGamesRoutine) {
       [](PPCContext& c, uint8_t* b) { SetSecondViewProjection(c, b, Body); },
       [](PPCContext& c, uint8_t* b) { PlaceHudMarker(c, b, Body, c.r7.u32); },
       [](PPCContext& c, uint8_t* b) { LogMapIcon(c, b, Body); },
+      [](PPCContext& c, uint8_t* b) { LookUpIcon(c, b, Body); },
       [](PPCContext& c, uint8_t* b) {
         PrepareAim(c, b, Body);
         Body(c, b);
@@ -63,6 +67,36 @@ TEST(Hooks, FromAForeignCallerOrWithWildPointersOnlyRunTheGamesRoutine) {
   EXPECT_FALSE(LocalSeat());
   EXPECT_EQ(VehicleMouseAxes(), 0u);
   EXPECT_EQ(FirstPersonView(), -1);
+}
+
+TEST(Hooks, TheMapsIconsAreNotedWithTheirPlaceAndRectangle) {
+  test::TestRuntime runtime;
+  uint8_t* const base = runtime.memory()->virtual_membase();
+  const uint32_t element = runtime.NewBytes(std::vector<uint8_t>(0x100)) + 0x40;
+  const GuestRef position(base, element + game::map_element::kPositionOffset);
+  position.Set(qor::ppc::GuestField<game::Float3>{0}, {12.5f, 0, -40});
+  const uint32_t rect = runtime.NewBytes(std::vector<uint8_t>(16));
+  const game::Float4 arrow{277 / 512.0f, 66 / 256.0f, 297 / 512.0f, 86 / 256.0f};
+  const auto look_up = [&](uint32_t caller, game::Float4 edges) {
+    GuestRef(base, rect).Set(qor::ppc::GuestField<game::Float4>{0}, edges);
+    PPCContext ctx{};
+    ctx.lr = caller;
+    ctx.r4.u64 = 12;
+    ctx.r6.u64 = rect;
+    ctx.r28.u64 = element;
+    LookUpIcon(ctx, base, [](PPCContext& call, uint8_t*) { call.r3.u64 = 1; });
+  };
+  look_up(game::caller::kWorldMarker, arrow);
+  EXPECT_THAT(MapIcons(), testing::IsEmpty()) << "a marker in the world is no map icon";
+  look_up(game::caller::kMapIcon, {0.5f, 0.5f, 0.5f, 0.6f});
+  EXPECT_THAT(MapIcons(), testing::IsEmpty()) << "no width";
+  look_up(game::caller::kMapIcon, arrow);
+  const std::vector<MapIcon> icons = MapIcons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].x, 12.5f);
+  EXPECT_EQ(icons[0].z, -40.0f);
+  EXPECT_EQ(icons[0].left, arrow[0]);
+  EXPECT_FALSE(icons[0].is_flag_picture);
 }
 
 TEST(Hooks, MouseMovesPadReadsPresentsAndSettingsRunOnSeparateThreads) {

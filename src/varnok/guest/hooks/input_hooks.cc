@@ -4,6 +4,7 @@
 #include "varnok/input/deploy/spawn_mouse.h"
 #include "varnok/input/look/aim_assist.h"
 #include "varnok/input/look/camera_hooks.h"
+#include "varnok/input/map/icon_lookup.h"
 #include "varnok/input/seat/input_concepts.h"
 #include "varnok/input/seat/vehicle_mouse.h"
 
@@ -43,6 +44,9 @@ QOR_HOOK(sub_822BDB90) { MapInput(ctx, base, __imp__sub_822BDB90); }
 
 // Updates the turning part of a vehicle in r3.
 QOR_HOOK(sub_822ADE38) { UpdateTurningPart(ctx, base, __imp__sub_822ADE38); }
+
+// Looks up the rectangle of an icon of the HUD's atlas, into the four floats at r6.
+QOR_HOOK(sub_826A4E48) { LookUpIcon(ctx, base, __imp__sub_826A4E48); }
 
 // Handles one icon of the deploy screen's map.
 QOR_HOOK(sub_8241FA58) { LogMapIcon(ctx, base, __imp__sub_8241FA58); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qor/base/clock.h"
+#include "qor/ppc/context.h"
 #include "varnok/input/guest/layout.h"
 #include "varnok/input/map/capture_points.h"
 #include "varnok/online/comms/state/chat_state.h"
@@ -41,6 +42,20 @@ IconRect MapFlag(int team, int letter) {
 bool IsBlinkedOut() { return qor::Clock::now().time_since_epoch() / kBlinkPhase % 2 != 0; }
 
 }  // namespace
+
+void LookUpIcon(PPCContext& ctx, uint8_t* base, PPCFunc* body) {
+  const uint32_t caller = static_cast<uint32_t>(ctx.lr);
+  const uint32_t icon = ctx.r4.u32;
+  const GuestRef rect(base, ctx.r6.u32, game::kLevelObjects);
+  const bool blink = (ctx.r7.u32 & 0xFF) != 0;
+  const uint32_t r28 = ctx.r28.u32;
+  const uint32_t r31 = ctx.r31.u32;
+  body(ctx, base);
+  if (ctx.r3.u32 == 0 || !rect) return;
+  if (caller == game::caller::kMapIcon) AfterMapIcon(base, rect, r28, icon, blink);
+  if (caller == game::caller::kWorldMarker) AfterWorldMarker(base, rect, r31);
+  if (caller == game::caller::kFlagRow) AfterFlagInRow(base, rect, r28, r31);
+}
 
 void AfterMapIcon(const uint8_t* base, const GuestRef& rect, uint32_t element, uint32_t icon,
                   bool blink) {

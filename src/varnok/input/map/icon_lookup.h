@@ -5,9 +5,14 @@
 
 #include <cstdint>
 
+#include "qor/ppc/func.h"
 #include "varnok/input/guest/guest_ref.h"
 
 namespace varnok {
+
+// The whole hook of the game's look-up of an icon's rectangle in r6: runs `body`, then acts for
+// the map, the world's markers and the row of flags.
+void LookUpIcon(PPCContext& ctx, uint8_t* base, PPCFunc* body);
 
 void AfterMapIcon(const uint8_t* base, const GuestRef& rect, uint32_t element, uint32_t icon,
                   bool blink);
