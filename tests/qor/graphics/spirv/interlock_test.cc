@@ -246,6 +246,10 @@ TEST_F(SpirvInterlockNewerDriver, PacksAndUnpacksEveryFormat) {
             0x52003366u);
   system_.edram_rt_keep_mask[0] = {0xFF0000FF, UINT32_MAX};
   EXPECT_EQ(draw(spirv::kBlendWordDisabled)[0], 0x52008066u);
+  // A target whose every bit is kept stays as it is, blending or not.
+  system_.edram_rt_keep_mask[0] = {UINT32_MAX, UINT32_MAX};
+  EXPECT_EQ(draw(BlendWord(BlendFactor::kOne, BlendOp::kAdd, BlendFactor::kOne))[0], 0x52008066u);
+  EXPECT_EQ(draw(spirv::kBlendWordDisabled)[0], 0x52008066u);
 }
 
 TEST_F(SpirvInterlockNewerDriver, SamplesLieWhereTheTilesPutThem) {
@@ -290,6 +294,23 @@ TEST_F(SpirvInterlockNewerDriver, SamplesLieWhereTheTilesPutThem) {
   system_.flags.msaa_samples = xenos::MsaaSamples::k1X;
   runner_.config.draw_resolution_scale_x = 2;
   expect(Interlocked(single, kOnePixel), 81, 1, 241, 2722, 161);
+}
+
+TEST_F(SpirvInterlockNewerDriver, BlendsOnlyTheCoveredSamples) {
+  const test::RenderTarget four(runner_.device(),
+                                {.extent = {1, 1}, .samples = VK_SAMPLE_COUNT_4_BIT, .colors = {}});
+  // Host samples 0 and 1 are guest samples 0 and 2, at words 0 and 1; samples 1 and 3 lie a row
+  // below.
+  const Pipeline pipeline = Interlocked(four, "mov oC0, c0", {.sample_mask = 0b0011});
+  system_.flags.msaa_samples = xenos::MsaaSamples::k4X;
+  system_.edram_rt_blend_factors_ops[0] =
+      BlendWord(BlendFactor::kOne, BlendOp::kAdd, BlendFactor::kOne);
+  runner_.pixel_constants[0] = {0.25f, 0.25f, 0.25f, 0.25f};
+  for (const uint32_t word : {0u, 1u, 80u, 81u}) edram_[word] = 0x40404040;
+  runner_.Draw(pipeline, 4);
+  EXPECT_EQ(TakeWrittenWords(),
+            (std::map<uint32_t, uint32_t>{
+                {0, 0x80808080}, {1, 0x80808080}, {80, 0x40404040}, {81, 0x40404040}}));
 }
 
 TEST_F(SpirvInterlockNewerDriver, DiscardsCancelDeferredDepthWrites) {
