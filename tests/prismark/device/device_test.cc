@@ -89,8 +89,11 @@ TEST_F(HostDeviceNewerDriver, FollowsASurfaceThatChangesUnannounced) {
   ASSERT_NO_FATAL_FAILURE(Create());
   sdk_size_ = {0, 0};
   window_.Resize(80, 90);
-  for (int i = 0; i < 3; ++i) ShowFrame();
-  ASSERT_EQ(device_.swap_chain()->width(), 80u);
+  // The X server tells the driver of the new size in its own time.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    ShowFrame();
+    return device_.swap_chain()->width() == 80u;
+  }));
   EXPECT_TRUE(WindowShowsThePicture());
 }
 
