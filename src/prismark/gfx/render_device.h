@@ -31,6 +31,7 @@ struct DeviceDesc {
 struct DeviceFeatures {
   bool wireframe = false;
   bool depth_clamp = false;
+  bool depth_bias_clamp = false;
   bool sample_rate_shading = false;
   bool texture_compression_bc = false;
   bool occlusion_queries = false;  // With exact counts.

@@ -229,6 +229,7 @@ bool Backend::CreateDevice(const DeviceDesc& desc) {
       .storage_buffer_alignment = static_cast<uint32_t>(limits().minStorageBufferOffsetAlignment),
       .features = {.wireframe = features.fillModeNonSolid != 0,
                    .depth_clamp = features.depthClamp != 0,
+                   .depth_bias_clamp = features.depthBiasClamp != 0,
                    .sample_rate_shading = features.sampleRateShading != 0,
                    .texture_compression_bc = features.textureCompressionBC != 0,
                    .occlusion_queries = features.occlusionQueryPrecise != 0,
