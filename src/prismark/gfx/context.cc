@@ -119,7 +119,7 @@ void Context::SuspendOcclusion() {
 }
 
 void Context::EnqueueSignal(Fence* fence, uint64_t value) {
-  if (fence) fence->pending_.push_back({value, backend().queue().next()});
+  if (fence) fence->pending_.PushBack({value, backend().queue().next()});
 }
 
 void Context::Submit(VkSemaphore signal) {

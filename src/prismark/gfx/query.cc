@@ -45,7 +45,7 @@ uint64_t Fence::GetCompletedValue() {
   Queue& queue = backend().queue();
   if (!pending_.empty()) queue.Poll();
   for (; !pending_.empty() && pending_.front().submission <= queue.completed();
-       pending_.pop_front()) {
+       pending_.PopFront()) {
     completed_ = std::max(completed_, pending_.front().value);
   }
   return completed_;
@@ -53,10 +53,13 @@ uint64_t Fence::GetCompletedValue() {
 
 void Fence::Wait(uint64_t value) {
   if (GetCompletedValue() >= value) return;
-  const auto signal =
-      std::ranges::find_if(pending_, [value](const Signal& each) { return each.value >= value; });
-  Queue& queue = backend().queue();
-  if (signal != pending_.end() && signal->submission < queue.next()) queue.Wait(signal->submission);
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const Signal& signal = pending_[i];
+    if (signal.value < value) continue;
+    Queue& queue = backend().queue();
+    if (signal.submission < queue.next()) queue.Wait(signal.submission);
+    return;
+  }
 }
 
 }  // namespace prismark::gfx

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <deque>
 #include <optional>
 #include <vector>
 
 #include "prismark/gfx/object.h"
+#include "prismark/gfx/vulkan/fifo.h"
 
 namespace prismark::gfx {
 
@@ -55,7 +55,7 @@ class Fence final : public Object {
     uint64_t submission;
   };
 
-  std::deque<Signal> pending_;
+  Fifo<Signal> pending_;
   uint64_t completed_ = 0;
 };
 

@@ -51,8 +51,8 @@ SwapChain::SwapChain(Context* context, const SwapChainDesc& desc)
 SwapChain::~SwapChain() {
   if (!surface_) return;
   DestroyImages();
-  for (const AcquireSemaphore& semaphore : acquire_semaphores_) {
-    vkDestroySemaphore(backend().device(), semaphore.handle, nullptr);
+  for (size_t i = 0; i < acquire_semaphores_.size(); ++i) {
+    vkDestroySemaphore(backend().device(), acquire_semaphores_[i].handle, nullptr);
   }
   vkDestroySwapchainKHR(backend().device(), handle_, nullptr);
   vkDestroySurfaceKHR(backend().instance(), surface_, nullptr);
@@ -177,7 +177,7 @@ VkResult SwapChain::Acquire() {
   if (acquire_semaphores_.empty() || acquire_semaphores_.front().submission > queue.completed()) {
     const VkSemaphore created = CreateSemaphore(backend());
     if (!created) return VK_ERROR_OUT_OF_HOST_MEMORY;
-    acquire_semaphores_.push_front({created, 0});
+    acquire_semaphores_.PushFront({created, 0});
   }
   const VkSemaphore semaphore = acquire_semaphores_.front().handle;
   // A window that is not shown may hold its images back for good.
@@ -186,8 +186,8 @@ VkResult SwapChain::Acquire() {
   const VkResult result =
       vkAcquireNextImageKHR(backend().device(), handle_, kTimeoutNs, semaphore, nullptr, &index);
   if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) return result;
-  acquire_semaphores_.pop_front();
-  acquire_semaphores_.push_back({semaphore, queue.next()});
+  acquire_semaphores_.PopFront();
+  acquire_semaphores_.PushBack({semaphore, queue.next()});
   context_->state_->wait_before_submit = semaphore;
   Barriers::Forget(images_[index].texture);
   acquired_ = index;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "prismark/gfx/context.h"
+#include "prismark/gfx/vulkan/fifo.h"
 
 namespace prismark::gfx {
 
@@ -77,7 +77,7 @@ class SwapChain final : public Object {
   Format format_ = Format::kUnknown;
   PresentMode present_mode_ = PresentMode::kFifo;
   std::vector<Image> images_;
-  std::deque<AcquireSemaphore> acquire_semaphores_;
+  Fifo<AcquireSemaphore> acquire_semaphores_;
   std::optional<uint32_t> acquired_;
   bool outdated_ = false;
 };

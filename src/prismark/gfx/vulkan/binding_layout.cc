@@ -77,14 +77,14 @@ VkDescriptorSet BindingLayout::WriteSet(const Descriptor* descriptors) {
 void BindingLayout::ReleaseSet(VkDescriptorSet set) {
   if (!set) return;
   const std::lock_guard lock(mutex_);
-  released_.push_back({set, backend_.queue().next()});
+  released_.PushBack({set, backend_.queue().next()});
 }
 
 VkDescriptorSet BindingLayout::TakeSet() {
   const std::lock_guard lock(mutex_);
   if (!released_.empty() && released_.front().submission <= backend_.queue().completed()) {
     const VkDescriptorSet set = released_.front().set;
-    released_.pop_front();
+    released_.PopFront();
     return set;
   }
   if (unused_.empty() && !AddPool()) return VK_NULL_HANDLE;

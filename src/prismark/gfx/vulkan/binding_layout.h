@@ -3,11 +3,12 @@
 #include <vulkan/vulkan_core.h>
 
 #include <compare>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
+
+#include "prismark/gfx/vulkan/fifo.h"
 
 namespace prismark::gfx {
 
@@ -72,7 +73,7 @@ class BindingLayout {
   std::mutex mutex_;
   std::vector<VkDescriptorPool> pools_;
   std::vector<VkDescriptorSet> unused_;
-  std::deque<Released> released_;
+  Fifo<Released> released_;
 };
 
 }  // namespace prismark::gfx

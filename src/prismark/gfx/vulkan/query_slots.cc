@@ -18,7 +18,7 @@ uint32_t QuerySlots::TakeSlot() {
   const std::lock_guard lock(mutex_);
   if (!released_.empty() && released_.front().submission <= backend_.queue().completed()) {
     const uint32_t slot = released_.front().slot;
-    released_.pop_front();
+    released_.PopFront();
     return slot;
   }
   if (first_unused_ == pools_.size() * kPoolSize) {
@@ -39,7 +39,7 @@ uint32_t QuerySlots::TakeSlot() {
 void QuerySlots::Release(uint32_t slot) {
   if (slot == kNone) return;
   const std::lock_guard lock(mutex_);
-  released_.push_back({slot, backend_.queue().next()});
+  released_.PushBack({slot, backend_.queue().next()});
 }
 
 std::optional<uint64_t> QuerySlots::Read(uint32_t slot) const {

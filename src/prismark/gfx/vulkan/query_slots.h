@@ -3,10 +3,11 @@
 #include <vulkan/vulkan_core.h>
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "prismark/gfx/vulkan/fifo.h"
 
 namespace prismark::gfx {
 
@@ -44,7 +45,7 @@ class QuerySlots {
   std::vector<VkQueryPool> pools_;
   uint32_t first_unused_ = 0;
   std::mutex mutex_;
-  std::deque<Released> released_;
+  Fifo<Released> released_;
 };
 
 }  // namespace prismark::gfx

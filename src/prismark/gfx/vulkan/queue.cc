@@ -74,6 +74,7 @@ Queue::Commands Queue::BeginLocked() {
     };
     Require(backend_.Created(vkAllocateCommandBuffers(device, &buffer, &commands.buffer),
                              "command buffer"));
+    free_commands_.reserve(++commands_made_);
   } else {
     commands = free_commands_.back();
     free_commands_.pop_back();
@@ -91,6 +92,7 @@ VkFence Queue::TakeFence() {
   if (free_fences_.empty()) {
     const VkFenceCreateInfo info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
     Require(backend_.Created(vkCreateFence(backend_.device(), &info, nullptr, &fence), "fence"));
+    free_fences_.reserve(++fences_made_);
   } else {
     fence = free_fences_.back();
     free_fences_.pop_back();
@@ -126,7 +128,7 @@ void Queue::Submit(Commands commands, VkSemaphore wait, VkSemaphore signal) {
       .pSignalSemaphores = &signal,
   };
   if (lost_after_ == UINT64_MAX) NoteLost(vkQueueSubmit(handle_, 1, &info, batch.fence));
-  in_flight_.push_back(batch);
+  in_flight_.PushBack(batch);
   next_.fetch_add(1, std::memory_order_release);
 }
 
@@ -144,7 +146,7 @@ void Queue::NoteLost(VkResult result) {
 
 void Queue::Retire(uint64_t wait_for) {
   const VkDevice device = backend_.device();
-  for (; !in_flight_.empty(); in_flight_.pop_front()) {
+  for (; !in_flight_.empty(); in_flight_.PopFront()) {
     const InFlight& batch = in_flight_.front();
     if (lost_after_ == UINT64_MAX) {
       const VkResult result = batch.submission <= wait_for
@@ -167,12 +169,12 @@ void Queue::Retire(uint64_t wait_for) {
 void Queue::DestroyLater(VkObjectType type, void* handle, VmaAllocation allocation) {
   if (!handle) return;
   const std::lock_guard lock(garbage_mutex_);
-  garbage_.push_back({next(), type, handle, allocation});
+  garbage_.PushBack({next(), type, handle, allocation});
 }
 
 void Queue::CollectGarbage(uint64_t up_to) {
   const std::lock_guard lock(garbage_mutex_);
-  for (; !garbage_.empty() && garbage_.front().submission <= up_to; garbage_.pop_front()) {
+  for (; !garbage_.empty() && garbage_.front().submission <= up_to; garbage_.PopFront()) {
     Destroy(garbage_.front());
   }
 }

@@ -3,10 +3,11 @@
 #include <vulkan/vulkan_core.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
+
+#include "prismark/gfx/vulkan/fifo.h"
 
 struct VmaAllocation_T;
 
@@ -76,13 +77,16 @@ class Queue {
 
   std::mutex mutex_;
   Commands setup_;
-  std::deque<InFlight> in_flight_;
+  Fifo<InFlight> in_flight_;
+  // With room for all that were made, so that retiring a submission never allocates.
   std::vector<Commands> free_commands_;
   std::vector<VkFence> free_fences_;
+  size_t commands_made_ = 0;
+  size_t fences_made_ = 0;
 
   // Apart from the other, so that dropping an object never waits for the GPU.
   std::mutex garbage_mutex_;
-  std::deque<Garbage> garbage_;
+  Fifo<Garbage> garbage_;
 };
 
 }  // namespace prismark::gfx
