@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <numeric>
 
+#include "prismark/gfx/pass.h"
+#include "prismark/gfx/swap_chain.h"
 #include "tests/support/gfx/gfx_test.h"
 
 namespace prismark::gfx {
@@ -71,8 +74,29 @@ TEST_F(Resources, InvalidDescriptionsGiveNullAndAMessage) {
 
   EXPECT_FALSE(device()->CreateTexture(texture->desc(), TextureData{Counting(63)}));
   EXPECT_FALSE(device()->CreateShader("noise", ShaderStage::kPixel, std::vector<uint32_t>(9, 7)));
-  EXPECT_FALSE(device()->CreateGraphicsPipeline({.name = "no shader"}));
+  EXPECT_FALSE(device()->CreateSampler("lod", {.min_lod = std::nanf("")}));
   EXPECT_EQ(TakeErrors().size(), 3u);
+
+  const auto pixel =
+      CompileShader(device(), "PS", ShaderStage::kPixel,
+                    {"layout(location = 0) out vec4 color;", "void main() { color = vec4(1.0); }"});
+  const auto vertex = CompileShader(device(), "VS", ShaderStage::kVertex,
+                                    {"void main() { gl_Position = vec4(0.0); }"});
+  const GraphicsPipelineDesc pipelines[]{
+      {.name = "no shader"},
+      {.name = "stages", .vertex_shader = pixel, .pixel_shader = vertex},
+      {.name = "target", .vertex_shader = vertex, .targets = {{Format::BC1_UNORM}}},
+      {.name = "depth", .vertex_shader = vertex, .targets = {.depth = Format::RGBA8_UNORM}},
+      {.name = "samples", .vertex_shader = vertex, .targets = {.samples = 3}},
+      {.name = "topology", .vertex_shader = vertex, .topology = Topology{9}},
+  };
+  for (const GraphicsPipelineDesc& desc : pipelines) {
+    EXPECT_FALSE(device()->CreateGraphicsPipeline(desc)) << desc.name;
+    EXPECT_THAT(TakeErrors(), ElementsAre(HasSubstr(desc.name)));
+  }
+  EXPECT_FALSE(device()->CreateComputePipeline({.name = "compute", .shader = pixel}));
+  EXPECT_FALSE(SwapChain::Create(context(), {}));
+  EXPECT_EQ(TakeErrors().size(), 2u);
 }
 
 TEST_F(Resources, TransfersThatLeaveTheirResourcesAreRefused) {
