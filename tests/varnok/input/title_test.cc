@@ -11,6 +11,8 @@
 #include "varnok/input/deploy/deploy_screen.h"
 #include "varnok/input/deploy/spawn_mouse.h"
 #include "varnok/input/look/mouse_look.h"
+#include "varnok/input/map/capture_points.h"
+#include "varnok/input/map/map_players.h"
 #include "varnok/input/seat/seat_record.h"
 
 namespace varnok {
@@ -71,6 +73,23 @@ TEST(TitleDeploy, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
   ClickButton(DeployButtons()[1]);
   EXPECT_TRUE(title.WaitFor("command doSpawn|"));
   EXPECT_TRUE(title.WaitFor("screen match", 2));
+}
+
+TEST(TitleMap, LettersThePointsByTheirIdsAndKnowsNoneOutsideAMatch) {
+  const TitleRun title("skip_menus");
+  std::vector<CapturePoint> points;
+  ASSERT_TRUE(WaitUntil([&] { return (points = CapturePoints()).size() == 3; }));
+  const auto letter_of = [&](std::string_view name) {
+    const auto point = std::ranges::find(points, name, &CapturePoint::name);
+    return point == points.end() ? -2 : point->letter;
+  };
+  EXPECT_EQ(letter_of("West shore"), 0) << "id 3";
+  EXPECT_EQ(letter_of("Airstrip"), 1) << "id 7";
+  EXPECT_EQ(letter_of("Camp"), -1) << "a base has no letter";
+  EXPECT_TRUE(title.log().Has("VN flags: 3 capture points in this level: A West shore B Airstrip"));
+
+  GameCommand("doExitLevel");
+  EXPECT_TRUE(WaitUntil([] { return CapturePoints().empty() && MapPlayers().empty(); }));
 }
 
 struct SeatCase {
