@@ -18,14 +18,6 @@ namespace {
 using test::Image;
 using test::Rgba8;
 
-constexpr std::string_view kPictureGlsl = R"(
-layout(location = 0) out vec4 color;
-void main() { color = vec4(floor(gl_FragCoord.xy), 200.0, 255.0) / 255.0; })";
-
-Rgba8 PictureAt(uint32_t x, uint32_t y) {
-  return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 200, 255};
-}
-
 class HostDevice : public ::testing::Test {
  protected:
   void Create() {
@@ -35,7 +27,7 @@ class HostDevice : public ::testing::Test {
         .real_pixel_size = [this](uint32_t w, uint32_t h) { real_sizes_.emplace_back(w, h); },
     };
     ASSERT_TRUE(device_.Create(host, false, [this](auto& desc) { messages_.Attach(desc); }));
-    ASSERT_TRUE(picture_.Initialize(device_.render_device(), {"picture", {kPictureGlsl}}));
+    ASSERT_TRUE(picture_.Initialize(device_.render_device(), {"picture", {test::kPlacesGlsl}}));
   }
 
   double ShowFrame() {
@@ -47,7 +39,7 @@ class HostDevice : public ::testing::Test {
   }
 
   bool WindowShowsThePicture() {
-    const Image<Rgba8> expected(window_.width(), window_.height(), PictureAt);
+    const Image<Rgba8> expected(window_.width(), window_.height(), test::PlaceAt);
     return test::WaitUntil([&] { return window_.Grab() == expected; });
   }
 
@@ -142,7 +134,7 @@ TEST_F(HostDevice, DumpsFramesAfterTheStartTimeAndOwnsUpToAFailure) {
 
   std::string expected{32, 0, 0, 0, 24, 0, 0, 0};
   for (uint32_t i = 0; i < 32 * 24; ++i) {
-    const Rgba8 pixel = PictureAt(i % 32 * 2, i / 32 * 2);
+    const Rgba8 pixel = test::PlaceAt(i % 32 * 2, i / 32 * 2);
     for (const int channel : {2, 1, 0, 3}) expected.push_back(static_cast<char>(pixel[channel]));
   }
   EXPECT_EQ(folder.Read("0.bgra"), expected);

@@ -10,21 +10,12 @@ namespace {
 using test::Image;
 using test::Rgba8;
 
-// Red counts columns and green rows, so a picture upside down or mirrored is seen at once.
-constexpr std::string_view kPictureGlsl = R"(
-layout(location = 0) out vec4 color;
-void main() { color = vec4(floor(gl_FragCoord.xy), 200.0, 255.0) / 255.0; })";
-
-Rgba8 PictureAt(uint32_t x, uint32_t y) {
-  return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 200, 255};
-}
-
 class Presents : public test::GfxTest {
  protected:
   void SetUp() override {
     chain_ = SwapChain::Create(context(), {.window = window_.native()});
     ASSERT_TRUE(chain_);
-    ASSERT_TRUE(picture_.Initialize(device(), {"picture", {kPictureGlsl}}));
+    ASSERT_TRUE(picture_.Initialize(device(), {"picture", {test::kPlacesGlsl}}));
   }
 
   void ShowFrame() {
@@ -37,7 +28,7 @@ class Presents : public test::GfxTest {
   }
 
   bool WindowShowsThePicture() {
-    const Image<Rgba8> expected(window_.width(), window_.height(), PictureAt);
+    const Image<Rgba8> expected(window_.width(), window_.height(), test::PlaceAt);
     return test::WaitUntil([&] {
       ShowFrame();
       return window_.Grab() == expected;

@@ -131,4 +131,13 @@ class GfxTest : public ::testing::Test, protected Gpu {};
 
 void WritePng(const Image<Rgba8>& image, const std::filesystem::path& path);
 
+// The pixel shader of a full-screen pass whose red counts columns and green rows, so that a picture
+// upside down, mirrored or shifted is seen at once, and what it draws at each place.
+inline constexpr std::string_view kPlacesGlsl = R"(
+layout(location = 0) out vec4 color;
+void main() { color = vec4(floor(gl_FragCoord.xy), 200.0, 255.0) / 255.0; })";
+inline Rgba8 PlaceAt(uint32_t x, uint32_t y) {
+  return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 200, 255};
+}
+
 }  // namespace test
