@@ -313,6 +313,21 @@ TEST_F(SpirvInterlockNewerDriver, BlendsOnlyTheCoveredSamples) {
                 {0, 0x80808080}, {1, 0x80808080}, {80, 0x40404040}, {81, 0x40404040}}));
 }
 
+TEST_F(SpirvInterlockNewerDriver, AlphaToCoverageCancelsTheDeferredWritesOfItsSamples) {
+  const test::RenderTarget four(runner_.device(),
+                                {.extent = {1, 1}, .samples = VK_SAMPLE_COUNT_4_BIT, .colors = {}});
+  // Host samples 1 and 2 are guest samples 2 and 1; an alpha of 0.3 covers guest sample 1 only.
+  const Pipeline pipeline = Interlocked(four, "mov oC0, c0", {.sample_mask = 0b0110});
+  runner_.pixel_constants[0] = {1, 1, 1, 0.3f};
+  runner_.vertex_constants[255] = {0.5f};
+  EnableDepth(CompareFunction::kAlways);
+  system_.flags.msaa_samples = xenos::MsaaSamples::k4X;
+  system_.alpha_to_mask = spirv::kAlphaToMaskEnabled;
+  runner_.Draw(pipeline, 4);
+  EXPECT_EQ(TakeWrittenWords(),
+            (std::map<uint32_t, uint32_t>{{80, 0x4DFFFFFF}, {kDepthWord + 80, 0x80000000}}));
+}
+
 TEST_F(SpirvInterlockNewerDriver, DiscardsCancelDeferredDepthWrites) {
   // Pixel 0 is killed, 1 fails the alpha test, 2 gets no coverage, 3 writes no colour, 4 is whole.
   constexpr std::string_view kShader = R"(
