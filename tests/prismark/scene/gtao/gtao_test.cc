@@ -32,11 +32,11 @@ struct Hit {
 constexpr float kFloorY = -1.5f, kWallZ = 8, kWallTop = 1;
 constexpr Vec3 kBoxLow{1, kFloorY, 5}, kBoxHigh{2.5f, -0.3f, 6.5f};
 
-std::optional<float> BoxDistance(Vec3 d) {
+std::optional<float> BoxDistance(Vec3 d, float ahead) {
   float enter = 0, leave = 1e9f;
   for (const auto& [dir, low, high] : {std::tuple{d.x, kBoxLow.x, kBoxHigh.x},
                                        {d.y, kBoxLow.y, kBoxHigh.y},
-                                       {d.z, kBoxLow.z, kBoxHigh.z}}) {
+                                       {d.z, kBoxLow.z - ahead, kBoxHigh.z - ahead}}) {
     if (std::abs(dir) < 1e-9f) {
       if (low > 0 || high < 0) return std::nullopt;
       continue;
@@ -50,15 +50,17 @@ std::optional<float> BoxDistance(Vec3 d) {
 }
 
 // Through the middle of the picture's pixel, with 90 degrees across and square pixels.
-Hit Cast(uint32_t x, uint32_t y) {
+// From a camera that has come `ahead` metres nearer to the wall.
+Hit Cast(uint32_t x, uint32_t y, float ahead = 0) {
   const Vec3 d{(x + 0.5f) / kWidth * 2 - 1, (1 - (y + 0.5f) / kHeight * 2) * kHeight / kWidth, 1};
   Hit hit;
   const auto consider = [&](Surface surface, float t) {
     if (t > 0 && (hit.surface == Surface::kSky || t < hit.w)) hit = {surface, t};
   };
   if (d.y < 0) consider(Surface::kFloor, kFloorY / d.y);
-  if (d.y * kWallZ <= kWallTop && d.y * kWallZ >= kFloorY) consider(Surface::kWall, kWallZ);
-  if (const auto t = BoxDistance(d)) consider(Surface::kBox, *t);
+  const float wall = kWallZ - ahead;
+  if (d.y * wall <= kWallTop && d.y * wall >= kFloorY) consider(Surface::kWall, wall);
+  if (const auto t = BoxDistance(d, ahead)) consider(Surface::kBox, *t);
   hit.at = {d.x * hit.w, d.y * hit.w, d.z * hit.w};
   return hit;
 }
@@ -190,6 +192,90 @@ constexpr Case kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(, GtaoTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
+
+// From this frame's clip position to the last frame's, for a camera that has come `step` metres
+// forward in the game's depth convention: the view depth was `step` more.
+Mat4d CameraForward(float step) {
+  // The constant of the homogeneous position, 1 = (w - z) / 0.1 with these depths.
+  const double k = step / kNear;
+  return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 - k, k, 0, 0, -k, 1 + k};
+}
+
+class GtaoHistoryTest : public test::GfxTest {
+ protected:
+  GtaoHistoryTest() {
+    EXPECT_TRUE(gtao_.Initialize(device()));
+    EXPECT_TRUE(single_.Initialize(device()));
+  }
+
+  // A frame of `gtao_`, or, without history, of an occlusion of its own.
+  Image<Rgba8> Frame(float ahead, const Mat4d* reprojection, bool temporal = true) {
+    Gtao& gtao = temporal ? gtao_ : single_;
+    const auto depth = UploadFloats(
+        Image<Float4>(
+            kWidth, kHeight,
+            [&](uint32_t x, uint32_t y) { return Float4{Stored(kGames, Cast(x, y, ahead))}; }),
+        gfx::Format::D32_FLOAT_S8X24_UINT);
+    const auto color = Upload(Image<Rgba8>(kWidth, kHeight, kWhite));
+    gtao.Configure({.temporal = temporal});
+    EXPECT_TRUE(gtao.Apply(context(), {.depth = depth,
+                                       .color = color->target_view(),
+                                       .width = kWidth,
+                                       .height = kHeight,
+                                       .projection = kGames.projection,
+                                       .depth_min = kGames.depth_min,
+                                       .depth_max = kGames.depth_max,
+                                       .frame = frame_++,
+                                       .reprojection = reprojection,
+                                       .votes = 5,
+                                       .voters = 6}));
+    return Read(color.get());
+  }
+
+  Gtao gtao_, single_;
+  int64_t frame_ = 100;
+};
+
+// How much pixels of the wall's foot differ from their neighbours along it, where the occlusion
+// itself hardly changes, on average.
+double Roughness(const Image<Rgba8>& picture, float ahead) {
+  const auto on_foot = [&](uint32_t x, uint32_t y) {
+    const Hit hit = Cast(x, y, ahead);
+    return hit.surface == Surface::kWall && hit.at.x < -0.5f && hit.at.y < kFloorY + 0.5f;
+  };
+  double sum = 0;
+  int count = 0;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x + 1 < kWidth; ++x) {
+      if (!on_foot(x, y) || !on_foot(x + 1, y)) continue;
+      sum += std::abs(picture.at(x, y)[0] - picture.at(x + 1, y)[0]);
+      ++count;
+    }
+  }
+  EXPECT_GT(count, 100);
+  return sum / std::max(count, 1);
+}
+
+TEST_F(GtaoHistoryTest, LowersTheNoiseUnderAMovingCameraAndIsDroppedAtACut) {
+  constexpr float kStep = 0.02f;
+  const Mat4d forward = CameraForward(kStep);
+  float ahead = 0;
+  Frame(ahead, nullptr);
+  for (int i = 0; i < 12; ++i) Frame(ahead += kStep, &forward);
+  const Image<Rgba8> settled = Frame(ahead += kStep, &forward);
+  EXPECT_EQ(gtao_.history_frames(), 13u);
+
+  const Image<Rgba8> single = Frame(ahead, nullptr, /*temporal=*/false);
+  EXPECT_LT(Roughness(settled, ahead), 0.6 * Roughness(single, ahead));
+
+  // A cut: the votes no longer agree on a camera.
+  const Image<Rgba8> cut = Frame(ahead += 3, nullptr);
+  EXPECT_EQ(gtao_.history_frames(), 13u);
+  const Image<Rgba8> fresh = Frame(ahead, nullptr, /*temporal=*/false);
+  for (size_t i = 0; i < cut.texels.size(); ++i) {
+    ASSERT_NEAR(cut.texels[i][0], fresh.texels[i][0], 1) << i;
+  }
+}
 
 }  // namespace
 }  // namespace prismark
