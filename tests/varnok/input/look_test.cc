@@ -9,6 +9,7 @@
 #include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/title/fake_menu.h"
+#include "varnok/guest/tick_blend.h"
 #include "varnok/input/guest/layout.h"
 #include "varnok/input/look/aim_assist.h"
 #include "varnok/input/look/camera_hooks.h"
@@ -241,6 +242,31 @@ TEST_F(LookTest, TheAssistKeepsItsShareOfThePullAcrossTheSeamAndNoneForTheMouse)
   }
   NoteMouseMove(3, 0);
   EXPECT_NEAR(assist(), 6.2, 1e-6);
+}
+
+TEST_F(LookTest, TurnsAVehiclesViewFreelyWithinItsLimitsForAFifthOfASecond) {
+  NoteVehicleViewPublished();
+  qor::kernel::Gamepad pad{};
+  double yaw = 9, pitch = 9;
+  const auto look = [&](double x, double y) {
+    NoteMouseMove(x, y);
+    LookPad(pad, /*seated=*/true);
+    return VehicleFreeLook(yaw, pitch);
+  };
+  LookPad(pad, true);
+  ASSERT_TRUE(look(3000, 0));
+  EXPECT_NEAR(yaw, 3000 * kTurn100 / 100 - 2 * std::numbers::pi, 1e-9) << "wrapped at pi";
+  ASSERT_TRUE(look(0, -5000));
+  EXPECT_NEAR(pitch, 70 * std::numbers::pi / 180, 1e-9);
+  clock_.Advance(201ms);
+  EXPECT_FALSE(VehicleFreeLook(yaw, pitch));
+
+  // The stick, pushed while the mouse lies still, takes the view back.
+  ASSERT_TRUE(look(10, 0));
+  clock_.Advance(251ms);
+  pad.right_x = 20000;
+  LookPad(pad, true);
+  EXPECT_FALSE(VehicleFreeLook(yaw, pitch));
 }
 
 TEST_F(LookTest, KnowsTheSoldierSeatedOrOnFoot) {
