@@ -92,6 +92,13 @@ std::string_view Settings::View(std::string_view key, std::string_view fallback)
   return entry == values.end() ? fallback : entry->second;
 }
 
+std::string_view Settings::SavedFlag(std::string_view flag, std::string_view fallback) const {
+  // Pages ask for flags many times a frame, and a frame allocates nothing once its key fits.
+  thread_local std::string key;
+  key.assign(kCvarPrefix).append(flag);
+  return View(key, fallback);
+}
+
 void Settings::Set(std::string_view key, std::string_view value) {
   values.insert_or_assign(values.end(), std::string(key), std::string(value));
 }

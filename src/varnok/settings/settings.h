@@ -39,6 +39,8 @@ class Settings {
   bool Is(std::string_view key, std::string_view value) const { return View(key) == value; }
   double Number(std::string_view key) const { return LeadingNumber(View(key)); }
   bool Has(std::string_view key) const { return values.contains(key); }
+  // The saved value of that flag, under its "cvar." key, without making the key.
+  std::string_view SavedFlag(std::string_view flag, std::string_view fallback = {}) const;
 
   // These change the store only.
   void Set(std::string_view key, std::string_view value);

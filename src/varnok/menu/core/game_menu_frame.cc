@@ -93,7 +93,7 @@ void GameMenu::RunWorkWhileOpen() {
   PrivateMatchTick(*this);
   TickRejoinTick(*this);
   OwnBackendLeaveTick(*this);
-  HostLanAtStartTick(*this);
+  if (page == Page::kLauncherHome) HostLanAtStartTick(*this);
   FinishQuickJoin(*this);
   PlayScripts(*this);
 }

@@ -17,7 +17,7 @@ using qor::cvar::GetFlagByName;
 using qor::cvar::SetFlagByName;
 
 std::string GameMenu::SavedCvar(std::string_view flag) const {
-  const std::string_view saved = settings.View(CvarKey(flag));
+  const std::string_view saved = settings.SavedFlag(flag);
   return saved.empty() ? GetFlagByName(flag) : std::string(saved);
 }
 

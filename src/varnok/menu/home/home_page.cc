@@ -261,7 +261,7 @@ void MenuPage(Frame& frame) {
   (void)art_started;
 
   MenuBackdrop(frame);
-  const StatusLine status = OnlineStatus(menu);
+  const StatusLine& status = OnlineStatus(menu);
   Chosen chosen;
   chosen.name_plate = MenuChrome(frame, status, /*brand=*/true);
   const bool held = menu.State<QuitQuestion>().open || SteamDialogBusy(menu);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "qor/base/text.h"
 #include "varnok/kit/kit.h"
@@ -16,13 +17,70 @@ namespace {
 constexpr float kRightEdge = 1232;
 constexpr int kFirstOfficerRank = 14;
 
-StatusLine ServersStatus(const ServerList& list) {
-  if (list.list_requests() == 0) return {"CONNECTING TO THE SERVERS"};
-  if (!list.reachable()) return {"SERVERS NOT REACHABLE", /*online=*/false};
-  const int players = list.players_online();
-  const size_t servers = list.servers()->size();
-  return {fmt::format("{} {} ONLINE · {} {}", players, players == 1 ? "PLAYER" : "PLAYERS", servers,
-                      servers == 1 ? "SERVER" : "SERVERS")};
+// What the status line is made of. It is made again only when one of them changes.
+struct StatusFacts {
+  bool listed = false;
+  bool reachable = false;
+  int players = 0;
+  size_t servers = 0;
+  std::string backend;
+};
+
+struct StatusCache {
+  std::optional<StatusFacts> facts;
+  StatusLine line;
+};
+
+StatusFacts FactsOf(const GameMenu& menu) {
+  const ServerList& list = menu.server_list;
+  return {.listed = list.list_requests() > 0,
+          .reachable = list.reachable(),
+          .players = list.players_online(),
+          .servers = list.servers()->size(),
+          .backend = menu.own_backend.host};
+}
+
+// Compares in place, so that the backend's name is not copied every frame.
+bool StillHold(const StatusFacts& facts, const GameMenu& menu) {
+  const ServerList& list = menu.server_list;
+  return facts.listed == (list.list_requests() > 0) && facts.reachable == list.reachable() &&
+         facts.players == list.players_online() && facts.servers == list.servers()->size() &&
+         facts.backend == menu.own_backend.host;
+}
+
+StatusLine StatusOf(const StatusFacts& facts) {
+  StatusLine status;
+  if (!facts.listed) {
+    status.text = "CONNECTING TO THE SERVERS";
+  } else if (!facts.reachable) {
+    status = {"SERVERS NOT REACHABLE", /*online=*/false};
+  } else {
+    status.text = fmt::format("{} {} ONLINE · {} {}", facts.players,
+                              facts.players == 1 ? "PLAYER" : "PLAYERS", facts.servers,
+                              facts.servers == 1 ? "SERVER" : "SERVERS");
+  }
+  if (!facts.backend.empty()) {
+    status.text = fmt::format("BACKEND {} · {}", qor::ToUpper(facts.backend), status.text);
+  }
+  return status;
+}
+
+// The update note, and in capitals as the foot shows it.
+struct FootNote {
+  std::string note;
+  std::string shown;
+};
+
+// "RANK 5 · SERGEANT", made once for each rank.
+std::string_view RankLine(int rank) {
+  static const auto lines = [] {
+    std::array<std::string, kRanks.size()> made;
+    for (size_t i = 0; i < made.size(); ++i) {
+      made[i] = fmt::format("RANK {} · {}", i + 1, qor::ToUpper(kRanks[i]));
+    }
+    return made;
+  }();
+  return lines[std::clamp<size_t>(rank, 1, lines.size()) - 1];
 }
 
 void BrandMark(Frame& frame) {
@@ -48,7 +106,7 @@ bool NameCard(Frame& frame) {
   const float s = stage.scale, spacing = 1.5f * s;
   const std::string_view name = frame.menu.settings.View("player_name", "Soldier");
   const int rank = Rank(frame.menu.settings);
-  const std::string rank_line = fmt::format("RANK {} · {}", rank, qor::ToUpper(kRanks[rank - 1]));
+  const std::string_view rank_line = RankLine(rank);
 
   const float text_width = std::max(kit::TextWidth(fonts.bold, 14 * s, name),
                                     kit::SpacedWidth(fonts.caption, 10 * s, rank_line, spacing));
@@ -80,12 +138,13 @@ ImVec2 CaptionEndingAt(Frame& frame, ImVec2 end, float size, ImU32 colour, std::
 
 }  // namespace
 
-StatusLine OnlineStatus(const GameMenu& menu) {
-  StatusLine status = ServersStatus(menu.server_list);
-  if (!menu.own_backend.host.empty()) {
-    status.text = fmt::format("BACKEND {} · {}", qor::ToUpper(menu.own_backend.host), status.text);
+const StatusLine& OnlineStatus(GameMenu& menu) {
+  StatusCache& cache = menu.State<StatusCache>();
+  if (!cache.facts || !StillHold(*cache.facts, menu)) {
+    cache.facts = FactsOf(menu);
+    cache.line = StatusOf(*cache.facts);
   }
-  return status;
+  return cache.line;
 }
 
 bool MenuChrome(Frame& frame, const StatusLine& status, bool brand) {
@@ -125,7 +184,12 @@ void RankBadge(Frame& frame, ImVec2 centre, int rank) {
 
 void MenuFoot(Frame& frame) {
   const Stage& stage = frame.stage;
-  CaptionEndingAt(frame, stage.At(932, 676), 10, kit::kKhaki, qor::ToUpper(UpdateNote(frame.menu)));
+  FootNote& foot = frame.menu.State<FootNote>();
+  if (std::string note = UpdateNote(frame.menu); note != foot.note) {
+    foot.note = std::move(note);
+    foot.shown = qor::ToUpper(foot.note);
+  }
+  CaptionEndingAt(frame, stage.At(932, 676), 10, kit::kKhaki, foot.shown);
   if (kit::WatermarkOn()) {
     kit::Stamp(frame.draw, stage.At(1122, 664), stage.scale, /*degrees=*/-4, /*size_factor=*/0.92f,
                /*filled=*/false);

@@ -40,8 +40,8 @@ struct StatusLine {
   bool online = true;
 };
 
-// Whether the servers can be reached, and who is on them.
-StatusLine OnlineStatus(const GameMenu& menu);
+// Whether the servers can be reached, and who is on them. Valid until the next call.
+const StatusLine& OnlineStatus(GameMenu& menu);
 
 // The product's mark, the name card and the status. True when the card was clicked.
 bool MenuChrome(Frame& frame, const StatusLine& status, bool brand);

@@ -4,6 +4,7 @@
 
 #include "varnok/kit/kit.h"
 #include "varnok/menu/core/game_menu.h"
+#include "varnok/settings/flags.h"
 
 namespace varnok::menu {
 namespace {
@@ -31,7 +32,19 @@ const Binding* BindingOf(Button button) {
 }  // namespace
 
 kit::Style PromptStyle(const GameMenu& menu) {
-  return kit::StyleFor(menu.Cvar("vn_button_prompts"), menu.input.keyboard_last());
+  // Every prompt asks, so this makes no text: the flag is the menu's own and read from its
+  // variable.
+  constexpr std::string_view kFlag = "vn_button_prompts";
+  const bool keyboard = menu.input.keyboard_last();
+  if (keyboard) return kit::Style::Keyboard;
+  if (const auto recorded = menu.recorder.recorded.find(kFlag);
+      menu.recorder.recording && recorded != menu.recorder.recorded.end()) {
+    return kit::StyleFor(recorded->second, keyboard);
+  }
+  if (const std::string_view saved = menu.settings.SavedFlag(kFlag); !saved.empty()) {
+    return kit::StyleFor(saved, keyboard);
+  }
+  return kit::StyleFor(FLAGS_vn_button_prompts.Get(), keyboard);
 }
 
 std::string_view KeyCaption(Button button) {
