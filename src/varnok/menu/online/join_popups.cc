@@ -2,6 +2,7 @@
 // a server on its own backend.
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 
 #include "qor/logging/log.h"
@@ -89,6 +90,17 @@ void SubmitPassword(GameMenu& menu, JoinGates& gates) {
                                : "The match's host does not answer. Try again in a moment.";
 }
 
+constexpr ImU32 kExperimentalVeil = 0xbe080c0a;
+constexpr float kExperimentalTurn = -0.3f;
+constexpr std::array<std::string_view, 2> kExperimentalWarnings{
+    "This server is known to have potential game breaking issues. Increasing the server tick rate "
+    "introduces changes to the physics engine, which is currently being decoupled from its "
+    "original timing. This may cause unexpected behaviour, physics inconsistencies, broken "
+    "mechanics or other gameplay issues.",
+    "This server is available for testing and feedback purposes only. It is not representative "
+    "of the stable gameplay experience and is not recommended for normal gameplay.",
+};
+
 struct ExperimentalLayout {
   Rect card;
   Rect close;
@@ -96,43 +108,36 @@ struct ExperimentalLayout {
 };
 
 ExperimentalLayout LayOutExperimental(const Stage& stage) {
-  return {.card = stage.Box(300, 160, 980, 540),
-          .close = stage.Box(340, 464, 620, 510),
-          .connect = stage.Box(660, 464, 940, 510)};
+  const Rect card = stage.Box(300, 150, 980, 500);
+  const float s = stage.scale, top = card.max.y - 70 * s, bottom = card.max.y - 26 * s;
+  const auto button = [&](float x) {
+    return Rect{{card.min.x + x * s, top}, {card.min.x + (x + 250) * s, bottom}};
+  };
+  return {.card = card, .close = button(30), .connect = button(300)};
 }
 
 void DrawExperimentalCard(Frame& frame, const ExperimentalLayout& layout, const ServerInfo& server,
                           int remaining, int focus) {
-  const Stage& stage = frame.stage;
-  const float s = stage.scale, width = 600 * s;
+  const float s = frame.stage.scale, wrap = 620 * s;
   const kit::Fonts& fonts = *kit::GetFonts();
+  const Rect& card = layout.card;
   const int rate = ServerRate(server.tick);
-  DimWindow(frame);
-  TapedSheet(frame, layout.card);
-  ImVec2 at = layout.card.min + stage.By(40, 36);
-  at.y += kit::Wrapped(
-      frame.draw, fonts.bold, 22 * s, at, kit::kInk,
-      fmt::format("You are connecting to an experimental server currently testing a {}Hz server "
-                  "tick rate.",
-                  rate),
-      width);
-  at.y += 12 * s;
-  kit::Spaced(frame.draw, fonts.caption, 12 * s, at, kit::kStampRed,
-              fmt::format("{} · {} HZ", server.name, rate), 2 * s);
-  at.y += 32 * s;
-  at.y += kit::Wrapped(frame.draw, fonts.plain, 15 * s, at, kit::kInkBody,
-                       "This server is known to have potential game breaking issues. Increasing "
-                       "the server tick rate introduces changes to the physics engine, which is "
-                       "currently being decoupled from its original timing. This may cause "
-                       "unexpected behaviour, physics inconsistencies, broken mechanics or other "
-                       "gameplay issues.",
-                       width);
-  at.y += 12 * s;
-  kit::Wrapped(frame.draw, fonts.plain, 15 * s, at, kit::kInkBody,
-               "This server is available for testing and feedback purposes only. It is not "
-               "representative of the stable gameplay experience and is not recommended for "
-               "normal gameplay.",
-               width);
+  DimWindow(frame, kExperimentalVeil);
+  const kit::Turn turn(frame.draw, card.centre(), kExperimentalTurn);
+  TapedSheet(frame, card);
+  kit::Heading(frame.draw, 36 * s, card.min + ImVec2(30 * s, 26 * s), kit::kInk,
+               "EXPERIMENTAL SERVER", 1.5f * s, wrap);
+  kit::Spaced(frame.draw, fonts.caption, 11 * s, card.min + ImVec2(32 * s, 72 * s), kit::kStampRed,
+              fmt::format("{} · {} HZ", server.name, rate), 1.5f * s);
+  ImVec2 at = card.min + ImVec2(30 * s, 98 * s);
+  const auto paragraph = [&](std::string_view text) {
+    at.y += kit::Wrapped(frame.draw, fonts.plain, 16 * s, at, kit::kInkBody, text, wrap) + 12 * s;
+  };
+  paragraph(fmt::format(
+      "You are connecting to an experimental server currently testing a {}Hz server tick rate.",
+      rate));
+  for (std::string_view warning : kExperimentalWarnings) paragraph(warning);
+
   AnswerButton(frame, layout.close, "Close",
                focus == 0 ? AnswerLook::kFocused : AnswerLook::kPlain);
   const std::string connect =

@@ -1,6 +1,7 @@
 #include "varnok/menu/widgets/widgets.h"
 
 #include "tests/varnok/menu/core/core_test.h"
+#include "varnok/menu/online/join_gates.h"
 
 namespace varnok::menu {
 namespace {
@@ -51,6 +52,30 @@ TEST_F(CoreTest, WidgetsLieOnTheStageInAnyWindow) {
   EXPECT_EQ(TakePresses(), "b ");
   menu->popups.update = true;
   EXPECT_EQ(ui.Screenshot("widgets-question").At(320 + 645, 615), 0x5d8a32);
+}
+
+TEST_F(CoreTest, TheExperimentalWarningHoldsCloseForFiveSecondsWhereverTheStageLies) {
+  Start(Page::kBrowser);
+  JoinGates& gates = menu->State<JoinGates>();
+  gates.experimental_server = {.name = "Pacific 120", .address = "127.0.0.1:9", .tick = 120};
+  gates.experimental_at = ImGui::GetTime();
+  menu->popups.experimental = true;
+  // Close spans stage x 330 to 580 and Connect 600 to 850, from stage y 430 to 474.
+  const test::Picture counting = ui.Screenshot("experimental-counting");
+  EXPECT_EQ(counting.At(340, 436), 0x5d8a32);
+  EXPECT_EQ(counting.At(610, 436), 0xdcd3b8);
+  Tap(kPadRight);
+  Wait(5);
+  Tap(kPadRight);
+  // A scale of 1.5, with the stage 320 pixels in.
+  ui.Resize(2560, 1080);
+  const test::Picture ready = ui.Screenshot("experimental-ready");
+  EXPECT_EQ(ready.At(320 + 340 * 1.5, 436 * 1.5), 0xe4dcc4);
+  EXPECT_EQ(ready.At(320 + 610 * 1.5, 436 * 1.5), 0x5d8a32);
+  EXPECT_EQ(TakePresses(), "");
+  Tap(kPadA);
+  EXPECT_FALSE(menu->popups.experimental);
+  EXPECT_TRUE(log.Has("VN join: Pacific 120 joined anyway (30 Hz, experimental)"));
 }
 
 TEST_F(CoreTest, AQuestionTakesTheFocusedAnswerAndBAlwaysTheFirst) {

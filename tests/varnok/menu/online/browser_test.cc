@@ -145,7 +145,7 @@ TEST_F(BrowserTest, AnExperimentalServerCanBeJoinedOnlyAfterItsCountdown) {
   ASSERT_TRUE(menu->popups.experimental);
   ui.Screenshot("experimental");
   Tap(kPadRight);
-  ClickAt(800, 487);
+  ClickAt(725, 452);
   Tap(kPadA);
   EXPECT_FALSE(menu->popups.experimental) << "A takes Close, which keeps the focus";
   EXPECT_THAT(ReservedGids(), ElementsAre());
