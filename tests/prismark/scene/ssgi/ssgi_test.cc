@@ -20,14 +20,17 @@ constexpr Rgba8 kFloorColour{150, 150, 150, 70}, kWallColour{230, 20, 20, 70},
     kSkyColour{90, 120, 200, 70};
 
 struct Hit {
-  enum { kSky, kFloor, kWall } surface = kSky;
+  enum { kSky, kFloor, kWall, kScreen } surface = kSky;
   float w = 0;
   float x = 0, y = 0, z = 0;
 };
 
+// Between the wall and the floor to its right, as high as the wall.
+constexpr float kScreenX = -0.6f, kScreenFrom = 3, kScreenTo = 10;
+
 // A white floor 1.5 m below the eye, and, when there is one, a red wall to the left that faces the
-// view's axis.
-Hit Cast(uint32_t px, uint32_t py, bool has_wall) {
+// view's axis, and a grey screen before it.
+Hit Cast(uint32_t px, uint32_t py, bool has_wall, bool has_screen = false) {
   const float dx = (px + 0.5f) / kWidth * 2 - 1,
               dy = (1 - (py + 0.5f) / kHeight * 2) * kHeight / kWidth;
   Hit hit;
@@ -39,14 +42,21 @@ Hit Cast(uint32_t px, uint32_t py, bool has_wall) {
       hit = {Hit::kWall, t};
     }
   }
+  if (has_screen && dx < 0) {
+    const float t = kScreenX / dx, y = dy * t;
+    if (t >= kScreenFrom && t <= kScreenTo && y >= kFloorY && y <= kWallTop &&
+        (hit.surface == Hit::kSky || t < hit.w)) {
+      hit = {Hit::kScreen, t};
+    }
+  }
   hit.x = dx * hit.w, hit.y = dy * hit.w, hit.z = hit.w;
   return hit;
 }
 
 Rgba8 ColourOf(const Hit& hit) {
-  return hit.surface == Hit::kFloor  ? kFloorColour
-         : hit.surface == Hit::kWall ? kWallColour
-                                     : kSkyColour;
+  return hit.surface == Hit::kFloor || hit.surface == Hit::kScreen ? kFloorColour
+         : hit.surface == Hit::kWall                               ? kWallColour
+                                                                   : kSkyColour;
 }
 
 float Linear(uint8_t value) { return std::pow(value / 255.0f, 2.2f); }
@@ -56,13 +66,15 @@ constexpr GtaoProjection kProjection{1, kWidth / float(kHeight), 0, 0, 1, -0.1f}
 
 class SsgiTest : public test::GfxTest {
  protected:
-  Image<Rgba8> Run(bool has_wall, SsgiSettings settings = {.temporal = false}) {
+  Image<Rgba8> Run(bool has_wall, SsgiSettings settings = {.temporal = false},
+                   bool has_screen = false) {
     const Image<Float4> depths(kWidth, kHeight, [&](uint32_t x, uint32_t y) {
-      const Hit hit = Cast(x, y, has_wall);
+      const Hit hit = Cast(x, y, has_wall, has_screen);
       return Float4{hit.surface == Hit::kSky ? 0 : 0.1f / hit.w};
     });
-    before_ = Image<Rgba8>(kWidth, kHeight,
-                           [&](uint32_t x, uint32_t y) { return ColourOf(Cast(x, y, has_wall)); });
+    before_ = Image<Rgba8>(kWidth, kHeight, [&](uint32_t x, uint32_t y) {
+      return ColourOf(Cast(x, y, has_wall, has_screen));
+    });
     const auto depth = UploadFloats(depths, gfx::Format::D32_FLOAT_S8X24_UINT);
     const auto color = Upload(before_);
     Ssgi ssgi;
@@ -82,12 +94,12 @@ class SsgiTest : public test::GfxTest {
 
   // The mean gain of red over green on the floor where the test holds, in 1/255.
   double Reddening(const Image<Rgba8>& after, bool has_wall,
-                   const std::function<bool(const Hit&)>& wanted) const {
+                   const std::function<bool(const Hit&)>& wanted, bool has_screen = false) const {
     double sum = 0;
     int count = 0;
     for (uint32_t y = 0; y < kHeight; ++y) {
       for (uint32_t x = 0; x < kWidth; ++x) {
-        const Hit hit = Cast(x, y, has_wall);
+        const Hit hit = Cast(x, y, has_wall, has_screen);
         if (hit.surface != Hit::kFloor || !wanted(hit)) continue;
         sum +=
             (after.at(x, y)[0] - before_.at(x, y)[0]) - (after.at(x, y)[1] - before_.at(x, y)[1]);
@@ -125,6 +137,20 @@ TEST_F(SsgiTest, ARedWallReddensTheFloorBesideItLessWithDistance) {
       }
     }
   }
+}
+
+// Marching across the picture from the floor beside the screen, the red wall lies beyond the grey
+// screen, which hides it from the floor.
+TEST_F(SsgiTest, AScreenBetweenWallAndFloorCutsTheBounce) {
+  const auto beside = [](const Hit& hit) {
+    return hit.x >= -0.5f && hit.x < -0.2f && hit.z > 5 && hit.z < 8;
+  };
+  const double open = Reddening(Run(/*has_wall=*/true), true, beside);
+  const double screened =
+      Reddening(Run(/*has_wall=*/true, {.temporal = false}, /*has_screen=*/true), true, beside,
+                /*has_screen=*/true);
+  EXPECT_GT(open, 15);
+  EXPECT_LT(screened, open / 4);
 }
 
 TEST_F(SsgiTest, ALonePlaneGainsNothingAndNothingChangesBeyondTheDistanceLimit) {
