@@ -3,6 +3,7 @@
 #include <stb/stb_image_write.h>
 
 #include <array>
+#include <fstream>
 
 #include "qor/graphics/guest/texture_util.h"
 #include "tests/support/log_capture.h"
@@ -151,6 +152,19 @@ TEST_F(PromptTest, ShowsTheFirstPlainBoundKeyOrElseThePads) {
   }
   EXPECT_FALSE(pictures.Choose("ps5", "b", false, choice)) << "no file in either style";
   EXPECT_NE(patcher_.Signature("ps5", false), patcher_.Signature("keyboard", false));
+}
+
+TEST_F(PromptTest, KeepsTheGamesPictureWhereTheFileIsCorruptAndNoFallbackExists) {
+  std::filesystem::create_directories(folder_.path() / "steam_deck");
+  std::ofstream(folder_.path() / "steam_deck" / "a.png", std::ios::binary) << "not a picture";
+  ASSERT_TRUE(std::filesystem::is_regular_file(folder_.path() / "steam_deck" / "a.png"));
+  const ScopedFlag style("vn_button_prompts", "steam_deck");
+  const test::LogCapture log;
+  const std::vector<uint8_t> out = Patched();
+  EXPECT_EQ(At(out, 5, 5), Own(5, 5));
+  EXPECT_EQ(At(out, 21, 26), kRed) << "the pad's own dpad_up in its place";
+  EXPECT_TRUE(
+      log.Has("VN prompts: 1 of 2 buttons in the game's test atlas in the steam_deck style"));
 }
 
 TEST(PromptPicture, IsScaledToFitAndCentred) {
