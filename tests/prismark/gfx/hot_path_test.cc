@@ -1,28 +1,11 @@
 // What draws, dispatches and frames that need nothing new must not do: allocate on the heap or
 // make Vulkan objects.
 
-#include <cstdlib>
-#include <new>
-
+#include "bench/support/allocations/allocation_count.h"
 #include "prismark/gfx/pass.h"
 #include "tests/support/gfx/gfx_test.h"
 
-namespace {
-
-thread_local bool counting = false;
-thread_local uint64_t allocations = 0;
-
-}  // namespace
-
-// The Vulkan driver allocates through its own callbacks; only C++ allocations are seen here.
-void* operator new(size_t size) {
-  if (counting) ++allocations;
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-
+// The Vulkan driver allocates through its own callbacks; only C++ allocations are counted.
 namespace prismark::gfx {
 namespace {
 
@@ -107,11 +90,9 @@ TEST_F(HotPath, SteadyFramesNeitherAllocateNorCreate) {
   uint64_t frame = 1;
   for (; frame <= 20; ++frame) ASSERT_NO_FATAL_FAILURE(Frame(frame));
   const uint64_t objects = device_->GetMemoryStats().objects_created;
-  allocations = 0;
-  counting = true;
+  const uint64_t allocations = bench::AllocationCount();
   for (; frame <= 120 && !HasFailure(); ++frame) Frame(frame);
-  counting = false;
-  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(bench::AllocationCount() - allocations, 0u);
   EXPECT_EQ(device_->GetMemoryStats().objects_created, objects);
   context_->WaitForIdle();
 }
