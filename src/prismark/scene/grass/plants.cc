@@ -17,8 +17,19 @@ constexpr uint32_t kAlpha = 3;
 
 class AlphaHistogram {
  public:
+  // Neighbouring texels mostly share their alpha; counting them into separate tallies keeps each
+  // count from waiting for the one before.
   explicit AlphaHistogram(const Pixels& pixels) : texels_(pixels.size() / 4) {
-    for (size_t i = kAlpha; i < pixels.size(); i += 4) ++counts_[pixels[i]];
+    constexpr size_t kTallies = 4;
+    std::array<std::array<uint32_t, 256>, kTallies> tallies{};
+    size_t i = kAlpha;
+    for (; i + 4 * (kTallies - 1) < pixels.size(); i += 4 * kTallies) {
+      for (size_t t = 0; t < kTallies; ++t) ++tallies[t][pixels[i + 4 * t]];
+    }
+    for (; i < pixels.size(); i += 4) ++tallies[0][pixels[i]];
+    for (size_t alpha = 0; alpha < counts_.size(); ++alpha) {
+      for (const auto& tally : tallies) counts_[alpha] += tally[alpha];
+    }
   }
 
   // The share of texels that are at least half opaque once their alpha is scaled.
@@ -65,9 +76,16 @@ Pixels Halve(const Pixels& from, uint32_t from_side) {
   return to;
 }
 
+// The share of texels that are at least half opaque.
+double CoverageOf(const Pixels& pixels) {
+  uint32_t covered = 0;
+  for (size_t i = kAlpha; i < pixels.size(); i += 4) covered += pixels[i] >= 128;
+  return static_cast<double>(covered) / (pixels.size() / 4);
+}
+
 void RestoreCoverage(Pixels& pixels, double coverage) {
+  if (CoverageOf(pixels) >= coverage) return;
   const AlphaHistogram histogram(pixels);
-  if (histogram.Coverage() >= coverage) return;
   const float scale = histogram.ScaleFor(coverage);
   for (size_t i = kAlpha; i < pixels.size(); i += 4)
     pixels[i] = std::min(pixels[i] * scale, 255.0f);
@@ -76,7 +94,7 @@ void RestoreCoverage(Pixels& pixels, double coverage) {
 }  // namespace
 
 std::vector<Pixels> MakePlantMips(Pixels pixels, uint32_t side) {
-  const double coverage = AlphaHistogram(pixels).Coverage();
+  const double coverage = CoverageOf(pixels);
   std::vector<Pixels> levels;
   levels.push_back(std::move(pixels));
   for (; side / 2 >= kSmallestSide; side /= 2) {
