@@ -2,9 +2,14 @@
 // full-screen copy, each timed until the GPU has finished it.
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "bench/support/ratio.h"
 #include "prismark/device/blitter.h"
+#include "prismark/scene/grass/flags.h"
+#include "prismark/scene/grass/plants.h"
 #include "prismark/scene/gtao/gtao.h"
 #include "prismark/scene/ssgi/ssgi.h"
 
@@ -100,12 +105,56 @@ void IndirectLight(benchmark::State& state, WorkingResolution resolution) {
   stage.Run(state, [&] { return ssgi.Apply(stage.context, inputs); });
 }
 
+// The game's twelve plants of 512 x 512 texels, as thin leaves whose coverage the mips must keep.
+std::vector<uint8_t> PlantFileBytes() {
+  constexpr uint32_t kSide = 512, kKinds = 12;
+  PlantFile file{kSide};
+  for (uint32_t kind = 0; kind < kKinds; ++kind) {
+    std::vector<uint8_t> pixels(4 * kSide * kSide);
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+      const uint32_t x = i % kSide, y = i / kSide;
+      const bool leaf = (x + 3 * kind) % 7 < 2 && y > (x * 13 + kind * 29) % 200;
+      const uint8_t texel[4] = {40, static_cast<uint8_t>(120 + kind), 30,
+                                static_cast<uint8_t>(leaf ? 255 : 0)};
+      std::memcpy(&pixels[4 * i], texel, 4);
+    }
+    file.kinds.push_back({.pixels = std::move(pixels), .color = {0.2f, 0.5f, 0.1f}});
+  }
+  return file.Serialize();
+}
+
+void LoadPlants(benchmark::State& state) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / fmt::format("plants-{}.bin", getpid());
+  const std::vector<uint8_t> bytes = PlantFileBytes();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  FLAGS_native_grass_textures.Set(path.native());
+  const gfx::Ref<gfx::RenderDevice> device = gfx::RenderDevice::Create({});
+  for (auto _ : state) {
+    if (!grass::LoadPlants(device).texture) state.SkipWithError("no plants");
+  }
+  std::filesystem::remove(path);
+}
+
+void CopyPlantFile(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = PlantFileBytes();
+  std::vector<uint8_t> copy(bytes.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 // A software driver works on threads of its own, whose time counts.
 void At720(benchmark::internal::Benchmark* timed) {
   timed->Arg(720)->Iterations(10)->MeasureProcessCPUTime();
 }
 
 BENCHMARK(Copy)->Apply(At720);
+BENCHMARK(LoadPlants)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(CopyPlantFile)->Iterations(50);
 BENCHMARK_CAPTURE(Occlusion, full, WorkingResolution::kFull)->Apply(At720)->Arg(1440);
 BENCHMARK_CAPTURE(Occlusion, half, WorkingResolution::kHalf)->Apply(At720);
 BENCHMARK_CAPTURE(IndirectLight, full, WorkingResolution::kFull)->Apply(At720)->Arg(1440);
@@ -121,6 +170,8 @@ const bench::Ratio kRatios[]{
      "IndirectLight/full/720", 0.5},
     {"indirect lighting on four times the pixels", "IndirectLight/full/1440",
      "IndirectLight/full/720", 4.5},
+    {"the plant file's pictures and mips against a copy of the file", "LoadPlants", "CopyPlantFile",
+     30},
 };
 
 }  // namespace
