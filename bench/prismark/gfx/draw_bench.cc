@@ -26,9 +26,11 @@ void LayerDraws(benchmark::State& state) {
   context->SetPipelineState(pipeline);
   context->CommitShaderResources(binding);
 
+  // As in the bare case, each draw copies ready bytes to fresh memory, rather than making them.
+  const Constants values{1, 2, 3};
   for (auto _ : state) {
     for (uint32_t i = 0; i < kDraws; ++i) {
-      context->WriteBuffer(constants, Constants{i});
+      context->WriteBuffer(constants, values);
       context->Draw(3);
     }
     state.PauseTiming();
