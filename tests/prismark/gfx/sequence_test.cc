@@ -140,8 +140,19 @@ class Sequence : public test::GfxTest {
     context()->BeginQuery(queries_.back().first);
   }
 
+  // Durations span whatever comes between, render passes and submissions included.
+  void ToggleDuration() {
+    if (duration_open_) {
+      context()->EndQuery(durations_.back());
+    } else {
+      durations_.push_back(device()->CreateQuery("duration", QueryType::kDuration));
+      context()->BeginQuery(durations_.back());
+    }
+    duration_open_ = !duration_open_;
+  }
+
   void Step() {
-    switch (Pick(16)) {
+    switch (Pick(17)) {
       case 0:
       case 1:
       case 2:
@@ -166,6 +177,8 @@ class Sequence : public test::GfxTest {
         return ToggleQuery();
       case 14:
         return Pick(4) ? context()->Flush() : Replace(Pick(kCount));
+      case 15:
+        return ToggleDuration();
       default:
         context()->FinishFrame();
         term_ = 0;
@@ -185,8 +198,10 @@ class Sequence : public test::GfxTest {
       Compare();
     }
     if (query_open_) ToggleQuery();
+    if (duration_open_) ToggleDuration();
     context()->WaitForIdle();
     for (const auto& [query, samples] : queries_) EXPECT_EQ(query->GetSamples(), samples);
+    for (const Ref<Query>& duration : durations_) EXPECT_GE(duration->GetMilliseconds(), 0.0);
   }
 
   struct LastDraw {
@@ -204,6 +219,8 @@ class Sequence : public test::GfxTest {
   std::optional<LastDraw> last_draw_;
   std::vector<std::pair<Ref<Query>, uint64_t>> queries_;
   bool query_open_ = false;
+  std::vector<Ref<Query>> durations_;
+  bool duration_open_ = false;
 };
 
 using SequenceNewerDriver = Sequence;
