@@ -1,5 +1,6 @@
 #include "varnok/settings/startup.h"
 
+#include <array>
 #include <atomic>
 
 #include "qor/base/file.h"
@@ -56,9 +57,14 @@ void ApplyRendererSettings(const Settings& settings) {
   ApplyUpscaler(/*log=*/true, settings.View("nis_support"));
 }
 
+// The plug-in's present modes that do not wait for the display. The first is no flag here and is
+// kept for a plug-in that has it.
+constexpr std::array kTearingPresentModes{"d3d12_allow_variable_refresh_rate_and_tearing",
+                                          "vulkan_allow_present_mode_immediate",
+                                          "vulkan_allow_present_mode_mailbox"};
+
 void ApplyVsync(bool on) {
-  SetFlagByName("vulkan_allow_present_mode_immediate", ToText(!on));
-  SetFlagByName("vulkan_allow_present_mode_mailbox", ToText(!on));
+  for (std::string_view flag : kTearingPresentModes) SetFlagByName(flag, ToText(!on));
   // The native renderer has a swap chain of its own, which those two do not reach.
   if (on && GetFlagByName("prismark_present_mode").empty()) {
     SetFlagByName("prismark_present_mode", "vsync");
