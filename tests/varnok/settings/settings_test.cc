@@ -1,6 +1,11 @@
 #include "varnok/settings/settings.h"
 
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/support/log_capture.h"
 #include "tests/support/online/registry.h"
@@ -56,6 +61,25 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAlone) {
   EXPECT_FALSE(Loaded().Save());
   EXPECT_TRUE(fs::is_symlink(dir / kSettingsFileName));
   EXPECT_EQ(log.Count("cannot be read"), 1);
+}
+
+TEST_F(SettingsTest, AProcessKilledWhileSavingLeavesAWholeFile) {
+  Settings settings(dir / kSettingsFileName);
+  for (int i = 0; i < 2000; ++i) settings.Set(fmt::format("stat.event_{:04}", i), "12,3456");
+  ASSERT_TRUE(settings.Save());
+  const std::string whole = dir.Read(kSettingsFileName);
+  for (int round = 0; round < 12; ++round) {
+    const pid_t saver = fork();
+    ASSERT_NE(saver, -1);
+    if (saver == 0) {
+      while (true) settings.Save();
+    }
+    // Wherever the kill lands, the file is the last whole save.
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + 700 * round));
+    kill(saver, SIGKILL);
+    waitpid(saver, nullptr, 0);
+    EXPECT_EQ(dir.Read(kSettingsFileName), whole) << "killed in round " << round;
+  }
 }
 
 TEST_F(SettingsTest, AnOldFileClimbsTheWholeLadderInOneStart) {
