@@ -16,10 +16,29 @@ void OpaqueEffects::Initialize() {
   ssgi_on_ = ssgi_.Initialize(render_.render_device());
   SceneModes& modes = render_.modes;
   modes.lighting = gtao_on_ || ssgi_on_;
+  grass_allowed_ = modes.lighting;
   if (modes.lighting) modes.auto_views = modes.camera_vote = true;
   const auto outcome = [](bool on) { return on ? "on" : "could not start"; };
   QOR_LOG_INFO("[prismark] ambient occlusion (GTAO, D132): {}", outcome(gtao_on_));
   QOR_LOG_INFO("[prismark] global illumination (SSGI, D133): {}", outcome(ssgi_on_));
+}
+
+bool OpaqueEffects::WantsTerrain() {
+  if (!grass_allowed_ || !Grass::On()) return false;
+  if (!grass_ready_) grass_ready_ = grass_.Initialize(render_.render_device());
+  return *grass_ready_;
+}
+
+void OpaqueEffects::Grow(const TerrainFrame& terrain) {
+  if (!WantsTerrain()) return;
+  const HostTarget& color = *render_.scene.color;
+  const HostTarget& depth = *render_.scene.depth;
+  grass_.Apply(render_.context(), terrain, color.texture, color.target_view, depth.texture,
+               depth.target_view, render_.device.frame());
+}
+
+void OpaqueEffects::MarkWater(gfx::Texture* finished) {
+  if (grass_ready_.value_or(false) && Grass::On()) grass_.MarkWater(render_.context(), finished);
 }
 
 void OpaqueEffects::Light() {

@@ -13,7 +13,8 @@ void SceneEffects::PrepareDraw(DrawSettings& settings) {
   const bool in_view = render_.scene.view_open || settings.watch_view_start;
   const bool opaque = in_view && !render_.scene.opaque_effects_done;
   settings.collect_projections = opaque && render_.modes.lighting;
-  settings.terrain = opaque && night_.HasLampsToPlace() ? &terrain_ : nullptr;
+  const bool wants_terrain = night_.HasLampsToPlace() || opaque_.WantsTerrain();
+  settings.terrain = opaque && wants_terrain ? &terrain_ : nullptr;
   night_.WatchModels(settings.night_models, in_view);
 }
 
@@ -46,6 +47,7 @@ void SceneEffects::ApplyOpaqueEffects() {
   if (!render_.scene.color || !render_.scene.depth) return;
   const RendererTime time(render_.times, &FrameTimes::effects);
   night_.TakeCamera(terrain_);
+  opaque_.Grow(terrain_);
   terrain_.Reset();
   opaque_.Light();
 }
@@ -66,6 +68,7 @@ void SceneEffects::AfterResolveCopy(const ResolveCommand& command, const HostTar
 void SceneEffects::OnSceneCopy(const ResolveCopy& copy) {
   const RendererTime time(render_.times, &FrameTimes::effects);
   antialiasing_.OnSceneCopy(copy.texture->texture, copy.slice_view);
+  opaque_.MarkWater(copy.texture->texture);
   night_.OnSceneCopy();
   scope_.OnSceneCopy();
 }
