@@ -1,0 +1,54 @@
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "tests/support/title_window/title_window.h"
+
+namespace prismark {
+namespace {
+
+using test::Picture;
+using test::Renderer;
+using test::TitleWindow;
+using testing::HasSubstr;
+
+// The opaque scene in two ranges of depth, and nothing over it.
+constexpr char kScene[] = "scene island\nclock 3\npartition 30\nhud 0\nweapon 0";
+constexpr char kNoLighting[] = "cvar.native_ao_mode = 0\ncvar.native_gi_mode = 0\n";
+
+// The share of pixels of the rows from `top` to `bottom` (shares of the height) that differ.
+double ShareThatDiffers(const Picture& a, const Picture& b, double top, double bottom) {
+  if (a.width != b.width || a.height != b.height) return 1;
+  size_t differing = 0, all = 0;
+  for (uint32_t y = top * a.height; y < bottom * a.height; ++y) {
+    for (uint32_t x = 0; x < a.width; ++x, ++all) {
+      differing += !test::IsNear(a.At(x, y), b.At(x, y), 6);
+    }
+  }
+  return static_cast<double>(differing) / std::max<size_t>(all, 1);
+}
+
+Picture Shown(TitleWindow& run, std::string_view name) {
+  int frames = 0;
+  return run.WaitForPicture(name, [&](const Picture&) { return ++frames > 40; });
+}
+
+TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants) {
+  TitleWindow bare(Renderer::kNative, kScene, kNoLighting);
+  const Picture without = Shown(bare, "grass_off");
+  TitleWindow run(Renderer::kNative, kScene,
+                  std::string(kNoLighting) + "cvar.native_grass = true\n");
+  ASSERT_TRUE(run.program().WaitFor("plant pictures from the game"));
+  const Picture with = Shown(run, "grass_on");
+
+  const std::string output = run.program().output();
+  EXPECT_THAT(output, HasSubstr("grass prototype: depth partition 1: "));
+  EXPECT_THAT(output, Not(HasSubstr("[error]")));
+  // The sky stays; the ground near and far gets its tufts.
+  EXPECT_LT(ShareThatDiffers(without, with, 0, 0.15), 0.002);
+  EXPECT_GT(ShareThatDiffers(without, with, 0.8, 1), 0.2);
+  EXPECT_GT(ShareThatDiffers(without, with, 0.55, 0.65), 0.05);
+}
+
+}  // namespace
+}  // namespace prismark
