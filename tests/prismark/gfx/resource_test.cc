@@ -191,6 +191,36 @@ TEST_F(Resources, AViewKeepsItsTextureAlive) {
   EXPECT_TRUE(watch.expired());
 }
 
+// Each frame draws a texture that another thread made, and hands it to a third one that drops the
+// last reference while the GPU may still read it and the next frame is being recorded.
+TEST_F(Resources, OtherThreadsMakeAndDropTexturesWhileFramesRun) {
+  FullScreenPass copy;
+  ASSERT_TRUE(copy.Initialize(device(), {"copy", {R"(
+      layout(binding = 0) uniform sampler2D source;
+      layout(location = 0) out vec4 color;
+      void main() { color = texelFetch(source, ivec2(gl_FragCoord.xy), 0); })"}}));
+  const auto target = MakeTarget(4, 4);
+  const auto make = [this](uint8_t value) {
+    const std::vector<uint8_t> bytes(64, value);
+    return device()->CreateTexture(
+        {.name = "made elsewhere", .width = 4, .height = 4, .format = Format::RGBA8_UNORM},
+        TextureData{bytes});
+  };
+  Ref<Texture> next = make(0);
+  std::jthread dropper;
+  for (uint8_t frame = 0; frame < 60; ++frame) {
+    Ref<Texture> drawn = std::move(next);
+    std::jthread maker([&, frame] { next = make(frame + 1); });
+    ASSERT_TRUE(copy.Draw(context(), target->target_view(), {{"source", drawn}}));
+    copy.ReleaseTextures();
+    dropper = std::jthread([last = std::move(drawn)]() mutable { last = nullptr; });
+    context()->FinishFrame();
+    maker.join();
+  }
+  dropper.join();
+  EXPECT_EQ(Read(target), Image<Rgba8>(4, 4, Rgba8{59, 59, 59, 59}));
+}
+
 TEST_F(Resources, ReadBackNeverShowsAnUnfinishedCopy) {
   const auto staging = device()->CreateBuffer({.size = 4, .usage = Usage::kStaging});
   const auto fence = device()->CreateFence("fence");
