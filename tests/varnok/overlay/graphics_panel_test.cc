@@ -43,6 +43,8 @@ TEST(PanelRows, ShowAndStepTheirValues) {
 class GraphicsPanel : public OverlayTest {
  protected:
   GraphicsPanel() {
+    // A second call makes no second panel, which would toggle back at once.
+    CreateGraphicsPanel(&ui_.drawer());
     CreateGraphicsPanel(&ui_.drawer());
     ui_.Press(kF8);
   }

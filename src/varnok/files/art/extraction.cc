@@ -50,7 +50,7 @@ class ExtractionJob {
     if (!HasMenuArt(folders)) steps_.push_back(std::bind_front(ExtractMenuArt, folders));
 
     const fs::path cache = output.parent_path();
-    if (!qor::IsFile(cache / "vn_font_headline_large.bin")) {
+    if (!VnFontsPrepared(cache)) {
       steps_.push_back(std::bind_front(VnFontPrepare, game, cache));
     }
   }

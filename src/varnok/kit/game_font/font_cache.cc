@@ -36,6 +36,13 @@ bool WriteCache(const fs::path& cache_dir, std::string_view name, const FontData
   return false;
 }
 
+std::vector<std::string_view> MissingFonts(const fs::path& cache_dir) {
+  std::vector<std::string_view> missing(kFontNames.begin(), kFontNames.end());
+  std::erase_if(missing,
+                [&](std::string_view name) { return ReadCache(cache_dir, name).has_value(); });
+  return missing;
+}
+
 std::optional<Archive> LoadFontArchive(const fs::path& game_dir) {
   return LoadArchive(GameDataPath(game_dir, "build_overlay-00.plbk"));
 }
@@ -63,9 +70,7 @@ std::optional<FontData> LoadFont(std::string_view name, const fs::path& game_dir
 void VnFontPrepare(const std::filesystem::path& game_dir, const std::filesystem::path& cache_dir) {
   using namespace game_font;
   std::lock_guard lock(g_prepare_mutex);
-  std::vector<std::string_view> missing(kFontNames.begin(), kFontNames.end());
-  std::erase_if(missing,
-                [&](std::string_view name) { return ReadCache(cache_dir, name).has_value(); });
+  const std::vector<std::string_view> missing = MissingFonts(cache_dir);
   if (missing.empty()) return;
 
   const std::optional<Archive> archive = LoadFontArchive(game_dir);
@@ -83,6 +88,10 @@ void VnFontPrepare(const std::filesystem::path& game_dir, const std::filesystem:
   }
   QOR_LOG_INFO("VN menu fonts: {} of {} prepared from the game's atlases ({} already there)",
                written, missing.size(), kFontNames.size() - missing.size());
+}
+
+bool VnFontsPrepared(const std::filesystem::path& cache_dir) {
+  return game_font::MissingFonts(cache_dir).empty();
 }
 
 }  // namespace varnok

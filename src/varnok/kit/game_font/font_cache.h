@@ -13,6 +13,8 @@ namespace varnok {
 // Makes the cache file of each of the eight fonts that has none fit to use. With all there it reads
 // no archive.
 void VnFontPrepare(const std::filesystem::path& game_dir, const std::filesystem::path& cache_dir);
+// Whether each of the eight has a cache file that reads.
+bool VnFontsPrepared(const std::filesystem::path& cache_dir);
 
 namespace game_font {
 

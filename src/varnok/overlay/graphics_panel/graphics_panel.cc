@@ -84,8 +84,16 @@ void OpacitySlider(const Canvas& canvas, ImVec2 position, float right) {
 
 class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
  public:
-  explicit Panel(qor::ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) { ConnectGraphicsPanel(this); }
-  ~Panel() override { ConnectGraphicsPanel(nullptr); }
+  explicit Panel(qor::ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) {
+    ConnectGraphicsPanel(this);
+    live_ = true;
+  }
+  ~Panel() override {
+    ConnectGraphicsPanel(nullptr);
+    live_ = false;
+  }
+
+  static bool live() { return live_; }
 
  private:
   // These two are called on the game's threads.
@@ -234,6 +242,7 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
     status_time_ = ImGui::GetTime();
   }
 
+  static inline bool live_ = false;
   std::atomic<bool> open_ = false;
   // Presses gather until a frame takes them.
   std::atomic<uint16_t> pad_pressed_ = 0;
@@ -249,7 +258,8 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
 }  // namespace panel
 
 void CreateGraphicsPanel(qor::ui::ImGuiDrawer* drawer) {
-  drawer->EmplaceDialog<panel::Panel>();
+  // The one panel lives as long as its drawer.
+  if (!panel::Panel::live()) drawer->EmplaceDialog<panel::Panel>();
   // The runtime's achievements key would be one of the panel's.
   qor::cvar::SetFlagByName("bind_achievements", "");
 }

@@ -75,6 +75,16 @@ assert file[20 + 36 * 62:] == struct.pack('<4i', 1, 65, 66, -2) + sheet)",
     Prepare();
     EXPECT_TRUE(dir_.Read("vn_font_headline_large.bin") == good);
   }
+
+  // The extraction prepares the fonts while any of the eight is missing or refused.
+  EXPECT_FALSE(VnFontsPrepared(dir_.path()));
+  for (const char* name :
+       {"normal_medium", "list_header", "list_item", "normal_small", "headnumbers"}) {
+    dir_.Write(fmt::format("vn_font_{}.bin", name), good);
+  }
+  EXPECT_TRUE(VnFontsPrepared(dir_.path()));
+  dir_.Write("vn_font_normal_small.bin", good.substr(0, 40));
+  EXPECT_FALSE(VnFontsPrepared(dir_.path()));
 }
 
 TEST_F(GameFonts, AppearWhileTheMenuRunsAndDrawKerned) {
