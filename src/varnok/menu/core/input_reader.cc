@@ -46,7 +46,9 @@ void InputReader::AddKeyboard(Input& pressed, Keys keys) {
     if (keys.typing && control.key_use != kAlways) continue;
     if (!keys.shortcuts && control.key_use == kShortcut) continue;
     if (escape_swallowed && control.key == ImGuiKey_Escape) continue;
-    pressed.*control.field |= ImGui::IsKeyPressed(control.key, control.key_use != kShortcut);
+    // Escape backs out one page a press, however long it is held or a frame lasts.
+    const bool repeats = control.key_use != kShortcut && control.key != ImGuiKey_Escape;
+    pressed.*control.field |= ImGui::IsKeyPressed(control.key, repeats);
   }
   pressed.a |= ImGui::IsKeyPressed(ImGuiKey_KeypadEnter);
 }

@@ -23,6 +23,18 @@ TEST_F(CoreTest, APadPressAndItsKeyEchoCountOnceAndPromptsFollowTheDevice) {
   EXPECT_FALSE(LauncherKeyboardLast());
 }
 
+TEST_F(CoreTest, AHeldEscapeBacksOutOncePerPressWhileArrowsRepeat) {
+  Start(Page::kMainMenu);
+  ui.SetDown(Key::kEscape, true);
+  Wait(1);
+  ui.SetDown(Key::kEscape, false);
+  EXPECT_EQ(TakePresses(), "b ");
+  ui.SetDown(Key::kDown, true);
+  Wait(1);
+  ui.SetDown(Key::kDown, false);
+  EXPECT_THAT(TakePresses(), testing::StartsWith("down down "));
+}
+
 TEST_F(CoreTest, TheLauncherReadsControllersItself) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD));
