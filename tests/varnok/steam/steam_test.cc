@@ -143,5 +143,47 @@ TEST(SteamInput, ChangesAsLittleAsItCan) {
   }
 }
 
+TEST(SteamInput, LeavesAFileThatSteamReadsWithTheSettingAdded) {
+  const std::string root =
+      "\"UserLocalConfigStore\"\n{\n\t\"friends\"\n\t{\n\t\t\"x\"\t\t\"1\"\n\t}\n";
+  const std::string apps = "\t\"apps\"\n\t{\n\t\t\"5\"\n\t\t{\n\t\t}\n";
+  const std::string app = "\t\t\"7\"\n\t\t{\n\t\t\t\"Playtime\"\t\t\"3\"\n";
+  const std::string kFiles[] = {
+      root + "}\n",
+      root + apps + "\t}\n}\n",
+      root + apps + app + "\t\t}\n\t}\n}\n",
+      root + apps + app + "\t\t\t\"usesteamcontrollerconfig\"\t\t\"2\"\n\t\t}\n\t}\n}\n",
+      // Steam puts no bracket beside another element, but an editor may.
+      "\"UserLocalConfigStore\"\n{\n\t\"apps\"\t{ }\n}\n",
+  };
+  const test::TempDir dir;
+  std::vector<std::string> files;
+  for (const std::string& file : kFiles) {
+    for (const std::string& text : {file, qor::ReplaceAll(file, "\n", "\r\n")}) {
+      const std::string name = std::to_string(files.size());
+      files.push_back(dir.Write(name + ".before", text));
+      files.push_back(dir.Write(name + ".after", WithSteamInputOff(text, 7).value_or("")));
+    }
+  }
+  // Python's reader stands in for Steam's; a file that it cannot read holds nothing but the apps.
+  test::RunPython(R"(
+import sys, vdf
+for before, after in zip(sys.argv[1::2], sys.argv[2::2]):
+    before, after = open(before, newline='').read(), open(after, newline='').read()
+    crlf = '\r\n' in before
+    assert after.replace('\r\n', '').count('\n' if crlf else '\r') == 0, after
+    try:
+        wanted = vdf.loads(before)
+    except Exception:
+        wanted = {'UserLocalConfigStore': {}}
+    app = wanted['UserLocalConfigStore'].setdefault('apps', {}).setdefault('7', {})
+    app.pop('usesteamcontrollerconfig', None)
+    got = vdf.loads(after)
+    setting = [k for k in got['UserLocalConfigStore']['apps']['7'] if k.lower() == 'usesteamcontrollerconfig']
+    app[setting[0]] = '0'
+    assert got == wanted, (after, got, wanted))",
+                  files);
+}
+
 }  // namespace
 }  // namespace varnok::steam

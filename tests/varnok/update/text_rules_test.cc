@@ -15,8 +15,14 @@ namespace {
 using testing::ElementsAre;
 
 TEST(Sha256, EqualsTheStandardAndSha256sum) {
-  EXPECT_EQ(Sha256Of(qor::AsBytes("abc")),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const std::pair<std::string_view, std::string_view> kStandard[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+  };
+  for (const auto& [message, digest] : kStandard)
+    EXPECT_EQ(Sha256Of(qor::AsBytes(message)), digest);
   const test::TempDir dir;
   for (const size_t size : {0, 55, 56, 63, 64, 65, 119, 120, (1 << 20) + 7}) {
     std::vector<uint8_t> bytes(size);

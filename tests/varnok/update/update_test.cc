@@ -81,6 +81,9 @@ TEST_F(Update, AnOldCopyReplacesAndRestartsItself) {
 TEST_F(Update, ABadReleaseChangesNothing) {
   const std::string asset = server_.Url(kAsset), sums = server_.Url(kSums);
   const std::string local = "file://" + dir_.Write(kAsset, program_).native();
+  // As an option, this would write the asset to a file of its own choosing.
+  const fs::path written = dir_ / "option" / kAsset;
+  const std::string option = "-o" + written.native();
   const struct {
     std::function<void()> spoil;
     State state;
@@ -99,8 +102,12 @@ TEST_F(Update, ABadReleaseChangesNothing) {
        kCheckFailed},
       {[&] { server_.Serve(kAsset, "", 404); }, State::Failed, kDownloadFailed},
       {[&] { Feed("9", 0, local, sums); }, State::Failed, kDownloadFailed},
+      {[&] { Feed("9", 0, option, sums); }, State::Failed, kDownloadFailed},
       {[&] { server_.Cut(kAsset); }, State::Failed, kDownloadFailed},
   };
+  // An address that is no URL is taken for a host's name; the proxy keeps that look-up on loopback.
+  const test::ScopedEnv proxy("http_proxy", server_.Url("")), direct("no_proxy", "127.0.0.1");
+  qor::CreateFolders(written.parent_path());
   for (const auto& c : kCases) {
     SCOPED_TRACE(&c - kCases);
     Publish(program_);
@@ -109,6 +116,7 @@ TEST_F(Update, ABadReleaseChangesNothing) {
     EXPECT_EQ(Get().state, c.state);
     EXPECT_FALSE(fs::exists(download_));
   }
+  EXPECT_FALSE(fs::exists(written));
   EXPECT_EQ(qor::ReadTextFile(app_image_), "old");
 }
 

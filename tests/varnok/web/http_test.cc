@@ -69,8 +69,10 @@ TEST(PipelineUpload, SendsTheListWithoutShadersUntilItIsAccepted) {
   }
 
   EXPECT_EQ(server.Requests("up"), 2);
-  EXPECT_EQ(qor::RunProcess({{"gzip", "-dc", server.PostedBody()}})->output,
-            header + translation + pipeline);
+  // gzip also checks the trailer's CRC and length.
+  const auto unpacked = qor::RunProcess({{"gzip", "-dc", server.PostedBody()}});
+  EXPECT_EQ(unpacked->exit_code, 0);
+  EXPECT_EQ(unpacked->output, header + translation + pipeline);
   const std::string id = user.Read("install-id.txt");
   EXPECT_EQ(
       test::RunPython("import sys, uuid; print(uuid.UUID(sys.argv[1].strip()).version)", {id}),

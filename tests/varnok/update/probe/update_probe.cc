@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sys/socket.h>
 
+#include <vector>
+
 #include "qor/base/environment.h"
 #include "qor/base/process.h"
 #include "qor/cvar/sources.h"
@@ -18,12 +20,16 @@ int main(int argc, char** argv) {
              qor::GetEnv("LD_LIBRARY_PATH").value_or("-"), fcntl(kGameSocket, F_GETFD) >= 0);
   dup2(socket(AF_INET, SOCK_DGRAM, 0), kGameSocket);
 
+  // The states seen on the way go to standard error, for a person who watches an update.
+  std::vector<int> seen{static_cast<int>(Get().state.load())};
   StartInBackground({});
-  const bool ended = test::WaitUntil([] {
+  const bool ended = test::WaitUntil([&seen] {
     InstallInBackground();
     const State state = Get().state;
+    if (seen.back() != static_cast<int>(state)) seen.push_back(static_cast<int>(state));
     return state == State::Checked || state == State::Installed || state == State::Failed;
   });
+  fmt::print(stderr, "states {}\n", fmt::join(seen, " "));
   fmt::print("{}\n", Get().message());
   std::fflush(stdout);
   return ended && (Get().state != State::Installed || RelaunchSelf()) ? 0 : 1;
