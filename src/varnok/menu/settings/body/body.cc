@@ -82,6 +82,7 @@ void SettingsBody(Frame& frame, const Rect& rows_panel, const Rect& help_panel) 
   const SettingRows rows = RowsOf(menu, menu.settings_view.tab);
   kit::PaperArt(frame.draw, rows_panel);
   kit::PaperArt(frame.draw, help_panel);
+  if (rows.empty()) return;
   const Rect view = DrawSubPageTitle(frame, rows_panel);
   std::vector<PlacedRow> placed = PlaceRows(rows, view, frame.stage.scale);
 
