@@ -56,8 +56,24 @@ class NightTest : public test::GfxTest {
     return Read(color);
   }
 
+  // The layer of the game's effects, of the picture's size, with that colour in a small square.
+  gfx::TextureView* Effects(Float4 colour) {
+    effects_ =
+        device()->CreateTexture({.width = kSide,
+                                 .height = kSide,
+                                 .mip_levels = 0,
+                                 .format = gfx::Format::RGBA32_FLOAT,
+                                 .bind = gfx::Bind::kShaderResource | gfx::Bind::kRenderTarget});
+    const Image<Float4> layer(kSide, kSide, [&](uint32_t x, uint32_t y) {
+      return x >= 38 && x < 42 && y >= 30 && y < 34 ? colour : Float4{};
+    });
+    context()->UpdateTexture(effects_, {}, gfx::TextureData{gfx::AsBytes(layer.texels)});
+    context()->GenerateMips(effects_);
+    return effects_->shader_view();
+  }
+
   Night night_;
-  gfx::Ref<gfx::Texture> depth_;
+  gfx::Ref<gfx::Texture> depth_, effects_;
 };
 
 TEST_F(NightTest, TurnsGreyIntoMoonlightAndTheDistanceIntoHaze) {
@@ -100,6 +116,23 @@ TEST_F(NightTest, ALampLightsOnlyWhatItsRangeAndConeReach) {
   // Without the lamps, none.
   frame.lights = std::span(&all_round, 1);
   EXPECT_EQ(Apply(frame, {.lamps = 0}), unlit);
+}
+
+TEST_F(NightTest, AnOrangeFlashLightsTheGroundAndGreySmokeDoesNot) {
+  const Image<Rgba8> dark = Apply(WithCamera());
+  NightFrame frame = WithCamera();
+  frame.effects = Effects({30, 15, 3, 1});
+  const Image<Rgba8> flash = Apply(frame);
+  frame.effects = Effects({1.2f, 1.2f, 1.2f, 1});
+  const Image<Rgba8> smoke = Apply(frame);
+  // Beside the flash, on the wall 10 m away.
+  for (const auto& [x, y] : {std::pair{48, 32}, {40, 22}}) {
+    EXPECT_GT(flash.at(x, y)[0], dark.at(x, y)[0] + 10) << x << ' ' << y;
+    EXPECT_GT(flash.at(x, y)[0], flash.at(x, y)[2]);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(smoke.at(x, y)[c], dark.at(x, y)[c], 1) << x << ' ' << y;
+  }
+  EXPECT_EQ(flash.at(2, 62), dark.at(2, 62));
 }
 
 TEST_F(NightTest, ABulbGlowsUnlessSomethingNearerHidesIt) {
