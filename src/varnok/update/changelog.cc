@@ -1,5 +1,7 @@
 #include "varnok/update/changelog.h"
 
+#include <algorithm>
+
 #include "qor/base/text.h"
 #include "varnok/update/embedded.h"
 #include "varnok/update/version_order.h"
@@ -97,8 +99,11 @@ const std::vector<ChangelogEntry>& Changelog() {
 std::vector<const ChangelogEntry*> ChangelogSince(std::string_view lower, std::string_view upper,
                                                   std::span<const ChangelogEntry> entries) {
   std::vector<const ChangelogEntry*> chosen;
-  for (const ChangelogEntry& entry : entries) {
-    if (update::IsNewerVersion(entry.version, upper)) continue;
+  // Only the entries above the first one that the upper version reaches are passed over.
+  const auto first = std::ranges::find_if(entries, [upper](const ChangelogEntry& entry) {
+    return !update::IsNewerVersion(entry.version, upper);
+  });
+  for (const ChangelogEntry& entry : std::span(first, entries.end())) {
     if (!lower.empty() && !update::IsNewerVersion(entry.version, lower)) break;
     chosen.push_back(&entry);
     if (lower.empty()) break;

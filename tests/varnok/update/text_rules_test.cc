@@ -57,6 +57,10 @@ TEST(Changelog, PicksTheEntriesBetweenTwoVersions) {
   EXPECT_THAT(ChangelogSince("1", "3", entries), ElementsAre(&entries[0], &entries[1]));
   EXPECT_THAT(ChangelogSince("", "2.5", entries), ElementsAre(&entries[1]));
   EXPECT_THAT(ChangelogSince("3", "3", entries), ElementsAre());
+  EXPECT_THAT(ChangelogSince("", "0.5", entries), ElementsAre());
+  // Past the first entry that the upper version reaches, none is passed over.
+  const auto unordered = ParseChangelog("## 2\n## 4\n## 1");
+  EXPECT_THAT(ChangelogSince("1", "3", unordered), ElementsAre(&unordered[0], &unordered[1]));
   EXPECT_EQ(Changelog().at(0).version, VnVersion());
 }
 
