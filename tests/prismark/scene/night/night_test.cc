@@ -135,6 +135,38 @@ TEST_F(NightTest, AnOrangeFlashLightsTheGroundAndGreySmokeDoesNot) {
   EXPECT_EQ(flash.at(2, 62), dark.at(2, 62));
 }
 
+// Looking at the moon, 11.4 degrees across, over a clear or a cloudy day sky.
+TEST_F(NightTest, TheMoonStandsWhereItsDirectionProjectsInAClearSky) {
+  const auto normal = [](std::array<float, 3> v) {
+    const float length = std::hypot(v[0], v[1], v[2]);
+    return std::array{v[0] / length, v[1] / length, v[2] / length};
+  };
+  const std::array<float, 3> ahead = normal({-0.55f, 0.38f, 0.74f});
+  const std::array<float, 3> right = normal({ahead[2], 0, -ahead[0]});
+  const std::array<float, 3> up{ahead[1] * right[2] - ahead[2] * right[1],
+                                ahead[2] * right[0] - ahead[0] * right[2],
+                                ahead[0] * right[1] - ahead[1] * right[0]};
+  constexpr float kTan = 0.1f;
+  NightFrame frame = WithCamera();
+  depth_ = UploadFloats(Image<Float4>(kSide, kSide, Float4{0}), gfx::Format::R32_FLOAT);
+  frame.depth = depth_->shader_view();
+  for (int row = 0; row < 3; ++row) {
+    frame.world_from_clip[row] = {right[row] * kTan, up[row] * kTan, ahead[row]};
+  }
+  const auto sky = [&](Rgba8 day) {
+    const auto color = Upload(Image<Rgba8>(kSide, kSide, day));
+    night_.Apply(device(), context(), color, color->target_view(), frame, {});
+    return Read(color.get());
+  };
+  const Image<Rgba8> clear = sky({60, 110, 230, 255}), cloudy = sky({200, 200, 200, 255});
+  // The moon's disc is 6 pixels across, in the middle.
+  EXPECT_GT(clear.at(32, 32)[0], 150);
+  EXPECT_GT(clear.at(32, 32)[2], clear.at(32, 32)[0]);
+  EXPECT_LT(clear.at(32, 42)[0], 60);
+  EXPECT_LT(clear.at(10, 50)[0], 60);
+  EXPECT_LT(cloudy.at(32, 32)[0], clear.at(32, 32)[0] - 40);
+}
+
 TEST_F(NightTest, ABulbGlowsUnlessSomethingNearerHidesIt) {
   const NightSprite bulb{
       .center = {0.5f, 0.5f}, .radius = {0.1f, 0.1f}, .depth = 0.1f / 20, .color = {1, 0.8f, 0.5f}};
