@@ -16,9 +16,11 @@ constexpr std::string_view kWords[] = {
     "pussies",  "rape",    "knobhead", "fukker",  "retard",  "retarded", "retards", "skank",
     "spaz",     "spic",    "spics",    "tits",    "titties", "tosser",   "twat",    "twats"};
 
-constexpr std::string_view kInnocent[] = {"scunthorpe", "shiitake", "shitake",
-                                          "therapist",  "niggard",  "snigger",
-                                          "mishit",     "swank",    "trappist"};
+constexpr std::string_view kInnocent[] = {
+    "scunthorpe", "shiitake", "shitake", "therapist", "niggard", "snigger", "mishit", "swank",
+    "trappist",
+    // Words of an English dictionary that hold a stem of the lists.
+    "ashkenazi", "snazz", "whittle", "wankel", "shiite"};
 
 constexpr std::string_view kAnywhere[] = {
     "arsehole", "asshole",  "bastard",   "beaner",   "bitch",    "blowjob",   "bollock",
