@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
 #include "prismark/diagnostics/trace/trace.h"
+#include "prismark/diagnostics/verify/observer.h"
 #include "prismark/diagnostics/verify/report.h"
 #include "prismark/diagnostics/verify/verification.h"
 #include "qor/graphics/shader/shader.h"
 #include "tests/support/direct3d/fake_device.h"
+#include "tests/support/gpu/refusing_graphics.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_state.h"
 
@@ -116,6 +118,59 @@ TEST_F(DrawVerification, NamesWhatTheGameDidBehindTheHooks) {
         "gpu=0x5"}) {
     EXPECT_TRUE(log.Has(text)) << text;
   }
+}
+
+// Grants the draw observer when it is told to, and keeps what it was given.
+class ObservedGraphics : public test::RefusingGraphics {
+ public:
+  bool SetDrawObserver(qor::system::GpuDrawObserver observer, void*) override {
+    calls.push_back(observer != nullptr);
+    return grants;
+  }
+
+  bool grants = false;
+  std::vector<bool> calls;
+};
+
+TEST(DrawVerificationRuns, StartAtTheirFrameReportEightFramesAfterTheLastAndRetryARefusal) {
+  const test::ScopedFlag on("prismark_verify", "true"), at("prismark_verify_at", "3");
+  test::FakeDevice game;
+  ObservedGraphics graphics;
+  const test::LogCapture log;
+  const auto observer = observer::Initialize(game.profile(), &graphics);
+  ASSERT_TRUE(observer);
+  EXPECT_TRUE(
+      log.Has("verify on: F10 (bind_prismark_verify) verifies 1 frame(s), automatically "
+              "from frame 3"));
+  for (uint32_t frame = 1; frame <= 2; ++frame) observer->OnFrameEnd(frame);
+  EXPECT_TRUE(log.Has("the graphics system has no draw observer (SDK patch missing?)"));
+  EXPECT_EQ(graphics.calls, std::vector<bool>{true});
+
+  graphics.grants = true;
+  graphics.calls.clear();
+  const test::ScopedFlag later("prismark_verify_at", "5");
+  for (uint32_t frame = 3; frame <= 12; ++frame) {
+    observer->OnFrameEnd(frame);
+    EXPECT_EQ(log.Has("verify: frames 5..5: CPU draw calls 0:"), frame >= 13) << frame;
+  }
+  EXPECT_TRUE(log.Has("verify: capturing frames 5..5"));
+  observer->OnFrameEnd(13);
+  EXPECT_TRUE(log.Has("verify: frames 5..5: CPU draw calls 0:"));
+  EXPECT_TRUE(log.Has("0 of 0 draw calls fully match the rebuilt state (0.0 %)"));
+  EXPECT_TRUE(log.Has("(the GPU did NOT finish them;"));
+  EXPECT_EQ(graphics.calls, (std::vector<bool>{true, false}));
+}
+
+TEST(DrawVerificationRuns, NeedTheGraphicsSystemAndNeverStartAtFrameOne) {
+  const test::ScopedFlag on("prismark_verify", "true"), at("prismark_verify_at", "1");
+  test::FakeDevice game;
+  const test::LogCapture log;
+  EXPECT_FALSE(observer::Initialize(game.profile(), nullptr));
+  EXPECT_TRUE(log.Has("verify: needs the graphics system; off"));
+  ObservedGraphics graphics;
+  const auto observer = observer::Initialize(game.profile(), &graphics);
+  for (uint32_t frame = 1; frame <= 4; ++frame) observer->OnFrameEnd(frame);
+  EXPECT_TRUE(graphics.calls.empty());
 }
 
 }  // namespace
