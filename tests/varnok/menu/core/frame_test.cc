@@ -1,6 +1,7 @@
 #include "tests/support/virtual_pad.h"
 #include "tests/varnok/menu/core/core_test.h"
 #include "varnok/menu/api/menu_api.h"
+#include "varnok/menu/settings/settings_page.h"
 
 namespace varnok::menu {
 namespace {
@@ -143,6 +144,30 @@ TEST_F(CoreTest, TheGpuIsTimedOnceCalmAndItsUpscalersAreNoted) {
   EXPECT_TRUE(log.Has("4.0 times an RTX 4070 Ti's time: the fast tier stays"));
   EXPECT_EQ(Saved("auto_detect_gpu"), "done");
   EXPECT_EQ(Saved("temporal_support"), ",dlss,taa,");
+}
+
+TEST_F(CoreTest, ASlowGpuGetsItsTierOnlyWhileTheSettingsAreUntouched) {
+  const struct {
+    double ratio;
+    bool touched;
+    std::string_view expected;
+  } cases[] = {
+      {4.01, false, "(4.0 times an RTX 4070 Ti's time), so middle: the Medium preset"},
+      {10.01, false, "(10.0 times an RTX 4070 Ti's time), so slow: the Low preset"},
+      {10.01, true, "but the settings were changed since: kept"},
+  };
+  for (const auto& c : cases) {
+    // As the setup leaves them.
+    Start(Page::kMainMenu, "auto_detect_gpu = pending\n");
+    ApplyTier(*menu, /*tier=*/2, /*ratio=*/0, "");
+    menu->settings.Store("auto_detect_fps", menu->settings.View("frame_rate"));
+    if (c.touched) menu->SetCvar("native_ao_mode", "0");
+    Wait(3.1);
+    game->gpu_time = c.ratio * 5.58;
+    ui.RunFrames();
+    EXPECT_TRUE(log.Has(c.expected)) << c.ratio;
+    EXPECT_EQ(Saved("auto_detect_gpu"), "done");
+  }
 }
 
 TEST_F(CoreTest, AHandedOverRowComesBackOnlyWhileTheGamesPauseIsUp) {
