@@ -317,3 +317,59 @@ TEST_F(Kit, PaperGrainAndTheStepBarCoverWhatTheyShould) {
 
 }  // namespace
 }  // namespace varnok::kit
+
+namespace varnok::kit {
+namespace {
+
+TEST_F(Kit, APromptStripReportsAClickAlsoWhenNotDrawn) {
+  std::vector<StripHit> hits;
+  draw_ = [&](ImDrawList* draw) {
+    hits = {PromptStrip(draw, {100, 100}, 1, Style::Xbox360, Button::A, "", "Select", 15, false),
+            PromptStrip(draw, {100, 200}, 1, Style::Xbox360, Button::B, "", "Back", 15, false,
+                        /*paint=*/false)};
+  };
+  ui_.RunFrames();
+  // Height 1.2 x 15 + 18 = 36; the picture is 20 high and starts 10 in.
+  EXPECT_EQ(hits[0].min, ImVec2(100, 100));
+  EXPECT_FLOAT_EQ(hits[0].max.y, 136);
+  ui_.Click(120, 220);
+  EXPECT_FALSE(hits[0].clicked);
+  EXPECT_TRUE(hits[1].hovered);
+  ui_.MoveMouse(120, 220);
+  ui_.SetDown(qor::ui::VirtualKey::kMouseLeft, true);
+  EXPECT_TRUE(hits[1].clicked);
+  ui_.RunFrames();
+  EXPECT_FALSE(hits[1].clicked);
+  ui_.SetDown(qor::ui::VirtualKey::kMouseLeft, false);
+}
+
+TEST_F(Kit, AWarmFrameQueuesNoAtlasUpload) {
+  const std::filesystem::path file = dir_ / "picture.png";
+  ASSERT_TRUE(Stripes({kRed, kBlue}, 40, 40).SavePng(file));
+  const std::vector<uint8_t> mask(64 * 64, 200);
+  std::optional<ImTextureStatus> status;
+  ImVec2 atlas_size;
+  draw_ = [&](ImDrawList* draw) {
+    DrawImageFile(draw, file, {{0, 0}, {100, 100}}, Fit::kLetterbox);
+    Paper(draw, {{100, 0}, {400, 200}}, 1, true);
+    Tape(draw, {250, 10}, 80, 20, 5);
+    Stamp(draw, {600, 100}, 1, -8, 1, true);
+    DrawMask(draw, "icon", mask, 64, {{700, 0}, {764, 64}}, kWhite);
+    for (const Button button : {Button::A, Button::Start, Button::DPad})
+      PromptStrip(draw, {100, 300}, 1, Style::XboxSeries, button, "", "Select", 15, false);
+    Heading(draw, 40, {100, 400}, kWhite, "HEADING", 4);
+    GameText(draw, GameFont::ListItem, 14, {100, 460}, kWhite, "A LIST ITEM");
+    const ImTextureData& texture = *ImGui::GetIO().Fonts->TexData;
+    status = texture.Status;
+    atlas_size = ImVec2(texture.Width, texture.Height);
+  };
+  Shot();
+  Shot();
+  const ImVec2 warm_size = atlas_size;
+  Shot();
+  EXPECT_EQ(status, ImTextureStatus_OK);
+  EXPECT_EQ(atlas_size, warm_size);
+}
+
+}  // namespace
+}  // namespace varnok::kit
