@@ -28,10 +28,9 @@ void SettingRow::LockIf(bool locked, std::string_view note) {
 
 std::string Percent(float value) { return fmt::format("{}%", std::lround(value)); }
 
-bool IsOn(const GameMenu& menu, std::string_view flag) {
-  const std::string value = menu.Cvar(flag);
-  return value == "1" || value == "on" || value == "true";
-}
+bool IsOnText(std::string_view value) { return value == "1" || value == "on" || value == "true"; }
+
+bool IsOn(const GameMenu& menu, std::string_view flag) { return IsOnText(menu.Cvar(flag)); }
 
 void SetGameValue(GameMenu& menu, const GameOptions& options, std::string_view value) {
   for (const std::string& name : options.names) {
@@ -76,9 +75,9 @@ SettingRow& RowList::Pick(std::string_view label, std::string_view help, Options
   return row;
 }
 
-SettingRow& RowList::Choice(std::string_view label, std::string_view help, std::string_view flag,
-                            Options options) {
-  SettingRow& row = Pick(label, help, std::move(options), menu.Cvar(flag),
+SettingRow& RowList::ChoiceOf(std::string_view label, std::string_view help, std::string_view flag,
+                              Options options, std::string_view current) {
+  SettingRow& row = Pick(label, help, std::move(options), current,
                          [&menu = menu, flag = std::string(flag)](const std::string& value) {
                            menu.SetCvar(flag, value);
                          });
@@ -86,11 +85,17 @@ SettingRow& RowList::Choice(std::string_view label, std::string_view help, std::
   return row;
 }
 
+SettingRow& RowList::Choice(std::string_view label, std::string_view help, std::string_view flag,
+                            Options options) {
+  return ChoiceOf(label, help, flag, std::move(options), menu.Cvar(flag));
+}
+
 SettingRow& RowList::Toggle(std::string_view label, std::string_view help, std::string_view flag,
                             std::string off_label, std::string on_label) {
-  SettingRow& row =
-      Choice(label, help, flag, {{std::move(off_label), "false"}, {std::move(on_label), "true"}});
-  row.choice = IsOn(menu, flag);
+  const std::string current = menu.Cvar(flag);
+  SettingRow& row = ChoiceOf(
+      label, help, flag, {{std::move(off_label), "false"}, {std::move(on_label), "true"}}, current);
+  row.choice = IsOnText(current);
   return row;
 }
 

@@ -68,8 +68,9 @@ using SettingRows = std::vector<SettingRow>;
 
 // "50%" for 49.5.
 std::string Percent(float value);
-// Whether a toggle shows the flag as on.
+// Whether a toggle shows the flag, or a value of it, as on.
 bool IsOn(const GameMenu& menu, std::string_view flag);
+bool IsOnText(std::string_view value);
 
 // Options of the game's own that are given one value together. The first is the one that is read.
 struct GameOptions {
@@ -98,7 +99,10 @@ class RowList {
     float fallback = 0;
   };
 
-  explicit RowList(GameMenu& owner) : menu(owner) {}
+  // No tab has more rows than that, so they are never moved while they are built.
+  static constexpr size_t kMostRows = 40;
+
+  explicit RowList(GameMenu& owner) : menu(owner) { rows_.reserve(kMostRows); }
 
   void Group(std::string_view name) { group_ = name; }
 
@@ -128,6 +132,8 @@ class RowList {
   GameMenu& menu;
 
  private:
+  SettingRow& ChoiceOf(std::string_view label, std::string_view help, std::string_view flag,
+                       Options options, std::string_view current);
   SettingRow& SliderAt(std::string_view label, std::string_view help, Range range, double value);
 
   std::string group_;
