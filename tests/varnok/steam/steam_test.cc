@@ -2,6 +2,7 @@
 
 #include "qor/base/file.h"
 #include "qor/base/text.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/python.h"
 #include "tests/support/wait.h"
 #include "tests/support/web/http_server.h"
@@ -76,6 +77,18 @@ app = zlib.crc32(b'"/games/Varnok.AppImage"Mine') | 1 << 31
 assert vdf.binary_loads(open(sys.argv[1], 'rb').read())['shortcuts'] == {'0': {'AppName': 'Mine',
     'EXE': '/games/./Varnok.AppImage', 'startdir': '"/games"', 'appid': app - (1 << 32)}})",
                   {home_ / list_});
+}
+
+TEST_F(Steam, TellsOfEachAccountWhetherItsEntryWasAddedOrUpdated) {
+  const std::string other = root_ + "userdata/6/config/shortcuts.vdf";
+  home_.Write(other,
+              "\0shortcuts\0\0"
+              "0\0\1exe\0\"/games/Varnok.AppImage\"\0\10\10\10"s);
+  const test::LogCapture log;
+  const AddResult result = AddShortcut(*Locate(), {});
+  EXPECT_TRUE(result.ok && result.added);
+  EXPECT_TRUE(log.Has("VN Steam: added /games/Varnok.AppImage for account 5"));
+  EXPECT_TRUE(log.Has("VN Steam: updated /games/Varnok.AppImage for account 6"));
 }
 
 TEST_F(Steam, LeavesAListThatItCannotReadAsItIs) {
