@@ -145,7 +145,7 @@ void Overlay::Render(gfx::Context* context, gfx::TextureView* target, uint32_t w
   if (!Upload(context)) return;
   context->SetRenderTarget(target);
   context->SetPipelineState(pipeline_);
-  context->SetViewport({0, 0, static_cast<float>(width), static_cast<float>(height)});
+  context->SetViewports({0, 0, static_cast<float>(width), static_cast<float>(height)});
   context->SetVertexBuffer(vertex_buffer_);
   context->SetIndexBuffer(index_buffer_, gfx::IndexType::kUint16);
   const TextureEntry* committed = nullptr;
@@ -154,8 +154,8 @@ void Overlay::Render(gfx::Context* context, gfx::TextureView* target, uint32_t w
     const qor::ui::PixelRect scissor =
         qor::ui::ScissorInPixels(draw, drawn_.width, drawn_.height, width, height);
     if (scissor.empty() || !Prepare(entry)) continue;
-    context->SetScissorRect({static_cast<int32_t>(scissor.x), static_cast<int32_t>(scissor.y),
-                             scissor.width, scissor.height});
+    context->SetScissorRects({static_cast<int32_t>(scissor.x), static_cast<int32_t>(scissor.y),
+                              scissor.width, scissor.height});
     if (std::exchange(committed, &entry) != &entry) context->CommitShaderResources(entry.binding);
     context->DrawIndexed(draw.count, draw.index_offset, static_cast<int32_t>(draw.base_vertex));
   }

@@ -75,9 +75,9 @@ class Context final : public Object {
   void SetPipelineState(Pipeline* pipeline);
   void CommitShaderResources(Binding* binding);
 
-  void SetViewport(const Viewport& viewport);
+  void SetViewports(const Viewport& viewport);
   // Applies to pipelines with the scissor test. May reach past the target.
-  void SetScissorRect(const Rect& rect);
+  void SetScissorRects(const Rect& rect);
   void SetStencilRef(uint8_t reference);
   void SetBlendFactors(const std::array<float, 4>& factors);
   void SetVertexBuffer(Buffer* buffer, uint64_t offset = 0);

@@ -53,7 +53,7 @@ void Context::SetRenderTargets(std::span<TextureView* const> colors, TextureView
     state.recorded.scissor_test.reset();
   }
   state.target_size = size;
-  SetViewport({0, 0, static_cast<float>(size.width), static_cast<float>(size.height)});
+  SetViewports({0, 0, static_cast<float>(size.width), static_cast<float>(size.height)});
 }
 
 void Context::EndRenderPass() {
@@ -182,13 +182,13 @@ void Context::CommitShaderResources(Binding* binding) {
   if (Replace(point.binding, binding)) point.checked_at.reset();
 }
 
-void Context::SetViewport(const Viewport& viewport) {
+void Context::SetViewports(const Viewport& viewport) {
   if (viewport == state_->viewport) return;
   state_->viewport = viewport;
   state_->recorded.viewport = false;
 }
 
-void Context::SetScissorRect(const Rect& rect) {
+void Context::SetScissorRects(const Rect& rect) {
   if (rect == state_->scissor) return;
   state_->scissor = rect;
   state_->recorded.scissor_test.reset();

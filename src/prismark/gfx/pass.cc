@@ -127,9 +127,9 @@ bool FullScreenPass::Draw(Context* context, std::span<TextureView* const> colors
 
   const Rect rect = area.value_or(Rect{0, 0, any->width(), any->height()});
   context->SetRenderTargets(colors, depth);
-  context->SetViewport({static_cast<float>(rect.x), static_cast<float>(rect.y),
-                        static_cast<float>(rect.width), static_cast<float>(rect.height)});
-  context->SetScissorRect(rect);
+  context->SetViewports({static_cast<float>(rect.x), static_cast<float>(rect.y),
+                         static_cast<float>(rect.width), static_cast<float>(rect.height)});
+  context->SetScissorRects(rect);
   context->SetPipelineState(pipeline);
   context->CommitShaderResources(binding());
   return context->Draw(3);

@@ -97,8 +97,8 @@ TEST_F(Draws, TargetsMayHaveGapsAndDifferentSizes) {
   context()->SetRenderTargets(
       std::array<TextureView*, 3>{target_->target_view(), nullptr, third->target_view()},
       depth->target_view());
-  context()->SetViewport({0, 0, 4, 4, 1, 0});
-  context()->SetScissorRect({1, -5, 1000, 1000});
+  context()->SetViewports({0, 0, 4, 4, 1, 0});
+  context()->SetScissorRects({1, -5, 1000, 1000});
   context()->SetStencilRef(9);
   // Two strips of one triangle each.
   const std::vector<uint16_t> indexes{9, 0, 1, 2, 0xFFFF, 1, 2, 3};

@@ -19,8 +19,8 @@ struct HostArea {
   gfx::Rect scissor;
 
   void Set(gfx::Context* context) const {
-    context->SetViewport(viewport);
-    context->SetScissorRect(scissor);
+    context->SetViewports(viewport);
+    context->SetScissorRects(scissor);
   }
 };
 

@@ -56,8 +56,8 @@ void TuftDrawer::Draw(gfx::Context* context, const Pipelines& pipelines,
   for (const auto& partition : std::span(terrain.partitions).first(terrain.partition_count)) {
     constants.SetView(partition.view);
     if (!context->WriteBuffer(buffers_->constants, constants)) return;
-    context->SetViewport(partition.view.viewport);
-    context->SetScissorRect(partition.view.scissor);
+    context->SetViewports(partition.view.viewport);
+    context->SetScissorRects(partition.view.scissor);
     for (uint32_t list = 0; list < pipelines.size(); ++list) {
       context->SetPipelineState(pipelines[list]);
       context->CommitShaderResources(binding_);
