@@ -86,7 +86,11 @@ TEST_F(ProjectsArt, EachSourceWinsOverTheOnesAfterIt) {
   Serve("https://cards.code.invalid/1/me/demo", png_);
   Serve("https://code.invalid/me/demo",
         "<meta name=a><meta property='og:image' content='p?a&amp;b'>");
+  Serve("https://raw.code.invalid/me/demo/HEAD/README.md",
+        "![](https://other.invalid/a.png) ![](https://badges.invalid/b.png)");
   EXPECT_TRUE(FetchStale());
+  EXPECT_THAT(dir_.Read("requests"), testing::Not(testing::HasSubstr("badges.invalid")));
+  EXPECT_THAT(dir_.Read("requests"), testing::Not(testing::HasSubstr("other.invalid")));
   Serve("https://raw.code.invalid/me/demo/HEAD/p?a&b", png_);
   EXPECT_TRUE(FetchStale());
   Serve("https://raw.code.invalid/me/demo/HEAD/README.md", "![](r.png)");
