@@ -7,9 +7,10 @@
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/overlay/graphics_panel/rows.h"
 
-// Two flags of the rows, whose owners are not linked here.
+// Three flags of the rows, whose owners are not linked here.
 QOR_DEFINE_INT32(native_ao_mode, 0, "Test", "");
 QOR_DEFINE_DOUBLE(vn_gamma, 1, "Test", "");
+QOR_DEFINE_DOUBLE(native_grass_radius, 90, "Test", "");
 
 namespace varnok {
 namespace {
@@ -110,6 +111,29 @@ TEST_F(GraphicsPanel, CapturesItsRowsAndYieldsToTheLauncher) {
   launcher_showing_ = false;
   Pad(kButtonLeftStick | kButtonRightStick);
   EXPECT_TRUE(GraphicsPanelOpen());
+}
+
+TEST_F(GraphicsPanel, ItsListScrollsNoFurtherThanItsLastRow) {
+  // 656 pixels of rows in a list of 498: the last row ends at the list's bottom, 608.
+  ui_.MoveMouse(1000, 300);
+  ui_.TurnWheel(-50);
+  ui_.Click(1000, 596);
+  EXPECT_EQ(FLAGS_native_grass_radius.Get(), 180);
+}
+
+TEST_F(GraphicsPanel, SaysSoWhenACaptureCannotBeWritten) {
+  user_dir_.Write("captures", "a file where the folder would be");
+  ui_.Press(kF6);
+  ui_.RunFrames(3);
+  EXPECT_TRUE(log_.Has("the capture could not be written"));
+  EXPECT_FALSE(log_.Has("(settings only)"));
+  // A status line in green (#8FB34F) under the hints, from y 688 on.
+  const test::Picture picture = ui_.Screenshot();
+  int green = 0;
+  for (uint32_t y = 688; y < 702; ++y) {
+    for (uint32_t x = 896; x < 1100; ++x) green += (picture.At(x, y) >> 8 & 0xff) > 120;
+  }
+  EXPECT_GT(green, 20);
 }
 
 }  // namespace
