@@ -12,6 +12,11 @@ Font::Font(FontData data) : data_(std::move(data)) {
   for (const auto& [codes, amount] : data_.kerning) {
     if (std::in_range<uint8_t>(codes.first)) begins_pair_[codes.first] = true;
   }
+  MeasureCaps();
+}
+
+void Font::MeasureCaps() {
+  // "H", else "A", else the lowest code.
   const Glyph* capital = glyphs_['H'] ? glyphs_['H'] : glyphs_['A'];
   if (!capital) capital = &data_.glyphs.begin()->second;
   cap_rows_ = std::max(capital->rows, 1);

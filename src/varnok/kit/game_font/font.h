@@ -42,6 +42,8 @@ class Font {
             std::string_view text, const Setting& setting) const;
 
  private:
+  // Takes the capitals' height and top from a reference glyph.
+  void MeasureCaps();
   template <typename Visit>
   float Walk(std::string_view text, const Setting& setting, Visit visit) const;
 

@@ -128,3 +128,38 @@ TEST_F(GameFonts, TheOlderCallsDrawTheirCoatsAndTiles) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+TEST(GameFontCapitals, ComeFromHThenAThenTheLowestCode) {
+  const test::TempDir cache;
+  game_font::FontData font{.width = 4, .height = 4, .pixels = std::vector<uint8_t>(16)};
+  for (int code = 100; code < 161; ++code) font.glyphs[code] = {.rows = 10, .advance = 9};
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> capitals;
+    float width;
+  } kCases[] = {
+      {"normal_small", {{'H', 40}, {'A', 20}}, 4.5f},
+      {"list_header", {{'A', 20}}, 9},
+      {"headnumbers", {}, 18},
+  };
+  for (const auto& c : kCases) {
+    game_font::FontData with = font;
+    for (const auto& [code, rows] : c.capitals) with.glyphs[code] = {.rows = rows};
+    cache.Write(fmt::format("vn_font_{}.bin", c.name), game_font::EncodeCache(with));
+  }
+  test::DialogHarness ui;
+  const test::FunctionDialog dialog(&ui.drawer(), [&] {
+    for (const auto& c : kCases) {
+      ASSERT_TRUE(VnFontReadyNamed(c.name, {}, cache.path())) << c.name;
+      // One glyph of 9 units at a size of 20 pixels.
+      EXPECT_FLOAT_EQ(VnTextWidthNamed(c.name, "d", 20, 0), c.width) << c.name;
+    }
+  });
+  ui.RunFrames();
+}
+
+}  // namespace
+}  // namespace varnok
