@@ -243,7 +243,7 @@ void BrowserPage(Frame& frame) {
   CheckForUpdateWhenStale(menu);
   MenuBackdrop(frame);
   menu.server_list.PingUntil(qor::Clock::now() + kPingAfterPage);
-  const StatusLine status = OnlineStatus(menu);
+  const StatusLine& status = OnlineStatus(menu);
 
   ShoulderTabs(browser, frame.input);
   const bool shoulder = frame.input.lb || frame.input.rb;
