@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "qor/base/environment.h"
@@ -167,9 +168,12 @@ class KnockAnswerer {
   explicit KnockAnswerer(std::string password) : password_(std::move(password)) {}
 
   std::string address() const { return FormatAddress(socket_.local()); }
+  // Each knock once: a client that heard no answer in time knocks again with the same bytes.
   std::vector<std::string> knocks() const {
     std::lock_guard lock(mutex_);
-    return knocks_;
+    std::vector<std::string> distinct = knocks_;
+    distinct.erase(std::ranges::unique(distinct).begin(), distinct.end());
+    return distinct;
   }
 
  private:
@@ -216,8 +220,9 @@ TEST_F(BrowserTest, ThePasswordIsKnockedAndUnlocksOneJoin) {
   EXPECT_FALSE(menu->popups.password);
   EXPECT_EQ(menu->page, Page::kJoining);
   EXPECT_THAT(ReservedGids(), ElementsAre("1"));
-  ASSERT_EQ(host.knocks().size(), 2u);
-  EXPECT_EQ(host.knocks()[1], std::string("VNRXPASSAda") + '\0' + MatchPasswordHash("se-same"));
+  EXPECT_THAT(host.knocks(),
+              ElementsAre(std::string("VNRXPASSAda") + '\0' + MatchPasswordHash("wrong"),
+                          std::string("VNRXPASSAda") + '\0' + MatchPasswordHash("se-same")));
 
   Join(*menu, Listed(0));
   EXPECT_TRUE(menu->popups.password) << "an accepted password serves one join";
