@@ -136,7 +136,8 @@ void TracedCall(benchmark::State& state) {
   qor::cvar::SetFlagByName("prismark_trace", "true");
   const auto listener = trace::Initialize(game.profile());
   for (auto _ : state) {
-    listener->OnEnter(Call::kSetTexture, game.context(), game.base(), /*nested=*/false);
+    listener->OnEnter(Call::kSetTexture, game.context(), game.base(), /*nested=*/false,
+                      /*other_thread=*/false);
     listener->OnLeave(Call::kSetTexture, game.context(), game.base());
   }
 }

@@ -22,7 +22,8 @@ void TracedCall(benchmark::State& state) {
   PPCContext context{};
   context.r3.u64 = 0x1000;
   for (auto _ : state) {
-    trace->OnEnter(Call::kSetTexture, context, memory.data(), /*nested=*/false);
+    trace->OnEnter(Call::kSetTexture, context, memory.data(), /*nested=*/false,
+                   /*other_thread=*/false);
     trace->OnLeave(Call::kSetTexture, context, memory.data());
   }
 }

@@ -40,7 +40,7 @@ class Hooks {
   void Enter(Call call, PPCContext& ctx, const uint8_t* base) {
     const bool nested = t_calls.depth++ > 0;
     if (!nested) EnterOutermost(Info(call), ctx, base);
-    if (to_.trace) to_.trace->OnEnter(call, ctx, base, nested);
+    if (to_.trace) to_.trace->OnEnter(call, ctx, base, nested, /*other_thread=*/false);
     if (!t_calls.tracked) return;
     tracker_->Enter(call, ctx.r3.u32, base);
     if (to_.renderer) to_.renderer->OnEnter(call, ctx, base, nested);
@@ -80,7 +80,7 @@ class Hooks {
   void ReportInlineDraw(const TrackedCall& draw, PPCContext& ctx, const uint8_t* base) {
     const uint64_t own_argument = std::exchange(ctx.r3.u64, draw.device);
     if (to_.trace) {
-      to_.trace->OnEnter(draw.call, ctx, base, /*nested=*/false);
+      to_.trace->OnEnter(draw.call, ctx, base, /*nested=*/false, /*other_thread=*/false);
       to_.trace->OnLeave(draw.call, ctx, base);
     }
     if (to_.renderer) to_.renderer->OnEnter(draw.call, ctx, base, /*nested=*/false);

@@ -13,12 +13,23 @@ namespace prismark {
 
 class CommandCapture;
 
+namespace internal {
+
+// How the diagnostics name the thread that calls them. The hooks run alike on every guest thread
+// and tell none apart, so each is the renderer's own.
+constexpr uint32_t CurrentThreadId() { return 0; }
+
+}  // namespace internal
+
 // Sees every hooked call, on the thread that makes it.
 class TraceListener {
  public:
   virtual ~TraceListener() = default;
 
-  virtual void OnEnter(Call call, const PPCContext& ctx, const uint8_t* base, bool nested) = 0;
+  // `other_thread` marks a call that its caller knows to come from another thread than the
+  // renderer's; the hooks cannot tell and pass false.
+  virtual void OnEnter(Call call, const PPCContext& ctx, const uint8_t* base, bool nested,
+                       bool other_thread) = 0;
   virtual void OnLeave(Call call, const PPCContext& ctx, const uint8_t* base) = 0;
   virtual void OnFrameEnd(uint32_t frame) = 0;
 };

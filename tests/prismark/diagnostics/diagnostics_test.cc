@@ -57,6 +57,46 @@ TEST(CallTrace, DumpsTheChosenFrameCallByCall) {
           "[prismark] trace: end of dumped frame 2 (3 calls)"));
 }
 
+// The hooks never mark a call as another thread's, so the test plays the caller that does.
+TEST(CallTrace, CountsAndMarksTheCallsThatTheCallerSaysCameFromAnotherThread) {
+  const test::ScopedFlag on("prismark_trace", "true"), at("prismark_trace_dump_at", "2"),
+      interval("prismark_trace_interval", "0");
+  test::FakeDevice game;
+  const auto listener = trace::Initialize(game.profile());
+  PPCContext& ctx = game.context();
+  ctx.r3.u64 = test::FakeDevice::kDevice;
+  ctx.r5.u64 = 0x5000;
+  const auto call = [&](Call call, bool nested, bool other_thread, const auto& body) {
+    listener->OnEnter(call, ctx, game.base(), nested, other_thread);
+    body();
+    listener->OnLeave(call, ctx, game.base());
+  };
+  const auto nothing = [] {};
+
+  const test::LogCapture log;
+  for (uint32_t frame = 1; frame <= 3; ++frame) {
+    call(Call::kSetTexture, /*nested=*/false, /*other_thread=*/true, [&] {
+      call(Call::kQueryIssue, /*nested=*/true, /*other_thread=*/true, nothing);
+      call(Call::kFlushCpuRange, /*nested=*/true, /*other_thread=*/false, nothing);
+    });
+    call(Call::kSetTexture, /*nested=*/false, /*other_thread=*/false, nothing);
+    listener->OnFrameEnd(frame);
+  }
+  const std::string kFrom = " -> 0x40000000 from 0x0 < 0x0";
+  EXPECT_THAT(log.lines(),
+              testing::ElementsAre(
+                  "[prismark] trace: dumping frames 2..2 (device 0x40000000, render thread 0)",
+                  "[prismark] trace frame 2 (engine+internal(i)+other threads(t)): SetTexture=1+1t "
+                  "FlushCpuRange=0+1i QueryIssue=0+1t",
+                  "[prismark] #0   QueryIssue query=0x40000000 flags=0x0" + kFrom + " thread=0",
+                  "[prismark] #1   FlushCpuRange start=0x40000000 end=0x0" + kFrom,
+                  "[prismark] #2 SetTexture sampler=0x0 texture=0x5000 [fetch1=0x0 fetch2=0x0]" +
+                      kFrom + " cb 0xa00ffffc..0xa00ffffc thread=0",
+                  "[prismark] #3 SetTexture sampler=0x0 texture=0x5000 [fetch1=0x0 fetch2=0x0]" +
+                      kFrom + " cb 0xa00ffffc..0xa00ffffc",
+                  "[prismark] trace: end of dumped frame 2 (4 calls)"));
+}
+
 class DrawVerification : public testing::Test, StateObserver {
  protected:
   DrawVerification() { StartHooks(game_.profile(), {.observer = this}); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "prismark/capture/hooks.h"
 #include "prismark/device/guest_surface.h"
 #include "qor/base/text.h"
 #include "qor/graphics/guest/register_numbers.h"
@@ -128,10 +129,12 @@ uint32_t WritePosition(const Guest& guest, const CallContext& context) {
 
 }  // namespace
 
-EnteredCall DescribeEntry(Call call, const CallContext& context, const Guest& guest) {
+EnteredCall DescribeEntry(Call call, const CallContext& context, bool other_thread,
+                          const Guest& guest) {
   const internal::CallInfo& info = internal::Info(call);
   return {call, context, info.on_device ? WritePosition(guest, context) : 0,
-          info.Has(internal::CallInfo::kDraws) ? DeviceState(guest, context.arguments[0]) : ""};
+          info.Has(internal::CallInfo::kDraws) ? DeviceState(guest, context.arguments[0]) : "",
+          other_thread};
 }
 
 std::string CallText(const EnteredCall& entered, uint32_t result, const Guest& guest) {
@@ -144,6 +147,7 @@ std::string CallText(const EnteredCall& entered, uint32_t result, const Guest& g
   if (entered.write_position != 0) {
     text += fmt::format(" cb {:#x}..{:#x}", entered.write_position, WritePosition(guest, context));
   }
+  if (entered.other_thread) text += fmt::format(" thread={}", internal::CurrentThreadId());
   return text;
 }
 

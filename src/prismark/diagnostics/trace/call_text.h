@@ -23,9 +23,11 @@ struct EnteredCall {
   uint32_t write_position = 0;
   // Only for draws.
   std::string device_state;
+  bool other_thread = false;
 };
 
-EnteredCall DescribeEntry(Call call, const CallContext& context, const Guest& guest);
+EnteredCall DescribeEntry(Call call, const CallContext& context, bool other_thread,
+                          const Guest& guest);
 std::string CallText(const EnteredCall& entered, uint32_t result, const Guest& guest);
 
 }  // namespace prismark::trace

@@ -37,15 +37,15 @@ class CallTrace final : public TraceListener {
   }
   ~CallTrace() override { qor::ui::UnregisterBind(kBind); }
 
-  void OnEnter(Call call, const PPCContext& ctx, const uint8_t* base, bool nested) override {
-    Counts& counts = counts_[static_cast<size_t>(call)];
-    (nested ? counts.internal : counts.engine).fetch_add(1, std::memory_order_relaxed);
+  void OnEnter(Call call, const PPCContext& ctx, const uint8_t* base, bool nested,
+               bool other_thread) override {
+    Count(call, nested, other_thread);
     if (internal::Info(call).on_device && device_ != ctx.r3.u32) {
       if (device_.exchange(ctx.r3.u32) != 0) device_changed_ = true;
     }
     // A dump may end on another thread in the middle of a call.
     if (dump_left_ > 0 || !t_stack.empty()) {
-      t_stack.push_back(DescribeEntry(call, CallContext(ctx), {base, profile_}));
+      t_stack.push_back(DescribeEntry(call, CallContext(ctx), other_thread, {base, profile_}));
     }
   }
 
@@ -77,16 +77,27 @@ class CallTrace final : public TraceListener {
     std::atomic<uint32_t> engine = 0;
     // Made by the library itself, inside another hooked call.
     std::atomic<uint32_t> internal = 0;
+    std::atomic<uint32_t> other_threads = 0;
   };
+
+  void Count(Call call, bool nested, bool other_thread) {
+    Counts& counts = counts_[static_cast<size_t>(call)];
+    std::atomic<uint32_t>& count = other_thread ? counts.other_threads
+                                   : nested     ? counts.internal
+                                                : counts.engine;
+    count.fetch_add(1, std::memory_order_relaxed);
+  }
 
   void TakeCounts(uint32_t frame, bool logs) {
     std::string text;
     for (size_t i = 0; i < counts_.size(); ++i) {
       const uint32_t engine = counts_[i].engine.exchange(0);
       const uint32_t internal = counts_[i].internal.exchange(0);
-      if (!logs || engine + internal == 0) continue;
+      const uint32_t other_threads = counts_[i].other_threads.exchange(0);
+      if (!logs || (engine == 0 && internal == 0 && other_threads == 0)) continue;
       text += fmt::format(" {}={}", internal::kCalls[i].name, engine);
       if (internal != 0) text += fmt::format("+{}i", internal);
+      if (other_threads != 0) text += fmt::format("+{}t", other_threads);
     }
     if (!logs) return;
     QOR_LOG_INFO("[prismark] trace frame {} (engine+internal(i)+other threads(t)):{}", frame, text);
@@ -96,8 +107,9 @@ class CallTrace final : public TraceListener {
     const int32_t frames = std::max(FLAGS_prismark_trace_dump_frames.Get(), 1);
     const std::lock_guard lock(dump_mutex_);
     dump_sequence_ = 0;
-    QOR_LOG_INFO("[prismark] trace: dumping frames {}..{} (device {:#x}, render thread 0)",
-                 first_frame, first_frame + frames - 1, device_.load());
+    QOR_LOG_INFO("[prismark] trace: dumping frames {}..{} (device {:#x}, render thread {})",
+                 first_frame, first_frame + frames - 1, device_.load(),
+                 internal::CurrentThreadId());
     dump_left_ = frames;
   }
 
