@@ -85,6 +85,7 @@ void Executor::ExecuteQuery(const QueryCommand& command) {
 
 void Executor::ExecutePresent(const PresentCommand& command) {
   const RendererTime time(render_.times, &FrameTimes::present);
+  render_.Reached(EffectPoint::kPresent);
   if (command.swap_number != 0) presenter_.ShowDueFrame(/*needs_room=*/true);
   hud_.EndFrame();
   effects_.EndFrame(command);
@@ -93,6 +94,7 @@ void Executor::ExecutePresent(const PresentCommand& command) {
 }
 
 void Executor::ExecuteFrameEnd(const FrameEndCommand& command) {
+  render_.Reached(EffectPoint::kFrameEnd);
   presenter_.timer().SetFrame(command.frame, FLAGS_prismark_hitch_ms.Get());
   upload_ahead_.EndFrame();
   qor::graphics::RefreshMirroredFlags();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "prismark/core/renderer_time.h"
@@ -13,6 +14,21 @@
 #include "qor/graphics/guest/register_file.h"
 
 namespace prismark {
+
+// The points of a frame at which the renderer adds to the game's picture, in the order in which a
+// frame reaches them.
+enum class EffectPoint {
+  // At the effects resolve: grass, ambient occlusion, indirect lighting.
+  kOpaqueEffects,
+  // Upscaling and motion blur.
+  kViewEnd,
+  // Spatial antialiasing, the grass's water picture.
+  kSceneCopy,
+  // The first output-sized draw after the scene's copy.
+  kNightLook,
+  kPresent,
+  kFrameEnd,
+};
 
 // How the main 3D view is treated. Settled while the renderer starts.
 struct SceneModes {
@@ -74,6 +90,9 @@ struct RenderContext {
 
   // Every write to a host target is stamped, so that the later of two over one memory is known.
   void Stamp(HostTarget& target) { target.write_serial = ++target_writes; }
+  void Reached(EffectPoint point) const {
+    if (effect_points) effect_points(point);
+  }
 
   const Profile& profile;
   Device device;
@@ -92,6 +111,8 @@ struct RenderContext {
   // Present commands executed. The device's own count may move in mid-frame, when a frame that has
   // waited for its swap is shown.
   uint64_t frame = 0;
+  // Told of each effect point as it is reached; for following a frame's order from outside.
+  std::function<void(EffectPoint)> effect_points;
 };
 
 }  // namespace prismark

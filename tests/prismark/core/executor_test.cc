@@ -7,6 +7,7 @@
 #include "qor/graphics/guest/registers.h"
 #include "tests/support/gfx/x11_window.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
 
 namespace prismark {
@@ -27,6 +28,7 @@ constexpr GuestColor kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1};
 constexpr Rgba8 kRed8{255, 0, 0, 255}, kGreen8{0, 255, 0, 255}, kBlack8{0, 0, 0, 255};
 constexpr ResolveFlags kFromDepth{ResolveFlags::kDepthSource};
 constexpr uint32_t kClearsColor = 0x100, kClearsDepth = 0x200;
+constexpr uint32_t kEffectsCaller = 0x82000010;
 
 Fetch Texture(uint32_t width = kWidth, uint32_t height = kHeight,
               xenos::TextureFormat format = xenos::TextureFormat::k_8_8_8_8) {
@@ -41,6 +43,7 @@ class Execution : public testing::Test {
  protected:
   explicit Execution(const RenderScale& scale = {}) {
     const HostWindow host{window_.native(), [this](bool height) {
+                            if (!window_has_area_) return 0u;
                             return height ? window_.height() : window_.width();
                           }};
     if (!render_.device.Create(host, false, [this](auto& desc) { messages_.Attach(desc); }) ||
@@ -81,11 +84,15 @@ class Execution : public testing::Test {
     }
   }
 
-  const Profile profile_{
-      .output_width = kWidth, .output_height = kHeight, .box_2d_after_composite = true};
+  const Profile profile_{.output_width = kWidth,
+                         .output_height = kHeight,
+                         .effects_caller = kEffectsCaller,
+                         .box_2d_after_composite = true};
   test::LogCapture log_;
   test::GfxMessages messages_;
   test::X11Window window_{200, 64};
+  // As the SDK has it.
+  bool window_has_area_ = true;
   RenderContext render_{profile_};
   CommandQueue queue_;
   Handshake handshake_;
@@ -375,6 +382,92 @@ TEST_F(Presenting, ReportsHitchesAndEverySixHundredthFrame) {
   for (uint32_t frame = 4; frame <= 601; ++frame) Run(FrameEndCommand{frame});
   EXPECT_EQ(log_.Count("frames presented"), 2);
   EXPECT_TRUE(log_.Has("frame 600: frame interval 50.50 ms average, 51.00 ms max"));
+}
+
+// One frame shaped as the game's: the main view, its depth resolved for the effects, the view's
+// end, the scene's copy, the composite and the HUD over it, the present and the frame's end.
+class FrameOfEffects : public Presenting {
+ protected:
+  FrameOfEffects() {
+    render_.modes.lighting = true;
+    render_.effect_points = [this](EffectPoint point) { reached_.push_back(point); };
+  }
+  // The draw path watches the runtime's memory.
+  ~FrameOfEffects() override { render_.draw.reset(); }
+
+  // `between` runs in the middle of the frame, after the depth for the effects is resolved.
+  void Frame(uint64_t swap_number, const std::function<void()>& between = {}) {
+    const BoundSurfaces scene{.color = {kColor}, .depth = kDepth};
+    Fill({0.5f, 0.5f, 0.5f, 1});
+    FillDepth(0.5);
+    Run(ViewCommand{ViewProjection{}});
+    Run(DrawCommand{.surfaces = scene});
+    Run(ResolveCommand{.flags = kFromDepth,
+                       .source = kDepth,
+                       .destination = Texture(kWidth, kHeight, xenos::TextureFormat::k_24_8),
+                       .caller = kEffectsCaller});
+    if (between) between();
+    Run(UpscalePointCommand{});
+    Run(ResolveCommand{.source = kColor, .destination = Texture(), .scene_copy = true});
+    Run(DrawCommand{.surfaces = {.color = {kColor}}});
+    Run(DrawCommand{.surfaces = {.color = {kColor}}});
+    Run(PresentCommand{Texture(), swap_number});
+    Run(FrameEndCommand{static_cast<uint32_t>(render_.frame)});
+  }
+
+  static constexpr std::array kOrder{EffectPoint::kOpaqueEffects, EffectPoint::kViewEnd,
+                                     EffectPoint::kSceneCopy,     EffectPoint::kNightLook,
+                                     EffectPoint::kPresent,       EffectPoint::kFrameEnd};
+
+  test::TestRuntime runtime_;
+  const test::ScopedFlag night_{"prismark_night", "true"};
+  std::vector<EffectPoint> reached_;
+};
+
+TEST_F(FrameOfEffects, ReachesEachPointOnceInItsOrder) {
+  Frame(0);
+  EXPECT_THAT(reached_, testing::ElementsAreArray(kOrder));
+  EXPECT_EQ(render_.frame, 1);
+}
+
+// A frame shown at its swap moves the device's frame on in the middle of the next one.
+TEST_F(FrameOfEffects, KeepsItsOrderWhileAnEarlierFrameIsShownAtItsSwap) {
+  WaitingFrames& waiting = executor_.presenter().waiting_frames();
+  Frame(1);
+  ASSERT_FALSE(waiting.empty());
+  reached_.clear();
+  const uint64_t device_frame = render_.device.frame();
+  Frame(2, [&] {
+    waiting.NoteSwapsExecuted(1);
+    Run(std::monostate{});
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_EQ(render_.device.frame(), device_frame + 1);
+  });
+  EXPECT_THAT(reached_, testing::ElementsAreArray(kOrder));
+  // The first frame's end has reported that one.
+  executor_.effects().Report(2, 1);
+  EXPECT_EQ(log_.Count("night applied 1 times in 1 frames, 1 with the world's depth"), 2);
+}
+
+// X11 gives no window a size of 0, and its surfaces keep theirs while the window is hidden; the
+// SDK may still report none. Frames go on at the surface's size, so none is held back.
+TEST_F(Presenting, AHiddenWindowWithoutASizeKeepsItsSurfacesSize) {
+  WaitingFrames& waiting = executor_.presenter().waiting_frames();
+  Present(kRed);
+  window_.SetShown(false);
+  window_has_area_ = false;
+  for (uint64_t swap = 1; swap <= 4; ++swap) {
+    const uint64_t device_frame = render_.device.frame();
+    waiting.NoteSwapsExecuted(swap);
+    Present(kGreen, swap % 2 ? swap : 0);
+    EXPECT_TRUE(waiting.empty()) << swap;
+    EXPECT_EQ(render_.device.frame(), device_frame + 1) << swap;
+  }
+  EXPECT_EQ(render_.device.swap_chain()->width(), 200);
+  window_.SetShown(true);
+  window_has_area_ = true;
+  Present(kGreen);
+  ExpectArea(Shown(), kGreen8, {20, 0, 180, 64});
 }
 
 TEST_F(Execution, DrawsAreDroppedWithoutAGame) {

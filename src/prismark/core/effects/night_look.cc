@@ -128,6 +128,7 @@ void NightLook::OnSceneCopy() { frame_.owed |= NightOn(); }
 void NightLook::AfterDraw(HostTarget& color, const CoveredView& view_depth) {
   if (!std::exchange(frame_.owed, false) || color.samples != 1) return;
   const RendererTime time(render_.times, &FrameTimes::effects);
+  render_.Reached(EffectPoint::kNightLook);
   const NightSettings settings = SettingsFromFlags();
   const CoveredView picture = CoveredView::Of(render_, color);
   NightFrame frame{.depth = view_depth.view,

@@ -46,8 +46,9 @@ void SceneEffects::BeforeResolve(const ResolveCommand& command) {
 void SceneEffects::ApplyOpaqueEffects() {
   if (!render_.scene.color || !render_.scene.depth) return;
   const RendererTime time(render_.times, &FrameTimes::effects);
-  night_.TakeCamera(terrain_);
+  render_.Reached(EffectPoint::kOpaqueEffects);
   opaque_.Grow(terrain_);
+  night_.TakeCamera(terrain_);
   terrain_.Reset();
   opaque_.Light();
 }
@@ -67,6 +68,7 @@ void SceneEffects::AfterResolveCopy(const ResolveCommand& command, const HostTar
 
 void SceneEffects::OnSceneCopy(const ResolveCopy& copy) {
   const RendererTime time(render_.times, &FrameTimes::effects);
+  render_.Reached(EffectPoint::kSceneCopy);
   antialiasing_.OnSceneCopy(copy.texture->texture, copy.slice_view);
   opaque_.MarkWater(copy.texture->texture);
   night_.OnSceneCopy();
@@ -77,6 +79,7 @@ void SceneEffects::UpscaleScene() {
   SceneState& scene = render_.scene;
   if (!scene.view_open) return;
   const RendererTime time(render_.times, &FrameTimes::effects);
+  render_.Reached(EffectPoint::kViewEnd);
   main_view_.End();
   if (scene.depth) view_depth_ = CoveredView::Of(render_, *scene.depth);
   scene.SetViewOpen(false);
