@@ -70,6 +70,13 @@ class SteamDialogTest : public SetupTest {
     ui.RunFrames();
   }
 
+  // The links are opened by detached children, which may write after the job has ended.
+  testing::AssertionResult OpenedInTime(std::string_view expected) {
+    if (test::WaitUntil([&] { return home.Read("opened") == expected; }))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "opened: " << home.Read("opened");
+  }
+
   int steam_pid = 0;
   test::TempDir home;
   test::TempDir tools;
@@ -91,7 +98,7 @@ TEST_F(SteamDialogTest, ARunningSteamClosesTheEntryIsWrittenAndSteamOpensAgain) 
   Tap(kPadA);
   WaitForJob();
   EXPECT_EQ(Job()->state, kSteamJobAdded);
-  EXPECT_EQ(home.Read("opened"), "steam://exit\nsteam://open/games\n");
+  EXPECT_TRUE(OpenedInTime("steam://exit\nsteam://open/games\n"));
   EXPECT_TRUE(SteamAdded(*menu));
   test::RunPython(R"(
 import sys, vdf
@@ -135,7 +142,11 @@ TEST_F(SteamDialogTest, EachFailureShowsItsTextAndAClosedSteamOpensAgain) {
     WaitForJob();
     ASSERT_EQ(Job()->state, kSteamJobFailed);
     EXPECT_THAT(Job()->message, testing::HasSubstr(c.message));
-    EXPECT_EQ(home.Read("opened"), c.opened.empty() ? "<missing>" : c.opened);
+    if (c.opened.empty()) {
+      EXPECT_EQ(home.Read("opened"), "<missing>");
+    } else {
+      EXPECT_TRUE(OpenedInTime(c.opened));
+    }
     EXPECT_FALSE(SteamAdded(*menu));
     qor::UnsetEnv("FLATPAK_ID");
     qor::CreateFolders(home / ".local/share/Steam/userdata/5/config");
