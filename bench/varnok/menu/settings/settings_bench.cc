@@ -100,7 +100,7 @@ void BareSettingsFrame(benchmark::State& state) {
       texts.push_back(row.help);
     }
   }
-  for (std::string_view tab : kTabNames) texts.emplace_back(tab);
+  for (std::string_view tab : settings_page::kTabNames) texts.emplace_back(tab);
   test::DialogHarness ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atlas); });
   const test::FunctionDialog dialog(&ui.drawer(), [&] {
     ImGui::SetNextWindowPos({0, 0});

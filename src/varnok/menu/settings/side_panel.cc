@@ -57,7 +57,7 @@ Rect TabEntry(Frame& frame, int tab, ImVec2 position, float width) {
     sub_colour = kit::kLinen;
   }
   kit::GameText(frame.draw, kit::GameFont::HeadlineMedium, 15 * s, position + stage.By(kMargin, 10),
-                name_colour, kTabNames[tab]);
+                name_colour, settings_page::kTabNames[tab]);
   for (size_t line = 0; line < lines.size(); ++line) {
     kit::Spaced(frame.draw, kit::GetFonts()->caption, kSubSize * s,
                 position + stage.By(kMargin, 34 + kSubPitch * line), sub_colour, lines[line],

@@ -23,6 +23,7 @@ TEST_F(SettingsTest, GraphicsChangesWaitForApplyAndALeftTabDropsThem) {
   EXPECT_EQ(user_dir.Read("varnok-settings.txt"), file);
   EXPECT_EQ(GetFlagByName("vn_post_aa"), aa_flag);
   EXPECT_EQ(Shown(kTabGraphics, "Antialiasing"), "Off") << "outside the page nothing is staged";
+  EXPECT_TRUE(log.Has("VN settings: GRAPHICS / Antialiasing -> FXAA"));
 
   Tap(kPadRightBumper);
   ui.RunFrames();

@@ -38,7 +38,7 @@ class RowEditor {
  private:
   void Log(std::string_view what) const {
     const int tab = std::clamp(frame_.menu.settings_view.tab, 0, SettingsView::kTabCount - 1);
-    QOR_LOG_INFO("VN settings: {} / {} {}", kTabNames[tab], row_.label, what);
+    QOR_LOG_INFO("VN settings: {} / {} {}", settings_page::kTabNames[tab], row_.label, what);
   }
 
   void Open() {

@@ -11,8 +11,11 @@
 
 namespace varnok::menu {
 
+// Apart from the server browser's tabs of the same name.
+namespace settings_page {
 inline constexpr std::array<std::string_view, SettingsView::kTabCount> kTabNames{
     "DISPLAY", "GRAPHICS", "AUDIO", "CONTROLS", "GAMEPLAY", "ENHANCEMENTS"};
+}  // namespace settings_page
 
 // The rows that open the controls tab's sub-pages.
 inline constexpr std::string_view kRemapRowLabel = "Button remapping";
