@@ -162,7 +162,7 @@ TEST_F(BrowserTest, AnExperimentalServerCanBeJoinedOnlyAfterItsCountdown) {
   EXPECT_TRUE(log.Has("VN join: Server 1 joined anyway (75 Hz, experimental)"));
 }
 
-// A match host's UDP port that knows one password.
+// A match host's UDP port that knows one password and answers nothing else.
 class KnockAnswerer {
  public:
   explicit KnockAnswerer(std::string password) : password_(std::move(password)) {}
@@ -183,6 +183,8 @@ class KnockAnswerer {
       const auto knock = socket_.Receive(buffer, DeadlineIn(10ms));
       if (!knock) continue;
       const std::string text(qor::AsText(knock->bytes));
+      // The list pings the servers while the browser shows; a ping is no knock.
+      if (!text.starts_with(kKnock)) continue;
       {
         std::lock_guard lock(mutex_);
         knocks_.push_back(text);
