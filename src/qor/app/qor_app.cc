@@ -78,6 +78,14 @@ class FirstFrameNote final : public ui::ImGuiDialog {
   ui::WindowedAppContext& context_;
 };
 
+// A restart keeps the lines of the run that started it, its last ones included.
+LogFileStart LogStart() {
+  const bool restarted = GetEnv(kContinueLogVariable) == "1";
+  // Only this process continues the log; those that it starts in other ways do not.
+  UnsetEnv(kContinueLogVariable);
+  return restarted ? LogFileStart::kContinue : LogFileStart::kAnew;
+}
+
 }  // namespace
 
 QorApp::QorApp(ui::WindowedAppContext& context, std::string name, const PPCImageInfo& image)
@@ -116,7 +124,8 @@ QorApp::Failure QorApp::SetUpEnvironment() {
         paths_.user_data_root.native());
   }
   SetLogLevel(ParseLogLevel(FLAGS_log_level.Get()).value_or(LogLevel::kInfo));
-  if (const std::string file = FLAGS_log_file.Get(); !file.empty() && !OpenLogFile(file)) {
+  if (const std::string file = FLAGS_log_file.Get();
+      !file.empty() && !OpenLogFile(file, LogStart())) {
     return fmt::format("The log {} cannot be written. Name another with --log_file.", file);
   }
   if (!problems.empty()) {

@@ -102,9 +102,10 @@ void SetConsoleLogLevel(LogLevel level) {
   outputs().console_level = level;
 }
 
-bool OpenLogFile(const std::filesystem::path& path) {
+bool OpenLogFile(const std::filesystem::path& path, LogFileStart start) {
   CreateFolders(path.parent_path());
-  filesystem::UniqueFile file = filesystem::OpenFile(path, "w");
+  if (start == LogFileStart::kAnew && !filesystem::OpenFile(path, "w")) return false;
+  filesystem::UniqueFile file = filesystem::OpenFile(path, "a");
   if (!file) return false;
   std::lock_guard lock(outputs().mutex);
   outputs().file = std::move(file);

@@ -18,8 +18,15 @@ void SetLogLevel(LogLevel level);
 // Lines below this level are kept off standard error. kTrace at first.
 void SetConsoleLogLevel(LogLevel level);
 
-// Starts the file anew and sends all further lines to it. False when it cannot be written.
-bool OpenLogFile(const std::filesystem::path& path);
+// A process that this program starts in its own place finds this variable set to "1", and adds its
+// lines to the log that the one before it still writes to.
+inline constexpr char kContinueLogVariable[] = "QOR_LOG_CONTINUE";
+
+enum class LogFileStart { kAnew, kContinue };
+
+// Sends all further lines to the file, each written at its end, so that two processes that share
+// it lose none of each other's lines. False when it cannot be written.
+bool OpenLogFile(const std::filesystem::path& path, LogFileStart start = LogFileStart::kAnew);
 // Empty while there is none.
 std::filesystem::path LogFilePath();
 void FlushLog();

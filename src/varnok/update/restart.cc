@@ -4,6 +4,7 @@
 #include "qor/base/process.h"
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
+#include "qor/logging/log_output.h"
 
 namespace varnok::update {
 namespace {
@@ -24,9 +25,11 @@ std::optional<qor::ChildProcess> SpawnSelf(const std::string& program) {
   // It is a path, not a name to look up.
   options.program = qor::Contains(program, "/") ? program : "./" + program;
   // The library path points into this AppImage's mount, which ends with this process.
-  if (qor::GetEnv(kAppImage) || qor::GetEnv(kRestartWith)) {
-    options.environment = qor::SnapshotEnv({"LD_LIBRARY_PATH"});
-  }
+  const bool own_libraries = qor::GetEnv(kAppImage) || qor::GetEnv(kRestartWith);
+  options.environment = qor::SnapshotEnv(
+      own_libraries ? std::vector<std::string>{"LD_LIBRARY_PATH", qor::kContinueLogVariable}
+                    : std::vector<std::string>{qor::kContinueLogVariable});
+  options.environment->push_back(std::string(qor::kContinueLogVariable) + "=1");
   return qor::ChildProcess::Start(options);
 }
 

@@ -102,6 +102,21 @@ TEST(Start, ALaterSourceOfAFlagHoldsOverAnEarlierOne) {
   EXPECT_THAT(log_of_run({variable}, "file"), HasSubstr(kLaunched));
 }
 
+TEST(Start, ARestartAddsToTheLogOfTheRunThatStartedIt) {
+  const Installation installation;
+  constexpr char kEarlierLine[] = "VN restart: started again";
+  for (const auto& [variable, kept] :
+       {std::pair{"QOR_LOG_CONTINUE=1", true}, std::pair{"QOR_LOG_CONTINUE=", false}}) {
+    installation.Write("log", std::string(kEarlierLine) + "\n");
+    Program server(installation, {"--server", "--log_file", installation / "log"}, {variable});
+    ASSERT_TRUE(server.WaitFor(kLaunched));
+    server.Close();
+    const std::string log = installation.Read("log");
+    EXPECT_EQ(log.starts_with(kEarlierLine), kept) << variable;
+    EXPECT_THAT(log, HasSubstr(kLaunched));
+  }
+}
+
 TEST(Start, HelpListsTheFlagsByCategory) {
   const Installation installation;
   Program program(installation, {"--help"});
