@@ -157,7 +157,7 @@ TEST(Install, ADamagedPackageGetsItsMessageAndWritesNothingOutsideItsFolder) {
 }
 
 TEST(Install, APackageWithoutTheExecutableWritesNothing) {
-  for (const std::string name : {"readme.txt", "data/default.xex"}) {
+  for (const char* name : {"readme.txt", "data/default.xex"}) {
     test::TempDir game;
     const Outcome outcome = Install(
         sample::WritePackage({{"a.bin", Pattern(100, 1)}, {name, Executable()}}), game.path());
