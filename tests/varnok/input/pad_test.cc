@@ -1,17 +1,18 @@
 // The pad as the player set it up, against values worked out by hand.
+#include <SDL3/SDL.h>
 #include <gmock/gmock.h>
 
 #include "qor/input/gamepad_state.h"
+#include "qor/input/input_system.h"
 #include "qor/kernel/entry_points.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
+#include "tests/support/virtual_pad.h"
 #include "varnok/input/flags/remap.h"
 #include "varnok/input/pad/button_pulses.h"
 #include "varnok/input/pad/controller_settings.h"
 #include "varnok/input/pad/rumble.h"
-
-QOR_PPC_FUNC(__imp__XamInputSetState);
 
 namespace varnok {
 namespace {
@@ -133,26 +134,49 @@ TEST(ButtonPulses, LastTheirTimeAndALaterShorterPulseShortensThem) {
   EXPECT_EQ(PulsedButtons(), 0);
 }
 
+// The replacement edits the game's record and hands it on, through the dynamic linker, to the
+// runtime's own export, which spins the motors of a pad that SDL takes for a real one.
 TEST(Rumble, ReachesTheRuntimeAtThePlayersStrength) {
-  test::TestRuntime runtime;
+  test::TestRuntime runtime({.input_factory = [] { return std::make_unique<InputSystem>(); }});
+  test::VirtualPad pad;
+  // The first read opens the pad.
+  ASSERT_EQ(runtime.Call(__imp__XamInputGetState, 0, 0, 0), 0u);
   const auto record = runtime.New(qor::kernel::Vibration{});
+  struct Rumbled {
+    std::pair<int, int> edited, received;
+  };
   const auto rumble = [&](uint16_t left, uint16_t right) {
     Store(record, qor::kernel::Vibration{left, right});
-    runtime.Call(__imp__XamInputSetState, 0, 0, record.address());
-    const qor::kernel::Vibration result = *Load(record);
-    return std::pair<int, int>(result.left_motor, result.right_motor);
+    pad.rumble = {-1, -1};
+    EXPECT_EQ(runtime.Call(__imp__XamInputSetState, 0, 0, record.address()), 0u);
+    SDL_PumpEvents();
+    const qor::kernel::Vibration edited = *Load(record);
+    return Rumbled{{edited.left_motor, edited.right_motor}, pad.rumble};
   };
-  {
-    const ScopedFlag strength("vn_vibration_strength", "200");
-    EXPECT_EQ(rumble(40000, 20000), std::pair(65535, 40000));
+  const struct {
+    const char* on;
+    const char* strength;
+    uint16_t left, right;
+    std::pair<int, int> expected;
+  } kCases[] = {
+      {"true", "200", 40000, 20000, {65535, 40000}},
+      {"true", "100", 40000, 20000, {40000, 20000}},
+      {"true", "5", 40000, 3, {4000, 0}},
+      {"false", "200", 40000, 20000, {0, 0}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.on << " " << c.strength);
+    const ScopedFlag on("vn_vibration", c.on);
+    const ScopedFlag strength("vn_vibration_strength", c.strength);
+    const Rumbled result = rumble(c.left, c.right);
+    EXPECT_EQ(result.edited, c.expected);
+    EXPECT_EQ(result.received, c.expected);
   }
-  {
-    const ScopedFlag strength("vn_vibration_strength", "5");
-    EXPECT_EQ(rumble(40000, 3), std::pair(4000, 0));
-  }
-  const ScopedFlag off("vn_vibration", "false");
-  EXPECT_EQ(rumble(40000, 20000), std::pair(0, 0));
-  EXPECT_NO_FATAL_FAILURE(runtime.Call(__imp__XamInputSetState, 0, 0, 0));
+  // No record: nothing is edited, and the runtime refuses the call itself.
+  pad.rumble = {-1, -1};
+  EXPECT_EQ(runtime.Call<qor::kernel::Result>(__imp__XamInputSetState, 0, 0, 0),
+            qor::kernel::Result::kInvalidParameter);
+  EXPECT_EQ(pad.rumble, std::pair(-1, -1));
 }
 
 }  // namespace
