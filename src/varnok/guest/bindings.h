@@ -10,6 +10,7 @@
 
 #include "qor/ppc/func.h"
 #include "qor/ppc/guest_memory.h"
+#include "varnok/input/hud/atlas_table.h"
 
 namespace varnok {
 
@@ -52,10 +53,17 @@ struct ViewBindings {
   qor::ppc::GuestField<std::array<float, 3>> object_position;
 };
 
+struct HudBindings {
+  // The translation's own UI atlases whose button prompts are drawn in the player's style, beside
+  // the game's.
+  std::span<const Atlas> prompt_atlases;
+};
+
 struct GameBindings {
   MenuBindings menu;
   PacingBindings pacing;
   ViewBindings view;
+  HudBindings hud;
 };
 
 // Set by the translation before `main`.

@@ -1,16 +1,12 @@
 #include "varnok/input/hud/atlas_table.h"
 
 #include <array>
+#include <vector>
+
+#include "varnok/guest/bindings.h"
 
 namespace varnok {
 namespace {
-
-constexpr AtlasButton kMenuCommon[] = {
-    {"a", 86, 54, 26, 26},  {"b", 86, 28, 26, 26},      {"x", 90, 0, 26, 26},
-    {"y", 0, 88, 26, 26},   {"start", 112, 46, 24, 22}, {"back", 86, 80, 24, 22},
-    {"lt", 0, 30, 28, 30},  {"rt", 28, 30, 28, 30},     {"rs", 30, 0, 30, 30},
-    {"lb", 30, 60, 30, 24}, {"rb", 56, 30, 30, 24},
-};
 
 constexpr AtlasButton kPopups[] = {
     {"a", 0, 90, 26, 26},
@@ -38,7 +34,7 @@ constexpr AtlasButton kHudRoot[] = {
 };
 
 constexpr std::array kAtlases{
-    Atlas{"menu_common", 256, 128, 0x1099BEF8DCBBF9FB, kMenuCommon},
+    Atlas{"menu_common", 256, 128, 0x1099BEF8DCBBF9FB, kMenuCommonButtons},
     Atlas{"popups", 128, 128, 0x25ACE164CCA0161B, kPopups},
     Atlas{"igm_mp_cq", 512, 256, 0x733675E0481EB2C5, kInGameMenu},
     Atlas{"hud_root_cq", 512, 512, 0x2E9696CC53BF9110, kHudRoot},
@@ -48,6 +44,18 @@ constexpr std::array kAtlases{
 }  // namespace
 
 std::span<const Atlas> GameAtlases() { return kAtlases; }
+
+std::span<const Atlas> KnownAtlases() {
+  static const std::vector<Atlas> atlases = [] {
+    std::vector<Atlas> all(kAtlases.begin(), kAtlases.end());
+    if (g_game_bindings) {
+      const std::span<const Atlas> own = g_game_bindings->hud.prompt_atlases;
+      all.insert(all.end(), own.begin(), own.end());
+    }
+    return all;
+  }();
+  return atlases;
+}
 
 uint64_t Fnv1a64(const uint8_t* bytes, size_t size) {
   uint64_t hash = 0xCBF29CE484222325;

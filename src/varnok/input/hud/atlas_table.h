@@ -27,8 +27,19 @@ struct Atlas {
 
 inline constexpr std::string_view kIconAtlasName = "minimap_icons";
 
+// Where the game's "menu_common" atlas holds its prompts; a title may lay out its own atlas so.
+inline constexpr AtlasButton kMenuCommonButtons[] = {
+    {"a", 86, 54, 26, 26},  {"b", 86, 28, 26, 26},      {"x", 90, 0, 26, 26},
+    {"y", 0, 88, 26, 26},   {"start", 112, 46, 24, 22}, {"back", 86, 80, 24, 22},
+    {"lt", 0, 30, 28, 30},  {"rt", 28, 30, 28, 30},     {"rs", 30, 0, 30, 30},
+    {"lb", 30, 60, 30, 24}, {"rb", 56, 30, 30, 24},
+};
+
 // The game's own five.
 std::span<const Atlas> GameAtlases();
+
+// The game's five, then those that the translation's bindings add.
+std::span<const Atlas> KnownAtlases();
 
 // FNV-1a 64 over the bytes.
 uint64_t Fnv1a64(const uint8_t* bytes, size_t size);

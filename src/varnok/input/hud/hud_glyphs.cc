@@ -22,7 +22,7 @@ constexpr auto kCheckInterval = 500ms;
 
 AtlasPatcher& Patcher() {
   // Never destroyed, since the renderer's thread may outlive `main`.
-  static AtlasPatcher& patcher = *new AtlasPatcher(GameAtlases(), ExecutableDir() / "glyphs");
+  static AtlasPatcher& patcher = *new AtlasPatcher(KnownAtlases(), ExecutableDir() / "glyphs");
   return patcher;
 }
 
