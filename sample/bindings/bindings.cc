@@ -30,6 +30,12 @@ constexpr std::span<const uint16_t> PressesForItem(size_t item) {
 constexpr std::span<const uint16_t> kPauseActions[] = {PressesForItem(0), PressesForItem(1),
                                                        PressesForItem(2), PressesForItem(3)};
 
+// The title's own prompts, laid out as the game's "menu_common" atlas (bake_scene's PaintPrompts).
+// The hash is that of the baked picture, which a test of the title checks.
+constexpr varnok::Atlas kPromptAtlases[] = {
+    {"sample_prompts", 256, 128, 0x2A291287203F35F5, varnok::kMenuCommonButtons},
+};
+
 constexpr varnok::GameBindings kBindings{
     .menu = {.send_command = sub_826B6628,
              .call_path = sub_82700010,
@@ -45,6 +51,7 @@ constexpr varnok::GameBindings kBindings{
              .vehicle_camera_pose = {0x00},
              .followed_object = {0x40},
              .object_position = {0x00}},
+    .hud = {.prompt_atlases = kPromptAtlases},
 };
 
 [[gnu::constructor]] void InstallBindings() { varnok::g_game_bindings = &kBindings; }

@@ -19,6 +19,7 @@ enum class TextureId {
   kFont,
   kCrosshair,
   kHalo,
+  kPrompts,  // Words of alpha, red, green and blue; see PaintPrompts.
   // For the test scenes.
   kLattice,  // Opaque bars with holes between them.
   kCube,     // A colour for each face.

@@ -52,9 +52,27 @@ void DrawSupplies(const Hud& hud) {
   FillBox({kBox.x + 12, kBox.y + 46, kBarWidth * Saturate(hud.health), 6}, 0x8FE06AFF);
 }
 
+// Pictures of the prompts atlas, in its texels: the face buttons where PaintPrompts put them, which
+// is where the program looks for them in an atlas of that size.
+void DrawPrompts() {
+  constexpr float kAtlasWidth = 256, kAtlasHeight = 128, kSize = 34, kPitch = 44;
+  constexpr Box kFaceButtons[] = {
+      {86, 54, 26, 26}, {86, 28, 26, 26}, {90, 0, 26, 26}, {0, 88, 26, 26}};
+  constexpr uint32_t kCount = sizeof kFaceButtons / sizeof kFaceButtons[0];
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const Box& part = kFaceButtons[i];
+    const float x = kScreenWidth / 2 + (i - (kCount - 1) / 2.0f) * kPitch;
+    DrawPicture(*gpu.texture(TextureId::kPrompts),
+                Around(x, kScreenHeight - kMargin - kSize / 2, kSize),
+                {part.x / kAtlasWidth, part.y / kAtlasHeight, part.width / kAtlasWidth,
+                 part.height / kAtlasHeight});
+  }
+}
+
 }  // namespace
 
 void DrawHud(const World& world) {
+  DrawPrompts();
   DrawMinimap(world);
   DrawCapturePoints(world);
   DrawSupplies(world.hud);

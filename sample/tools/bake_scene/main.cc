@@ -79,6 +79,8 @@ void AddPictures(PackWriter& pack, const Image& font) {
               {.format = k_8, .swizzle = MakeTextureSwizzle(k1, k1, k1, kX), .lod_bias = -0.5f},
               font);
   AddWithMips(pack, TextureId::kCrosshair, {}, PaintCrosshair());
+  AddPicture(pack, TextureId::kPrompts, {.swizzle = MakeTextureSwizzle(kZ, kY, kX, kW)},
+             PaintPrompts());
   AddPicture(pack, TextureId::kHalo, {.format = k_8, .swizzle = MakeTextureSwizzle(kX, kX, kX, kX)},
              PaintHalo());
 

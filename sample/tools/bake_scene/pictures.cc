@@ -3,6 +3,7 @@
 #include <stb/stb_truetype.h>
 
 #include "sample/maths/noise.h"
+#include "varnok/input/hud/atlas_table.h"
 
 namespace sample {
 namespace {
@@ -76,6 +77,23 @@ Image PaintLattice() {
   return PaintSquare(64, [](float u, float v) {
     const bool is_hole = Abs(u - 0.5f) < 0.25f && Abs(v - 0.5f) < 0.25f;
     return Vec4{0, 1, 0, is_hole ? 0.0f : 1.0f};
+  });
+}
+
+Image PaintPrompts() {
+  constexpr uint32_t kWidth = 256, kHeight = 128;
+  return Image::Paint(kWidth, kHeight, [](uint32_t x, uint32_t y) {
+    for (const varnok::AtlasButton& button : varnok::kMenuCommonButtons) {
+      const float u = (x + 0.5f - button.x) / button.width - 0.5f;
+      const float v = (y + 0.5f - button.y) / button.height - 0.5f;
+      if (Abs(u) >= 0.5f || Abs(v) >= 0.5f) continue;
+      // A rounded square with a pale rim and a darker face.
+      const float edge = Length({Max(Abs(u) - 0.22f, 0.0f), Max(Abs(v) - 0.22f, 0.0f), 0}) - 0.24f;
+      const float cover = SmoothStep(0.03f, -0.03f, edge);
+      const Vec3 face = edge > -0.07f ? Rgb(0xD8DEE6) : Rgb(0x46505C);
+      return Vec4{face.z, face.y, face.x, cover};
+    }
+    return Vec4{};
   });
 }
 

@@ -18,6 +18,10 @@ Image ToSignedBytes(const Image& image);
 Image PaintCrosshair();
 Image PaintHalo();
 Image PaintLattice();
+// The title's own button prompts, where the program looks for them: a grey key in each rectangle of
+// the prompts in `kMenuCommonButtons`, on nothing. Blue is in x and red in z, so that the words are
+// alpha, red, green and blue from the top byte down, as the program reads prompt atlases.
+Image PaintPrompts();
 // Red, green, blue, yellow, magenta and cyan in turn.
 Image PaintSwatch(uint32_t number, uint32_t size);
 

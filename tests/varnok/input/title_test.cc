@@ -4,12 +4,18 @@
 #include <cstdio>
 #include <numbers>
 
+#include "qor/base/byte_order.h"
+#include "qor/base/file.h"
+#include "qor/graphics/guest/fetch_constants.h"
+#include "sample/scene_pack/scene_pack.h"
+#include "tests/support/paths.h"
 #include "tests/support/title/title_run.h"
 #include "tests/support/wait.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/guest/menu_driver.h"
 #include "varnok/input/deploy/deploy_screen.h"
 #include "varnok/input/deploy/spawn_mouse.h"
+#include "varnok/input/hud/atlas_patch.h"
 #include "varnok/input/look/mouse_look.h"
 #include "varnok/input/map/capture_points.h"
 #include "varnok/input/map/map_players.h"
@@ -115,6 +121,57 @@ INSTANTIATE_TEST_SUITE_P(, TitleSeat,
                                          SeatCase{"gunner", SeatKind::kGunner},
                                          SeatCase{"pilot", SeatKind::kPlanePilot},
                                          SeatCase{"bombardier", SeatKind::kBombers}));
+
+// The title's prompt atlas as it lies in its scene file, which the title loads into guest memory as
+// it is.
+struct BakedPrompts {
+  qor::graphics::xenos::yu_gpu_texture_fetch_t fetch;
+  std::span<const uint8_t> texels;
+};
+
+BakedPrompts FindBakedPrompts(const std::vector<uint8_t>& pack) {
+  using Fetch = qor::graphics::xenos::yu_gpu_texture_fetch_t;
+  const size_t at =
+      offsetof(sample::PackIndex, textures[static_cast<size_t>(sample::TextureId::kPrompts)]);
+  std::array<uint32_t, 6> words;
+  for (size_t i = 0; i < words.size(); ++i) words[i] = qor::LoadBE<uint32_t>(&pack[at + 4 * i]);
+  const Fetch fetch = std::bit_cast<Fetch>(words);
+  const size_t offset = size_t{fetch.base_address} << qor::graphics::xenos::kTexturePageSizeLog2;
+  return {fetch, std::span(pack).subspan(offset)};
+}
+
+TEST(TitlePrompts, TheBakedAtlasIsOneThatTheProgramRedraws) {
+  const auto pack = qor::ReadFile(std::filesystem::path(test::BinaryDir()) / "../game/scene.bin");
+  ASSERT_TRUE(pack);
+  const auto [fetch, texels] = FindBakedPrompts(*pack);
+  const uint32_t width = fetch.size_2d().width + 1, height = fetch.size_2d().height + 1;
+  // What the renderer hands to the patcher: one tiled 8_8_8_8 level.
+  ASSERT_EQ(fetch.format, qor::graphics::xenos::TextureFormat::k_8_8_8_8);
+  ASSERT_TRUE(fetch.tiled);
+  ASSERT_EQ(fetch.mip_max_level, 0u);
+  ASSERT_GE(texels.size(), size_t{width} * height * 4);
+
+  const uint64_t hash = Fnv1a64(texels.data(), size_t{width} * height * 4);
+  const auto known = std::ranges::find_if(KnownAtlases(), [&](const Atlas& atlas) {
+    return atlas.width == width && atlas.height == height && atlas.hash == hash;
+  });
+  ASSERT_NE(known, KnownAtlases().end()) << std::hex << hash;
+  EXPECT_EQ(known->name, "sample_prompts");
+
+  // Read as the patcher reads the game's atlases, the faces are the grey that the title painted,
+  // and what lies between the prompts is empty.
+  const std::vector<uint8_t> rgba = UntileArgb(texels.data(), width, height);
+  const auto texel = [&](int x, int y) {
+    const uint8_t* at = &rgba[(size_t{width} * y + x) * 4];
+    return std::array{at[0], at[1], at[2], at[3]};
+  };
+  for (const AtlasButton& button : known->buttons) {
+    SCOPED_TRACE(button.name);
+    EXPECT_THAT(texel(button.x + button.width / 2, button.y + button.height / 2),
+                testing::ElementsAre(0x46, 0x50, 0x5C, 255));
+  }
+  EXPECT_THAT(texel(200, 100), testing::ElementsAre(0, 0, 0, 0));
+}
 
 }  // namespace
 }  // namespace varnok
