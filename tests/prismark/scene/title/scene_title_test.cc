@@ -39,7 +39,13 @@ TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants
   TitleWindow run(Renderer::kNative, kScene,
                   std::string(kNoLighting) + "cvar.native_grass = true\n");
   ASSERT_TRUE(run.program().WaitFor("plant pictures from the game"));
-  const Picture with = Shown(run, "grass_on");
+  // The scene comes after a few frames, and its tufts fade in over a time, which is more or fewer
+  // frames as the machine is busy: wait for the scene's sky with grown ground.
+  const Picture with = run.WaitForPicture("grass_on", [&](const Picture& picture) {
+    return ShareThatDiffers(without, picture, 0, 0.15) < 0.002 &&
+           ShareThatDiffers(without, picture, 0.8, 1) > 0.2 &&
+           ShareThatDiffers(without, picture, 0.55, 0.65) > 0.05;
+  });
 
   const std::string output = run.program().output();
   EXPECT_THAT(output, HasSubstr("grass prototype: depth partition 1: "));
