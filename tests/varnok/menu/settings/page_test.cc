@@ -4,6 +4,7 @@
 #include "tests/varnok/menu/settings/settings_test.h"
 #include "varnok/menu/core/game_items.h"
 #include "varnok/menu/home/home.h"
+#include "varnok/menu/settings/body/body.h"
 #include "varnok/settings/upscaler.h"
 
 namespace varnok::menu {
@@ -281,6 +282,32 @@ TEST(Passing, FollowsTheGameScreensBeneathAPassedRow) {
   reopen = {.item = 0};
   Passing(reopen, kPadStart);
   EXPECT_EQ(reopen.item, -1);
+}
+
+}  // namespace
+}  // namespace varnok::menu
+
+namespace varnok::menu {
+namespace {
+
+TEST_F(SettingsTest, ADraggedSliderWritesWholeStepsAndOnlyWhenTheyChange) {
+  Open(kTabDisplay, "cvar.vn_gamma = 0.5\n");
+  const SettingRows rows = Rows(kTabDisplay);
+  const auto gamma = std::ranges::find(rows, "Gamma", &SettingRow::label) - rows.begin();
+  const Rect track = *PlaceRows(rows, {{288, 173}, {907, 640}}, 1)[gamma].SliderTrack();
+  const auto at = [&](float share) { return track.min.x + track.width() * share; };
+  ui.MoveMouse(at(0.5f), track.min.y);
+  ui.SetDown(Key::kMouseLeft, true);
+  EXPECT_EQ(Saved("cvar.vn_gamma"), "1");
+  ui.MoveMouse(at(0.51f), track.min.y);
+  ui.MoveMouse(at(0.52f), track.min.y);
+  EXPECT_EQ(log.Count("VN settings: DISPLAY / Gamma -> "), 1) << "within a step nothing changes";
+  ui.MoveMouse(at(0.93f), track.min.y);
+  EXPECT_EQ(Saved("cvar.vn_gamma"), "1.45");
+  ui.SetDown(Key::kMouseLeft, false);
+  ui.MoveMouse(at(0.1f), track.min.y);
+  EXPECT_EQ(Saved("cvar.vn_gamma"), "1.45") << "the drag ends with the button";
+  EXPECT_EQ(log.Count("(mouse)"), 2);
 }
 
 }  // namespace
