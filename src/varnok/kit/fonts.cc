@@ -14,28 +14,26 @@ namespace fs = std::filesystem;
 
 constexpr float kHeadingSize = 64;
 constexpr float kCaptionSize = 26;
-constexpr char kWideCoverageFile[] = "DejaVuSans.ttf";
+// The characters that a font lacks (the cross of the direction pad, say) come from this one.
+constexpr char kWideCoverageFile[] = "truetype/dejavu/DejaVuSans.ttf";
 
 struct Candidate {
   const char* file;
   const char* name;
   bool in_system_folder = false;
   float width = 1;
-  float drop = 0;
 };
 
-// In the order of preference. The last of each list is the one that ships with the program.
+// In the order of preference; when none is there, the menu's own fonts stand in.
 constexpr Candidate kHeadingFonts[] = {
     {"BigShouldersStencilDisplay-Black.ttf", "Big Shoulders Stencil Display"},
     {"BigShouldersStencilDisplay-ExtraBold.ttf", "Big Shoulders Stencil Display"},
     {"BigShouldersStencilDisplay-Bold.ttf", "Big Shoulders Stencil Display"},
     {"STENCIL.TTF", "Windows' Stencil, narrowed", /*in_system_folder=*/true, /*width=*/0.74f},
-    {.file = "BebasNeue-Bold.otf", .name = "Bebas Neue", .drop = 0.08f},
 };
 constexpr Candidate kCaptionFonts[] = {
     {"SpecialElite-Regular.ttf", "Special Elite"},
     {"courbd.ttf", "Courier New Bold", /*in_system_folder=*/true},
-    {"CourierPrime-Bold.otf", "Courier Prime"},
 };
 
 struct Choice {
@@ -51,7 +49,7 @@ Choice LoadFirst(ImFontAtlas* atlas, const fs::path& program_dir,
   for (const Candidate& candidate : candidates) {
     ImFont* font = candidate.in_system_folder
                        ? AddFontFile(atlas, fs::path(kSystemFontsDir) / candidate.file, size)
-                       : AddOwnFont(atlas, program_dir, candidate.file, size, candidate.drop);
+                       : AddOwnFont(atlas, program_dir, candidate.file, size);
     if (font) return {font, candidate.name, candidate.width};
   }
   return otherwise;
@@ -71,15 +69,17 @@ ImFont* Add(ImFontAtlas* atlas, const fs::path& file, float size, float drop, bo
 const Fonts* GetFonts() { return &g_fonts; }
 
 ImFont* AddFontFile(ImFontAtlas* atlas, const fs::path& file, float size, float drop) {
-  return Add(atlas, file, size, drop, /*merge=*/false);
+  ImFont* font = Add(atlas, file, size, drop, /*merge=*/false);
+  const fs::path coverage = fs::path(kSystemFontsDir) / kWideCoverageFile;
+  if (font && file.filename() != coverage.filename()) {
+    Add(atlas, coverage, size, drop, /*merge=*/true);
+  }
+  return font;
 }
 
 ImFont* AddOwnFont(ImFontAtlas* atlas, const fs::path& program_dir, const char* name, float size,
                    float drop) {
-  const fs::path folder = program_dir / "fonts";
-  ImFont* font = AddFontFile(atlas, folder / name, size, drop);
-  if (font) Add(atlas, folder / kWideCoverageFile, size, drop, /*merge=*/true);
-  return font;
+  return AddFontFile(atlas, program_dir / "fonts" / name, size, drop);
 }
 
 float DropOf(const ImFont* font) {

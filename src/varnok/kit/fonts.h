@@ -27,11 +27,11 @@ const Fonts* GetFonts();
 void LoadFonts(ImFontAtlas* atlas, const std::filesystem::path& program_dir, ImFont* plain,
                ImFont* bold);
 
-// Null when the file is missing. `drop` moves the letters down by that share of their size.
+// Null when the file is missing. `drop` moves the letters down by that share of their size. The
+// characters that the file lacks come from the system's DejaVu Sans, when it is there.
 ImFont* AddFontFile(ImFontAtlas* atlas, const std::filesystem::path& file, float size,
                     float drop = 0);
-// The same for a file in the program's own fonts folder. The characters that it lacks come from the
-// font of wide coverage that ships there.
+// The same for a file in the program's own fonts folder.
 ImFont* AddOwnFont(ImFontAtlas* atlas, const std::filesystem::path& program_dir, const char* name,
                    float size, float drop = 0);
 // What the font was added with.

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/dialog_harness.h"
@@ -264,6 +265,65 @@ TEST_F(Kit, AButtonPictureFallsThroughArtFilesAndShapes) {
     EXPECT_FLOAT_EQ(Glyph(nullptr, Style::SteamDeck, Button::A, "", {}, kHeight), kHeight);
   };
   ui_.RunFor(2100ms);
+}
+
+TEST(KitFonts, FollowTheirSearchOrdersAndFallBackToTheMenusOwn) {
+  // Any font file stands in for the named ones; the stand-ins of other builds are not looked for.
+  const std::filesystem::path some_font =
+      std::filesystem::path(kSystemFontsDir) / "truetype/dejavu/DejaVuSans-Bold.ttf";
+  struct Case {
+    std::vector<std::string> files;
+    bool own_heading, own_caption;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {{}, false, false, "VN launcher fonts: headings Oswald Bold, captions Oswald"},
+      {{"BebasNeue-Bold.otf", "CourierPrime-Bold.otf", "RobotoCondensed-Bold.ttf"},
+       false,
+       false,
+       "VN launcher fonts: headings Oswald Bold, captions Oswald"},
+      {{"BigShouldersStencilDisplay-Bold.ttf", "SpecialElite-Regular.ttf"},
+       true,
+       true,
+       "VN launcher fonts: headings Big Shoulders Stencil Display, captions Special Elite"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    test::TempDir program;
+    for (const std::string& file : c.files) {
+      std::filesystem::create_directories(program / "fonts");
+      std::filesystem::copy_file(some_font, program / "fonts" / file);
+    }
+    ImFont *plain = nullptr, *bold = nullptr;
+    test::LogCapture log;
+    test::DialogHarness ui{640, 360, [&](ImFontAtlas* atlas) {
+                             plain = AddFontFile(atlas, some_font, 20);
+                             bold = AddFontFile(atlas, some_font, 30);
+                             LoadFonts(atlas, program.path(), plain, bold);
+                           }};
+    const Fonts& fonts = *GetFonts();
+    EXPECT_EQ(fonts.plain, plain);
+    EXPECT_EQ(fonts.bold, bold);
+    EXPECT_EQ(fonts.heading != bold, c.own_heading);
+    EXPECT_EQ(fonts.caption != plain, c.own_caption);
+    EXPECT_EQ(fonts.heading_width, 1);
+    EXPECT_TRUE(log.Has(c.line));
+  }
+}
+
+TEST(KitFonts, TakeTheCharactersThatTheyLackFromDejaVuSans) {
+  // Liberation Sans, the plain family here, has no cross for the direction pad's key cap.
+  const std::filesystem::path liberation =
+      std::filesystem::path(kSystemFontsDir) / "truetype/liberation2/LiberationSans-Bold.ttf";
+  constexpr ImWchar kCross = 0x271A;
+  bool alone_has_it = true, added_has_it = false;
+  test::DialogHarness ui{
+      640, 360, [&](ImFontAtlas* atlas) {
+        alone_has_it = atlas->AddFontFromFileTTF(liberation.c_str(), 20)->IsGlyphInFont(kCross);
+        added_has_it = AddFontFile(atlas, liberation, 20)->IsGlyphInFont(kCross);
+      }};
+  EXPECT_FALSE(alone_has_it);
+  EXPECT_TRUE(added_has_it);
 }
 
 TEST(ButtonStyles, FollowTheSettingExactly) {

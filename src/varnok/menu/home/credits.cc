@@ -19,7 +19,7 @@ struct CreditLine {
   std::string_view text;
 };
 
-std::array<CreditLine, 17> CreditLines() {
+std::array<CreditLine, 15> CreditLines() {
   const MakerConfig& maker = Maker();
   return {{
       {LineKind::kHeading, "VARNOK OSTREL"},
@@ -43,10 +43,7 @@ std::array<CreditLine, 17> CreditLines() {
        "SDL3, Dear ImGui, Vulkan Memory Allocator, glslang, SPIRV-Tools, SPIRV-Cross"},
       {LineKind::kPlain, "FFmpeg, xxHash, zlib, stb, spdlog, fmt, toml++"},
       {LineKind::kPlain,
-       "Bebas Neue, Courier Prime, Roboto Condensed and DejaVu Sans fonts, each under its own "
-       "licence"},
-      {LineKind::kGap, ""},
-      {LineKind::kPlain, "The fonts' licences are in the folder 'fonts' next to the program."},
+       "the lettering is your system's own: Liberation Sans, Noto Sans, Open Sans or DejaVu Sans"},
   }};
 }
 

@@ -25,14 +25,17 @@ constexpr Family kFamilies[] = {
     {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"},
 };
 
-// The pages are laid out for Oswald, whose letters stand low in their line. A font that stands in
-// for it is moved down by this share of its size.
+// The pages are laid out for Oswald, whose medium letters stand low in their line. Without its
+// files the plain family stands in: its bold as it is, and its regular in place of Oswald-Medium
+// moved down by this share of its size.
 constexpr float kStandInDrop = 0.15f;
 
 struct PlainFonts {
   ImFont* plain = nullptr;
   ImFont* plain_small = nullptr;
   ImFont* plain_bold = nullptr;
+  // Empty when no family was found.
+  fs::path regular_file;
 };
 
 // The first path of each file name.
@@ -55,7 +58,7 @@ PlainFonts LoadPlainFamily(ImFontAtlas* atlas, const fs::path& folder) {
     const fs::path& bold = files.contains(family.bold) ? files.at(family.bold) : regular;
     QOR_LOG_INFO("VN menu fonts: plain lettering from {} and {}", regular.native(), bold.native());
     return {kit::AddFontFile(atlas, regular, 32), kit::AddFontFile(atlas, regular, 22),
-            kit::AddFontFile(atlas, bold, 32)};
+            kit::AddFontFile(atlas, bold, 32), regular};
   }
   QOR_LOG_INFO("VN menu fonts: no plain font under {}: Oswald instead", folder.native());
   return {};
@@ -77,12 +80,8 @@ void LoadMenuFonts(ImFontAtlas* atlas, const fs::path& program_dir,
   ImFont* oswald_medium = kit::AddOwnFont(atlas, program_dir, "Oswald-Medium.ttf", 30);
   QOR_LOG_INFO("VN menu fonts: Oswald from {} ({})", (program_dir / "fonts").native(),
                oswald_bold ? "loaded" : "not there");
-  if (!oswald_bold) {
-    oswald_bold = kit::AddOwnFont(atlas, program_dir, "RobotoCondensed-Bold.ttf", 44, kStandInDrop);
-  }
-  if (!oswald_medium) {
-    oswald_medium =
-        kit::AddOwnFont(atlas, program_dir, "RobotoCondensed-Medium.ttf", 30, kStandInDrop);
+  if (!oswald_medium && !system.regular_file.empty()) {
+    oswald_medium = kit::AddFontFile(atlas, system.regular_file, 22, kStandInDrop);
   }
 
   PublishMenuFonts(FirstOf(atlas, {system.plain, oswald_medium, oswald_bold}),
