@@ -46,18 +46,32 @@ Aim AimOf(const TitleRun& title) {
   return aim;
 }
 
+// Moves of one axis each, the vertical one with x = 0, as a desktop tool sends them.
 TEST(TitleLook, AHundredCountsTurnTheSoldierBySixPointSixDegrees) {
   const TitleRun title("skip_menus");
   ASSERT_TRUE(title.WaitFor("screen match"));
   ASSERT_TRUE(WaitFrames(10));
   ASSERT_TRUE(WaitUntil(LocalOnFoot));
-  const Aim before = AimOf(title);
-  NoteMouseMove(100, 0);
-  ASSERT_TRUE(WaitFrames(6));
-  const Aim after = AimOf(title);
-  // The title reports thousandths.
-  EXPECT_NEAR(std::remainder(after.yaw - before.yaw, 2 * std::numbers::pi), kTurn100, 0.0011);
-  EXPECT_EQ(after.pitch, before.pitch);
+  const struct {
+    double x, y;
+    double yaw, pitch;
+  } kMoves[] = {
+      {100, 0, kTurn100, 0},
+      // Down looks down.
+      {0, 100, 0, -kTurn100},
+      {300, 0, 3 * kTurn100, 0},
+      {0, -100, 0, kTurn100},
+  };
+  for (const auto& move : kMoves) {
+    SCOPED_TRACE(testing::Message() << move.x << ", " << move.y);
+    const Aim before = AimOf(title);
+    NoteMouseMove(move.x, move.y);
+    ASSERT_TRUE(WaitFrames(6));
+    const Aim after = AimOf(title);
+    // The title reports thousandths.
+    EXPECT_NEAR(std::remainder(after.yaw - before.yaw, 2 * std::numbers::pi), move.yaw, 0.0011);
+    EXPECT_NEAR(after.pitch - before.pitch, move.pitch, 0.0011);
+  }
 }
 
 TEST(TitleDeploy, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
