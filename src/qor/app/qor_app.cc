@@ -144,7 +144,9 @@ QorApp::Failure QorApp::SetUpPresentation() {
   OnPreSetup(*config_);
 
   system::LoadedGpuPlugin plugin = system::LoadGpuPlugin(config_->gpu_plugin, GpuBackend());
-  if (!plugin.graphics) return plugin.error;
+  if (!plugin.graphics) {
+    return plugin.error + "\nInstall the program again, so that its GPU plug-in lies beside it.";
+  }
   config_->graphics = std::move(plugin.graphics);
 
   const LastError last_error;

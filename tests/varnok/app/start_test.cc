@@ -68,7 +68,7 @@ TEST(Start, EachFailedStepSaysWhatIsWrong) {
       {[](const Installation&) {}, "--no-server", "VK_ICD_FILENAMES=/none",
        "could not start: the window and its presentation could not be set up", "Vulkan driver"},
       {[](const Installation& i) { qor::RemoveFile(i / "bin/libqorgpu-vnnative.so"); }, "--server",
-       "A=", "the window and its presentation could not be set up", "libqorgpu-vnnative.so"},
+       "A=", "the window and its presentation could not be set up", "Install the program again"},
       {[](const Installation& i) {
          i.Replace("game/default.xex", i.Read("game/default.xex") + "x");
        },
