@@ -74,14 +74,15 @@ void AddExplicitAlpha(uint64_t bits, Block& block) {
 
 void AddInterpolatedAlpha(uint64_t bits, Block& block) {
   const uint32_t first = bits & 255, second = bits >> 8 & 255;
-  uint32_t palette[8] = {first, second, 0, 0, 0, 0, 0, 255};
-  if (first > second) {
-    for (uint32_t i = 1; i < 7; ++i) palette[i + 1] = ((7 - i) * first + i * second) / 7;
-  } else {
-    for (uint32_t i = 1; i < 5; ++i) palette[i + 1] = ((5 - i) * first + i * second) / 5;
-  }
+  // Both palettes are made, so that no branch depends on the data.
+  uint32_t eighths[8] = {first, second}, sixths[8] = {first, second, 0, 0, 0, 0, 0, 255};
+  for (uint32_t i = 1; i < 7; ++i) eighths[i + 1] = ((7 - i) * first + i * second) / 7;
+  for (uint32_t i = 1; i < 5; ++i) sixths[i + 1] = ((5 - i) * first + i * second) / 5;
+  const uint32_t* palette = first > second ? eighths : sixths;
+  Pixel alphas[8];
+  for (int i = 0; i < 8; ++i) alphas[i] = Pack(0, 0, 0, palette[i]);
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) block[i] |= Pack(0, 0, 0, palette[bits >> (16 + 3 * i) & 7]);
+  for (int i = 0; i < 16; ++i) block[i] |= alphas[bits >> (16 + 3 * i) & 7];
 }
 
 // Visits each element that the data holds, with its column, its row and its bytes.

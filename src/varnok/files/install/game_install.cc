@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "qor/base/bits.h"
 #include "qor/base/file.h"
 #include "qor/logging/log.h"
 #include "varnok/app/info/game_folder.h"
@@ -130,13 +131,17 @@ class Unpacker {
     return true;
   }
 
-  // Leaves `block` at the one after those read.
+  // Leaves `block` at the one after those read. Blocks that follow one another are read at once
+  // as far as the next table of hashes.
   bool ReadBlocks(const Stfs::Entry& entry, std::optional<uint32_t>& block,
                   std::span<uint8_t> bytes) const {
     while (!bytes.empty()) {
-      const size_t size = std::min(bytes.size(), Stfs::kBlockSize);
-      if (!block || package_->ReadBlock(*block, bytes.first(size)) < size) return false;
-      block = entry.consecutive ? *block + 1 : package_->NextBlock(*block);
+      if (!block) return false;
+      const uint32_t blocks = entry.consecutive ? Stfs::BlocksBeforeTable(*block) : 1;
+      const size_t size = std::min<uint64_t>(bytes.size(), uint64_t{blocks} * Stfs::kBlockSize);
+      if (package_->ReadBlock(*block, bytes.first(size)) < size) return false;
+      const uint32_t read = qor::DivRoundUp(size, Stfs::kBlockSize);
+      block = entry.consecutive ? *block + read : package_->NextBlock(*block);
       bytes = bytes.subspan(size);
     }
     return true;

@@ -126,6 +126,10 @@ size_t Stfs::ReadBlock(uint32_t block, std::span<uint8_t> buffer) const {
   return file_.ReadAt(DataOffset(block), buffer);
 }
 
+uint32_t Stfs::BlocksBeforeTable(uint32_t block) {
+  return kBlocksPerTable - block % kBlocksPerTable;
+}
+
 std::optional<uint32_t> Stfs::NextBlock(uint32_t block) const {
   std::array<uint8_t, 3> link;
   if (file_.ReadAt(HashEntryOffset(block) + kLinkInHashEntry, link) < link.size()) {

@@ -36,8 +36,11 @@ class Stfs {
 
   // In the table's order. Empty when the table is damaged or holds a name that no file may have.
   std::vector<Entry> ReadEntries() const;
-  // Fills the buffer, which is no larger than a block, as far as the package goes.
+  // Fills the buffer as far as the package goes. It may span the blocks that follow this one up to
+  // the next table of hashes, as BlocksBeforeTable counts them.
   size_t ReadBlock(uint32_t block, std::span<uint8_t> buffer) const;
+  // This block and those after it that lie one after another in the file.
+  static uint32_t BlocksBeforeTable(uint32_t block);
   // Empty when the link lies past the package's end.
   std::optional<uint32_t> NextBlock(uint32_t block) const;
 

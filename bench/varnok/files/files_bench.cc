@@ -1,0 +1,163 @@
+// Installing a package against copying its bytes, loading an archive against inflating it, and
+// decoding textures against copying their pixels.
+#include <fcntl.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+
+#include "bench/support/ratio.h"
+#include "qor/base/file.h"
+#include "sample/tools/formats/archive_writer.h"
+#include "sample/tools/formats/package_writer.h"
+#include "tests/support/temp_dir.h"
+#include "varnok/files/formats/archive.h"
+#include "varnok/files/formats/texture.h"
+#include "varnok/files/install/game_install.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kPackageFileSize = 64u << 20;
+constexpr int kPackageFiles = 4;
+constexpr size_t kArchiveSize = 32u << 20;
+constexpr uint32_t kTextureSide = 2048;
+
+sample::Bytes Noise(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  sample::Bytes bytes(size);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+// 256 MiB in four files beside the executable.
+const fs::path& Package() {
+  static const test::TempDir dir;
+  static const fs::path path = [] {
+    std::vector<sample::NamedFile> files{{"default.xex", sample::Bytes(4096, 1)}};
+    for (int i = 0; i < kPackageFiles; ++i) {
+      files.push_back({"data/file" + std::to_string(i), Noise(kPackageFileSize, i)});
+    }
+    return dir.Write("package", sample::WritePackage(files));
+  }();
+  return path;
+}
+
+void Extract(benchmark::State& state) {
+  for (auto _ : state) {
+    const test::TempDir game;
+    varnok::install::Progress progress;
+    if (!varnok::install::Extract(Package(), game.path(), progress)) state.SkipWithError("failed");
+  }
+}
+BENCHMARK(Extract)->UseRealTime()->Iterations(3);
+
+// Reads the package and writes its bytes to as many files, in pieces of the same size.
+void CopyPackage(benchmark::State& state) {
+  const auto file = qor::InputFile::Open(Package()).value();
+  std::vector<uint8_t> buffer(32 * 4096);
+  for (auto _ : state) {
+    const test::TempDir game;
+    uint64_t offset = 0;
+    for (int i = 0; i <= kPackageFiles; ++i) {
+      const qor::UniqueFd out(
+          open((game / std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+      for (uint64_t written = 0; written < file.size() / (kPackageFiles + 1);) {
+        const size_t read = file.ReadAt(offset, buffer);
+        if (read == 0 || !qor::WriteAll(out.get(), std::span(buffer).first(read))) break;
+        offset += read;
+        written += read;
+      }
+    }
+  }
+}
+BENCHMARK(CopyPackage)->UseRealTime()->Iterations(3);
+
+// Text-like bytes, which inflate at a realistic pace.
+const fs::path& ArchiveFile() {
+  static const test::TempDir dir;
+  static const fs::path path = [] {
+    sample::Bytes data(kArchiveSize);
+    std::mt19937 random(3);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = "abcdefgh  \n"[random() % 11];
+    return dir.Write("big.plbk", sample::WriteArchive({{"big", data}}));
+  }();
+  return path;
+}
+
+void LoadArchive(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(varnok::LoadArchive(ArchiveFile()));
+}
+BENCHMARK(LoadArchive)->UseRealTime();
+
+// Reads the same file and inflates both of its gzip members with zlib alone.
+void InflateArchive(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::vector<uint8_t> file = qor::ReadFile(ArchiveFile()).value();
+    std::vector<uint8_t> out(kArchiveSize + (1 << 20));
+    size_t at = 8, produced = 0;
+    while (at < file.size()) {
+      z_stream stream{};
+      inflateInit2(&stream, 16 + MAX_WBITS);
+      stream.next_in = const_cast<uint8_t*>(&file[at]);
+      stream.avail_in = file.size() - at;
+      stream.next_out = &out[produced];
+      stream.avail_out = out.size() - produced;
+      const int status = inflate(&stream, Z_FINISH);
+      at += stream.total_in;
+      produced += stream.total_out;
+      inflateEnd(&stream);
+      if (status != Z_STREAM_END) break;
+    }
+    benchmark::DoNotOptimize(produced);
+  }
+}
+BENCHMARK(InflateArchive)->UseRealTime();
+
+sample::Bytes Texture(sample::ResourceFormat format) {
+  std::mt19937 random(5);
+  std::vector<sample::Vec4> colours;
+  for (int i = 0; i < 4096; ++i) {
+    colours.push_back({(random() % 256) / 255.0f, (random() % 256) / 255.0f,
+                       (random() % 256) / 255.0f, (random() % 256) / 255.0f});
+  }
+  const auto image = sample::Image::Paint(kTextureSide, kTextureSide, [&](uint32_t x, uint32_t y) {
+    return colours[(x / 7 + y / 5 * 293) % colours.size()];
+  });
+  return sample::WriteTexture(image, format);
+}
+
+void DecodeDxt1(benchmark::State& state) {
+  const sample::Bytes texture = Texture(sample::ResourceFormat::kDxt1);
+  for (auto _ : state) benchmark::DoNotOptimize(varnok::DecodeXenonTexture(texture));
+}
+BENCHMARK(DecodeDxt1);
+
+void DecodeDxt5(benchmark::State& state) {
+  const sample::Bytes texture = Texture(sample::ResourceFormat::kDxt5);
+  for (auto _ : state) benchmark::DoNotOptimize(varnok::DecodeXenonTexture(texture));
+}
+BENCHMARK(DecodeDxt5);
+
+// A fresh output of the decoded size, filled by one copy.
+void CopyPixels(benchmark::State& state) {
+  const std::vector<uint8_t> pixels(size_t{4} * kTextureSide * kTextureSide, 7);
+  for (auto _ : state) {
+    std::vector<uint8_t> out(pixels.size());
+    std::memcpy(out.data(), pixels.data(), pixels.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(CopyPixels);
+
+const bench::Ratio kExtract("installing a 256 MiB package against copying its bytes", "Extract",
+                            "CopyPackage", 2);
+const bench::Ratio kLoad("loading a 32 MiB archive against inflating it with zlib", "LoadArchive",
+                         "InflateArchive", 1.3);
+const bench::Ratio kDxt1("decoding a 2048 x 2048 DXT1 texture against copying its pixels",
+                         "DecodeDxt1", "CopyPixels", 12);
+const bench::Ratio kDxt5("decoding a 2048 x 2048 DXT5 texture against copying its pixels",
+                         "DecodeDxt5", "CopyPixels", 12);
+
+}  // namespace
