@@ -198,7 +198,7 @@ void DrawPath::EndFrame() {
 }
 
 void DrawPath::ReleaseBindings() {
-  last_binding_ = nullptr;
+  ForgetBindings();
   if (pipelines_->set_count() > kMostBindingSets) {
     static qor::LogLimit once(1);
     const uint32_t dropped = pipelines_->ReleaseSets(frame(), kSurplusSetFrames);

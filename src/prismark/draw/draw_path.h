@@ -97,6 +97,10 @@ class DrawPath {
   DrawStats TakeStats();
   void EndFrame();
 
+  // Another pass has set its own resources on the context, so the next draw's binding counts as
+  // committed again, even when it is the one that the last draw committed.
+  void ForgetBindings() { last_binding_ = nullptr; }
+
   uint64_t shader_count() const { return shaders_->size(); }
   uint64_t pipeline_count() const { return pipelines_->size(); }
   uint64_t texture_loads() const { return guest_textures_->totals().loads; }

@@ -254,6 +254,16 @@ TEST_F(Draws, SkippedDrawsAreCountedAndTheFrameGoesOn) {
   EXPECT_EQ(stats.without_targets, 1);
 }
 
+TEST_F(Draws, CommitsAgainAfterAnotherPassHasUsedTheContext) {
+  Fill();
+  Fill();
+  EXPECT_EQ(EndFrame().commits, 1);
+  Fill();
+  path->ForgetBindings();
+  Fill();
+  EXPECT_EQ(EndFrame().commits, 2);
+}
+
 TEST(DrawDiagnostics, SwitchesLogAndSkipDraws) {
   const uint64_t skipped = DrawRig::Assemble("alloc colors; mov oC0, c1").hash;
   const uint64_t shown = DrawRig::Assemble("alloc colors; mov oC0, c0").hash;

@@ -62,6 +62,7 @@ class FramePresenter {
   void ShowPendingFrame(const gfx::Texture& image);
   void FinishPresent();
   void FinishHiddenFrame();
+  void ForgetDrawBindings();
 
   RenderContext& render_;
   DisplayGamma gamma_;
