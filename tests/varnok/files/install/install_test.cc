@@ -156,6 +156,36 @@ TEST(Install, ADamagedPackageGetsItsMessageAndWritesNothingOutsideItsFolder) {
   }
 }
 
+TEST(Install, NoDamageToTheTablesWritesOutsideTheGameFolder) {
+  const sample::Bytes whole = SmallPackage();
+  test::TempDir root;
+  const fs::path game = root / "game";
+  // The first table of hashes, and the three records of the file table.
+  std::vector<size_t> places;
+  for (size_t at = kFirstTable; at < kFirstTable + 24 * 4; ++at) places.push_back(at);
+  for (size_t at = kFirstTable + kBlock; at < kFirstTable + kBlock + 3 * 64; ++at) {
+    places.push_back(at);
+  }
+  for (const size_t at : places) {
+    for (const uint8_t flip : {0x01, 0x2E, 0x80, 0xFF}) {
+      sample::Bytes damaged = whole;
+      damaged[at] ^= flip;
+      fs::remove_all(game);
+      fs::create_directories(game);
+      const Outcome outcome = Install(damaged, game);
+      for (const auto& [name, bytes] : Tree(root.path())) {
+        ASSERT_THAT(name, ::testing::StartsWith("game/")) << at << " " << int{flip};
+        ASSERT_THAT(name, ::testing::Not(::testing::EndsWith(".tmp"))) << at;
+      }
+      if (outcome.installed) {
+        EXPECT_TRUE(Installed(game)) << at;
+      } else {
+        EXPECT_FALSE(Installed(game)) << at << " " << outcome.message;
+      }
+    }
+  }
+}
+
 TEST(Install, APackageWithoutTheExecutableWritesNothing) {
   for (const char* name : {"readme.txt", "data/default.xex"}) {
     test::TempDir game;

@@ -7,6 +7,7 @@
 #include "sample/tools/formats/terrain_writer.h"
 #include "tests/support/temp_dir.h"
 #include "varnok/files/level/level_watcher.h"
+#include "varnok/files/level/terrain_map.h"
 
 namespace varnok {
 namespace {
@@ -122,6 +123,24 @@ TEST_F(LevelTest, OnlyANamedLevelsTerrainCountsAndOnlyOnce) {
     EXPECT_FALSE(BeginLevelChange(path)) << path;
   }
   EXPECT_EQ(LoadedLevelFolder(), "same");
+}
+
+TEST(TerrainMap, ACutOrDamagedMapIsRefusedOrReadWithinItsBytes) {
+  sample::Terrain terrain = Island(1);
+  const std::vector<sample::NamedFile> files = sample::WriteTerrain(terrain);
+  const sample::Bytes& whole = files[0].bytes;
+  ASSERT_TRUE(MaterialMap::Parse(whole));
+  for (size_t size = 0; size < whole.size(); size += 7) {
+    EXPECT_FALSE(MaterialMap::Parse(std::span(whole).first(size))) << size;
+  }
+  for (size_t at = 0; at < whole.size(); at += 3) {
+    sample::Bytes damaged = whole;
+    damaged[at] ^= 0xA5;
+    if (const auto map = MaterialMap::Parse(damaged)) {
+      EXPECT_EQ(map->side(), 512) << at;
+      EXPECT_LT(map->At(511, 511), 16) << at;
+    }
+  }
 }
 
 }  // namespace
