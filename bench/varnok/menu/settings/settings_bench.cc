@@ -76,7 +76,10 @@ void BuildRowsTimed(benchmark::State& state) {
   SettingsPage page(TabOf(state.range(0)), SubPageOf(state.range(0)));
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(RowsOf(*page.menu, TabOf(state.range(0))));
+    SettingRows rows = RowsOf(*page.menu, TabOf(state.range(0)));
+    benchmark::DoNotOptimize(rows.data());
+    // As the page's frame does once it is done with them.
+    RecycleRows(*page.menu, std::move(rows));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
 }

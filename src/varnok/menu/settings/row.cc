@@ -20,6 +20,33 @@ std::string SettingRow::SliderText(float at) const {
   return slider_text ? slider_text(at) : fmt::format("{:f}", at);
 }
 
+void SettingRow::Clear() {
+  group.clear();
+  label.clear();
+  help.clear();
+  choices.clear();
+  choice = 0;
+  on_choice = nullptr;
+  value_text.clear();
+  slider = false;
+  min = 0;
+  max = 1;
+  step = 1;
+  value = 0;
+  on_slide = nullptr;
+  slider_text = nullptr;
+  action = nullptr;
+  disabled = false;
+  disabled_note.clear();
+  slots.clear();
+  slot = 0;
+  capture_slot = -1;
+  on_slot = nullptr;
+  on_slot_step = nullptr;
+  restart_key.clear();
+  preview = Preview::kNone;
+}
+
 void SettingRow::LockIf(bool locked, std::string_view note) {
   if (!locked) return;
   disabled = true;
@@ -45,12 +72,46 @@ void SetGameValue(GameMenu& menu, const GameOptions& options, std::string_view v
   menu.game->GameCommand("applySettings", options.section);
 }
 
+namespace {
+
+// The rows of the last frame, waiting for the next build.
+struct SpareRows {
+  SettingRows rows;
+};
+
+}  // namespace
+
+void RecycleRows(GameMenu& menu, SettingRows rows) {
+  SettingRows& spare = menu.State<SpareRows>().rows;
+  if (rows.capacity() > spare.capacity()) spare = std::move(rows);
+}
+
+RowList::RowList(GameMenu& owner) : menu(owner), rows_(std::move(owner.State<SpareRows>().rows)) {
+  rows_.reserve(kMostRows);
+}
+
+SettingRows RowList::Take() {
+  rows_.resize(used_);
+  used_ = 0;
+  return std::move(rows_);
+}
+
+SettingRow& RowList::NextRow() {
+  if (used_ < std::ssize(rows_)) {
+    SettingRow& row = rows_[used_++];
+    row.Clear();
+    return row;
+  }
+  ++used_;
+  return rows_.emplace_back();
+}
+
 SettingRow& RowList::Info(std::string_view label, std::string_view help, std::string value_text) {
-  SettingRow& row = rows_.emplace_back();
+  SettingRow& row = NextRow();
   row.group = group_;
   row.label = label;
   row.help = help;
-  row.value_text = std::move(value_text);
+  row.value_text = value_text;
   return row;
 }
 

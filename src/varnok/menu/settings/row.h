@@ -62,6 +62,9 @@ struct SettingRow {
   // The settings key of a start-time setting; the row is marked while that has changed.
   std::string restart_key;
   Preview preview = Preview::kNone;
+
+  // Back to a fresh row, keeping the room of its texts and lists for the next build.
+  void Clear();
 };
 
 using SettingRows = std::vector<SettingRow>;
@@ -102,7 +105,8 @@ class RowList {
   // No tab has more rows than that, so they are never moved while they are built.
   static constexpr size_t kMostRows = 40;
 
-  explicit RowList(GameMenu& owner) : menu(owner) { rows_.reserve(kMostRows); }
+  // Builds into the rows that the last frame gave back, when there are any.
+  explicit RowList(GameMenu& owner);
 
   void Group(std::string_view name) { group_ = name; }
 
@@ -126,8 +130,8 @@ class RowList {
                          std::string_view fallback, Options options);
   SettingRow& GameSlider(std::string_view label, std::string_view help, GameOptions game_options);
 
-  int size() const { return static_cast<int>(rows_.size()); }
-  SettingRows Take() { return std::move(rows_); }
+  int size() const { return used_; }
+  SettingRows Take();
 
   GameMenu& menu;
 
@@ -136,8 +140,15 @@ class RowList {
                        Options options, std::string_view current);
   SettingRow& SliderAt(std::string_view label, std::string_view help, Range range, double value);
 
+  SettingRow& NextRow();
+
   std::string group_;
   SettingRows rows_;
+  // The rows of `rows_` built so far; those after them are kept for their room.
+  int used_ = 0;
 };
+
+// Hands a tab's rows back for the next build once the frame is done with them.
+void RecycleRows(GameMenu& menu, SettingRows rows);
 
 }  // namespace varnok::menu

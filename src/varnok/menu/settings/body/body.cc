@@ -79,7 +79,13 @@ void SettingsBody(Frame& frame, const Rect& rows_panel, const Rect& help_panel) 
   BodyState& state = menu.State<BodyState>();
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) state.slider_drag_row = -1;
 
-  const SettingRows rows = RowsOf(menu, menu.settings_view.tab);
+  // Given back when the frame is done with them, for the next frame to build into.
+  struct FrameRows {
+    GameMenu& menu;
+    SettingRows rows;
+    ~FrameRows() { RecycleRows(menu, std::move(rows)); }
+  } frame_rows{menu, RowsOf(menu, menu.settings_view.tab)};
+  const SettingRows& rows = frame_rows.rows;
   kit::PaperArt(frame.draw, rows_panel);
   kit::PaperArt(frame.draw, help_panel);
   if (rows.empty()) return;
