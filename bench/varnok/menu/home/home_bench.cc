@@ -45,7 +45,7 @@ const bench::Ratio kRatios[] = {
     {"home page frame against a bare ImGui frame of its lettering", "HomePage", "BareFrame", 5},
     {"resident KiB gained by an idle home page over 10,000 frames", GrowthOverTenThousandFrames,
      256},
-    {"allocations in an idle home page frame", AllocationsPerIdleFrame, 200},
+    {"allocations in an idle home page frame", AllocationsPerIdleFrame, 0},
     {"vertices of the home page against the bare frame's", VerticesAgainstBare, 1.25},
 };
 

@@ -55,8 +55,8 @@ void CheckForUpdate(GameMenu& menu, std::string_view cause);
 void CheckForUpdateWhenStale(GameMenu& menu);
 // Raises the update question, for a server that needs that version.
 void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view server_name);
-// The version and the state of its update, for the foot of the pages.
-std::string UpdateNote(GameMenu& menu);
+// The version and the state of its update, for the foot of the pages. Valid until the next call.
+std::string_view UpdateNote(GameMenu& menu);
 
 // The log file that this run writes, which the report page shows.
 std::filesystem::path LogFile(const GameMenu& menu);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "qor/base/text.h"
 #include "varnok/guest/tick_rate.h"
@@ -25,18 +26,51 @@ constexpr std::array<int, 23> kMinutes{0,    10,   25,   45,   70,   100,  140, 
 constexpr int kTopRank = 23;
 constexpr std::string_view kFallbackMap = "Wake Island";
 
-std::string StatusText(const ServerInfo* server, bool online) {
-  if (!online) return "THE SERVER LIST IS NOT REACHABLE RIGHT NOW";
-  if (!server) return "NO SERVER WITH ROOM RIGHT NOW";
-  return fmt::format("{} · {} / {} PLAYERS{}", server->official ? "OFFICIAL" : "COMMUNITY",
-                     server->players, server->max_players,
-                     server->ping >= 0 ? fmt::format(" · {} MS", server->ping) : "");
+// The Quick Play card's pick and texts. The pick is kept for as long as the list it came from, and
+// the texts are formatted in each frame into the same room.
+struct QuickPlayTexts {
+  ServerList::Servers picked_from;
+  int rate = 0;
+  std::optional<ServerInfo> featured;
+  std::string status;
+  std::string map;
+  std::string line;
+};
+
+const ServerInfo* FeaturedServer(GameMenu& menu, QuickPlayTexts& texts) {
+  ServerList::Servers servers = menu.server_list.servers();
+  const int rate = TickRate();
+  if (servers != texts.picked_from || rate != texts.rate) {
+    texts.featured = QuickJoinPick(*servers, rate);
+    texts.picked_from = std::move(servers);
+    texts.rate = rate;
+  }
+  return texts.featured ? &*texts.featured : nullptr;
 }
 
-std::string ServerLine(const ServerInfo* server) {
+std::string_view StatusText(std::string& text, const ServerInfo* server, bool online) {
+  if (!online) return "THE SERVER LIST IS NOT REACHABLE RIGHT NOW";
+  if (!server) return "NO SERVER WITH ROOM RIGHT NOW";
+  text.clear();
+  const auto out = std::back_inserter(text);
+  fmt::format_to(out, "{} · {} / {} PLAYERS", server->official ? "OFFICIAL" : "COMMUNITY",
+                 server->players, server->max_players);
+  if (server->ping >= 0) fmt::format_to(out, " · {} MS", server->ping);
+  return text;
+}
+
+std::string_view ServerLine(std::string& text, const ServerInfo* server) {
   if (!server) return "Quick Play joins the busiest server with room.";
   if (server->next_map.empty()) return server->name;
-  return fmt::format("{} · next map {}", server->name, server->next_map);
+  text.clear();
+  fmt::format_to(std::back_inserter(text), "{} · next map {}", server->name, server->next_map);
+  return text;
+}
+
+std::string_view Capitals(std::string& text, std::string_view from) {
+  text.assign(from);
+  for (char& c : text) c = qor::ToUpper(c);
+  return text;
 }
 
 bool QuickPlayCard(Frame& frame, bool online) {
@@ -45,8 +79,8 @@ bool QuickPlayCard(Frame& frame, bool online) {
   const Stage& stage = frame.stage;
   const kit::Fonts& fonts = *kit::GetFonts();
   const float s = stage.scale;
-  const std::optional<ServerInfo> featured = QuickJoinPick(*menu.server_list.servers(), TickRate());
-  const ServerInfo* server = featured ? &*featured : nullptr;
+  QuickPlayTexts& texts = menu.State<QuickPlayTexts>();
+  const ServerInfo* server = FeaturedServer(menu, texts);
   const std::string_view map = server ? std::string_view(server->map) : kFallbackMap;
 
   const Rect card = stage.Box(427, 93, 1232, 380);
@@ -60,10 +94,11 @@ bool QuickPlayCard(Frame& frame, bool online) {
 
   kit::PaperArt(draw, stage.Box(427, 270, 1232, 380));
   kit::Spaced(draw, fonts.caption, 11.25f * s, stage.At(447, 284), kit::kInkFaint,
-              StatusText(server, online), 2 * s);
+              StatusText(texts.status, server, online), 2 * s);
   kit::GameText(draw, kit::GameFont::HeadlineLarge, 32 * s, stage.At(447, 301), kit::kInk,
-                qor::ToUpper(map));
-  kit::Text(draw, fonts.plain, 13.75f * s, stage.At(447, 344), kit::kInkSoft, ServerLine(server));
+                Capitals(texts.map, map));
+  kit::Text(draw, fonts.plain, 13.75f * s, stage.At(447, 344), kit::kInkSoft,
+            ServerLine(texts.line, server));
   const bool pressed =
       GreenButton(frame, stage.Box(1042, 288, 1212, 328), kit::Button::A, "QUICK PLAY");
   if (!menu.notice.text.empty() && frame.now - menu.notice.at < 8) {
@@ -102,6 +137,13 @@ void RankMark(Frame& frame, int rank) {
   kit::ArtAt(frame.draw, name, centre - ImVec2(width / 2, 0), height);
 }
 
+// The service record's lines, formatted in each frame into the same room.
+struct RecordTexts {
+  std::string rank;
+  std::string time;
+  std::string next;
+};
+
 void ServiceRecord(Frame& frame) {
   GameMenu& menu = frame.menu;
   ImDrawList* draw = frame.draw;
@@ -122,19 +164,26 @@ void ServiceRecord(Frame& frame) {
               2 * s);
   kit::Text(draw, fonts.bold, 15 * s, stage.At(558, 485), kit::kInk,
             menu.settings.View("player_name", "Soldier"));
-  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 509), kit::kInkSoft,
-            fmt::format("{} · rank {} · Rifleman", kRanks[rank - 1], rank));
-  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 525), kit::kInkSoft,
-            fmt::format("{:.0f} score · {} h {:02d} min in the field", StatsScore(menu.settings),
-                        minutes / 60, minutes % 60));
+  RecordTexts& texts = menu.State<RecordTexts>();
+  texts.rank.clear();
+  fmt::format_to(std::back_inserter(texts.rank), "{} · rank {} · Rifleman", kRanks[rank - 1], rank);
+  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 509), kit::kInkSoft, texts.rank);
+  texts.time.clear();
+  fmt::format_to(std::back_inserter(texts.time), "{:.0f} score · {} h {:02d} min in the field",
+                 StatsScore(menu.settings), minutes / 60, minutes % 60);
+  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 525), kit::kInkSoft, texts.time);
 
   const RankStep step = RankProgress(rank, seconds / 60);
   const Rect bar = stage.Box(558, 549, 661, 555);
   kit::Fill(draw, bar, 0x1e1b2422);
   kit::Fill(draw, {bar.min, {bar.min.x + bar.width() * step.fraction, bar.max.y}}, kit::kGreen);
-  const std::string next =
-      rank < kTopRank ? fmt::format("{} MIN TO {}", step.minutes_left, qor::ToUpper(kRanks[rank]))
-                      : "THE TOP RANK";
+  std::string_view next = "THE TOP RANK";
+  if (rank < kTopRank) {
+    texts.next.clear();
+    fmt::format_to(std::back_inserter(texts.next), "{} MIN TO ", step.minutes_left);
+    for (const char c : kRanks[rank]) texts.next.push_back(qor::ToUpper(c));
+    next = texts.next;
+  }
   kit::Spaced(draw, fonts.caption, 8.75f * s, stage.At(558, 561), kit::kInkFaint, next, 1.5f * s);
 }
 

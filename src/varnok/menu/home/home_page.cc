@@ -65,14 +65,23 @@ std::array<RowSpan, kHomeRowCount> RowSpans() {
   return spans;
 }
 
-std::string RowNote(GameMenu& menu, int row) {
+// The Update row's note in capitals, into the room that the previous frame's left.
+std::string_view UpdateRowNote(GameMenu& menu) {
+  const std::string_view note = UpdateNote(menu);
+  std::string& row = menu.State<UpdateNoteText>().row;
+  row.assign(note);
+  for (char& c : row) c = qor::ToUpper(c);
+  return row;
+}
+
+std::string_view RowNote(GameMenu& menu, int row) {
   switch (row) {
     case kHomeUnlockables:
       return "COMING SOON";
     case kHomeHelp:
       return "TUTORIAL, CONTROLS, CREDITS";
     case kHomeUpdate:
-      return qor::ToUpper(UpdateNote(menu));
+      return UpdateRowNote(menu);
     default:
       return {};
   }
@@ -112,7 +121,7 @@ void DrawRow(Frame& frame, const Rect& box, int row, bool selected) {
                20 * s);
     note_end -= 28 * s;
   }
-  const std::string note = (selected && row == kHomeHelp) ? "" : RowNote(menu, row);
+  const std::string_view note = (selected && row == kHomeHelp) ? "" : RowNote(menu, row);
   if (note.empty()) return;
   const float width = kit::SpacedWidth(fonts.caption, 9.5f * s, note, 1.5f * s);
   kit::Spaced(draw, fonts.caption, 9.5f * s, {note_end - width, centre - 5 * s},

@@ -44,6 +44,13 @@ struct UpdateChecks {
   bool relaunch_failed = false;
 };
 
+// The update note of the foot and the Update row, formatted again in each frame into the same room.
+struct UpdateNoteText {
+  std::string text;
+  // The Update row's note, in capitals.
+  std::string row;
+};
+
 // What the what's-new pop-up shows. It is open while the menu's `popups.whats_new` is raised.
 struct WhatsNewView {
   std::vector<const ChangelogEntry*> entries;

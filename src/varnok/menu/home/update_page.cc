@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "qor/logging/log.h"
 #include "varnok/app/info/version.h"
@@ -131,28 +132,41 @@ void Leave(GameMenu& menu) { menu.page = Page::kLauncherHome; }
 
 }  // namespace
 
-std::string UpdateNote(GameMenu& menu) {
+std::string_view UpdateNote(GameMenu& menu) {
   const update::Status& status = update::Get();
   const std::string_view version = VnVersion();
+  // Made again in every frame, into a buffer that keeps its room.
+  std::string& note = menu.State<UpdateNoteText>().text;
+  note.clear();
+  const auto out = std::back_inserter(note);
   switch (status.state.load()) {
     case State::Idle:
     case State::Checking:
-      return "CHECKING · " + std::string(version);
+      fmt::format_to(out, "CHECKING · {}", version);
+      break;
     case State::Checked:
-      return (status.message() == update::kUpToDate ? "UP TO DATE · " : "NOT CHECKED · ") +
-             std::string(version);
+      fmt::format_to(out, "{} · {}",
+                     status.message() == update::kUpToDate ? "UP TO DATE" : "NOT CHECKED", version);
+      break;
     case State::Downloading: {
       const uint64_t total = status.total, done = status.downloaded;
-      return total > 0 ? fmt::format("DOWNLOADING {}%", done * 100 / total) : "DOWNLOADING";
+      if (total > 0) {
+        fmt::format_to(out, "DOWNLOADING {}%", done * 100 / total);
+      } else {
+        note = "DOWNLOADING";
+      }
+      break;
     }
     case State::Ready:
     case State::Installing:
     case State::Installed:
-      return "READY: VERSION " + status.version();
+      fmt::format_to(out, "READY: VERSION {}", status.version());
+      break;
     case State::Failed:
-      return "FAILED · A RETRIES";
+      note = "FAILED · A RETRIES";
+      break;
   }
-  return {};
+  return note;
 }
 
 void CheckForUpdate(GameMenu& menu, std::string_view cause) {

@@ -18,6 +18,15 @@ namespace {
 
 constexpr std::string_view kLocalBackend = "127.0.0.1";
 constexpr double kStatusInterval = 0.5;
+
+// Set by the restart that a LAN match asks for while the game runs.
+constexpr char kLanAtStartVariable[] = "VN_HOST_LAN_AT_START";
+
+// The restart's ask, read from the environment once for the menu rather than in every frame.
+struct LanAtStart {
+  bool read = false;
+  bool asked = false;
+};
 constexpr int kLowestPort = 1024;
 constexpr int kHighestPort = 65535;
 
@@ -57,7 +66,7 @@ bool RestartForLan(GameMenu& menu, PrivateMatchState& state) {
   QOR_LOG_INFO(
       "VN private match: a LAN match with the game already running: starting again to host it");
   SavePrivateMatchChoices(menu);
-  if (!menu.Restart({{"VN_HOST_LAN_AT_START", "1"}, {"VN_RESTARTED", "1"}})) {
+  if (!menu.Restart({{kLanAtStartVariable, "1"}, {"VN_RESTARTED", "1"}})) {
     state.message =
         "The game could not start again. Close it, start it again and host the LAN match first.";
   }
@@ -159,9 +168,15 @@ void PrivateMatchTick(GameMenu& menu) {
 }
 
 void HostLanAtStartTick(GameMenu& menu) {
-  const std::optional<std::string> asked = qor::GetNonEmptyEnv("VN_HOST_LAN_AT_START");
-  if (!asked || !asked->starts_with('1') || menu.page != Page::kLauncherHome) return;
-  qor::UnsetEnv("VN_HOST_LAN_AT_START");
+  LanAtStart& lan = menu.State<LanAtStart>();
+  if (!lan.read) {
+    const std::optional<std::string> asked = qor::GetNonEmptyEnv(kLanAtStartVariable);
+    lan.asked = asked && asked->starts_with('1');
+    lan.read = true;
+  }
+  if (!lan.asked || menu.page != Page::kLauncherHome) return;
+  lan.asked = false;
+  qor::UnsetEnv(kLanAtStartVariable);
   const bool started = GameRuns(menu);
   QOR_LOG_INFO(
       "VN private match: the LAN match asked for before the restart is hosted now (the game {})",

@@ -185,8 +185,8 @@ void RankBadge(Frame& frame, ImVec2 centre, int rank) {
 void MenuFoot(Frame& frame) {
   const Stage& stage = frame.stage;
   FootNote& foot = frame.menu.State<FootNote>();
-  if (std::string note = UpdateNote(frame.menu); note != foot.note) {
-    foot.note = std::move(note);
+  if (const std::string_view note = UpdateNote(frame.menu); note != foot.note) {
+    foot.note = note;
     foot.shown = qor::ToUpper(foot.note);
   }
   CaptionEndingAt(frame, stage.At(932, 676), 10, kit::kKhaki, foot.shown);
