@@ -136,13 +136,22 @@ SettingRow& RowList::Pick(std::string_view label, std::string_view help, Options
   return row;
 }
 
+namespace {
+
+// Marks the row of a start-time flag.
+void NoteStartFlag(SettingRow& row, std::string_view flag) {
+  if (std::ranges::find(kStartCvars, flag) != kStartCvars.end()) row.restart_key = CvarKey(flag);
+}
+
+}  // namespace
+
 SettingRow& RowList::ChoiceOf(std::string_view label, std::string_view help, std::string_view flag,
                               Options options, std::string_view current) {
   SettingRow& row = Pick(label, help, std::move(options), current,
                          [&menu = menu, flag = std::string(flag)](const std::string& value) {
                            menu.SetCvar(flag, value);
                          });
-  if (std::ranges::find(kStartCvars, flag) != kStartCvars.end()) row.restart_key = CvarKey(flag);
+  NoteStartFlag(row, flag);
   return row;
 }
 
@@ -153,10 +162,14 @@ SettingRow& RowList::Choice(std::string_view label, std::string_view help, std::
 
 SettingRow& RowList::Toggle(std::string_view label, std::string_view help, std::string_view flag,
                             std::string off_label, std::string on_label) {
-  const std::string current = menu.Cvar(flag);
-  SettingRow& row = ChoiceOf(
-      label, help, flag, {{std::move(off_label), "false"}, {std::move(on_label), "true"}}, current);
-  row.choice = IsOnText(current);
+  SettingRow& row = Info(label, help);
+  row.choices.push_back(std::move(off_label));
+  row.choices.push_back(std::move(on_label));
+  row.choice = IsOnText(menu.Cvar(flag));
+  row.on_choice = [&menu = menu, flag = std::string(flag)](int on) {
+    menu.SetCvar(flag, on ? "true" : "false");
+  };
+  NoteStartFlag(row, flag);
   return row;
 }
 
