@@ -44,6 +44,44 @@ TEST(Archive, ACutOrDamagedOneNeverGivesBytesThatAreNotThere) {
   }
 }
 
+TEST(Gunzip, PassesOverEveryOptionalHeaderField) {
+  // Flags: header check, extra field, name and comment, each written by hand around zlib's deflate.
+  const std::string script =
+      "import zlib, struct\n"
+      "data = bytes(range(256)) * 300\n"
+      "packer = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+      "raw = packer.compress(data) + packer.flush()\n"
+      "for flags in (0, 0x02, 0x04, 0x08, 0x10, 0x1E):\n"
+      "    head = bytes([0x1F, 0x8B, 8, flags, 0, 0, 0, 0, 0, 3])\n"
+      "    if flags & 0x04: head += struct.pack('<H', 5) + b'extra'\n"
+      "    if flags & 0x08: head += b'name.bin\\0'\n"
+      "    if flags & 0x10: head += b'a comment\\0'\n"
+      "    if flags & 0x02: head += b'\\0\\0'\n"
+      "    member = head + raw + struct.pack('<II', zlib.crc32(data), len(data))\n"
+      "    sys.stdout.buffer.write(struct.pack('>I', len(member)) + member)\n";
+  const std::string out = test::RunPython("import sys\n" + script);
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 300; ++i) {
+    for (int byte = 0; byte < 256; ++byte) expected.push_back(byte);
+  }
+  const std::span<const uint8_t> bytes = qor::AsBytes(out);
+  int members = 0;
+  for (size_t at = 0; at + 4 <= bytes.size(); ++members) {
+    const size_t size =
+        size_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    const std::span<const uint8_t> member = bytes.subspan(at + 4, size);
+    EXPECT_EQ(Gunzip(member), expected) << members;
+    // Damage to the compressed stream, or too little of it, never passes as the data.
+    EXPECT_NE(Gunzip(member.first(size / 2)), expected) << members;
+    at += 4 + size;
+  }
+  EXPECT_EQ(members, 6);
+  EXPECT_FALSE(Gunzip(std::vector<uint8_t>(17, 0x1F)));
+  // A method other than deflate.
+  const std::string stored = "\x1F\x8B\x07\0\0\0\0\0\0\3"s + std::string(20, 'x');
+  EXPECT_FALSE(Gunzip(qor::AsBytes(stored)));
+}
+
 // A document with the strings "a" and "b" and that node stream.
 std::string Document(const std::string& stream) {
   return "{binary}\0\0\0\x28........\0\0\0\3....\0\0\0\0\0\0\0\2a\0b\0"s + stream;
