@@ -90,9 +90,11 @@ void MakeWheelBindable(GameMenu& menu) {
   menu.SetCvar("vn_wheel_bindable", "true");
 }
 
-std::string OneLine(const SettingRow& row) {
+// Into the row's own text, whose room is kept from frame to frame.
+void WriteOneLine(SettingRow& row) {
   constexpr std::string_view kSeparators[] = {"", "   |   ", "  ", "   |   ", "  "};
-  std::string line;
+  std::string& line = row.value_text;
+  line.clear();
   for (int slot = 0; slot <= kLastSlot; ++slot) {
     const std::string_view name = row.slots[slot];
     line += kSeparators[slot];
@@ -100,7 +102,6 @@ std::string OneLine(const SettingRow& row) {
     line += slot == row.capture_slot ? "PRESS" : name.empty() ? "-" : name;
     if (slot == row.slot) line += ']';
   }
-  return line;
 }
 
 int Highlight(GameMenu& menu, int slot) {
@@ -127,7 +128,7 @@ void AddBinding(RowList& rows, const Bind& bind, const ButtonActions& actions) {
   if (menu.input.capture_flag == bind.flag) {
     row.capture_slot = menu.State<KeyCapture>().capture_key_slot + 1;
   }
-  row.value_text = OneLine(row);
+  WriteOneLine(row);
   row.on_slot = [&menu, &bind](int slot) { UseSlot(menu, bind, Highlight(menu, slot)); };
   row.action = [&menu, &bind] { UseSlot(menu, bind, menu.State<BindingCursor>().binding_slot); };
   row.on_slot_step = [&menu, &cursor](int step) { Highlight(menu, cursor.binding_slot + step); };
