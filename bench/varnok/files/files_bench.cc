@@ -10,10 +10,13 @@
 #include "qor/base/file.h"
 #include "sample/tools/formats/archive_writer.h"
 #include "sample/tools/formats/package_writer.h"
+#include "sample/tools/formats/terrain_writer.h"
 #include "tests/support/temp_dir.h"
+#include "varnok/files/art/card_paper.h"
 #include "varnok/files/formats/archive.h"
 #include "varnok/files/formats/texture.h"
 #include "varnok/files/install/game_install.h"
+#include "varnok/files/level/terrain_map.h"
 
 namespace {
 
@@ -151,6 +154,35 @@ void CopyPixels(benchmark::State& state) {
 }
 BENCHMARK(CopyPixels);
 
+void BlurPlane(benchmark::State& state) {
+  const std::vector<float> plane = [] {
+    std::vector<float> values(1024 * 1024);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i * 37 % 251);
+    return values;
+  }();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(varnok::art::BlurPlane(plane, 1024, 1024, state.range(0)));
+  }
+}
+BENCHMARK(BlurPlane)->Arg(2)->Arg(24);
+
+// Grass in stripes over the whole level, so that the map's box is all of its cells.
+varnok::Archive Terrain(uint32_t side) {
+  const sample::Terrain terrain{
+      .side = side,
+      .materials = {"Rock", "Grass"},
+      .material_at = [](uint32_t column,
+                        uint32_t row) { return (column / 40 + row / 56) % 3 != 0; },
+      .extent = static_cast<float>(side)};
+  return varnok::Archive::Parse(sample::WriteArchive(sample::WriteTerrain(terrain))).value();
+}
+
+void GrassMap(benchmark::State& state) {
+  const varnok::Archive terrain = Terrain(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(varnok::ReadLevelGrass(terrain));
+}
+BENCHMARK(GrassMap)->Arg(1024)->Arg(2048);
+
 const bench::Ratio kExtract("installing a 256 MiB package against copying its bytes", "Extract",
                             "CopyPackage", 2);
 const bench::Ratio kLoad("loading a 32 MiB archive against inflating it with zlib", "LoadArchive",
@@ -159,5 +191,10 @@ const bench::Ratio kDxt1("decoding a 2048 x 2048 DXT1 texture against copying it
                          "DecodeDxt1", "CopyPixels", 12);
 const bench::Ratio kDxt5("decoding a 2048 x 2048 DXT5 texture against copying its pixels",
                          "DecodeDxt5", "CopyPixels", 12);
+
+const bench::Ratio kBlur("blurring a plane with radius 24 against radius 2", "BlurPlane/24",
+                         "BlurPlane/2", 1.5);
+const bench::Ratio kGrass("the grass map of 2048 x 2048 cells against 1024 x 1024", "GrassMap/2048",
+                          "GrassMap/1024", 6);
 
 }  // namespace
