@@ -122,21 +122,17 @@ SettingRow& RowList::Action(std::string_view label, std::string_view help, std::
   return row;
 }
 
-SettingRow& RowList::Pick(std::string_view label, std::string_view help, Options options,
-                          std::string_view current, std::function<void(const std::string&)> apply) {
-  SettingRow& row = Info(label, help);
-  row.choices.reserve(options.size());
-  for (const Option& option : options) {
-    if (option.value == current) row.choice = static_cast<int>(row.choices.size());
-    row.choices.push_back(option.label);
-  }
-  row.on_choice = [options = std::move(options), apply = std::move(apply)](int index) {
-    apply(options[index].value);
-  };
-  return row;
-}
-
 namespace {
+
+// Shows the labels as the row's choices, on the last option whose value is `current`. The options
+// keep only their values, for the row's handler.
+void ShowOptions(SettingRow& row, RowList::Options& options, std::string_view current) {
+  row.choices.reserve(options.size());
+  for (RowList::Option& option : options) {
+    if (option.value == current) row.choice = static_cast<int>(row.choices.size());
+    row.choices.push_back(std::move(option.label));
+  }
+}
 
 // Marks the row of a start-time flag.
 void NoteStartFlag(SettingRow& row, std::string_view flag) {
@@ -145,12 +141,22 @@ void NoteStartFlag(SettingRow& row, std::string_view flag) {
 
 }  // namespace
 
+SettingRow& RowList::Pick(std::string_view label, std::string_view help, Options options,
+                          std::string_view current, std::function<void(const std::string&)> apply) {
+  SettingRow& row = Info(label, help);
+  ShowOptions(row, options, current);
+  row.on_choice = [options = std::move(options), apply = std::move(apply)](int index) {
+    apply(options[index].value);
+  };
+  return row;
+}
+
 SettingRow& RowList::ChoiceOf(std::string_view label, std::string_view help, std::string_view flag,
                               Options options, std::string_view current) {
-  SettingRow& row = Pick(label, help, std::move(options), current,
-                         [&menu = menu, flag = std::string(flag)](const std::string& value) {
-                           menu.SetCvar(flag, value);
-                         });
+  SettingRow& row = Info(label, help);
+  ShowOptions(row, options, current);
+  row.on_choice = [&menu = menu, flag = std::string(flag), options = std::move(options)](
+                      int index) { menu.SetCvar(flag, options[index].value); };
   NoteStartFlag(row, flag);
   return row;
 }
