@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "tests/support/gfx/gfx_test.h"
 
@@ -38,8 +41,96 @@ testing::Matcher<Rgba8> Near(Rgba8 expected) {
   return testing::ElementsAreArray(each);
 }
 
+using Vec3 = std::array<float, 3>;
+
+float Dot(Vec3 a, Vec3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Normal(Vec3 v) {
+  const float length = std::sqrt(Dot(v, v));
+  return {v[0] / length, v[1] / length, v[2] / length};
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// A camera at the origin with level sides; `tan_half` is the tangent of half its view across.
+struct View {
+  View(Vec3 look, float tan_half)
+      : ahead(Normal(look)),
+        right(Normal({ahead[2], 0, -ahead[0]})),
+        up(Cross(ahead, right)),
+        tan_half(tan_half) {}
+
+  // Where a direction lands in a square picture of `side` pixels, whose top left pixel is (0, 0).
+  std::array<float, 2> Pixel(Vec3 direction, uint32_t side) const {
+    const float depth = Dot(direction, ahead);
+    const float x = Dot(direction, right) / depth / tan_half;
+    const float y = Dot(direction, up) / depth / tan_half;
+    return {(x + 1) / 2 * side - 0.5f, (1 - y) / 2 * side - 0.5f};
+  }
+  Vec3 Direction(std::array<float, 2> pixel, uint32_t side) const {
+    const float x = (pixel[0] + 0.5f) / side * 2 - 1, y = 1 - (pixel[1] + 0.5f) / side * 2;
+    Vec3 direction;
+    for (int i = 0; i < 3; ++i) direction[i] = (right[i] * x + up[i] * y) * tan_half + ahead[i];
+    return direction;
+  }
+
+  Vec3 ahead, right, up;
+  float tan_half;
+};
+
+constexpr Rgba8 kClearDay{60, 110, 230, 255}, kCloudyDay{200, 200, 200, 255};
+
+// A point of light over what the sky is without its stars.
+struct Star {
+  std::array<float, 2> place;
+  int strength;
+};
+
+// The centres of the sharp peaks of `sky` over `without` that gain at least `least` in the sum of
+// the channels.
+std::vector<Star> Peaks(const Image<Rgba8>& sky, const Image<Rgba8>& without, int least) {
+  const Image<int> gain(sky.width, sky.height, [&](uint32_t x, uint32_t y) {
+    int sum = 0;
+    for (int c = 0; c < 3; ++c) sum += sky.at(x, y)[c] - without.at(x, y)[c];
+    return sum;
+  });
+  std::vector<Star> stars;
+  for (uint32_t y = 1; y + 1 < sky.height; ++y) {
+    for (uint32_t x = 1; x + 1 < sky.width; ++x) {
+      const int top = gain.at(x, y);
+      float weight = 0, sum_x = 0, sum_y = 0;
+      bool is_peak = top >= least;
+      for (uint32_t ny = y - 1; ny <= y + 1; ++ny) {
+        for (uint32_t nx = x - 1; nx <= x + 1; ++nx) {
+          const int around = gain.at(nx, ny);
+          is_peak &= around < top || (nx == x && ny == y) ||
+                     (around == top && ny * 1000 + nx > y * 1000 + x);
+          weight += around;
+          sum_x += around * static_cast<float>(nx);
+          sum_y += around * static_cast<float>(ny);
+        }
+      }
+      if (is_peak) stars.push_back({{sum_x / weight, sum_y / weight}, top});
+    }
+  }
+  return stars;
+}
+
 class NightTest : public test::GfxTest {
  protected:
+  // The sky over a day's sky of one colour.
+  Image<Rgba8> Sky(const View& view, Rgba8 day, uint32_t side, const NightSettings& settings = {}) {
+    depth_ = UploadFloats(Image<Float4>(side, side, Float4{0}), gfx::Format::R32_FLOAT);
+    NightFrame frame{.depth = depth_->shader_view(), .has_camera = true, .to_ndc = {2, -2, -1, 1}};
+    for (int row = 0; row < 3; ++row) {
+      frame.world_from_clip[row] = {view.right[row] * view.tan_half, view.up[row] * view.tan_half,
+                                    view.ahead[row]};
+    }
+    const auto color = Upload(Image<Rgba8>(side, side, day));
+    night_.Apply(device(), context(), color, color->target_view(), frame, settings);
+    return Read(color);
+  }
+
   // A camera at the origin that looks along z, 90 degrees across, at a wall 10 m away.
   NightFrame WithCamera(float wall_distance = 10) {
     depth_ = UploadFloats(Image<Float4>(kSide, kSide, Float4{0.1f / wall_distance}),
@@ -137,34 +228,53 @@ TEST_F(NightTest, AnOrangeFlashLightsTheGroundAndGreySmokeDoesNot) {
 
 // Looking at the moon, 11.4 degrees across, over a clear or a cloudy day sky.
 TEST_F(NightTest, TheMoonStandsWhereItsDirectionProjectsInAClearSky) {
-  const auto normal = [](std::array<float, 3> v) {
-    const float length = std::hypot(v[0], v[1], v[2]);
-    return std::array{v[0] / length, v[1] / length, v[2] / length};
-  };
-  const std::array<float, 3> ahead = normal({-0.55f, 0.38f, 0.74f});
-  const std::array<float, 3> right = normal({ahead[2], 0, -ahead[0]});
-  const std::array<float, 3> up{ahead[1] * right[2] - ahead[2] * right[1],
-                                ahead[2] * right[0] - ahead[0] * right[2],
-                                ahead[0] * right[1] - ahead[1] * right[0]};
-  constexpr float kTan = 0.1f;
-  NightFrame frame = WithCamera();
-  depth_ = UploadFloats(Image<Float4>(kSide, kSide, Float4{0}), gfx::Format::R32_FLOAT);
-  frame.depth = depth_->shader_view();
-  for (int row = 0; row < 3; ++row) {
-    frame.world_from_clip[row] = {right[row] * kTan, up[row] * kTan, ahead[row]};
-  }
-  const auto sky = [&](Rgba8 day) {
-    const auto color = Upload(Image<Rgba8>(kSide, kSide, day));
-    night_.Apply(device(), context(), color, color->target_view(), frame, {});
-    return Read(color.get());
-  };
-  const Image<Rgba8> clear = sky({60, 110, 230, 255}), cloudy = sky({200, 200, 200, 255});
+  const View moon({-0.55f, 0.38f, 0.74f}, /*tan_half=*/0.1f);
+  const Image<Rgba8> clear = Sky(moon, kClearDay, kSide), cloudy = Sky(moon, kCloudyDay, kSide);
   // The moon's disc is 6 pixels across, in the middle.
   EXPECT_GT(clear.at(32, 32)[0], 150);
   EXPECT_GT(clear.at(32, 32)[2], clear.at(32, 32)[0]);
   EXPECT_LT(clear.at(32, 42)[0], 60);
   EXPECT_LT(clear.at(10, 50)[0], 60);
   EXPECT_LT(cloudy.at(32, 32)[0], clear.at(32, 32)[0] - 40);
+}
+
+// 20 degrees across, away from the moon, before and after a turn of 4 degrees to the right.
+TEST_F(NightTest, TheStarsStayInTheirPlacesInTheSkyAsTheCameraTurns) {
+  constexpr uint32_t kStarSide = 128;
+  constexpr float kTan = 0.1763f, kTurn = 4 * std::numbers::pi_v<float> / 180;
+  const Vec3 look{0.6f, 0.45f, -0.66f};
+  const View before(look, kTan),
+      after({look[0] * std::cos(kTurn) - look[2] * std::sin(kTurn), look[1],
+             look[0] * std::sin(kTurn) + look[2] * std::cos(kTurn)},
+            kTan);
+  const auto stars = [&](const View& view, Rgba8 day, int least) {
+    return Peaks(Sky(view, day, kStarSide, {}), Sky(view, day, kStarSide, {.sky = 0}), least);
+  };
+  // A bright star that lands between pixels after the turn may stand out less.
+  const std::vector<Star> seen = stars(before, kClearDay, 100),
+                          turned = stars(after, kClearDay, 100),
+                          turned_faintly = stars(after, kClearDay, 40);
+  ASSERT_GE(seen.size(), 10u);
+
+  const auto near = [](const std::vector<Star>& stars, std::array<float, 2> place) {
+    return std::ranges::any_of(stars, [&](const Star& star) {
+      return std::hypot(star.place[0] - place[0], star.place[1] - place[1]) < 1.2f;
+    });
+  };
+  int still_in_view = 0, found = 0, fixed_to_screen = 0;
+  for (const Star& star : seen) {
+    fixed_to_screen += near(turned, star.place);
+    const auto place = after.Pixel(before.Direction(star.place, kStarSide), kStarSide);
+    if (std::ranges::any_of(place, [](float p) { return p < 3 || p > kStarSide - 4; })) continue;
+    ++still_in_view;
+    found += near(turned_faintly, place);
+  }
+  EXPECT_GE(still_in_view, 8);
+  EXPECT_GE(found, still_in_view * 19 / 20);
+  EXPECT_LE(fixed_to_screen, static_cast<int>(seen.size()) / 5);
+
+  // The day's clouds dim nearly all of them below the bar.
+  EXPECT_LE(stars(before, kCloudyDay, 100).size(), seen.size() / 10);
 }
 
 TEST_F(NightTest, ABulbGlowsUnlessSomethingNearerHidesIt) {
