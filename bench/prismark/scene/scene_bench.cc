@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
 #include "prismark/device/blitter.h"
 #include "prismark/scene/grass/flags.h"
@@ -19,9 +20,8 @@ namespace {
 // A 16:9 scene of a floor and blocks in rows, whose height is the case's argument, in the game's
 // depth (0.1 over the distance) and 90 degrees across.
 struct Stage {
-  explicit Stage(const benchmark::State& state)
-      : width(static_cast<uint32_t>(state.range(0)) * 16 / 9),
-        height(static_cast<uint32_t>(state.range(0))) {
+  explicit Stage(const benchmark::State& state) : Stage(static_cast<uint32_t>(state.range(0))) {}
+  explicit Stage(uint32_t lines) : width(lines * 16 / 9), height(lines) {
     blitter.Initialize(device);
     std::vector<float> depths(size_t{width} * height);
     std::vector<uint32_t> colours(depths.size());
@@ -147,6 +147,28 @@ void CopyPlantFile(benchmark::State& state) {
   }
 }
 
+// How often ten steady frames of the effect use `new` on the renderer's thread. The first frame
+// makes the targets, and the second is the first with a history, whose barriers the device
+// layer's lists first grow to hold.
+template <typename Effect>
+double SteadyAllocations() {
+  Stage stage(720);
+  Effect effect;
+  if (!effect.Initialize(stage.device)) return INFINITY;
+  typename Effect::Inputs inputs;
+  static_cast<SceneInputs&>(inputs) = stage.Inputs();
+  uint64_t allocations = 0;
+  constexpr int kWarmFrames = 2;
+  for (int frame = 0; frame < kWarmFrames + 10; ++frame) {
+    const uint64_t before = bench::AllocationCount();
+    if (!effect.Apply(stage.context, inputs)) return INFINITY;
+    if (frame >= kWarmFrames) allocations += bench::AllocationCount() - before;
+    stage.context->FinishFrame();
+    stage.context->WaitForIdle();
+  }
+  return static_cast<double>(allocations);
+}
+
 // A software driver works on threads of its own, whose time counts.
 void At720(benchmark::internal::Benchmark* timed) {
   timed->Arg(720)->Iterations(10)->MeasureProcessCPUTime();
@@ -172,6 +194,8 @@ const bench::Ratio kRatios[]{
      "IndirectLight/full/720", 4.5},
     {"the plant file's pictures and mips against a copy of the file", "LoadPlants", "CopyPlantFile",
      30},
+    {"allocations of ten steady frames of ambient occlusion", SteadyAllocations<Gtao>, 0},
+    {"allocations of ten steady frames of indirect lighting", SteadyAllocations<Ssgi>, 0},
 };
 
 }  // namespace
