@@ -10,6 +10,7 @@
 #include "bench/support/ratio.h"
 #include "prismark/device/blitter.h"
 #include "prismark/scene/grass/flags.h"
+#include "prismark/scene/grass/grass.h"
 #include "prismark/scene/grass/plants.h"
 #include "prismark/scene/gtao/gtao.h"
 #include "prismark/scene/ssgi/ssgi.h"
@@ -169,6 +170,20 @@ double SteadyAllocations() {
   return static_cast<double>(allocations);
 }
 
+// The device memory that the grass takes at its start, in MiB: its fixed buffers, and a little for
+// its constants, counters and read-backs.
+double GrassBuffers() {
+  const gfx::Ref<gfx::RenderDevice> device = gfx::RenderDevice::Create({});
+  const auto in_use = [&] {
+    const gfx::MemoryStats stats = device->GetMemoryStats();
+    return static_cast<double>(stats.device_local.used_bytes + stats.host_visible.used_bytes);
+  };
+  const double before = in_use();
+  Grass grass;
+  if (!grass.Initialize(device)) return INFINITY;
+  return (in_use() - before) / (1 << 20);
+}
+
 // A software driver works on threads of its own, whose time counts.
 void At720(benchmark::internal::Benchmark* timed) {
   timed->Arg(720)->Iterations(10)->MeasureProcessCPUTime();
@@ -194,6 +209,7 @@ const bench::Ratio kRatios[]{
      "IndirectLight/full/720", 4.5},
     {"the plant file's pictures and mips against a copy of the file", "LoadPlants", "CopyPlantFile",
      30},
+    {"MiB of device memory that the grass takes at its start", GrassBuffers, 44.01},
     {"allocations of ten steady frames of ambient occlusion", SteadyAllocations<Gtao>, 0},
     {"allocations of ten steady frames of indirect lighting", SteadyAllocations<Ssgi>, 0},
 };
