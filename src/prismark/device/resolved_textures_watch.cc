@@ -14,6 +14,9 @@ using qor::memory::kPhysicalMemorySize;
 
 // By then the allocation or release that was reported has taken its course.
 constexpr uint64_t kRecheckDelayFrames = 2;
+// Changes noted between two frames before they are merged into one. The note is taken in the
+// memory watch's fault handler, which must not allocate.
+constexpr size_t kPendingRoom = 1024;
 
 uint64_t LastAddress(const ResolvedTexture& texture) {
   return uint64_t{texture.address} + texture.covered_bytes - 1;
@@ -35,6 +38,8 @@ void ResolvedTextures::Watch(ResolveMirror* mirror) {
     mirror_->runtime_memory().UnregisterPhysicalMemoryInvalidationCallback(callback_handle_);
   }
   mirror_ = mirror;
+  pending_.reserve(kPendingRoom);
+  working_.reserve(kPendingRoom);
   if (mirror_) {
     callback_handle_ = mirror_->runtime_memory().RegisterPhysicalMemoryInvalidationCallback(
         OnMemoryInvalidated, this);
@@ -60,10 +65,15 @@ std::pair<uint32_t, uint32_t> ResolvedTextures::OnMemoryInvalidated(void* cache,
   const Change change{start, uint64_t{start} + length - 1, /*by_cpu=*/!exact};
   std::lock_guard lock(self.mutex_);
   Change* previous = self.pending_.empty() ? nullptr : &self.pending_.back();
-  if (previous && previous->by_cpu == change.by_cpu && change.first <= previous->last + 1 &&
-      previous->first <= change.last + 1) {
+  const bool touches =
+      previous && change.first <= previous->last + 1 && previous->first <= change.last + 1;
+  const bool full = self.pending_.size() == self.pending_.capacity();
+  if (previous && ((touches && previous->by_cpu == change.by_cpu) || full)) {
+    // Out of room, the last change grows to cover this one too: a wider change, and one by the
+    // CPU when either was, only invalidates more.
     previous->first = std::min(previous->first, change.first);
     previous->last = std::max(previous->last, change.last);
+    previous->by_cpu = previous->by_cpu || change.by_cpu;
   } else {
     self.pending_.push_back(change);
   }

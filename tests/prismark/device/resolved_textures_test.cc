@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "tests/support/gfx/gfx_test.h"
 #include "tests/support/log_capture.h"
 
@@ -106,6 +107,19 @@ TEST_F(Resolves, AResolveMayEndBeyondPhysicalMemory) {
   EXPECT_EQ(cache_.FindNewest(kLastPage), texture);
   EndFrames(2);
   EXPECT_TRUE(texture->invalid);
+}
+
+// The memory watch notes changes from its fault handler, where nothing may allocate.
+TEST_F(Resolves, NotingChangesAllocatesNothingAndMoreThanItsRoomOnlyInvalidatesMore) {
+  Resolve();
+  const uint64_t allocations = bench::AllocationCount();
+  for (uint32_t i = 0; i < 5000; ++i) {
+    ResolvedTextures::OnMemoryInvalidated(&cache_, 0x200000 + i * 0x100, 1, /*exact=*/true);
+  }
+  ResolvedTextures::OnMemoryInvalidated(&cache_, kAddress + 1, 1, /*exact=*/false);
+  EXPECT_EQ(bench::AllocationCount() - allocations, 0u);
+  cache_.ApplyInvalidations();
+  EXPECT_EQ(cache_.FindNewest(kAddress), nullptr);
 }
 
 TEST_F(Resolves, VertexReadsFindOverlappingResolvesOfTheLastTwoFrames) {
