@@ -1,5 +1,7 @@
 #include "varnok/files/formats/texture.h"
 
+#include <simde/x86/sse4.1.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -22,7 +24,10 @@ constexpr uint32_t kLargestSide = 4096;
 
 // Red in the lowest byte, as a picture's bytes lie in memory.
 using Pixel = uint32_t;
-using Block = std::array<Pixel, 16>;
+// The four rows of four pixels of a block, top row first.
+struct Block {
+  simde__m128i rows[4];
+};
 
 constexpr Pixel Pack(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
   return red | green << 8 | blue << 16 | alpha << 24;
@@ -33,6 +38,19 @@ uint64_t LoadWords(const uint8_t* bytes) {
   constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FF;
   const uint64_t stored = qor::LoadLE<uint64_t>(bytes);
   return (stored & kLowBytes) << 8 | (stored >> 8 & kLowBytes);
+}
+
+// The `kBits`-wide fields of a row's four pixels, the first in the lowest bits of `row_bits`, one
+// to a lane. Multiplying by a power of two moves each field to the top of its lane, dropping the
+// fields above it, and the shift drops those below.
+template <int kBits>
+simde__m128i RowFields(uint32_t row_bits) {
+  const auto top = [](int field) {
+    return static_cast<int32_t>(uint32_t{1} << (32 - kBits * (field + 1)));
+  };
+  const simde__m128i moved = simde_mm_mullo_epi32(
+      simde_mm_set1_epi32(row_bits), simde_mm_setr_epi32(top(0), top(1), top(2), top(3)));
+  return simde_mm_srli_epi32(moved, 32 - kBits);
 }
 
 struct Color {
@@ -54,45 +72,84 @@ Pixel Blend(const Color& a, const Color& b, uint32_t alpha) {
 
 // In the formats with an alpha part, the alpha is left at 0.
 template <Format kFormat>
-Block DecodeColors(uint64_t bits) {
+simde__m128i ColorPalette(uint32_t bits) {
   constexpr uint32_t kAlpha = kFormat == Format::kDxt1 ? 255 : 0;
   const uint16_t first = bits, second = bits >> 16;
   const Color a(first), b(second);
   const bool four_colors = kFormat != Format::kDxt1 || first > second;
-  const Pixel palette[] = {Blend<1, 0>(a, b, kAlpha), Blend<0, 1>(a, b, kAlpha),
-                           four_colors ? Blend<2, 1>(a, b, kAlpha) : Blend<1, 1>(a, b, kAlpha),
-                           four_colors ? Blend<1, 2>(a, b, kAlpha) : 0};
+  return simde_mm_setr_epi32(Blend<1, 0>(a, b, kAlpha), Blend<0, 1>(a, b, kAlpha),
+                             four_colors ? Blend<2, 1>(a, b, kAlpha) : Blend<1, 1>(a, b, kAlpha),
+                             four_colors ? Blend<1, 2>(a, b, kAlpha) : 0);
+}
+
+// Each pixel's 2-bit index picks one of the palette's four pixels, whose bytes the shuffle takes.
+template <Format kFormat>
+Block DecodeColors(uint64_t bits) {
+  const simde__m128i palette = ColorPalette<kFormat>(bits);
+  const simde__m128i byte_in_pixel = simde_mm_set1_epi32(0x03020100);
+  const uint32_t indices = bits >> 32;
   Block block;
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) block[i] = palette[bits >> (32 + 2 * i) & 3];
+  for (int row = 0; row < 4; ++row) {
+    const simde__m128i first_bytes = simde_mm_slli_epi32(RowFields<2>(indices >> 8 * row), 2);
+    const simde__m128i picks = simde_mm_or_si128(
+        simde_mm_mullo_epi32(first_bytes, simde_mm_set1_epi32(0x01010101)), byte_in_pixel);
+    block.rows[row] = simde_mm_shuffle_epi8(palette, picks);
+  }
   return block;
 }
 
 void AddExplicitAlpha(uint64_t bits, Block& block) {
-  for (int i = 0; i < 16; ++i) block[i] |= Pack(0, 0, 0, (bits >> 4 * i & 15) * 17);
+  for (int row = 0; row < 4; ++row) {
+    const simde__m128i alphas =
+        simde_mm_mullo_epi32(RowFields<4>(bits >> 16 * row), simde_mm_set1_epi32(17));
+    block.rows[row] = simde_mm_or_si128(block.rows[row], simde_mm_slli_epi32(alphas, 24));
+  }
 }
 
-void AddInterpolatedAlpha(uint64_t bits, Block& block) {
-  const uint32_t first = bits & 255, second = bits >> 8 & 255;
+// The eight alphas that the 3-bit indices pick, in the low bytes.
+simde__m128i AlphaPalette(uint32_t first, uint32_t second) {
   // Both palettes are made, so that no branch depends on the data.
   uint32_t eighths[8] = {first, second}, sixths[8] = {first, second, 0, 0, 0, 0, 0, 255};
   for (uint32_t i = 1; i < 7; ++i) eighths[i + 1] = ((7 - i) * first + i * second) / 7;
   for (uint32_t i = 1; i < 5; ++i) sixths[i + 1] = ((5 - i) * first + i * second) / 5;
   const uint32_t* palette = first > second ? eighths : sixths;
-  Pixel alphas[8];
-  for (int i = 0; i < 8; ++i) alphas[i] = Pack(0, 0, 0, palette[i]);
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) block[i] |= alphas[bits >> (16 + 3 * i) & 7];
+  uint64_t bytes = 0;
+  for (int i = 0; i < 8; ++i) bytes |= uint64_t{palette[i]} << 8 * i;
+  return simde_mm_cvtsi64_si128(static_cast<int64_t>(bytes));
 }
+
+// Each pixel's 3-bit index picks a byte of the palette for the pixel's top byte; the shuffle
+// clears the bytes whose pick has its top bit set.
+void AddInterpolatedAlpha(uint64_t bits, Block& block) {
+  const simde__m128i palette = AlphaPalette(bits & 255, bits >> 8 & 255);
+  const simde__m128i only_top_byte = simde_mm_set1_epi32(0x00808080);
+  const uint64_t indices = bits >> 16;
+  for (int row = 0; row < 4; ++row) {
+    const simde__m128i picks = simde_mm_or_si128(
+        simde_mm_slli_epi32(RowFields<3>(indices >> 12 * row), 24), only_top_byte);
+    block.rows[row] = simde_mm_or_si128(block.rows[row], simde_mm_shuffle_epi8(palette, picks));
+  }
+}
+
+// How many elements ahead of the one visited its row's data is fetched. Within a row the data
+// jumps between banks and tiles, which no hardware prefetcher follows.
+constexpr int kFetchAhead = 16;
 
 // Visits each element that the data holds, with its column, its row and its bytes.
 template <typename Visit>
 void ForEachElement(std::span<const uint8_t> tiled, int columns, int rows, size_t element_size,
                     Visit visit) {
   const uint32_t size_log2 = std::countr_zero(element_size);
+  const auto offset_of = [&](int x, int y) -> size_t {
+    return qor::graphics::texture_util::GetTiledOffset2D(x, y, columns, size_log2);
+  };
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < columns; ++x) {
-      const size_t offset = qor::graphics::texture_util::GetTiledOffset2D(x, y, columns, size_log2);
+      if (x + kFetchAhead < columns) {
+        const size_t ahead = offset_of(x + kFetchAhead, y);
+        if (ahead < tiled.size()) __builtin_prefetch(&tiled[ahead]);
+      }
+      const size_t offset = offset_of(x, y);
       if (offset + element_size <= tiled.size()) visit(x, y, &tiled[offset]);
     }
   }
@@ -100,11 +157,14 @@ void ForEachElement(std::span<const uint8_t> tiled, int columns, int rows, size_
 
 void StoreBlock(const Block& block, int x, int y, Picture& picture) {
   if (picture.width >= 4 && picture.height >= 4) [[likely]] {
-    for (int row = 0; row < 4; ++row) std::memcpy(picture.At(x, y + row), &block[4 * row], 16);
+    for (int row = 0; row < 4; ++row)
+      simde_mm_storeu_si128(picture.At(x, y + row), block.rows[row]);
     return;
   }
   for (int row = 0; row < std::min(picture.height, 4); ++row) {
-    std::memcpy(picture.At(x, y + row), &block[4 * row], 4 * std::min(picture.width, 4));
+    uint8_t pixels[16];
+    simde_mm_storeu_si128(pixels, block.rows[row]);
+    std::memcpy(picture.At(x, y + row), pixels, 4 * std::min(picture.width, 4));
   }
 }
 
