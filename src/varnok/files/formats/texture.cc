@@ -106,16 +106,33 @@ void AddExplicitAlpha(uint64_t bits, Block& block) {
   }
 }
 
-// The eight alphas that the 3-bit indices pick, in the low bytes.
+// One share of the first alpha and the second for each of the eight alphas, over a divisor.
+struct AlphaShares {
+  simde__m128i of_first, of_second;
+  // 2^16 / divisor, rounded up: exact for every sum of shares of alphas up to 255.
+  int16_t reciprocal;
+};
+
+simde__m128i Interpolate(const AlphaShares& shares, simde__m128i first, simde__m128i second) {
+  const simde__m128i sums = simde_mm_add_epi16(simde_mm_mullo_epi16(first, shares.of_first),
+                                               simde_mm_mullo_epi16(second, shares.of_second));
+  return simde_mm_mulhi_epu16(sums, simde_mm_set1_epi16(shares.reciprocal));
+}
+
+// The eight alphas that the 3-bit indices pick, in the low bytes. Both palettes are made, so that
+// no branch depends on the data.
 simde__m128i AlphaPalette(uint32_t first, uint32_t second) {
-  // Both palettes are made, so that no branch depends on the data.
-  uint32_t eighths[8] = {first, second}, sixths[8] = {first, second, 0, 0, 0, 0, 0, 255};
-  for (uint32_t i = 1; i < 7; ++i) eighths[i + 1] = ((7 - i) * first + i * second) / 7;
-  for (uint32_t i = 1; i < 5; ++i) sixths[i + 1] = ((5 - i) * first + i * second) / 5;
-  const uint32_t* palette = first > second ? eighths : sixths;
-  uint64_t bytes = 0;
-  for (int i = 0; i < 8; ++i) bytes |= uint64_t{palette[i]} << 8 * i;
-  return simde_mm_cvtsi64_si128(static_cast<int64_t>(bytes));
+  const AlphaShares kEighths{simde_mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1),
+                             simde_mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6), 9363};
+  const AlphaShares kSixths{simde_mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0),
+                            simde_mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0), 13108};
+  const simde__m128i firsts = simde_mm_set1_epi16(first), seconds = simde_mm_set1_epi16(second);
+  const simde__m128i eighths = Interpolate(kEighths, firsts, seconds);
+  const simde__m128i sixths = simde_mm_or_si128(Interpolate(kSixths, firsts, seconds),
+                                                simde_mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255));
+  const simde__m128i palette =
+      simde_mm_blendv_epi8(sixths, eighths, simde_mm_set1_epi16(first > second ? -1 : 0));
+  return simde_mm_packus_epi16(palette, simde_mm_setzero_si128());
 }
 
 // Each pixel's 3-bit index picks a byte of the palette for the pixel's top byte; the shuffle
