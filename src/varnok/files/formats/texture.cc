@@ -53,33 +53,47 @@ simde__m128i RowFields(uint32_t row_bits) {
   return simde_mm_srli_epi32(moved, 32 - kBits);
 }
 
-struct Color {
-  explicit Color(uint16_t rgb565)
-      : red((rgb565 >> 11) * 255u / 31),
-        green((rgb565 >> 5 & 63) * 255u / 63),
-        blue((rgb565 & 31) * 255u / 31) {}
+// A channel of `kBits` bits widened to 8, truncating: 16 of 31 gives 131.
+template <int kBits>
+constexpr std::array<uint16_t, 1 << kBits> kWidened = [] {
+  constexpr uint32_t kLargest = (1 << kBits) - 1;
+  std::array<uint16_t, 1 << kBits> widened{};
+  for (uint32_t value = 0; value <= kLargest; ++value) widened[value] = value * 255 / kLargest;
+  return widened;
+}();
 
-  uint32_t red, green, blue;
-};
-
-template <uint32_t kShareOfA, uint32_t kShareOfB>
-Pixel Blend(const Color& a, const Color& b, uint32_t alpha) {
-  const auto mix = [](uint32_t x, uint32_t y) {
-    return (kShareOfA * x + kShareOfB * y) / (kShareOfA + kShareOfB);
-  };
-  return Pack(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), alpha);
+// Red, green, blue and a zero alpha, as 16-bit lanes.
+uint64_t Widen(uint16_t rgb565) {
+  return kWidened<5>[rgb565 >> 11] | uint64_t{kWidened<6>[rgb565 >> 5 & 63]} << 16 |
+         uint64_t{kWidened<5>[rgb565 & 31]} << 32;
 }
+
+// 2^16 / 3, rounded up: exact for every sum of three channels.
+constexpr int16_t kThird = 21846;
 
 // In the formats with an alpha part, the alpha is left at 0.
 template <Format kFormat>
 simde__m128i ColorPalette(uint32_t bits) {
-  constexpr uint32_t kAlpha = kFormat == Format::kDxt1 ? 255 : 0;
   const uint16_t first = bits, second = bits >> 16;
-  const Color a(first), b(second);
-  const bool four_colors = kFormat != Format::kDxt1 || first > second;
-  return simde_mm_setr_epi32(Blend<1, 0>(a, b, kAlpha), Blend<0, 1>(a, b, kAlpha),
-                             four_colors ? Blend<2, 1>(a, b, kAlpha) : Blend<1, 1>(a, b, kAlpha),
-                             four_colors ? Blend<1, 2>(a, b, kAlpha) : 0);
+  // The two colours as 16-bit lanes, and the same swapped.
+  const simde__m128i ab = simde_mm_set_epi64x(Widen(second), Widen(first));
+  const simde__m128i ba = simde_mm_shuffle_epi32(ab, SIMDE_MM_SHUFFLE(1, 0, 3, 2));
+  // (2a + b) / 3 and (a + 2b) / 3.
+  simde__m128i mixed = simde_mm_mulhi_epu16(simde_mm_add_epi16(simde_mm_add_epi16(ab, ab), ba),
+                                            simde_mm_set1_epi16(kThird));
+  if constexpr (kFormat == Format::kDxt1) {
+    // With the first not above the second: (a + b) / 2 and a transparent black.
+    const simde__m128i halves =
+        simde_mm_move_epi64(simde_mm_srli_epi16(simde_mm_add_epi16(ab, ba), 1));
+    mixed = simde_mm_blendv_epi8(halves, mixed, simde_mm_set1_epi16(first > second ? -1 : 0));
+  }
+  simde__m128i palette = simde_mm_packus_epi16(ab, mixed);
+  if constexpr (kFormat == Format::kDxt1) {
+    const simde__m128i opaque =
+        simde_mm_setr_epi32(0xFF000000, 0xFF000000, 0xFF000000, first > second ? 0xFF000000 : 0);
+    palette = simde_mm_or_si128(palette, opaque);
+  }
+  return palette;
 }
 
 // Each pixel's 2-bit index picks one of the palette's four pixels, whose bytes the shuffle takes.
