@@ -28,6 +28,20 @@ double ShareThatDiffers(const Picture& a, const Picture& b, double top, double b
   return static_cast<double>(differing) / std::max<size_t>(all, 1);
 }
 
+// The share of the sky's pixels, those of the top rows of `a` that are no greener than blue, that
+// differ in `b`. Grass may grow on a hill that reaches into those rows, never into the sky.
+double ShareOfSkyThatDiffers(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return 1;
+  size_t differing = 0, sky = 0;
+  for (size_t i = 0; i < size_t{a.width} * uint32_t(0.15 * a.height); ++i) {
+    const uint32_t pixel = a.pixels[i];
+    if ((pixel & 0xFF) < (pixel >> 8 & 0xFF)) continue;
+    ++sky;
+    differing += !test::IsNear(pixel, b.pixels[i], 6);
+  }
+  return static_cast<double>(differing) / std::max<size_t>(sky, 1);
+}
+
 Picture Shown(TitleWindow& run, std::string_view name) {
   int frames = 0;
   return run.WaitForPicture(name, [&](const Picture&) { return ++frames > 40; });
@@ -42,7 +56,7 @@ TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants
   // The scene comes after a few frames, and its tufts fade in over a time, which is more or fewer
   // frames as the machine is busy: wait for the scene's sky with grown ground.
   const Picture with = run.WaitForPicture("grass_on", [&](const Picture& picture) {
-    return ShareThatDiffers(without, picture, 0, 0.15) < 0.002 &&
+    return ShareOfSkyThatDiffers(without, picture) < 0.002 &&
            ShareThatDiffers(without, picture, 0.8, 1) > 0.2 &&
            ShareThatDiffers(without, picture, 0.55, 0.65) > 0.05;
   });
@@ -51,7 +65,7 @@ TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants
   EXPECT_THAT(output, HasSubstr("grass prototype: depth partition 1: "));
   EXPECT_THAT(output, Not(HasSubstr("[error]")));
   // The sky stays; the ground near and far gets its tufts.
-  EXPECT_LT(ShareThatDiffers(without, with, 0, 0.15), 0.002);
+  EXPECT_LT(ShareOfSkyThatDiffers(without, with), 0.002);
   EXPECT_GT(ShareThatDiffers(without, with, 0.8, 1), 0.2);
   EXPECT_GT(ShareThatDiffers(without, with, 0.55, 0.65), 0.05);
 }
