@@ -81,12 +81,12 @@ TEST_F(HostDeviceNewerDriver, FollowsASurfaceThatChangesUnannounced) {
   ASSERT_NO_FATAL_FAILURE(Create());
   sdk_size_ = {0, 0};
   window_.Resize(80, 90);
-  // The X server tells the driver of the new size in its own time.
-  ASSERT_TRUE(test::WaitUntil([&] {
+  // The X server tells the driver of the new size in its own time, and the picture follows.
+  const Image<Rgba8> expected(80, 90, test::PlaceAt);
+  EXPECT_TRUE(test::WaitUntil([&] {
     ShowFrame();
-    return device_.swap_chain()->width() == 80u;
+    return device_.swap_chain()->width() == 80u && window_.Grab() == expected;
   }));
-  EXPECT_TRUE(WindowShowsThePicture());
 }
 
 TEST_F(HostDevice, ASizeThatTheSurfaceRefusesIsTriedOnce) {
