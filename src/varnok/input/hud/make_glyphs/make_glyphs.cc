@@ -159,6 +159,13 @@ struct PadStyle {
   const char* back;
 };
 
+// Both PlayStation pads share their face buttons.
+constexpr std::array<Colour, 4> kPlayStationFace{{{0.45f, 0.6f, 0.9f, 1},
+                                                  {0.9f, 0.35f, 0.35f, 1},
+                                                  {0.85f, 0.5f, 0.8f, 1},
+                                                  {0.3f, 0.75f, 0.6f, 1}}};
+constexpr std::array<const char*, 4> kPlayStationMarks{"cross", "circle", "square", "triangle"};
+
 constexpr std::array<PadStyle, 4> kPads{{
     {"xbox_series",
      {{{0.36f, 0.66f, 0.23f, 1},
@@ -170,26 +177,8 @@ constexpr std::array<PadStyle, 4> kPads{{
      {"LT", "RT"},
      "MENU",
      "VIEW"},
-    {"ps2",
-     {{{0.45f, 0.6f, 0.9f, 1},
-       {0.9f, 0.35f, 0.35f, 1},
-       {0.85f, 0.5f, 0.8f, 1},
-       {0.3f, 0.75f, 0.6f, 1}}},
-     {"cross", "circle", "square", "triangle"},
-     {"L1", "R1"},
-     {"L2", "R2"},
-     "START",
-     "SELECT"},
-    {"ps5",
-     {{{0.45f, 0.6f, 0.9f, 1},
-       {0.9f, 0.35f, 0.35f, 1},
-       {0.85f, 0.5f, 0.8f, 1},
-       {0.3f, 0.75f, 0.6f, 1}}},
-     {"cross", "circle", "square", "triangle"},
-     {"L1", "R1"},
-     {"L2", "R2"},
-     "OPTIONS",
-     "CREATE"},
+    {"ps2", kPlayStationFace, kPlayStationMarks, {"L1", "R1"}, {"L2", "R2"}, "START", "SELECT"},
+    {"ps5", kPlayStationFace, kPlayStationMarks, {"L1", "R1"}, {"L2", "R2"}, "OPTIONS", "CREATE"},
     {"steam_deck",
      {{kGrey, kGrey, kGrey, kGrey}},
      {"A", "B", "X", "Y"},
