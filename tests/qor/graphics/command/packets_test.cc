@@ -3,6 +3,7 @@
 #include <map>
 #include <random>
 
+#include "prismark/capture/tracker/packet_scan.h"
 #include "tests/qor/graphics/command/recording_backend.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/wait.h"
@@ -55,6 +56,69 @@ TEST_F(Packets, EveryKindOfRegisterWriteLands) {
       {0x4909, 45}};
   EXPECT_EQ(written, expected);
   EXPECT_THAT(processor().TakeCalls(), ElementsAre("draw 4 x6 from 3000+24", "draw 6 x3"));
+}
+
+// The renderer reads the same packets without running them: both must find the same registers.
+TEST_F(Packets, RegistersAgreeWithTheRenderersScan) {
+  constexpr uint32_t kStream = 0x30000;
+  const PacketStream microcode = PacketStream().Raw({0x00000001, 0x00002000, 0, 7, 8, 9});
+  microcode.StoreTo(At(kData + 64));
+  PacketStream().Raw({71, 72, 73}).StoreTo(At(kData));
+  PacketStream().Raw({0x00002200, 81}).Draw(PrimitiveType::kPointList, 2).StoreTo(At(kBuffer));
+  const PacketStream stream = PacketStream()
+                                  .Raw({0, 0x80000000})
+                                  .Raw({0x00012000, 11, 12})
+                                  .Raw({0x0001A100, 21, 22})
+                                  .Raw({0x40000000 | 0x11 << 11 | 0x10, 31, 32})
+                                  .Raw({0xC0022D00, 0x00004, 41, 42})
+                                  .Raw({0xC0012D00, 0x10006, 43})
+                                  .Raw({0xC0012D00, 0x20001, 44})
+                                  .Raw({0xC0012D00, 0x30001, 45})
+                                  .Raw({0xC0012D00, 0x40180, 46})
+                                  .Raw({0xC0012D00, 0x70020, 47})
+                                  .Raw({0xC0012D01, 0x00030, 48})
+                                  .Raw({0xC0015500, 0x2380, 51})
+                                  .Raw({0xC0015600, 0x4400, 61})
+                                  .Raw({0xC0022F00, 0xA0000000 | kData, 0x10010, 3})
+                                  .Raw({0xC0012700, kData + 64, 6})
+                                  .Raw({0xC0072B00, 1, 6})
+                                  .Raw(microcode.words())
+                                  .Raw({0xC0013F00, kBuffer, 4})
+                                  .Raw({0xC0032200, 0, 0x00060804, 0x3002, 0x80000006})
+                                  .Raw({0xC0003600, 0x00030086});
+  stream.StoreTo(At(kStream));
+  std::vector<system::GpuDrawInfo> draws;
+  graphics_.SetDrawObserver(
+      [](void* user, const system::GpuDrawInfo& draw) {
+        static_cast<decltype(draws)*>(user)->push_back(draw);
+      },
+      &draws);
+  ring_->Run(stream);
+
+  prismark::PacketScan scan;
+  const uint32_t start = 0xA0000000 | kStream;
+  prismark::ScanPackets(machine_.memory().virtual_membase(), {start, start + 4 * stream.size()},
+                        scan, {.copy_microcode = true});
+  ASSERT_TRUE(scan.complete);
+  std::map<uint32_t, uint32_t> scanned;
+  for (const auto* list : {&scan.writes, &scan.predicated_writes, &scan.loaded_constants}) {
+    for (const prismark::RegisterWrite& write : *list) scanned[write.index] = write.value;
+  }
+  std::map<uint32_t, uint32_t> written;
+  for (const auto& [index, value] : scanned) written[index] = processor().registers()[index];
+  EXPECT_EQ(written, scanned);
+  EXPECT_EQ(scanned.size(), 22u);
+
+  ASSERT_EQ(scan.shader_loads.size(), 2u);
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(scan.draws, 3);
+  const auto hash_of = [&](const prismark::ShaderLoad& load) {
+    return XXH3_64bits(scan.microcode.data() + *load.copy, 4 * load.word_count);
+  };
+  for (const system::GpuDrawInfo& draw : draws) {
+    EXPECT_EQ(draw.vertex_shader_hash, hash_of(scan.shader_loads[0]));
+    EXPECT_EQ(draw.pixel_shader_hash, hash_of(scan.shader_loads[1]));
+  }
 }
 
 TEST_F(Packets, ObserverSeesEachDrawWhateverTheBackendDoes) {
