@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
+#include <future>
 #include <thread>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
 #include "plugin/null_graphics.h"
+#include "prismark/capture/tracker/packet_scan.h"
 #include "tests/support/gpu/gpu_machine.h"
 #include "tests/support/gpu/guest_ring.h"
 
@@ -81,6 +84,42 @@ void ListWrites(benchmark::State& state) {
 }
 BENCHMARK(ListWrites);
 
+// What the renderer does with the same packets on every normal frame.
+void ScanFrame(benchmark::State& state) {
+  const PacketStream frame = TypicalFrame();
+  std::vector<uint32_t> memory(kFrameAddress / 4 + frame.size());
+  frame.StoreTo(memory.data() + kFrameAddress / 4);
+  const auto* base = reinterpret_cast<const uint8_t*>(memory.data());
+  prismark::PacketScan scan;
+  for (auto _ : state) {
+    scan.Clear();
+    prismark::ScanPackets(base, {kFrameAddress, kFrameAddress + 4 * frame.size()}, scan);
+    benchmark::DoNotOptimize(scan.writes.data());
+  }
+}
+BENCHMARK(ScanFrame);
+
+// Of the processor's thread, in a frame whose shaders it has met before.
+double AllocationsOfAKnownFrame() {
+  NullGpu gpu;
+  const PacketStream frame = TypicalFrame();
+  frame.StoreTo(gpu.machine.memory().TranslatePhysical(kFrameAddress));
+  const PacketStream call = PacketStream().IndirectBuffer(kFrameAddress, frame.size());
+  CommandProcessor& processor =
+      *static_cast<GraphicsSystem&>(gpu.machine.graphics()).command_processor();
+  const auto count_on_thread = [&processor] {
+    std::promise<uint64_t> count;
+    processor.CallInThread([&count] { count.set_value(bench::AllocationCount()); });
+    return count.get_future().get();
+  };
+  gpu.ring.Submit(call);
+  gpu.Spin();
+  const uint64_t before = count_on_thread();
+  gpu.ring.Submit(call);
+  gpu.Spin();
+  return static_cast<double>(count_on_thread() - before);
+}
+
 template <typename RoundTrip>
 double MedianSeconds(RoundTrip round_trip) {
   std::vector<SteadyClock::duration> times;
@@ -131,8 +170,12 @@ double IdlePercentOfACore() {
   return 100.0 * (std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-const bench::Ratio kFrame("a frame without host rendering against listing its writes",
-                          "ExecuteFrame", "ListWrites", 3);
+const bench::Ratio kFrame("a frame without host rendering against the renderer's scan of it",
+                          "ExecuteFrame", "ScanFrame", 3);
+const bench::Ratio kBareFrame("a frame without host rendering against listing its writes",
+                              "ExecuteFrame", "ListWrites", 3);
+const bench::Ratio kFrameAllocations("allocations of a frame with known shaders",
+                                     AllocationsOfAKnownFrame, 0);
 const bench::Ratio kLatency(
     "read-pointer write-back against a condition-variable round trip",
     [] { return WriteBackLatency() / ConditionVariableRoundTrip(); }, 3);
