@@ -76,10 +76,10 @@ class GuestSockets : public testing::Test {
     if (guest_.Call<int32_t>(__imp__NetDll_recvfrom, socket_, data_, 8, from_) < 0) return {};
     return Sender();
   }
-  Ptr<Overlapped> PostReceive(uint32_t size) {
-    const auto record = guest_.New<Overlapped>();
+  Ptr<Overlapped> PostReceive(uint32_t size, Handle event = 0, Ptr<SocketAddress> from = {}) {
+    const auto record = guest_.New(Overlapped{SocketError::kNone, 0, event});
     const auto buffer = guest_.New(SocketBuffer{size, Ptr<void>(data_.address())});
-    guest_.Call(__imp__NetDll_WSARecvFrom, socket_, buffer, 1, 0, from_, record);
+    guest_.Call(__imp__NetDll_WSARecvFrom, socket_, buffer, 1, 0, from, record);
     EXPECT_EQ(Load(record)->error, SocketError::kIoPending);
     return record;
   }
@@ -143,17 +143,31 @@ TEST_F(GuestSockets, TheSelfHostedAddressIsRewrittenBothWays) {
 
 TEST_F(GuestSockets, AnOverlappedReceiveObeysTheSameRules) {
   GuestSends(peer_for_guest_);
-  const auto record = PostReceive(8);
+  const auto event = guest_.New<Be<Handle>>();
+  ASSERT_EQ(guest_.Call<Status>(__imp__NtCreateEvent, event, EventReset::kManual, 1),
+            Status::kSuccess);
+  const auto record = PostReceive(8, *Load(event), from_);
+  EXPECT_EQ(guest_.Call<Status>(__imp__NtWaitForSingleObject, *Load(event), 0), Status::kTimeout);
   SendToGuest(stranger_, "stranger");
   SendToGuest(peer_, "peer");
   EXPECT_EQ(Await(record), SocketError::kNone);
   EXPECT_EQ(Load(record)->transferred, 4u);
   EXPECT_EQ(Sender(), peer_for_guest_);
+  EXPECT_EQ(guest_.Call<Status>(__imp__NtWaitForSingleObject, *Load(event), 0), Status::kSuccess);
 
-  const auto short_record = PostReceive(2);
+  // Without a record of the sender, and without one of the operation.
+  const auto anonymous = PostReceive(8);
+  SendToGuest(peer_, "anon");
+  EXPECT_EQ(Await(anonymous), SocketError::kNone);
+  EXPECT_EQ(Load(anonymous)->transferred, 4u);
+  const auto buffer = guest_.New(SocketBuffer{8, Ptr<void>(data_.address())});
+  EXPECT_EQ(guest_.Call<int32_t>(__imp__NetDll_WSARecvFrom, socket_, buffer, 1, 0, from_, 0), -1);
+  EXPECT_EQ(guest_.Call<SocketError>(__imp__NetDll_WSAGetLastError), SocketError::kWouldBlock);
+
+  const auto short_record = PostReceive(2, 0, from_);
   SendToGuest(peer_, "too long");
   EXPECT_EQ(Await(short_record), SocketError::kMessageTooLong);
-  EXPECT_STREQ(Load(data_)->data(), "toer");
+  EXPECT_STREQ(Load(data_)->data(), "toon");
 
   const auto abandoned = PostReceive(8);
   guest_.Call(__imp__NetDll_closesocket, socket_);
