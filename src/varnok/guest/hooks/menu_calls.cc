@@ -46,10 +46,10 @@ void RunMenuCall(PPCContext& ctx, uint8_t* base, std::string_view call) {
              PushText(scope, second));
 }
 
-// The game's handler of what its Flash menus send: a command in r3 and its argument in r4.
+// The game's handler of what its Flash menus send: a command in r3 and its argument in r4. Its
+// address and registers are the game's own, so it needs no bindings.
 QOR_HOOK(sub_826B6628) {
-  if (g_game_bindings)
-    SpawnMouseCommand(TextOrNull(base, ctx.r3.u32), TextOrNull(base, ctx.r4.u32));
+  SpawnMouseCommand(TextOrNull(base, ctx.r3.u32), TextOrNull(base, ctx.r4.u32));
   __imp__sub_826B6628(ctx, base);
 }
 

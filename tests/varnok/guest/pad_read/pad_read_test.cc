@@ -37,7 +37,21 @@ void CapturePointsTick(const uint8_t*, bool) {}
 void MapPlayersTick(const uint8_t*, bool) {}
 void HudGlyphsTick(bool) {}
 void SpawnMousePad(Gamepad&, bool, bool) {}
-void SpawnMouseCommand(const char*, const char*) {}
+std::vector<std::string> g_spawn_commands;
+void SpawnMouseCommand(const char* command, const char* argument) {
+  g_spawn_commands.push_back(
+      fmt::format("{}({})", command ? command : "null", argument ? argument : "null"));
+}
+
+namespace {
+
+int g_flash_commands_run = 0;
+
+}  // namespace
+
+// The hook, and the game's own handler of its Flash menus' commands under it.
+QOR_PPC_FUNC(sub_826B6628);
+QOR_PPC_FUNC(__imp__sub_826B6628) { ++g_flash_commands_run; }
 
 namespace {
 
@@ -155,6 +169,16 @@ TEST_F(PadReadTest, AMenuCallMayQueueAnotherAndLeavesTheContextAsItWas) {
   EXPECT_THAT((std::array{ctx.r1.u32, ctx.r3.u32, ctx.r14.u32}), testing::ElementsAre(stack, 0, 0));
   Read();
   EXPECT_THAT(received, testing::ElementsAre("ask(a|b)", "answer()"));
+}
+
+TEST_F(PadReadTest, TheDeployScreenHearsEachCommandOfTheGamesFlashMenusWithoutBindings) {
+  g_game_bindings = nullptr;
+  g_spawn_commands.clear();
+  const auto command = guest_.NewText("onSpawnDown"), argument = guest_.NewText("2");
+  guest_.Call(sub_826B6628, command, argument);
+  guest_.Call(sub_826B6628, command, 0);
+  EXPECT_THAT(g_spawn_commands, testing::ElementsAre("onSpawnDown(2)", "onSpawnDown(null)"));
+  EXPECT_EQ(g_flash_commands_run, 2);
 }
 
 }  // namespace
