@@ -131,14 +131,19 @@ std::optional<Socket::Received> Socket::ReceiveOrQueue(std::span<uint8_t> buffer
     const Received received = TryReceive(buffer);
     if (received.error != EAGAIN) return received;
   }
+  if (!queue_thread_ && !StartQueueThread()) return Received{.error = EAGAIN};
   queue_.push_back({buffer.size(), std::move(completion)});
-  if (!queue_thread_.joinable()) queue_thread_ = std::thread(&Socket::ServeQueue, this);
   queue_changed_.notify_one();
   return std::nullopt;
 }
 
+bool Socket::StartQueueThread() {
+  queue_thread_ = thread::Thread::Create(0, [this] { ServeQueue(); });
+  if (queue_thread_) queue_thread_->set_name("Socket receive");
+  return queue_thread_ != nullptr;
+}
+
 void Socket::ServeQueue() {
-  thread::set_current_thread_name("Socket receive");
   std::vector<uint8_t> buffer(kMaxTransferSize);
   std::unique_lock lock(queue_mutex_);
   while (true) {
@@ -155,7 +160,7 @@ void Socket::ServeQueue() {
 }
 
 void Socket::CancelIo() {
-  std::thread queue_thread;
+  std::unique_ptr<thread::Thread> queue_thread;
   {
     std::lock_guard lock(queue_mutex_);
     cancelled_ = true;
@@ -163,7 +168,8 @@ void Socket::CancelIo() {
   }
   eventfd_write(cancel_fd_.get(), 1);
   queue_changed_.notify_one();
-  if (queue_thread.joinable()) queue_thread.join();
+  // Waits for the queued receives to complete.
+  queue_thread.reset();
 }
 
 }  // namespace qor::system

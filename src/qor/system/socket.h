@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 
+#include "qor/base/thread.h"
 #include "qor/base/unique_fd.h"
 #include "qor/system/kernel_object.h"
 
@@ -88,6 +88,8 @@ class Socket final : public KernelObject {
   bool WaitUntilReady(short events) const;
   Received TryReceive(std::span<uint8_t> buffer);
   Received WaitAndReceive(std::span<uint8_t> buffer);
+  // Under the queue's lock. False when the system has no thread to give.
+  bool StartQueueThread();
   void ServeQueue();
 
   const Type type_;
@@ -101,7 +103,7 @@ class Socket final : public KernelObject {
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;
   std::deque<QueuedReceive> queue_;
-  std::thread queue_thread_;
+  std::unique_ptr<thread::Thread> queue_thread_;
 };
 
 }  // namespace qor::system
