@@ -316,6 +316,12 @@ TEST(HdPack, DamagedHeadersAreRefusedAndMipsAreWeightedByAlpha) {
     damaged[offset] = 2;
     EXPECT_FALSE(HdPack::Open(folder.Write("pack", damaged))) << offset;
   }
+  // A 128 x 64 picture has a chain of eight levels.
+  for (const PackEntry unsound :
+       {PackEntry{kGreen, 0}, PackEntry{kGreen, 9}, PackEntry{kGreen, 1, 128 * 64 * 4 + 1}}) {
+    const auto pack = HdPack::Open(folder.Write("pack", MakePack({{kRed}, unsound}, kGreen)));
+    EXPECT_EQ(pack->size(), 1) << unsound.levels << " levels, " << unsound.size << " bytes";
+  }
 
   std::vector<uint8_t> pixels{200, 0, 0, 255, 0, 200, 0, 0};
   AppendMipChain(pixels, 2, 1);
