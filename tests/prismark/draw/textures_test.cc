@@ -2,10 +2,16 @@
 #include <gmock/gmock.h>
 #include <xxhash.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <random>
 
 #include "prismark/draw/hd/mip_chain.h"
+#include "qor/base/binary_writer.h"
 #include "qor/graphics/guest/format_info.h"
+#include "qor/graphics/guest/texture_util.h"
 #include "tests/support/draw_path/draw_rig.h"
 #include "tests/support/guest_textures/guest_textures.h"
 #include "tests/support/log_capture.h"
@@ -96,6 +102,103 @@ TEST_F(Sampling, StacksCubesVolumesAndPackedTails) {
                           {DataDimension::k3D, {8, 8, 4}, /*tiled=*/false, /*packed_mips=*/false}};
   for (const Shape& shape : shapes) {
     for (const TextureFormat format : {k_8, k_5_6_5, k_CTX1}) ExpectTexture(CaseOf(format), shape);
+  }
+}
+
+// A file of the blocks as another decoder reads them: the header and the rows one after another.
+std::vector<uint8_t> DdsFile(std::string_view four_cc, uint32_t width, uint32_t height,
+                             std::span<const uint8_t> blocks) {
+  constexpr uint32_t kCapsHeightWidthFormat = 0x1007, kTexture = 0x1000;
+  constexpr uint32_t kFourCc = 0x4, kAlphaPixels = 0x1;
+  qor::BinaryWriter out(std::endian::little);
+  out.Text("DDS ");
+  for (const uint32_t word : {124u, kCapsHeightWidthFormat, height, width, 0u, 0u, 0u}) {
+    out.U32(word);
+  }
+  out.Zeros(11 * sizeof(uint32_t));
+  out.U32(32);
+  out.U32(kFourCc | (four_cc == "DXT1" ? kAlphaPixels : 0));
+  out.Text(four_cc);
+  out.Zeros(5 * sizeof(uint32_t));
+  out.U32(kTexture);
+  out.Zeros(4 * sizeof(uint32_t));
+  out.Bytes(blocks);
+  return out.Take();
+}
+
+// Frees one of the decoder's objects through the function that takes its address.
+template <auto kFree>
+struct Freed {
+  template <typename T>
+  void operator()(T* object) const {
+    kFree(&object);
+  }
+};
+
+// Empty when the decoder does not give 8-bit RGBA.
+std::vector<Rgba8> DecodeDds(std::span<const uint8_t> file, uint32_t width, uint32_t height) {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DDS);
+  const std::unique_ptr<AVCodecContext, Freed<avcodec_free_context>> context(
+      avcodec_alloc_context3(codec));
+  const std::unique_ptr<AVPacket, Freed<av_packet_free>> packet(av_packet_alloc());
+  const std::unique_ptr<AVFrame, Freed<av_frame_free>> frame(av_frame_alloc());
+  std::vector<uint8_t> data(file.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+  std::ranges::copy(file, data.begin());
+  packet->data = data.data();
+  packet->size = static_cast<int>(file.size());
+  std::vector<Rgba8> pixels;
+  if (!codec || !context || avcodec_open2(context.get(), codec, nullptr) != 0 ||
+      avcodec_send_packet(context.get(), packet.get()) != 0 ||
+      avcodec_receive_frame(context.get(), frame.get()) != 0 || frame->format != AV_PIX_FMT_RGBA ||
+      frame->width < static_cast<int>(width) || frame->height < static_cast<int>(height)) {
+    return pixels;
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const Rgba8*>(frame->data[0] + y * frame->linesize[0]);
+    pixels.insert(pixels.end(), row, row + width);
+  }
+  return pixels;
+}
+
+// Kept in blocks, the driver decodes them; decompressed, the load shaders do. Both must read them
+// as FFmpeg's decoder does, which takes DXN's first block for red.
+TEST_F(Sampling, BlocksEqualAnotherDecoderKeptAndDecompressed) {
+  constexpr uint32_t kWidth = 64, kHeight = 16, kBlockColumns = kWidth / 4;
+  constexpr std::pair<TextureFormat, std::string_view> kCases[] = {
+      {k_DXT1, "DXT1"}, {k_DXT2_3, "DXT3"}, {k_DXT4_5, "DXT5"}, {k_DXN, "BC5U"}};
+  for (const auto& [format, four_cc] : kCases) {
+    const uint32_t block_bytes = qor::graphics::FormatInfo::Get(format)->bytes_per_block();
+    const uint32_t row_pitch = qor::graphics::texture_util::GetGuestTextureLayout(
+                                   DataDimension::k2DOrStacked, kWidth / 32, kWidth, kHeight, 1,
+                                   false, format, false, true, 0)
+                                   .base.row_pitch_bytes;
+    std::vector<uint8_t> blocks;
+    for (uint32_t row = 0; row < kHeight / 4; ++row) {
+      const uint8_t* guest = Guest<uint8_t>(kBase + row * row_pitch);
+      blocks.insert(blocks.end(), guest, guest + kBlockColumns * block_bytes);
+    }
+    const std::vector<Rgba8> expected =
+        DecodeDds(DdsFile(four_cc, kWidth, kHeight, blocks), kWidth, kHeight);
+    ASSERT_EQ(expected.size(), kWidth * kHeight) << four_cc;
+
+    for (const uint32_t width : {kWidth, kWidth - 2}) {
+      const Shape shape{.size = {width, kHeight, 1}, .tiled = false, .packed_mips = false};
+      BindTexture(MakeFetch(format, shape));
+      const bool kept = width == kWidth;
+      EXPECT_EQ(gfx::GetFormatInfo(GetHostFormat(KeyOf(regs.GetTextureFetch(0)), true).format)
+                    .compressed(),
+                kept);
+      const auto picture = Sample(shape, shape.size, 0, 0);
+      for (uint32_t i = 0; i < width * kHeight; ++i) {
+        const uint32_t x = i % width, y = i / width;
+        const Rgba8 texel = expected[y * kWidth + x];
+        Texel wanted{texel[0] / 255.0f, texel[1] / 255.0f, texel[2] / 255.0f, texel[3] / 255.0f};
+        // Two components only; the other decoder makes up a third.
+        if (format == k_DXN) wanted = {wanted[0], wanted[1], wanted[1], wanted[1]};
+        ASSERT_TRUE(IsNear(picture.at(x, y), wanted, 2.01f / 255))
+            << four_cc << (kept ? " kept" : " decompressed") << " at " << x << "," << y;
+      }
+    }
   }
 }
 
