@@ -1,5 +1,6 @@
 #include "qor/graphics/vulkan/services/deferred_command_buffer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -31,13 +32,8 @@ class Reader {
   const uint64_t* position_;
 };
 
-// A command is the function that replays it, its record, and the arrays that the record counts.
+using Command = DeferredCommandBuffer::Command;
 using Replayer = void (*)(const Vk&, VkCommandBuffer, Reader&);
-
-template <typename Command>
-void Replay(const Vk& vk, VkCommandBuffer out, Reader& in) {
-  in.Take<Command>()->Run(vk, out, in);
-}
 
 template <typename T>
 uint64_t* Put(uint64_t* position, std::span<const T> elements) {
@@ -45,7 +41,10 @@ uint64_t* Put(uint64_t* position, std::span<const T> elements) {
   return position + WordsFor(elements.size_bytes());
 }
 
+// The fixed arguments of each kind of command. `Run` reads the arrays that follow them.
+
 struct BeginRenderPass {
+  static constexpr Command kKind = Command::kVkBeginRenderPass;
   VkRenderPassBeginInfo info;
   VkSubpassContents contents;
 
@@ -56,23 +55,21 @@ struct BeginRenderPass {
   }
 };
 
-// Its attachment pointers only tell which attachments follow.
-struct BeginRendering {
-  VkRenderingInfo info;
+struct BeginQuery {
+  static constexpr Command kKind = Command::kVkBeginQuery;
+  VkQueryPool pool;
+  uint32_t query;
+  VkQueryControlFlags flags;
 
-  void Run(const Vk& vk, VkCommandBuffer out, Reader& in) const {
-    using Attachment = VkRenderingAttachmentInfo;
-    VkRenderingInfo complete = info;
-    complete.pColorAttachments = in.Take<Attachment>(info.colorAttachmentCount);
-    complete.pDepthAttachment = in.Take<Attachment>(info.pDepthAttachment ? 1 : 0);
-    complete.pStencilAttachment = in.Take<Attachment>(info.pStencilAttachment ? 1 : 0);
-    vk.vkCmdBeginRenderingKHR(out, &complete);
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdBeginQuery(out, pool, query, flags);
   }
 };
 
 struct BindDescriptorSets {
-  VkPipelineLayout layout;
+  static constexpr Command kKind = Command::kVkBindDescriptorSets;
   VkPipelineBindPoint bind_point;
+  VkPipelineLayout layout;
   uint32_t first_set, set_count, offset_count;
 
   void Run(const Vk& vk, VkCommandBuffer out, Reader& in) const {
@@ -82,7 +79,29 @@ struct BindDescriptorSets {
   }
 };
 
+struct BindIndexBuffer {
+  static constexpr Command kKind = Command::kVkBindIndexBuffer;
+  VkBuffer buffer;
+  VkDeviceSize offset;
+  VkIndexType type;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdBindIndexBuffer(out, buffer, offset, type);
+  }
+};
+
+struct BindPipeline {
+  static constexpr Command kKind = Command::kVkBindPipeline;
+  VkPipelineBindPoint bind_point;
+  VkPipeline pipeline;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdBindPipeline(out, bind_point, pipeline);
+  }
+};
+
 struct BindVertexBuffers {
+  static constexpr Command kKind = Command::kVkBindVertexBuffers;
   uint32_t first, count;
 
   void Run(const Vk& vk, VkCommandBuffer out, Reader& in) const {
@@ -92,6 +111,7 @@ struct BindVertexBuffers {
 };
 
 struct ClearAttachments {
+  static constexpr Command kKind = Command::kVkClearAttachments;
   uint32_t attachment_count, rect_count;
 
   void Run(const Vk& vk, VkCommandBuffer out, Reader& in) const {
@@ -102,6 +122,7 @@ struct ClearAttachments {
 };
 
 struct ClearColorImage {
+  static constexpr Command kKind = Command::kVkClearColorImage;
   VkImage image;
   VkImageLayout layout;
   VkClearColorValue color;
@@ -114,6 +135,7 @@ struct ClearColorImage {
 };
 
 struct CopyBuffer {
+  static constexpr Command kKind = Command::kVkCopyBuffer;
   VkBuffer source, destination;
   uint32_t count;
 
@@ -123,6 +145,7 @@ struct CopyBuffer {
 };
 
 struct CopyBufferToImage {
+  static constexpr Command kKind = Command::kVkCopyBufferToImage;
   VkBuffer buffer;
   VkImage image;
   VkImageLayout layout;
@@ -133,7 +156,85 @@ struct CopyBufferToImage {
   }
 };
 
+struct CopyQueryPoolResults {
+  static constexpr Command kKind = Command::kVkCopyQueryPoolResults;
+  VkQueryPool pool;
+  uint32_t first_query, query_count;
+  VkBuffer destination;
+  VkDeviceSize offset, stride;
+  VkQueryResultFlags flags;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdCopyQueryPoolResults(out, pool, first_query, query_count, destination, offset, stride,
+                                 flags);
+  }
+};
+
+struct Dispatch {
+  static constexpr Command kKind = Command::kVkDispatch;
+  uint32_t x, y, z;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const { vk.vkCmdDispatch(out, x, y, z); }
+};
+
+struct Draw {
+  static constexpr Command kKind = Command::kVkDraw;
+  uint32_t vertex_count, instance_count, first_vertex, first_instance;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdDraw(out, vertex_count, instance_count, first_vertex, first_instance);
+  }
+};
+
+struct DrawIndexed {
+  static constexpr Command kKind = Command::kVkDrawIndexed;
+  uint32_t index_count, instance_count, first_index;
+  int32_t vertex_offset;
+  uint32_t first_instance;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdDrawIndexed(out, index_count, instance_count, first_index, vertex_offset,
+                        first_instance);
+  }
+};
+
+struct EndQuery {
+  static constexpr Command kKind = Command::kVkEndQuery;
+  VkQueryPool pool;
+  uint32_t query;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const { vk.vkCmdEndQuery(out, pool, query); }
+};
+
+struct EndRenderPass {
+  static constexpr Command kKind = Command::kVkEndRenderPass;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const { vk.vkCmdEndRenderPass(out); }
+};
+
+// Its attachment pointers only tell which attachments follow.
+struct BeginRendering {
+  static constexpr Command kKind = Command::kVkBeginRendering;
+  VkRenderingInfo info;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader& in) const {
+    using Attachment = VkRenderingAttachmentInfo;
+    VkRenderingInfo complete = info;
+    complete.pColorAttachments = in.Take<Attachment>(info.colorAttachmentCount);
+    complete.pDepthAttachment = in.Take<Attachment>(info.pDepthAttachment ? 1 : 0);
+    complete.pStencilAttachment = in.Take<Attachment>(info.pStencilAttachment ? 1 : 0);
+    vk.vkCmdBeginRenderingKHR(out, &complete);
+  }
+};
+
+struct EndRendering {
+  static constexpr Command kKind = Command::kVkEndRendering;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const { vk.vkCmdEndRenderingKHR(out); }
+};
+
 struct PipelineBarrier {
+  static constexpr Command kKind = Command::kVkPipelineBarrier;
   VkPipelineStageFlags source_stages, destination_stages;
   VkDependencyFlags flags;
   uint32_t memory_count, buffer_count, image_count;
@@ -148,6 +249,7 @@ struct PipelineBarrier {
 };
 
 struct PushConstants {
+  static constexpr Command kKind = Command::kVkPushConstants;
   VkPipelineLayout layout;
   VkShaderStageFlags stages;
   uint32_t offset, size;
@@ -157,7 +259,18 @@ struct PushConstants {
   }
 };
 
+struct ResetQueryPool {
+  static constexpr Command kKind = Command::kVkResetQueryPool;
+  VkQueryPool pool;
+  uint32_t first_query, query_count;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdResetQueryPool(out, pool, first_query, query_count);
+  }
+};
+
 struct SetBlendConstants {
+  static constexpr Command kKind = Command::kVkSetBlendConstants;
   std::array<float, 4> constants;
 
   void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
@@ -165,27 +278,66 @@ struct SetBlendConstants {
   }
 };
 
+struct SetDepthBias {
+  static constexpr Command kKind = Command::kVkSetDepthBias;
+  float constant_factor, clamp, slope_factor;
+
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const {
+    vk.vkCmdSetDepthBias(out, constant_factor, clamp, slope_factor);
+  }
+};
+
 // Viewports or scissors.
-template <auto kFunction, typename Element>
+template <Command kCommand, auto kFunction, typename Element>
 struct SetArray {
+  static constexpr Command kKind = kCommand;
   uint32_t first, count;
 
   void Run(const Vk& vk, VkCommandBuffer out, Reader& in) const {
     (vk.*kFunction)(out, first, count, in.Take<Element>(count));
   }
 };
+using SetScissor = SetArray<Command::kVkSetScissor, &Vk::vkCmdSetScissor, VkRect2D>;
+using SetViewport = SetArray<Command::kVkSetViewport, &Vk::vkCmdSetViewport, VkViewport>;
 
-// A command whose arguments are all passed by value.
-template <auto kFunction, typename... Arguments>
-auto ByValue(Arguments... arguments) {
-  auto call = [=](const Vk& vk, VkCommandBuffer out) { (vk.*kFunction)(out, arguments...); };
-  struct Command {
-    decltype(call) bound_call;
+// A compare mask, a write mask or a reference.
+template <Command kCommand, auto kFunction>
+struct SetStencil {
+  static constexpr Command kKind = kCommand;
+  VkStencilFaceFlags faces;
+  uint32_t value;
 
-    void Run(const Vk& vk, VkCommandBuffer out, Reader&) const { bound_call(vk, out); }
-  };
-  return Command{call};
+  void Run(const Vk& vk, VkCommandBuffer out, Reader&) const { (vk.*kFunction)(out, faces, value); }
+};
+using SetStencilCompareMask =
+    SetStencil<Command::kVkSetStencilCompareMask, &Vk::vkCmdSetStencilCompareMask>;
+using SetStencilReference =
+    SetStencil<Command::kVkSetStencilReference, &Vk::vkCmdSetStencilReference>;
+using SetStencilWriteMask =
+    SetStencil<Command::kVkSetStencilWriteMask, &Vk::vkCmdSetStencilWriteMask>;
+
+template <typename Arguments>
+void Replay(const Vk& vk, VkCommandBuffer out, Reader& in) {
+  in.Take<Arguments>()->Run(vk, out, in);
 }
+
+// Indexed by kind.
+template <typename... Arguments>
+constexpr auto MakeReplayers() {
+  std::array<Replayer, sizeof...(Arguments)> replayers{};
+  ((replayers[static_cast<uint32_t>(Arguments::kKind)] = Replay<Arguments>), ...);
+  return replayers;
+}
+
+constexpr auto kReplayers =
+    MakeReplayers<BeginRenderPass, BeginQuery, BindDescriptorSets, BindIndexBuffer, BindPipeline,
+                  BindVertexBuffers, ClearAttachments, ClearColorImage, CopyBuffer,
+                  CopyBufferToImage, CopyQueryPoolResults, Dispatch, Draw, DrawIndexed, EndQuery,
+                  EndRenderPass, BeginRendering, EndRendering, PipelineBarrier, PushConstants,
+                  ResetQueryPool, SetBlendConstants, SetDepthBias, SetScissor,
+                  SetStencilCompareMask, SetStencilReference, SetStencilWriteMask, SetViewport>();
+static_assert(std::ranges::none_of(kReplayers, [](Replayer replayer) { return !replayer; }),
+              "every kind has its arguments");
 
 }  // namespace
 
@@ -193,23 +345,26 @@ DeferredCommandBuffer::DeferredCommandBuffer(size_t initial_size_bytes) {
   stream_.reserve(initial_size_bytes / sizeof(uint64_t));
 }
 
-template <typename Command, typename... Elements>
-void DeferredCommandBuffer::WriteCommand(const Command& command,
+template <typename Arguments, typename... Elements>
+void DeferredCommandBuffer::WriteCommand(const Arguments& arguments,
                                          std::span<const Elements>... arrays) {
-  static_assert(std::is_trivially_copyable_v<Command> && alignof(Command) <= sizeof(uint64_t));
-  const Replayer replayer = Replay<Command>;
+  static_assert(std::is_trivially_copyable_v<Arguments> && alignof(Arguments) <= sizeof(uint64_t));
+  const uint64_t length = (WordsFor(sizeof(arguments)) + ... + WordsFor(arrays.size_bytes()));
   const size_t start = stream_.size();
-  stream_.resize(start + WordsFor(sizeof(replayer)) +
-                 (WordsFor(sizeof(command)) + ... + WordsFor(arrays.size_bytes())));
-  uint64_t* position = Put(&stream_[start], std::span(&replayer, 1));
-  position = Put(position, std::span(&command, 1));
+  stream_.resize(start + 1 + length);
+  uint64_t* position = &stream_[start];
+  *position++ = static_cast<uint32_t>(Arguments::kKind) | length << 32;
+  position = Put(position, std::span(&arguments, 1));
   ((position = Put(position, arrays)), ...);
 }
 
 void DeferredCommandBuffer::Execute(const Vk& vk, VkCommandBuffer command_buffer) const {
   const uint64_t* const end = stream_.data() + stream_.size();
-  for (Reader in(stream_.data()); in.position() != end;) {
-    (*in.Take<Replayer>())(vk, command_buffer, in);
+  for (const uint64_t* header = stream_.data(); header != end; header += 1 + (*header >> 32)) {
+    const uint32_t kind = static_cast<uint32_t>(*header);
+    if (kind >= kReplayers.size()) continue;
+    Reader in(header + 1);
+    kReplayers[kind](vk, command_buffer, in);
   }
 }
 
@@ -221,7 +376,7 @@ void DeferredCommandBuffer::CmdVkBeginRenderPass(const VkRenderPassBeginInfo* in
 
 void DeferredCommandBuffer::CmdVkBeginQuery(VkQueryPool pool, uint32_t query,
                                             VkQueryControlFlags flags) {
-  WriteCommand(ByValue<&Vk::vkCmdBeginQuery>(pool, query, flags));
+  WriteCommand(BeginQuery{pool, query, flags});
 }
 
 void DeferredCommandBuffer::CmdVkBindDescriptorSets(VkPipelineBindPoint bind_point,
@@ -229,17 +384,17 @@ void DeferredCommandBuffer::CmdVkBindDescriptorSets(VkPipelineBindPoint bind_poi
                                                     uint32_t set_count, const VkDescriptorSet* sets,
                                                     uint32_t dynamic_offset_count,
                                                     const uint32_t* dynamic_offsets) {
-  WriteCommand(BindDescriptorSets{layout, bind_point, first_set, set_count, dynamic_offset_count},
+  WriteCommand(BindDescriptorSets{bind_point, layout, first_set, set_count, dynamic_offset_count},
                std::span(sets, set_count), std::span(dynamic_offsets, dynamic_offset_count));
 }
 
 void DeferredCommandBuffer::CmdVkBindIndexBuffer(VkBuffer buffer, VkDeviceSize offset,
                                                  VkIndexType type) {
-  WriteCommand(ByValue<&Vk::vkCmdBindIndexBuffer>(buffer, offset, type));
+  WriteCommand(BindIndexBuffer{buffer, offset, type});
 }
 
 void DeferredCommandBuffer::CmdVkBindPipeline(VkPipelineBindPoint bind_point, VkPipeline pipeline) {
-  WriteCommand(ByValue<&Vk::vkCmdBindPipeline>(bind_point, pipeline));
+  WriteCommand(BindPipeline{bind_point, pipeline});
 }
 
 void DeferredCommandBuffer::CmdVkBindVertexBuffers(uint32_t first_binding, uint32_t count,
@@ -279,33 +434,31 @@ void DeferredCommandBuffer::CmdVkCopyQueryPoolResults(VkQueryPool pool, uint32_t
                                                       uint32_t query_count, VkBuffer destination,
                                                       VkDeviceSize offset, VkDeviceSize stride,
                                                       VkQueryResultFlags flags) {
-  WriteCommand(ByValue<&Vk::vkCmdCopyQueryPoolResults>(pool, first_query, query_count, destination,
-                                                       offset, stride, flags));
+  WriteCommand(
+      CopyQueryPoolResults{pool, first_query, query_count, destination, offset, stride, flags});
 }
 
 void DeferredCommandBuffer::CmdVkDispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z) {
-  WriteCommand(ByValue<&Vk::vkCmdDispatch>(groups_x, groups_y, groups_z));
+  WriteCommand(Dispatch{groups_x, groups_y, groups_z});
 }
 
 void DeferredCommandBuffer::CmdVkDraw(uint32_t vertex_count, uint32_t instance_count,
                                       uint32_t first_vertex, uint32_t first_instance) {
-  WriteCommand(ByValue<&Vk::vkCmdDraw>(vertex_count, instance_count, first_vertex, first_instance));
+  WriteCommand(Draw{vertex_count, instance_count, first_vertex, first_instance});
 }
 
 void DeferredCommandBuffer::CmdVkDrawIndexed(uint32_t index_count, uint32_t instance_count,
                                              uint32_t first_index, int32_t vertex_offset,
                                              uint32_t first_instance) {
-  WriteCommand(ByValue<&Vk::vkCmdDrawIndexed>(index_count, instance_count, first_index,
-                                              vertex_offset, first_instance));
+  WriteCommand(
+      DrawIndexed{index_count, instance_count, first_index, vertex_offset, first_instance});
 }
 
 void DeferredCommandBuffer::CmdVkEndQuery(VkQueryPool pool, uint32_t query) {
-  WriteCommand(ByValue<&Vk::vkCmdEndQuery>(pool, query));
+  WriteCommand(EndQuery{pool, query});
 }
 
-void DeferredCommandBuffer::CmdVkEndRenderPass() {
-  WriteCommand(ByValue<&Vk::vkCmdEndRenderPass>());
-}
+void DeferredCommandBuffer::CmdVkEndRenderPass() { WriteCommand(EndRenderPass{}); }
 
 void DeferredCommandBuffer::CmdVkBeginRendering(const VkRenderingInfo* info) {
   WriteCommand(BeginRendering{*info},
@@ -314,9 +467,7 @@ void DeferredCommandBuffer::CmdVkBeginRendering(const VkRenderingInfo* info) {
                std::span(info->pStencilAttachment, info->pStencilAttachment ? 1u : 0u));
 }
 
-void DeferredCommandBuffer::CmdVkEndRendering() {
-  WriteCommand(ByValue<&Vk::vkCmdEndRenderingKHR>());
-}
+void DeferredCommandBuffer::CmdVkEndRendering() { WriteCommand(EndRendering{}); }
 
 void DeferredCommandBuffer::CmdVkPipelineBarrier(
     VkPipelineStageFlags source_stages, VkPipelineStageFlags destination_stages,
@@ -337,7 +488,7 @@ void DeferredCommandBuffer::CmdVkPushConstants(VkPipelineLayout layout, VkShader
 
 void DeferredCommandBuffer::CmdVkResetQueryPool(VkQueryPool pool, uint32_t first_query,
                                                 uint32_t query_count) {
-  WriteCommand(ByValue<&Vk::vkCmdResetQueryPool>(pool, first_query, query_count));
+  WriteCommand(ResetQueryPool{pool, first_query, query_count});
 }
 
 void DeferredCommandBuffer::CmdVkSetBlendConstants(const float constants[4]) {
@@ -346,30 +497,29 @@ void DeferredCommandBuffer::CmdVkSetBlendConstants(const float constants[4]) {
 
 void DeferredCommandBuffer::CmdVkSetDepthBias(float constant_factor, float clamp,
                                               float slope_factor) {
-  WriteCommand(ByValue<&Vk::vkCmdSetDepthBias>(constant_factor, clamp, slope_factor));
+  WriteCommand(SetDepthBias{constant_factor, clamp, slope_factor});
 }
 
 void DeferredCommandBuffer::CmdVkSetScissor(uint32_t first, uint32_t count,
                                             const VkRect2D* scissors) {
-  WriteCommand(SetArray<&Vk::vkCmdSetScissor, VkRect2D>{first, count}, std::span(scissors, count));
+  WriteCommand(SetScissor{first, count}, std::span(scissors, count));
 }
 
 void DeferredCommandBuffer::CmdVkSetStencilCompareMask(VkStencilFaceFlags faces, uint32_t mask) {
-  WriteCommand(ByValue<&Vk::vkCmdSetStencilCompareMask>(faces, mask));
+  WriteCommand(SetStencilCompareMask{faces, mask});
 }
 
 void DeferredCommandBuffer::CmdVkSetStencilReference(VkStencilFaceFlags faces, uint32_t reference) {
-  WriteCommand(ByValue<&Vk::vkCmdSetStencilReference>(faces, reference));
+  WriteCommand(SetStencilReference{faces, reference});
 }
 
 void DeferredCommandBuffer::CmdVkSetStencilWriteMask(VkStencilFaceFlags faces, uint32_t mask) {
-  WriteCommand(ByValue<&Vk::vkCmdSetStencilWriteMask>(faces, mask));
+  WriteCommand(SetStencilWriteMask{faces, mask});
 }
 
 void DeferredCommandBuffer::CmdVkSetViewport(uint32_t first, uint32_t count,
                                              const VkViewport* viewports) {
-  WriteCommand(SetArray<&Vk::vkCmdSetViewport, VkViewport>{first, count},
-               std::span(viewports, count));
+  WriteCommand(SetViewport{first, count}, std::span(viewports, count));
 }
 
 }  // namespace qor::graphics::vulkan

@@ -14,12 +14,47 @@ namespace qor::graphics::vulkan {
 // The Vulkan commands of one submission, kept in host memory until it is sent. Each CmdVk operation
 // takes the arguments of the Vulkan command of that name and copies whatever they point to, except
 // `pNext` chains, which must be null. The storage is kept from one submission to the next.
+//
+// A record is a header word, the command's kind in its low half and the length of the rest in words
+// in its high half, then the command's arguments and arrays, each starting on a word of its own.
 class DeferredCommandBuffer {
  public:
+  enum class Command : uint32_t {
+    kVkBeginRenderPass,
+    kVkBeginQuery,
+    kVkBindDescriptorSets,
+    kVkBindIndexBuffer,
+    kVkBindPipeline,
+    kVkBindVertexBuffers,
+    kVkClearAttachments,
+    kVkClearColorImage,
+    kVkCopyBuffer,
+    kVkCopyBufferToImage,
+    kVkCopyQueryPoolResults,
+    kVkDispatch,
+    kVkDraw,
+    kVkDrawIndexed,
+    kVkEndQuery,
+    kVkEndRenderPass,
+    kVkBeginRendering,
+    kVkEndRendering,
+    kVkPipelineBarrier,
+    kVkPushConstants,
+    kVkResetQueryPool,
+    kVkSetBlendConstants,
+    kVkSetDepthBias,
+    kVkSetScissor,
+    kVkSetStencilCompareMask,
+    kVkSetStencilReference,
+    kVkSetStencilWriteMask,
+    kVkSetViewport,
+  };
+
   explicit DeferredCommandBuffer(size_t initial_size_bytes = size_t{1} << 20);
 
   void Reset() { stream_.clear(); }
-  // Replays the commands into a command buffer that has been begun, and keeps them.
+  // Replays the commands into a command buffer that has been begun, and keeps them. A record of an
+  // unknown kind is passed over.
   void Execute(const ui::vulkan::DeviceFunctions& vk, VkCommandBuffer command_buffer) const;
 
   void CmdVkBeginRenderPass(const VkRenderPassBeginInfo* info, VkSubpassContents contents);
@@ -69,9 +104,9 @@ class DeferredCommandBuffer {
   void CmdVkSetViewport(uint32_t first, uint32_t count, const VkViewport* viewports);
 
  private:
-  // Appends a command's fixed arguments, then its arrays.
-  template <typename Command, typename... Elements>
-  void WriteCommand(const Command& command, std::span<const Elements>... arrays);
+  // Appends a command's header and fixed arguments, then its arrays. The kind is the arguments'.
+  template <typename Arguments, typename... Elements>
+  void WriteCommand(const Arguments& arguments, std::span<const Elements>... arrays);
 
   std::vector<uint64_t> stream_;
 };
