@@ -1,7 +1,9 @@
 // The costs of the draw path: recording warm draws, keeping the mirror current, matching objects.
+#include <malloc.h>
 #include <xxhash.h>
 
 #include <cstring>
+#include <limits>
 
 #include "bench/prismark/support/bare_draws.h"
 #include "bench/support/allocations/allocation_count.h"
@@ -19,7 +21,7 @@ constexpr uint32_t kDraws = 5000;
 // Textured draws without area, with changing constants and four textures.
 class WarmScene {
  public:
-  WarmScene() {
+  explicit WarmScene(uint32_t draws = kDraws) : draws_(draws) {
     rig_.VertexShader(fmt::format("{}alloc interpolators; mov o0, r2", DrawRig::kTransformVertex));
     rig_.PixelShader("tfetch2D r0, r0.xy, tf0; alloc colors; mul oC0, r0, c0");
     rig_.DepthTest(xenos::CompareFunction::kLess);
@@ -31,7 +33,7 @@ class WarmScene {
   }
 
   void Record() {
-    for (uint32_t i = 0; i < kDraws; ++i) {
+    for (uint32_t i = 0; i < draws_; ++i) {
       rig_.VertexConstant(0, {static_cast<float>(i)});
       if (i % 16 == 0) {
         const uint32_t address = 0x100000 + i / 16 % 4 * 0x10000;
@@ -47,6 +49,7 @@ class WarmScene {
   }
 
  private:
+  const uint32_t draws_;
   DrawRig rig_{{.validation = false}};
 };
 
@@ -72,6 +75,23 @@ double AllocationsAndDescriptorWrites() {
   scene.Record();
   const uint64_t allocations = bench::AllocationCount() - before;
   return static_cast<double>(allocations + scene.Finish().bindings_set) / kDraws;
+}
+
+// Bytes that the heap holds after thousands of frames more than after the first hundred, in KiB.
+double HeapGrowthOverFrames() {
+  constexpr uint32_t kDrawsInAFrame = 100, kSettlingFrames = 100, kFrames = 3000;
+  WarmScene scene(kDrawsInAFrame);
+  bool all_drawn = true;
+  const auto run = [&](uint32_t frames) {
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+      scene.Record();
+      all_drawn &= scene.Finish().drawn == kDrawsInAFrame;
+    }
+    return static_cast<double>(mallinfo2().uordblks);
+  };
+  const double settled = run(kSettlingFrames);
+  const double growth = (run(kFrames) - settled) / 1024;
+  return all_drawn ? growth : std::numeric_limits<double>::quiet_NaN();
 }
 
 constexpr uint32_t kRange = 4 << 20;
@@ -162,6 +182,7 @@ BENCHMARK(Match)->Arg(1000)->Arg(4000)->Iterations(30);
 const bench::Ratio kDrawRatio("5000 warm draws against bare Vulkan", "WarmDraws", "BareDraws", 6);
 const bench::Ratio kQuiet("allocations and descriptor writes for each warm draw",
                           AllocationsAndDescriptorWrites, 0.001);
+const bench::Ratio kNoGrowth("heap growth over 3000 warm frames, KiB", HeapGrowthOverFrames, 64);
 const bench::Ratio kCompare("unchanged unwatched pages against memcmp", "CompareUnwatched",
                             "Memcmp", 1.5);
 const bench::Ratio kUpload("changed pages against two copies and a hash", "UploadChanged",
