@@ -2,9 +2,16 @@
 
 #include <xxhash.h>
 
+#include "qor/graphics/command/shader_storage_progress.h"
+
 namespace varnok::gpu {
 
 using qor::graphics::Shader;
+
+void NullCommandProcessor::InitializeShaderStorage(const std::filesystem::path& cache_root,
+                                                   uint32_t title_id, bool blocking) {
+  qor::graphics::GetShaderStorageProgress().finished = 1;
+}
 
 void NullCommandProcessor::ShutdownContext() {
   CommandProcessor::ShutdownContext();

@@ -16,6 +16,9 @@ class NullCommandProcessor : public qor::graphics::CommandProcessor {
   using CommandProcessor::CommandProcessor;
 
   void IssueSwap(uint32_t front_buffer_address, uint32_t width, uint32_t height) override {}
+  // Nothing is stored, so the preparation that the menus wait for is over at once.
+  void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
+                               bool blocking) override;
 
  protected:
   bool SetupContext() override { return CommandProcessor::SetupContext(); }

@@ -75,15 +75,16 @@ TEST(Plugin, NullBackendServesTheGuestWithoutAHostGpu) {
   EXPECT_TRUE(machine.graphics().GetSwapCounts(issued, executed));
   EXPECT_EQ(executed, 1u);
 
-  // The menus find the progress like this.
-  test::ScopedFlag store("store_shaders", "false");
-  machine.graphics().InitializeShaderStorage("", 1, /*blocking=*/false);
+  // The menus find the progress like this, and wait for it to finish, stored shaders or not.
   void* library = dlopen("libqorgpu-vnnative.so", RTLD_NOLOAD | RTLD_NOW);
   ASSERT_NE(library, nullptr);
   auto* progress = reinterpret_cast<decltype(qor_gpu_shader_storage_progress)*>(
       dlsym(library, "qor_gpu_shader_storage_progress"));
   ASSERT_NE(progress, nullptr);
   uint32_t loading = 9, finished = 9;
+  progress(nullptr, nullptr, &loading, &finished);
+  EXPECT_EQ(finished, 0u);
+  machine.graphics().InitializeShaderStorage("", 1, /*blocking=*/true);
   progress(nullptr, nullptr, &loading, &finished);
   EXPECT_EQ(loading, 0u);
   EXPECT_EQ(finished, 1u);
