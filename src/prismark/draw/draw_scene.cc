@@ -148,6 +148,7 @@ uint32_t DrawPath::DrawObjectMotion(gfx::TextureView* motion_target, gfx::Textur
                                [this](const Mat4d& reprojection) {
                                  return camera_ && IsSameMotion(reprojection, *camera_);
                                });
+    ForgetBindings();
   }
   motion_pass_.Clear();
   stats_.motion_draws += counts.drawn;

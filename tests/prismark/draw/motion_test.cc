@@ -157,6 +157,8 @@ TEST_F(MotionDraws, DrawAfterThePassHasItsOwnBooleans) {
   });
   Object(3, 0, -5);
   EXPECT_EQ(Picture().at(32, 48), (test::Rgba8{255, 0, 0, 255}));
+  // The second frame's two draws share a binding, and the pass has committed its own since.
+  EXPECT_EQ(EndFrame().commits, 2);
 }
 
 TEST_F(MotionDraws, MainViewStartsAtTheFirstPerspectiveDrawAndVotesForItsProjection) {
