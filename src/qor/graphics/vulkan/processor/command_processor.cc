@@ -177,8 +177,11 @@ bool VulkanCommandProcessor::ExecutePacketType3_EVENT_WRITE_ZPD(RingReader& payl
   WriteEventInitiator(payload.Read());
   const uint32_t address = register_file_[regno::RB_SAMPLE_COUNT_ADDR];
   xenos::SampleCounts* counts = TranslateSampleCounts(address);
-  if (counts && !context_->queries->HandleEvent(address, *counts))
+  if (!counts) {
+    context_->queries->DisableHostOcclusionQueries();
+  } else if (!context_->queries->HandleEvent(address, *counts)) {
     AnswerWithFakeSampleCount(*counts);
+  }
   return true;
 }
 

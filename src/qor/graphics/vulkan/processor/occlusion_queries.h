@@ -26,6 +26,8 @@ class OcclusionQueries final : private Submissions::Observer {
   bool HandleEvent(uint32_t address, xenos::SampleCounts& counts);
   // Forgets the active query, if any, because its end is answered elsewhere.
   void Abandon();
+  // Leaves every later event to the base, for a guest whose events cannot be answered here.
+  void DisableHostOcclusionQueries();
 
  private:
   struct Query {
@@ -37,7 +39,6 @@ class OcclusionQueries final : private Submissions::Observer {
   bool InitializeOcclusionQueryResources();
   bool BeginGuestOcclusionQuery(uint32_t address);
   bool EndGuestOcclusionQuery(xenos::SampleCounts& counts);
-  void DisableHostOcclusionQueries();
   void StopCounting();
 
   void OnSubmissionEnding() override { StopCounting(); }

@@ -194,6 +194,12 @@ TEST_F(VulkanQueries, ASecondBeginSwitchesThemOff) {
   EXPECT_EQ(log.Count("begin issued while another query is active"), 1);
 }
 
+TEST_F(VulkanQueries, ARecordBeyondGuestMemorySwitchesThemOff) {
+  scene_.packets().OcclusionEvent(0x1FFFFFF0);
+  scene_.Run();
+  EXPECT_EQ(CountRectangle(0.25f), kFakeCount);
+}
+
 TEST_F(VulkanQueries, WithoutHostRenderingTheResolverAnswers) {
   backend_.graphics().SetHostRendering(false);
   backend_.graphics().SetOcclusionQueryResolver(
