@@ -1,8 +1,11 @@
 #include "qor/graphics/primitive/index_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <span>
 
 namespace qor::graphics {
@@ -37,29 +40,61 @@ struct ResetUse {
   bool collides;
 };
 
-// The inner loop has no branches, so that it is vectorised.
+// What a scan has found so far. Each of its lanes sees every kLanes-th index, which keeps the
+// lanes' dependency chains apart, so that the vectorised loop is bound by its loads alone.
+template <typename Index>
+struct ResetScan {
+  static constexpr size_t kLanes = 128 / sizeof(Index);
+  using Lanes = std::array<Index, kLanes>;
+
+  Lanes resets{};
+  Lanes differences{};
+  Lanes highest{};
+
+  void Add(std::span<const Index> indexes, ResetTest<Index> is_reset) {
+    // Locals, which stay in registers where members would not.
+    Lanes lane_resets = resets, lane_differences = differences, lane_highest = highest;
+    const auto add = [&](size_t lane, Index index) {
+      const Index reset = is_reset(index) ? kHostReset<Index> : 0;
+      lane_resets[lane] |= reset;
+      if constexpr (sizeof(Index) == 4) lane_differences[lane] |= reset & ~index;
+      lane_highest[lane] = std::max(lane_highest[lane], index);
+    };
+    // The inner loops have no branches, so that they are vectorised.
+    size_t first = 0;
+    for (; first + kLanes <= indexes.size(); first += kLanes) {
+      for (size_t lane = 0; lane < kLanes; ++lane) add(lane, indexes[first + lane]);
+    }
+    for (size_t lane = 0; first + lane < indexes.size(); ++lane) add(lane, indexes[first + lane]);
+    resets = lane_resets;
+    differences = lane_differences;
+    highest = lane_highest;
+  }
+
+  Index Resets() const {
+    return std::reduce(resets.begin(), resets.end(), Index{0}, std::bit_or());
+  }
+  Index Differences() const {
+    return std::reduce(differences.begin(), differences.end(), Index{0}, std::bit_or());
+  }
+  Index Highest() const { return std::ranges::max(highest); }
+};
+
 template <typename Index>
 ResetUse ScanResets(std::span<const Index> indexes, ResetTest<Index> is_reset) {
   constexpr size_t kChunk = 8192;
   const bool can_collide = !is_reset(kHostReset<Index>);
-  Index resets = 0;
-  Index differences = 0;
-  Index highest = 0;
+  ResetScan<Index> scan;
   // The first reset settles the matter, unless 16-bit indexes may yet collide, or 32-bit ones have
   // so far been fit for the host.
   const auto is_settled = [&] {
-    return sizeof(Index) == 2 ? resets != 0 && !can_collide : differences != 0;
+    return sizeof(Index) == 2 ? scan.Resets() != 0 && !can_collide : scan.Differences() != 0;
   };
   for (size_t first = 0; first < indexes.size() && !is_settled(); first += kChunk) {
-    for (const Index index : indexes.subspan(first, std::min(kChunk, indexes.size() - first))) {
-      const Index reset = is_reset(index) ? kHostReset<Index> : 0;
-      resets |= reset;
-      if constexpr (sizeof(Index) == 4) differences |= reset & ~index;
-      highest = std::max(highest, index);
-    }
+    scan.Add(indexes.subspan(first, std::min(kChunk, indexes.size() - first)), is_reset);
   }
-  return {resets != 0, can_collide || differences != 0,
-          can_collide && highest == kHostReset<Index>};
+  return {scan.Resets() != 0, can_collide || scan.Differences() != 0,
+          can_collide && scan.Highest() == kHostReset<Index>};
 }
 
 // Calls `visit` for each stretch between resets.
