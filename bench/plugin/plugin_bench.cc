@@ -40,6 +40,10 @@ void VulkanConstantRuns(benchmark::State& state) {
   const PacketStream call = PacketStream().IndirectBuffer(kConstantsAddress, runs.size());
   // The backend's set-up, which builds its pipelines, is no part of the runs.
   ring.Run(call);
+  if (test::ReadGpuRegister(regno::FloatConstant(kRunWords / 4)) != kRuns - 1) {
+    state.SkipWithError("the runs did not reach the registers");
+    return;
+  }
   for (auto _ : state) {
     ring.Submit(call);
     while (ring.read_position() != ring.write_position()) std::this_thread::yield();
