@@ -18,23 +18,28 @@ using xenos::PrimitiveType;
 using xenos::ShaderType;
 using Packets = GpuTest;
 
-// The words are spelled out, so that the builder's constants cannot hide a wrong number.
+// Filler, and register writes by types 0 and 1 and by the constant packets into each bank. The
+// words are spelled out, so that the builder's constants cannot hide a wrong number.
+test::PacketStream RegisterWrites() {
+  return test::PacketStream()
+      .Raw({0, 0x80000000})
+      .Raw({0x00012000, 11, 12})
+      .Raw({0x0001A100, 21, 22})
+      .Raw({0x40000000 | 0x11 << 11 | 0x10, 31, 32})
+      .Raw({0xC0022D00, 0x00004, 41, 42})
+      .Raw({0xC0012D00, 0x10006, 43})
+      .Raw({0xC0012D00, 0x20001, 44})
+      .Raw({0xC0012D00, 0x30001, 45})
+      .Raw({0xC0012D00, 0x40180, 46})
+      .Raw({0xC0012D00, 0x70020, 47})
+      .Raw({0xC0015500, 0x2380, 51})
+      .Raw({0xC0015600, 0x4400, 61});
+}
+
 TEST_F(Packets, EveryKindOfRegisterWriteLands) {
   PacketStream().Raw({71, 72}).StoreTo(At(kData));
   PacketStream().Raw({0x00002200, 81}).StoreTo(At(kBuffer));
-  ring_->Run(PacketStream()
-                 .Raw({0, 0x80000000})
-                 .Raw({0x00012000, 11, 12})
-                 .Raw({0x0001A100, 21, 22})
-                 .Raw({0x40000000 | 0x11 << 11 | 0x10, 31, 32})
-                 .Raw({0xC0022D00, 0x00004, 41, 42})
-                 .Raw({0xC0012D00, 0x10006, 43})
-                 .Raw({0xC0012D00, 0x20001, 44})
-                 .Raw({0xC0012D00, 0x30001, 45})
-                 .Raw({0xC0012D00, 0x40180, 46})
-                 .Raw({0xC0012D00, 0x70020, 47})
-                 .Raw({0xC0015500, 0x2380, 51})
-                 .Raw({0xC0015600, 0x4400, 61})
+  ring_->Run(RegisterWrites()
                  .Raw({0xC0022F00, 0xA0000000 | kData, 0x00010, 2})
                  .Raw({0xC0013F00, kBuffer, 2})
                  .Raw({0xC0022100, 0x2000, 0x3, 0x100})
@@ -65,20 +70,8 @@ TEST_F(Packets, RegistersAgreeWithTheRenderersScan) {
   microcode.StoreTo(At(kData + 64));
   PacketStream().Raw({71, 72, 73}).StoreTo(At(kData));
   PacketStream().Raw({0x00002200, 81}).Draw(PrimitiveType::kPointList, 2).StoreTo(At(kBuffer));
-  const PacketStream stream = PacketStream()
-                                  .Raw({0, 0x80000000})
-                                  .Raw({0x00012000, 11, 12})
-                                  .Raw({0x0001A100, 21, 22})
-                                  .Raw({0x40000000 | 0x11 << 11 | 0x10, 31, 32})
-                                  .Raw({0xC0022D00, 0x00004, 41, 42})
-                                  .Raw({0xC0012D00, 0x10006, 43})
-                                  .Raw({0xC0012D00, 0x20001, 44})
-                                  .Raw({0xC0012D00, 0x30001, 45})
-                                  .Raw({0xC0012D00, 0x40180, 46})
-                                  .Raw({0xC0012D00, 0x70020, 47})
+  const PacketStream stream = RegisterWrites()
                                   .Raw({0xC0012D01, 0x00030, 48})
-                                  .Raw({0xC0015500, 0x2380, 51})
-                                  .Raw({0xC0015600, 0x4400, 61})
                                   .Raw({0xC0022F00, 0xA0000000 | kData, 0x10010, 3})
                                   .Raw({0xC0012700, kData + 64, 6})
                                   .Raw({0xC0072B00, 1, 6})
