@@ -120,6 +120,14 @@ Scene& Scene::Clear(uint32_t rgb) {
 Scene& Scene::Resolve() { return Resolve(ResolveOptions{}); }
 
 Scene& Scene::Resolve(const ResolveOptions& options) {
+  const std::pair<uint32_t, uint32_t> size{options.width ? options.width : kWidth,
+                                           options.height ? options.height : kHeight};
+  if (std::exchange(resolve_size_, size) != size) {
+    // Packets before this one may still read the corners that they were given.
+    resolve_corners_ = backend_.Allocate(6 * sizeof(float));
+    const auto [width, height] = std::pair<float, float>(size);
+    WriteFloats(backend_, resolve_corners_, {0, 0, width, 0, width, height});
+  }
   Set(regno::VertexFetchConstant(0), VertexFetch(resolve_corners_, 6));
   Set(options.control);
   Set(reg::RB_COPY_DEST_INFO{.copy_dest_format = options.format});

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qor/graphics/guest/registers.h"
@@ -47,6 +48,9 @@ class Scene {
     TextureFormat format = TextureFormat::k_8_8_8_8;
     qor::graphics::reg::RB_COPY_CONTROL control{.copy_command =
                                                     qor::graphics::xenos::CopyCommand::kConvert};
+    // The columns and rows copied, from the top left; 0 for all of them.
+    uint32_t width = 0;
+    uint32_t height = 0;
   };
 
   explicit Scene(VulkanBackend& backend);
@@ -94,7 +98,8 @@ class Scene {
   VulkanBackend& backend_;
   PacketStream packets_;
   const uint32_t front_buffer_;
-  const uint32_t resolve_corners_;
+  uint32_t resolve_corners_;
+  std::pair<uint32_t, uint32_t> resolve_size_{kWidth, kHeight};
 };
 
 }  // namespace test

@@ -112,16 +112,19 @@ void ExpectReadbackAtTheGuestsResolution(uint32_t scale_x, uint32_t scale_y) {
                                                          {TextureFormat::k_8_8, 1},
                                                          {TextureFormat::k_8_8_8_8, 2},
                                                          {TextureFormat::k_16_16_16_16, 3}};
-  for (const uint32_t centre : {0, 1}) {
+  // The left half alone ends within a block of the downscaling at 8 and 16 bits.
+  for (const auto& [centre, width] :
+       {std::pair{0u, Scene::kWidth}, {1u, Scene::kWidth}, {0u, Scene::kWidth / 2}}) {
     test::ScopedFlag flag("readback_resolve_half_pixel_offset", centre ? "true" : "false");
     for (const auto& [format, size_log2] : kFormats) {
-      SCOPED_TRACE(testing::Message() << "centre " << centre << ", size log2 " << size_log2);
+      SCOPED_TRACE(testing::Message()
+                   << "centre " << centre << ", width " << width << ", size log2 " << size_log2);
       const uint32_t address = backend.Allocate(16384);
-      scene.Resolve({.address = address, .format = format}).Run();
+      scene.Resolve({.address = address, .format = format, .width = width}).Run();
       // An 8-bit value that is widened to 16 bits fills both bytes.
       const uint32_t green = size_log2 == 3 ? 2 : 1;
-      for (uint32_t i = 0; i < Scene::kWidth * Scene::kHeight; ++i) {
-        const uint32_t x = i % Scene::kWidth, y = i / Scene::kWidth;
+      for (uint32_t i = 0; i < width * Scene::kHeight; ++i) {
+        const uint32_t x = i % width, y = i / width;
         const uint8_t* texel =
             backend.Bytes(address + texture_util::GetTiledOffset2D(x, y, Scene::kWidth, size_log2));
         ASSERT_EQ(texel[0], scale_x * x + centre * (scale_x / 2)) << x << " " << y;
