@@ -97,6 +97,35 @@ TEST(VulkanReadback, TheFastModeNeverReadsACopyThatTheGpuHasNotMade) {
   EXPECT_EQ(backend.Bytes(address)[0], 1);
 }
 
+ui::vulkan::DeviceFunctions g_real_functions;
+
+// More ranges than are kept: some of those that the last frame's submission copies to are let go
+// at the next frame's start. The processor is not told that the GPU is done unless it waits.
+TEST(VulkanReadback, RangesBeyondTheLimitAreLetGoOnlyOnceTheGpuIsDone) {
+  // The presenter would wait for the GPU.
+  VulkanBackend backend({.flags = {{"readback_resolve", "fast"}}, .with_presenter = false});
+  Scene scene(backend);
+  std::vector<uint32_t> addresses(300);
+  for (uint32_t& address : addresses) address = backend.Allocate(8192);
+  g_real_functions = backend.device().functions();
+  backend.device().functions().vkWaitForFences =
+      [](VkDevice device, uint32_t count, const VkFence* fences, VkBool32 all, uint64_t timeout) {
+        if (timeout == 0) return VK_TIMEOUT;
+        return g_real_functions.vkWaitForFences(device, count, fences, all, timeout);
+      };
+  for (uint32_t red = 1; red <= 3; ++red) {
+    scene.Clear(red << 16);
+    // The second time round none has to wait for its first copy.
+    for (int round = 0; round < 2; ++round) {
+      for (const uint32_t address : addresses) scene.Resolve({.address = address});
+    }
+    scene.Present().Run();
+  }
+  // Read at once when its record was let go, else one frame late.
+  for (const uint32_t address : addresses) EXPECT_GE(backend.Bytes(address)[0], 2);
+  backend.device().functions() = g_real_functions;
+}
+
 void ExpectReadbackAtTheGuestsResolution(uint32_t scale_x, uint32_t scale_y) {
   VulkanBackend backend({.flags = {{"readback_resolve", "full"},
                                    {"draw_resolution_scale_x", std::to_string(scale_x)},
