@@ -90,7 +90,8 @@ class DrawPath {
   DepthRange last_depth_range() const { return last_depth_range_; }
   DepthRange world_depth_range() const { return world_depth_range_; }
 
-  // Draws the frame's moving objects, in pixels to their previous place; returns how many.
+  // Draws the frame's moving objects, in pixels to their previous place; returns how many. The
+  // upscaler and the blur both ask in one frame, so the objects are kept until `EndFrame`.
   uint32_t DrawObjectMotion(gfx::TextureView* motion_target, gfx::TextureView* depth);
 
   // At each frame end, in this order.

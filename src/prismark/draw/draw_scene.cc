@@ -150,7 +150,6 @@ uint32_t DrawPath::DrawObjectMotion(gfx::TextureView* motion_target, gfx::Textur
                                });
     ForgetBindings();
   }
-  motion_pass_.Clear();
   stats_.motion_draws += counts.drawn;
   stats_.camera_moved += counts.camera_moved;
   stats_.motion_ns += stopwatch.nanoseconds();

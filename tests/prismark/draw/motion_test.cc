@@ -145,6 +145,20 @@ TEST_F(MotionDraws, OnlyWhatMovesOnItsOwnWritesItsVector) {
   EXPECT_EQ(EndFrame().camera_moved, 10);
 }
 
+// The upscaler and the blur each draw the objects' motion in one frame.
+TEST_F(MotionDraws, EveryPassOfTheFrameGetsTheObjectsUntilItsEnd) {
+  const auto scene = [this](int frame) {
+    for (uint32_t i = 0; i < 10; ++i) Object(10 + i, 0.5 * frame - 7 + 1.5 * i, -7);
+    Object(1, -5 + 1.25 * frame, 5);
+  };
+  ASSERT_EQ(TwoFrames(scene), 1);
+  device.context()->ClearRenderTarget(motion_->target_view(), {});
+  EXPECT_EQ(path->DrawObjectMotion(motion_->target_view(), depth->target_view), 1);
+  EXPECT_THAT(MotionAt(-3.75, 5), Pointwise(FloatNear(0.02f), Float4{-4, 0, 0, 1}));
+  EndFrame();
+  EXPECT_EQ(path->DrawObjectMotion(motion_->target_view(), depth->target_view), 0);
+}
+
 TEST_F(MotionDraws, DrawAfterThePassHasItsOwnBooleans) {
   PixelShader("mov r0, c0; cexec b0; mov r0, c1; exec; alloc colors; mov oC0, r0");
   PixelConstant(1, {1, 0, 0, 1});
