@@ -107,6 +107,10 @@ bool Device::Create(const HostWindow& window, bool want_float16,
   if (amend) amend(desc);
   if (!CreateRenderDevice(desc)) return false;
   fence_ = render_device_->CreateFence("Prismark frames");
+  if (!fence_) {
+    QOR_LOG_ERROR("[prismark] could not create the frame fence");
+    return false;
+  }
   return CreateSwapChain();
 }
 

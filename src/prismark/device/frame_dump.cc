@@ -25,22 +25,23 @@ bool FrameDump::Due() {
   return qor::SecondsSince(*clock_start_) >= start_seconds_;
 }
 
+bool FrameDump::EnsureStaging(gfx::Context* context, const gfx::Texture& back_buffer) {
+  if (staging_ && staging_->width() == back_buffer.width() &&
+      staging_->height() == back_buffer.height()) {
+    return true;
+  }
+  gfx::TextureDesc desc = back_buffer.desc();
+  desc.name = "Prismark frame dump";
+  desc.usage = gfx::Usage::kStaging;
+  staging_ = context->device()->CreateTexture(desc);
+  return static_cast<bool>(staging_);
+}
+
 void FrameDump::Dump(gfx::Context* context, gfx::Texture* back_buffer, uint64_t present) {
   if (!back_buffer) return;
-  if (!staging_ || staging_->width() != back_buffer->width() ||
-      staging_->height() != back_buffer->height()) {
-    gfx::TextureDesc desc = back_buffer->desc();
-    desc.name = "Prismark frame dump";
-    desc.usage = gfx::Usage::kStaging;
-    staging_ = context->device()->CreateTexture(desc);
-    if (!staging_) return;
-  }
-  context->CopyTexture(back_buffer, staging_);
-  context->WaitForIdle();
-  const gfx::TextureData pixels = context->MapForReading(staging_.get());
-
   const std::string path = fmt::format("{}/{}.bgra", folder_, dumped_);
-  if (!pixels.bytes.empty() && qor::WriteFileAtomic(path, Encode(pixels))) {
+  // A frame that cannot be read counts like one that cannot be written, so the dump still ends.
+  if (EnsureStaging(context, *back_buffer) && Write(context, *back_buffer, path)) {
     QOR_LOG_INFO("[prismark] frame dump {} (present {})", dumped_, present);
     ++written_;
   } else {
@@ -49,6 +50,13 @@ void FrameDump::Dump(gfx::Context* context, gfx::Texture* back_buffer, uint64_t 
   if (++dumped_ == frames_) {
     QOR_LOG_INFO("[prismark] frame dump: {} frames in {}", written_, folder_);
   }
+}
+
+bool FrameDump::Write(gfx::Context* context, gfx::Texture& back_buffer, const std::string& path) {
+  context->CopyTexture(&back_buffer, staging_);
+  context->WaitForIdle();
+  const gfx::TextureData pixels = context->MapForReading(staging_.get());
+  return !pixels.bytes.empty() && qor::WriteFileAtomic(path, Encode(pixels));
 }
 
 std::vector<uint8_t> FrameDump::Encode(const gfx::TextureData& pixels) const {

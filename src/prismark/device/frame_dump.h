@@ -25,6 +25,8 @@ class FrameDump {
   void Dump(gfx::Context* context, gfx::Texture* back_buffer, uint64_t present);
 
  private:
+  bool EnsureStaging(gfx::Context* context, const gfx::Texture& back_buffer);
+  bool Write(gfx::Context* context, gfx::Texture& back_buffer, const std::string& path);
   std::vector<uint8_t> Encode(const gfx::TextureData& pixels) const;
 
   std::string folder_;
