@@ -25,10 +25,17 @@ VulkanRenderTargetCache::~VulkanRenderTargetCache() { Shutdown(); }
 
 bool VulkanRenderTargetCache::Initialize(uint32_t shared_memory_binding_count) {
   const VulkanDevice& device = services_.device;
+  const auto sample_counts = [&](VkFormat format) -> VkSampleCountFlags {
+    VkImageFormatProperties properties{};
+    const VkResult result = device.instance().functions().vkGetPhysicalDeviceImageFormatProperties(
+        device.physical_device(), format, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
+        VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, 0, &properties);
+    return result == VK_SUCCESS ? properties.sampleCounts : 0;
+  };
   const std::optional<RenderTargetConfig> config = ChooseRenderTargetPath(
       device.properties(),
       [&](VkFormat format) { return device.GetFormatProperties(format).optimalTilingFeatures; },
-      shared_memory_binding_count);
+      sample_counts, shared_memory_binding_count);
   if (!config) return false;
   config_ = *config;
   config_.scale_x = draw_resolution_scale_x();

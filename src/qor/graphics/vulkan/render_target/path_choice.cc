@@ -1,6 +1,8 @@
 #include "qor/graphics/vulkan/render_target/path_choice.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "qor/graphics/flags/flags.h"
 #include "qor/logging/log.h"
@@ -25,8 +27,11 @@ bool CanInterlock(const VulkanDevice::Properties& device, uint32_t shared_memory
 class PathChooser {
  public:
   PathChooser(const VulkanDevice::Properties& device, const FormatFeatureQuery& features,
-              bool can_interlock)
-      : device_(device), features_(features), can_interlock_(can_interlock) {}
+              const SampleCountQuery& sample_counts, bool can_interlock)
+      : device_(device),
+        features_(features),
+        sample_counts_(sample_counts),
+        can_interlock_(can_interlock) {}
 
   std::optional<RenderTargetConfig> Choose() {
     if (can_interlock_ && FLAGS_render_target_path_vulkan.Get() == "fsi") {
@@ -38,6 +43,7 @@ class PathChooser {
     FindTransferFormats();
     FindNative2xMsaa();
     if (!RequireExactTransfers()) return std::nullopt;
+    TryIntegerTransfersAt4x();
     ApplyPath();
     return config_;
   }
@@ -123,6 +129,27 @@ class PathChooser {
     }
   }
 
+  // Some devices count fewer samples for integer attachments in general than their integer
+  // formats take (the software driver lists one), so the formats themselves are asked. Where they
+  // refuse, 4x transfers go through the render targets' own formats.
+  void TryIntegerTransfersAt4x() {
+    if ((config_.integer_sample_counts & VK_SAMPLE_COUNT_4_BIT) == 0) return;
+    std::vector<VkFormat> formats;
+    if (config_.uint16_transfer_formats_supported) {
+      formats.insert(formats.end(), {VK_FORMAT_R16G16_UINT, VK_FORMAT_R16G16B16A16_UINT});
+    }
+    if (config_.uint32_transfer_formats_supported) {
+      formats.insert(formats.end(), {VK_FORMAT_R32_UINT, VK_FORMAT_R32G32_UINT});
+    }
+    const bool all_take_4x = std::ranges::all_of(
+        formats, [&](VkFormat format) { return (sample_counts_(format) & VK_SAMPLE_COUNT_4_BIT); });
+    if (all_take_4x) return;
+    QOR_GPU_LOG_WARN(
+        "VulkanRenderTargetCache: 4x UINT ownership transfer images are unsupported; 4x transfers "
+        "use the render target formats");
+    config_.integer_sample_counts &= ~VkSampleCountFlags{VK_SAMPLE_COUNT_4_BIT};
+  }
+
   void FindNative2xMsaa() {
     if (!FLAGS_native_2x_msaa.Get()) return;
     config_.msaa_2x_attachments_supported =
@@ -163,6 +190,7 @@ class PathChooser {
 
   const VulkanDevice::Properties& device_;
   const FormatFeatureQuery& features_;
+  const SampleCountQuery& sample_counts_;
   const bool can_interlock_;
   RenderTargetConfig config_;
 };
@@ -171,8 +199,11 @@ class PathChooser {
 
 std::optional<RenderTargetConfig> ChooseRenderTargetPath(const VulkanDevice::Properties& device,
                                                          const FormatFeatureQuery& features,
+                                                         const SampleCountQuery& sample_counts,
                                                          uint32_t shared_memory_binding_count) {
-  return PathChooser(device, features, CanInterlock(device, shared_memory_binding_count)).Choose();
+  return PathChooser(device, features, sample_counts,
+                     CanInterlock(device, shared_memory_binding_count))
+      .Choose();
 }
 
 }  // namespace qor::graphics::vulkan

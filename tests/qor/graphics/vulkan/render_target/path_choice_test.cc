@@ -25,11 +25,17 @@ struct Device {
   std::optional<RenderTargetConfig> Choose(uint32_t shared_memory_bindings = 4) const {
     return ChooseRenderTargetPath(
         properties, [&](VkFormat format) { return missing.contains(format) ? 0 : ~0u; },
+        [&](VkFormat format) {
+          return without_4x.contains(format) ? VK_SAMPLE_COUNT_1_BIT
+                                             : VK_SAMPLE_COUNT_1_BIT | VK_SAMPLE_COUNT_4_BIT;
+        },
         shared_memory_bindings);
   }
 
   VulkanDevice::Properties properties{};
   std::set<VkFormat> missing;
+  // Formats whose images refuse four samples.
+  std::set<VkFormat> without_4x;
 };
 
 TEST(PathChoiceTest, OnlyTheExactNameOnACapableDeviceAsksForTheInterlock) {
@@ -77,6 +83,27 @@ TEST(PathChoiceTest, MissingFormatsAndSampleCountsHaveStandIns) {
   EXPECT_EQ(config.GetDepthVulkanFormat(xenos::DepthRenderTargetFormat::kD24S8),
             VK_FORMAT_D32_SFLOAT_S8_UINT);
   EXPECT_EQ(config.GetSampleCount(xenos::MsaaSamples::k2X), VK_SAMPLE_COUNT_4_BIT);
+}
+
+// The format's own sample counts are asked, not the device's count for integer attachments.
+TEST(PathChoiceTest, IntegerFormatsThatRefuseFourSamplesLeaveThoseTransfersToTheTargetFormats) {
+  using enum xenos::ColorRenderTargetFormat;
+  using enum xenos::MsaaSamples;
+  for (const bool refuses : {false, true}) {
+    test::LogCapture log;
+    Device device(/*can_interlock=*/false);
+    if (refuses) device.without_4x = {VK_FORMAT_R32G32_UINT};
+    const RenderTargetConfig config = device.Choose().value();
+    EXPECT_EQ(config.path, Path::kHostRenderTargets);
+    EXPECT_EQ(log.Has("4x UINT ownership transfer images are unsupported"), refuses);
+    for (const auto format : {k_16_16, k_32_32_FLOAT}) {
+      bool is_integer = false;
+      config.GetColorOwnershipTransferVulkanFormat(format, k4X, &is_integer);
+      EXPECT_EQ(is_integer, !refuses);
+      config.GetColorOwnershipTransferVulkanFormat(format, k1X, &is_integer);
+      EXPECT_TRUE(is_integer);
+    }
+  }
 }
 
 }  // namespace
