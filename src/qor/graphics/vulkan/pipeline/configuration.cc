@@ -17,6 +17,11 @@ void LogUndrawable(const PrimitiveProcessor::ProcessingResult& primitives, Rende
       ToWord(key));
 }
 
+bool HasPipeline(const Pipeline& pipeline) {
+  const Pipeline::State state = pipeline.state;
+  return state == Pipeline::State::kReady || state == Pipeline::State::kPlaceholder;
+}
+
 }  // namespace
 
 const Pipeline* VulkanPipelineCache::ConfigurePipeline(
@@ -36,7 +41,8 @@ const Pipeline* VulkanPipelineCache::ConfigurePipeline(
     LogUndrawable(primitives, render_pass_key);
     return nullptr;
   }
-  if (last_pipeline_ == nullptr || last_pipeline_->first != *description) {
+  if (last_pipeline_ == nullptr || last_pipeline_->first != *description ||
+      !HasPipeline(last_pipeline_->second)) {
     last_pipeline_ = FindOrCreatePipeline(*description, normalized_color_mask);
     if (last_pipeline_ == nullptr) return nullptr;
   }
@@ -63,9 +69,8 @@ VulkanPipelineCache::PipelineAndLayout VulkanPipelineCache::GetPipelineAndLayout
 PipelineEntry* VulkanPipelineCache::FindOrCreatePipeline(const PipelineDescription& description,
                                                          uint32_t color_mask) {
   const auto [entry, is_new] = pipelines_.try_emplace(description);
-  if (!is_new) {
-    return entry->second.state != Pipeline::State::kAbsent || CreateNow(*entry) ? &*entry : nullptr;
-  }
+  // One whose creation failed, here or in the background, is tried again.
+  if (!is_new) return HasPipeline(entry->second) || CreateNow(*entry) ? &*entry : nullptr;
   if (!CreateNew(*entry, color_mask)) {
     pipelines_.erase(entry);
     return nullptr;

@@ -19,7 +19,8 @@ struct Pipeline {
     // A creation thread has it to do; draws are skipped meanwhile.
     kPlaceholder,
     kReady,
-    // The creation thread could not make it; draws fail.
+    // The creation thread could not make it. A draw that finds it so fails, and the next draw
+    // that needs it makes it itself.
     kFailed,
   };
 

@@ -49,7 +49,7 @@ VkResult CreatePipelinesOrFail(VkDevice device, VkPipelineCache cache, uint32_t 
   return real_create_pipelines(device, cache, count, infos, allocator, pipelines);
 }
 
-TEST(BackgroundPipelines, AFailureFailsTheDrawAndIsRetriedOnlyWhenItWasSynchronous) {
+TEST(BackgroundPipelines, AFailureFailsTheDrawAndTheNextDrawTriesAgain) {
   const test::LogCapture log;
   VulkanBackend backend({.alter_device = [](ui::vulkan::VulkanDevice& device) {
     real_create_pipelines =
@@ -63,14 +63,12 @@ TEST(BackgroundPipelines, AFailureFailsTheDrawAndIsRetriedOnlyWhenItWasSynchrono
   EXPECT_EQ(scene.Show().Count(kRed), 16u);
   EXPECT_EQ(log.Count("IssueDraw failed at configure_pipeline"), 1);
 
-  // The placeholder is made, and the pipeline behind it is not.
+  // The placeholder is made, and the pipeline behind it is not; the next draw makes it.
   const test::ScopedFlag async("async_shader_compilation", "true");
   creations_until_failure = 1;
   scene.PixelShader("alloc colors; mov oC0, c0.zyxw").Rectangle(0, 0, 64, 32).Present().Run();
-  const int failed_draws = log.Count("IssueDraw failed at pipeline_lookup");
-  EXPECT_EQ(scene.Rectangle(0, 0, 64, 32).Show().Count(kRed), 16u);
-  EXPECT_EQ(log.Count("IssueDraw failed at pipeline_lookup"), failed_draws + 1);
   EXPECT_EQ(log.Count("vkCreateGraphicsPipelines failed (result=-1,"), 2);
+  EXPECT_EQ(scene.Rectangle(0, 0, 64, 32).Show().Count(0x0000FF), 64u * 32);
 }
 
 class PipelineStorage : public testing::Test {
