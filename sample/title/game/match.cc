@@ -16,6 +16,7 @@
 #include "sample/title/game/timing.h"
 #include "sample/title/game/vehicles.h"
 #include "sample/title/game/view.h"
+#include "sample/title/game/weapon_view.h"
 
 namespace sample {
 namespace {
@@ -159,6 +160,7 @@ void DescribeMatch(World& world) {
   DescribePlayers(world);
   for (uint32_t i = 0; i < kCapturePointCount; ++i) world.flags[i] = DescribeFlag(i);
   world.weapon.is_shown = seat == Seat::kOnFoot;
+  world.weapon.field_of_view = WeaponFieldOfView(seat == Seat::kOnFoot, SoldierZoom());
   world.weapon.is_firing = shot_wait > kSecondsBetweenShots / 2;
   world.hud.has_crosshair = seat != Seat::kDriver;
   world.hud.ammunition = ammunition;

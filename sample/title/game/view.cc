@@ -19,7 +19,8 @@ struct VehicleCamera {
 struct View {
   Gap<0, 0xC> gap_1;
   float field_of_view = 0;
-  Gap<0x10, 0x40> gap_2;
+  float aspect = 0;
+  Gap<0x14, 0x40> gap_2;
   PoseRows pose;
 };
 
@@ -40,6 +41,7 @@ extern "C" {
 void FollowSeat(VehicleCamera* camera, Seat seat);
 void SetViewPose(View* view, const PoseRows* pose);
 void SetFieldOfView(View* view, float radians);
+void SetAspect(View* view, float ratio);
 void SetViewerFieldOfView(View* view, float radians, const Viewer* viewer);
 }
 
@@ -76,6 +78,8 @@ ROUTINE_AT(0x82583248, void, SetFieldOfView)(View* view, float radians) {
   view->field_of_view = radians;
 }
 
+ROUTINE_AT(0x825832B8, void, SetAspect)(View* view, float ratio) { view->aspect = ratio; }
+
 void TickVehicleCamera(Seat seat) { FollowSeat(&vehicle_camera, seat); }
 
 Transform VehicleCameraPose() { return ToTransform(vehicle_camera.pose); }
@@ -85,8 +89,9 @@ Camera ViewFrom(const Transform& eye, float zoom) {
   SetViewPose(&main_view, &pose);
   zoom_state.field_of_view = Mix(zoom_state.own_field_of_view, kZoomedDegrees, zoom);
   SetViewerFieldOfView(&main_view, Radians(zoom_state.field_of_view), &kViewer);
+  SetAspect(&main_view, 16.0f / 9);
 
-  const Camera camera{ToTransform(main_view.pose), main_view.field_of_view};
+  const Camera camera{ToTransform(main_view.pose), main_view.field_of_view, main_view.aspect};
   if (Option("report_view")) {
     const Vec3 at = camera.pose.position;
     Report("view ", at.x, ' ', at.y, ' ', at.z, " game's ", eye.position.x, ' ', eye.position.y,

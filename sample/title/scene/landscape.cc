@@ -29,7 +29,7 @@ void DrawTerrain(const View& view) {
 }
 
 void DrawSky(const Camera& camera) {
-  const float up = Tan(camera.field_of_view / 2), right = up * kAspect;
+  const float up = Tan(camera.field_of_view / 2), right = up * camera.aspect;
   SetDepthState(gpu.device, {xenos::CompareFunction::kGreaterEqual});
   SetTexture(gpu.device, 0, gpu.texture(TextureId::kClouds));
   DrawScreen(microcode::kSkyPs, camera.pose.Turn({-right, up, -1}),

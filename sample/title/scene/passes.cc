@@ -101,7 +101,9 @@ void DrawFlare(const Camera& camera, const Sphere& light, Color color) {
   const float distance = Dot(offset, camera.pose.forward());
   if (distance < kNearPlane) return;
   const float scale = kScreenHeight / (2 * Tan(camera.field_of_view / 2) * distance);
-  const float x = kScreenWidth / 2 + Dot(offset, camera.pose.right) * scale;
+  // The screen keeps its width while a stretched aspect ratio shows more of the world across it.
+  const float x =
+      kScreenWidth / 2 + Dot(offset, camera.pose.right) * scale * kAspect / camera.aspect;
   const float y = kScreenHeight / 2 - Dot(offset, camera.pose.up) * scale;
   const float radius = light.radius * scale;
   if (x < -radius || y < -radius || x > kScreenWidth + radius || y > kScreenHeight + radius) return;
@@ -124,8 +126,8 @@ void DrawGlowLayer(const World& world) {
   DrawFlare(camera, {sun, 0.1f * kFarPlane}, kWhite);
   for (const Sphere& lamp : gpu.pack->lamps) DrawFlare(camera, lamp, 0xFFC060FF);
   if (ShowsWeapon(world) && world.weapon.is_firing) {
-    DrawFlare({camera.pose, world.weapon.field_of_view}, {WeaponPose(world).Apply(kMuzzle), 0.25f},
-              0xFFD890FF);
+    DrawFlare({camera.pose, world.weapon.field_of_view, camera.aspect},
+              {WeaponPose(world).Apply(kMuzzle), 0.25f}, 0xFFD890FF);
   }
   ResolveInto(passes.glow);
 }
@@ -133,7 +135,7 @@ void DrawGlowLayer(const World& world) {
 // It has a projection of its own, and a fresh depth buffer so that it never sinks into a wall.
 void DrawWeapon(const World& world) {
   ClearDepth(0);
-  const View view = BeginView({world.camera.pose, world.weapon.field_of_view});
+  const View view = BeginView({world.camera.pose, world.weapon.field_of_view, world.camera.aspect});
   BeginSolids();
   DrawMesh(view, gpu.mesh(MeshId::kWeapon), WeaponPose(world));
 }

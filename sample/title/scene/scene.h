@@ -11,6 +11,8 @@ enum class Team : uint8_t { kNeutral, kFriendly, kHostile };
 struct Camera {
   Transform pose;
   float field_of_view = Radians(55);  // Vertical.
+  // Width over height; on a wider window the host may stretch it.
+  float aspect = 16.0f / 9;
 };
 
 // The origin of each model is on the ground below its middle.

@@ -16,7 +16,7 @@ View BeginView(const Camera& camera, float near, float far) {
   const d3d::Viewport viewport{
       0, 0, kScreenWidth, kScreenHeight, kNearPlane / near, far < kFarPlane ? kNearPlane / far : 0};
   SetViewport(gpu.device, &viewport);
-  return {Perspective(camera.field_of_view, kAspect, near, far) * ViewMatrix(camera.pose)};
+  return {Perspective(camera.field_of_view, camera.aspect, near, far) * ViewMatrix(camera.pose)};
 }
 
 }  // namespace sample

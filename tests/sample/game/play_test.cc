@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "sample/island/island.h"
+#include "tests/support/scoped_state.h"
 #include "tests/support/title/title_run.h"
 #include "tests/support/virtual_pad.h"
 #include "tests/support/wait.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/guest/menu_driver.h"
 #include "varnok/guest/tick_blend.h"
+#include "varnok/input/look/fov.h"
 #include "varnok/online/comms/state/chat_state.h"
 
 namespace sample {
@@ -114,6 +116,27 @@ TEST_F(Play, ThePlaneTakesOff) {
   pad_->Push(SDL_GAMEPAD_AXIS_RIGHTY, SDL_JOYSTICK_AXIS_MIN);
   EXPECT_TRUE(PlayUntil([&] { return Position().y > kHighestGround; }));
   EXPECT_THAT(title_->Reports("screen deploy"), testing::IsEmpty());
+}
+
+TEST_F(Play, TheWeaponViewHoldsAThompsonWhoseBlurTheSightsSwitchOff) {
+  test::ScopedFlag sights("vn_smg_sights", "true");
+  Start("skip_menus");
+  EXPECT_TRUE(WaitUntil([] { return varnok::FirstPersonView() == 1; }));
+  const auto logged = [&](std::string_view line) {
+    return WaitUntil([&] { return title_->log().Has(line); });
+  };
+  EXPECT_TRUE(logged("VN SMG sights: holding thompson (an SMG)"));
+  EXPECT_TRUE(logged("zoom level 0's foreground blur (filter 2) off"));
+  EXPECT_TRUE(logged("zoom level 1's foreground blur (filter 3) off"));
+  EXPECT_TRUE(logged("VN SMG sights: zoom blend 0.00"));
+  pad_->Push(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, SDL_JOYSTICK_AXIS_MAX);
+  EXPECT_TRUE(PlayUntil([&] { return title_->log().Count("VN SMG sights: zoom blend") > 1; }));
+}
+
+TEST_F(Play, ASeatHasNoFirstPersonWeapon) {
+  Start("skip_menus\nseat gunner");
+  ASSERT_TRUE(title_->WaitFor("seat gunner"));
+  EXPECT_TRUE(WaitUntil([] { return varnok::FirstPersonView() == 0; }));
 }
 
 }  // namespace
