@@ -1,6 +1,7 @@
 #include "sample/title/game/vehicles.h"
 
 #include "sample/title/game/account.h"
+#include "sample/title/game/turning_parts.h"
 
 namespace sample {
 namespace {
@@ -24,7 +25,6 @@ struct Angles {
 
 Craft vehicle;
 Angles driver_head;
-Angles gun;
 
 Craft plane;
 float plane_pitch = 0;
@@ -109,7 +109,8 @@ void Fly(const Stick& stick, float seconds) {
 
 void ResetVehicles() {
   vehicle = Parked(kVehicleSite);
-  driver_head = gun = {};
+  driver_head = {};
+  ResetGun();
   ResetPlane();
 }
 
@@ -122,7 +123,7 @@ void TickVehicles(Seat seat, const Concepts& concepts) {
   } else {
     Drive(0, 0, seconds);
   }
-  if (seat == Seat::kGunner) gun.Turn(analog[kYaw], analog[kPitch], seconds);
+  if (seat == Seat::kGunner) TurnGun(concepts);
   if (seat == Seat::kPilot || seat == Seat::kBombardier) {
     Fly({analog[kThrottle], analog[kSideways], analog[kPitch], analog[kYaw]}, seconds);
     propeller_angle = WrapAngle(propeller_angle + (12 + plane.speed) * seconds);
@@ -132,7 +133,7 @@ void TickVehicles(Seat seat, const Concepts& concepts) {
 }
 
 void DescribeVehicles(World& world) {
-  world.vehicle = {vehicle.pose, gun.yaw, gun.pitch};
+  world.vehicle = {vehicle.pose, GunYaw(), GunPitch()};
   world.plane = {plane.pose, propeller_angle};
 }
 
@@ -146,7 +147,7 @@ Transform EyeOf(Seat seat) {
     case Seat::kDriver:
       return vehicle.pose * Pose(kDriverEye, driver_head.yaw, driver_head.pitch);
     case Seat::kGunner:
-      return vehicle.pose * Pose(kGunnerEye, gun.yaw, gun.pitch);
+      return vehicle.pose * Pose(kGunnerEye, GunYaw(), GunPitch());
     case Seat::kBombardier:
       return plane.pose * kBehindAndAbove;
     default:

@@ -11,6 +11,7 @@
 #include "varnok/guest/menu_driver.h"
 #include "varnok/guest/tick_blend.h"
 #include "varnok/input/look/fov.h"
+#include "varnok/input/seat/vehicle_mouse.h"
 #include "varnok/online/comms/state/chat_state.h"
 
 namespace sample {
@@ -137,6 +138,21 @@ TEST_F(Play, ASeatHasNoFirstPersonWeapon) {
   Start("skip_menus\nseat gunner");
   ASSERT_TRUE(title_->WaitFor("seat gunner"));
   EXPECT_TRUE(WaitUntil([] { return varnok::FirstPersonView() == 0; }));
+}
+
+TEST_F(Play, TheGunnersMouseTurnsTheGunsTurningParts) {
+  test::ScopedFlag debug("vn_debug_vehicle_mouse", "true");
+  Start("skip_menus\nseat gunner");
+  EXPECT_TRUE(WaitUntil([] { return varnok::VehicleMouseAxes() == 3; }));
+  const auto parts = [&] { return title_->log().lines(); };
+  const auto logged = [&](std::string_view driven_by, std::string_view limits) {
+    return std::ranges::any_of(parts(), [&](const std::string& line) {
+      return qor::Contains(line, "VN vehicle mouse: seat #") && qor::Contains(line, driven_by) &&
+             qor::Contains(line, limits);
+    });
+  };
+  EXPECT_TRUE(logged("on concept 6", "free, limits 0 to 0 degrees, squared input"));
+  EXPECT_TRUE(logged("on concept 5", " limits -25 to 60 degrees, linear input"));
 }
 
 }  // namespace
