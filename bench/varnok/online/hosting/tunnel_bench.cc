@@ -3,14 +3,18 @@
 #include <fmt/core.h>
 #include <poll.h>
 
+#include <limits>
 #include <thread>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
+#include "qor/base/text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/online/link_client.h"
 #include "tests/support/online/registry.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/wait.h"
+#include "varnok/online/hosting/host.h"
 #include "varnok/online/hosting/service.h"
 
 namespace varnok {
@@ -98,6 +102,48 @@ void BareForwarder(benchmark::State& state) {
   Play(state, players);
 }
 BENCHMARK(BareForwarder)->Args({1})->Args({kPlayers})->Iterations(2000)->UseRealTime();
+
+// The host's own allocations on its thread while joined players' packets go both ways.
+double AllocationsOfRelaying() {
+  const UdpSocket game_server = *UdpSocket::Bind({kLocalHost});
+  std::vector<std::string> answers;
+  bool joining = true;
+  const hosting::Time now = qor::Clock::now();
+  hosting::Host host(
+      "M", kLocalHost, game_server.local(),
+      [&](const Endpoint&, hosting::Bytes datagram) {
+        if (joining) answers.emplace_back(qor::AsText(datagram));
+      },
+      now);
+  host.SetIdentity(1, 2);
+  std::vector<test::LinkClient> players;
+  std::vector<std::string> packets;
+  for (int i = 0; i < kPlayers; ++i) {
+    const std::string ticket = std::to_string(i);
+    host.Expect(ticket, {.name = "P"}, now);
+    test::LinkClient& player = players.emplace_back(ticket);
+    for (int step = 0; step < 4; ++step) {
+      host.Datagram(qor::AsBytes(player.JoinDatagram()), {kLocalHost, uint16_t(1000 + i)}, now);
+      for (const std::string& answer : std::exchange(answers, {})) player.Receive(answer);
+    }
+    if (!player.joined()) return std::numeric_limits<double>::infinity();
+    packets.push_back(player.GamePacket(std::string(100, 'x')));
+  }
+  joining = false;
+  const std::string from_server = "\0\x64" + std::string(100, 'y');
+  const auto relay_round = [&] {
+    for (int i = 0; i < kPlayers; ++i)
+      host.Datagram(qor::AsBytes(packets[i]), {kLocalHost, uint16_t(1000 + i)}, now);
+    for (hosting::Peer& peer : host.peers()) peer.FromServer(qor::AsBytes(from_server));
+  };
+  relay_round();
+  const uint64_t before = bench::AllocationCount();
+  for (int round = 0; round < 1000; ++round) relay_round();
+  return static_cast<double>(bench::AllocationCount() - before);
+}
+
+const bench::Ratio kNoAllocation("allocations of 24000 game packets each way through the host",
+                                 AllocationsOfRelaying, 0);
 
 const bench::Ratio kRatios[] = {
     {"tunnel's time a packet against a bare forwarder", "Tunnel/24", "BareForwarder/24", 1 / 0.7},

@@ -13,6 +13,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kLongestSilence = 30s;
 constexpr auto kTicketLife = 300s;
+constexpr auto kPurgeInterval = 10s;
 constexpr uint64_t kOnlineIdMark = uint64_t{0x0009} << 48;
 // Anyone on the network can make a peer, so those without a ticket are bounded.
 constexpr int kMostStrangers = 256;
@@ -22,10 +23,11 @@ bool IsStranger(const Peer& peer) { return !peer.player(); }
 }  // namespace
 
 Host::Host(std::string match_name, uint32_t announced, const Endpoint& game_server,
-           decltype(Match::send) send)
+           decltype(Match::send) send, Time now)
     : match_{.self = {.name = std::move(match_name), .xnaddr = XnAddr(announced)},
              .game_server = game_server,
-             .send = std::move(send)} {}
+             .send = std::move(send)},
+      last_purge_(now) {}
 
 void Host::SetIdentity(uint32_t uid, uint32_t pid) {
   match_.self.pid = pid;
@@ -94,6 +96,8 @@ void Host::Tick(Time now) {
     if (silent) peer.Note("silent for 30 s, dropped");
     return silent;
   });
+  if (now - last_purge_ <= kPurgeInterval) return;
+  last_purge_ = now;
   std::erase_if(match_.expected,
                 [now](const auto& entry) { return now - entry.second.expected_at > kTicketLife; });
 }

@@ -15,7 +15,7 @@ class Host {
  public:
   // `announced` is the address that the players reach, on which `send` sends.
   Host(std::string match_name, uint32_t announced, const Endpoint& game_server,
-       decltype(Match::send) send);
+       decltype(Match::send) send, Time now);
   Host(const Host&) = delete;
 
   // Takes the identity that a registration gave the server.
@@ -45,6 +45,8 @@ class Host {
   Match match_;
   Admission admission_;
   std::list<Peer> peers_;
+  // Tickets that nobody shows are looked for now and then, not at every tick.
+  Time last_purge_;
 };
 
 }  // namespace varnok::hosting

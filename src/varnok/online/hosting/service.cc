@@ -261,7 +261,8 @@ class Service {
   std::optional<Link> link_;
   std::optional<UdpSocket> socket_;
   Host host_{name_, listen_.address, game_server_,
-             [this](const Endpoint& player, Bytes datagram) { socket_->Send(player, datagram); }};
+             [this](const Endpoint& player, Bytes datagram) { socket_->Send(player, datagram); },
+             qor::Clock::now()};
   Status status_{.listed = FLAGS_vn_gm_listed.Get()};
   Time last_tick_;
   Time last_status_;

@@ -45,9 +45,9 @@ class Hosting : public testing::Test {
   const UdpSocket game_server_ = *UdpSocket::Bind({kLocalHost});
   Datagrams sent_;
   Time now_ = Time() + 1h;
-  Host host_{"M", 0x01020304, game_server_.local(), [this](const Endpoint&, Bytes datagram) {
-               sent_.emplace_back(qor::AsText(datagram));
-             }};
+  Host host_{"M", 0x01020304, game_server_.local(),
+             [this](const Endpoint&, Bytes datagram) { sent_.emplace_back(qor::AsText(datagram)); },
+             now_};
 };
 
 TEST_F(Hosting, AnswersWithTheBytesWorkedByHand) {
@@ -128,9 +128,10 @@ TEST_F(Hosting, APeerEndsByLeavingRelinkingOrSilenceAndATicketServesOnce) {
                     testing::EndsWith(FromHex("00000002 00000006")));
       },
       [&] { host_.Tick(now_ += 31s); }};
+  const test::LogCapture log;
   for (const auto& end : endings) {
-    host_.Expect("again", {.name = "Bo"}, now_);
-    LinkClient client("again", 7), copycat("again", 8);
+    host_.Expect("s3cret", {.name = "Bo"}, now_);
+    LinkClient client("s3cret", 7), copycat("s3cret", 8);
     Join(client);
     EXPECT_THAT(host_.PlayerNames(), ElementsAre("Bo"));
     end();
@@ -138,6 +139,9 @@ TEST_F(Hosting, APeerEndsByLeavingRelinkingOrSilenceAndATicketServesOnce) {
     Join(copycat);
     EXPECT_THAT(copycat.gm_messages, ElementsAre());
   }
+  // A ticket is a credential, and stays out of the log.
+  EXPECT_GE(log.Count("hello with unknown ticket of 6 bytes"), 3);
+  EXPECT_EQ(log.Count("s3cret"), 0);
   host_.Tick(now_ += 300s);
   LinkClient late("ticket");
   Join(late);

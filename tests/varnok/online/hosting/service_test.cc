@@ -1,6 +1,8 @@
 #include "varnok/online/hosting/service.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 
 #include <list>
 
@@ -12,6 +14,7 @@
 #include "tests/support/python.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/wait.h"
+#include "varnok/online/hosting/registry_link.h"
 #include "varnok/online/net/server_datagrams.h"
 #include "varnok/online/private_match/private_match.h"
 
@@ -59,8 +62,8 @@ class HostingService : public testing::Test {
 };
 
 TEST_F(HostingService, RegistersAdmitsAndRelaysEachPlayerAsASenderOfItsOwn) {
-  const test::ScopedFlag name("vn_gm_name", "Café \"1\""), password("vn_gm_password", "abc"),
-      region("vn_gm_region", "123456789012345é");
+  const test::ScopedFlag name("vn_gm_name", "Café \"1\" 🎖\xFF"),
+      password("vn_gm_password", "abc"), region("vn_gm_region", "123456789012345é");
   const UdpSocket game_server = *UdpSocket::Bind({listen_.address, 31003});
   // Two lines in one write: the second must not wait for more to come.
   registry_->Answer(
@@ -70,7 +73,7 @@ TEST_F(HostingService, RegistersAdmitsAndRelaysEachPlayerAsASenderOfItsOwn) {
   ASSERT_TRUE(test::WaitUntil([] { return ReadPrivateMatchStatus().reachable == "true"; }));
   EXPECT_EQ(
       registry_->Requests("register").at(0),
-      R"({"op": "register", "name": "Caf\u00e9 \"1\"", "port": 18300, "map": "A", "max_players": 24, )"
+      R"({"op": "register", "name": "Caf\u00e9 \"1\" \ud83c\udf96\u00ff", "port": 18300, "map": "A", "max_players": 24, )"
       R"("mode": "classic", "version": "0.4.6.2", "region": "123456789012345", "tick": 60, )"
       R"("description": "[locked] ", "maps": ["A", "B", "A"], "listed": false, "address": [")" +
           host_ + "\", 18300]}");
@@ -128,6 +131,32 @@ TEST_F(HostingService, ReportsEachTroubleAndTriesAgain) {
   EXPECT_TRUE(UntilState("registered"));
   registry_.reset();
   EXPECT_TRUE(UntilState("no backend"));
+}
+
+// A registry that has gone away, or that reads nothing more, costs the service its link and no
+// more: neither the process nor its players.
+TEST(RegistryLink, ASendThatCannotGoOutFailsInTime) {
+  const qor::UniqueFd listener(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(kLocalHost)}};
+  socklen_t size = sizeof(address);
+  ASSERT_TRUE(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+              listen(listener.get(), 2) == 0 &&
+              getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) == 0);
+  const std::string registry = FormatAddress({kLocalHost, ntohs(address.sin_port)});
+  const JsonLine line = JsonLine().Text("op", "status").Text("padding", std::string(1 << 20, 'x'));
+
+  std::optional<Link> stuck = Link::Connect(registry, {});
+  ASSERT_TRUE(stuck);
+  const qor::UniqueFd unread(accept(listener.get(), nullptr, nullptr));
+  int sent = 0;
+  while (sent < 100 && stuck->Send(line)) ++sent;
+  EXPECT_LT(sent, 100);
+
+  std::optional<Link> closed = Link::Connect(registry, {});
+  ASSERT_TRUE(closed);
+  qor::UniqueFd(accept(listener.get(), nullptr, nullptr)).Close();
+  EXPECT_TRUE(test::WaitUntil([&] { return !closed->Send(JsonLine().Text("op", "status")); }));
+  EXPECT_FALSE(closed->Send(JsonLine().Text("op", "status")));
 }
 
 TEST(PrivateMatch, TheGameReachesItsOwnMatchThroughLoopback) {

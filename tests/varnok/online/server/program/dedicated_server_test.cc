@@ -3,9 +3,11 @@
 
 #include <list>
 
+#include "qor/base/file.h"
 #include "tests/support/online/link_client.h"
 #include "tests/support/online/registry.h"
 #include "tests/support/program/program.h"
+#include "tests/support/python.h"
 #include "tests/support/wait.h"
 #include "varnok/online/net/server_datagrams.h"
 
@@ -31,8 +33,10 @@ class DedicatedServer : public testing::Test {
 TEST_F(DedicatedServer, RegistersAndCarriesPlayersPacketsToTheGameAndBack) {
   test::Registry registry(host_);
   const std::string listen = host_ + ":18300";
-  test::Program& server = Start({"--vn_gm_backend=" + registry.address(),
-                                 "--vn_gm_listen=" + listen, "--vn_gm_password=abc"});
+  const std::filesystem::path status = installation_.user_dir() / "status.json";
+  test::Program& server =
+      Start({"--vn_gm_backend=" + registry.address(), "--vn_gm_listen=" + listen,
+             "--vn_gm_password=abc", "--vn_gm_status_file=" + status.native()});
   ASSERT_TRUE(server.WaitFor("sample: server socket mode 00000060 listens"));
   ASSERT_TRUE(server.WaitFor("sample: server time-outs 180"));
   ASSERT_TRUE(test::WaitUntil([&] { return !registry.Requests("register").empty(); }));
@@ -53,6 +57,14 @@ TEST_F(DedicatedServer, RegistersAndCarriesPlayersPacketsToTheGameAndBack) {
     const std::vector<std::string> sent = registry.Requests("status");
     return !sent.empty() && sent.back().ends_with(R"("names": ["Al", "Bo"]})");
   }));
+  EXPECT_TRUE(test::WaitUntil([&] {
+    return qor::ReadTextFile(status).value_or("").find("\"players\": 2") != std::string::npos;
+  }));
+  EXPECT_EQ(test::RunPython("import json, sys\n"
+                            "status = json.load(open(sys.argv[1]))\n"
+                            "print(status['state'], status['players'], status['reachable'])",
+                            {status.native()}),
+            "registered 2 None\n");
 }
 
 TEST_F(DedicatedServer, PlaysItsMapsInTurn) {
