@@ -10,5 +10,7 @@ std::string SourceDir();
 std::string BinaryDir();
 // The interpreter that sees Debian's python3-* packages.
 std::string Python();
+// The cmake that made the build, which also installs it.
+std::string CMake();
 
 }  // namespace test
