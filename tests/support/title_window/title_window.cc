@@ -47,4 +47,14 @@ bool IsNear(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
+double ShareThatDiffers(const Picture& a, const Picture& b, int tolerance) {
+  if (a.pixels.size() != b.pixels.size()) return 1;
+  constexpr size_t kStep = 7;
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size(); i += kStep) {
+    differing += !IsNear(a.pixels[i], b.pixels[i], tolerance);
+  }
+  return 1.0 * kStep * differing / a.pixels.size();
+}
+
 }  // namespace test

@@ -35,5 +35,15 @@ class TitleWindow {
 
 // Whether no component of the two 0xRRGGBB colours differs by more than `tolerance`.
 bool IsNear(uint32_t a, uint32_t b, int tolerance);
+// The share of the pixels, taken at a fixed stride, that are not near; 1 when the sizes differ.
+double ShareThatDiffers(const Picture& a, const Picture& b, int tolerance);
+
+// Settings under which both renderers draw the same picture. Under forced anisotropic filtering
+// they choose different mips, and only the native renderer redraws the game's button prompts, so
+// both show the game's own.
+inline constexpr char kPlainPicture[] =
+    "cvar.anisotropic_override = 0\ncvar.async_shader_compilation = false\n"
+    "cvar.prismark_antialiasing = off\ncvar.native_ao_mode = 0\ncvar.native_gi_mode = 0\n"
+    "cvar.native_grass_density = 0\ncvar.vn_button_prompts = xbox360\n";
 
 }  // namespace test

@@ -8,28 +8,13 @@
 
 namespace {
 
+using test::kPlainPicture;
 using test::Picture;
 using test::Renderer;
+using test::ShareThatDiffers;
 using test::TitleWindow;
 using testing::HasSubstr;
 using testing::Not;
-
-// Under forced anisotropic filtering the two renderers choose different mips. Only the native
-// renderer redraws the game's button prompts, so both show the game's own.
-constexpr char kPlainPicture[] =
-    "cvar.anisotropic_override = 0\ncvar.async_shader_compilation = false\n"
-    "cvar.prismark_antialiasing = off\ncvar.native_ao_mode = 0\ncvar.native_gi_mode = 0\n"
-    "cvar.native_grass_density = 0\ncvar.vn_button_prompts = xbox360\n";
-
-double ShareThatDiffers(const Picture& a, const Picture& b, int tolerance) {
-  if (a.pixels.size() != b.pixels.size()) return 1;
-  constexpr size_t kStep = 7;
-  size_t differing = 0;
-  for (size_t i = 0; i < a.pixels.size(); i += kStep) {
-    differing += !test::IsNear(a.pixels[i], b.pixels[i], tolerance);
-  }
-  return 1.0 * kStep * differing / a.pixels.size();
-}
 
 struct Mode {
   const char *name, *setting, *announcement;
