@@ -5,15 +5,15 @@
 #include "qor/base/file.h"
 #include "tests/support/paths.h"
 #include "tests/support/wait.h"
-#include "tests/support/web/http_server.h"
+#include "tests/support/web/release_feed.h"
 
 namespace varnok::update {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kAsset[] = "v-linux-x86_64.AppImage";
-constexpr char kSums[] = "SHA256SUMS.txt";
+constexpr auto& kAsset = test::kReleaseAsset;
+constexpr auto& kSums = test::kReleaseSums;
 constexpr char kCheckFailed[] = "The download did not pass its check, so nothing was changed.";
 constexpr char kDownloadFailed[] =
     "The download failed. Check your internet connection; it tries again later.";
@@ -22,17 +22,10 @@ class Update : public testing::Test {
  protected:
   Update() { Publish(program_); }
 
-  void Publish(const std::string& asset) {
-    const fs::path folder = server_.Serve(kAsset, asset).parent_path();
-    server_.Serve(kSums,
-                  qor::RunProcess({.arguments = {"sha256sum", kAsset}, .folder = folder})->output);
-    Feed("v9.1", asset.size(), server_.Url(kAsset), server_.Url(kSums));
-  }
+  void Publish(const std::string& asset) { test::PublishRelease(server_, "v9.1", asset); }
 
   void Feed(std::string_view tag, size_t size, std::string_view asset, std::string_view sums) {
-    server_.Serve("feed", fmt::format(R"({{"tag_name" : "{}", "assets": [
-        {{"size": 1, "browser_download_url": "{}"}}, {{"size": {}, "browser_download_url": "{}"}}]}})",
-                                      tag, sums, size, asset));
+    test::ServeFeed(server_, tag, size, asset, sums);
   }
 
   // Starts the work as the menu does, again each frame, and gives the message that it ends with.
