@@ -1,5 +1,6 @@
 #include "varnok/online/comms/engine/engine.h"
 
+#include <SDL3/SDL_hints.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -28,6 +29,18 @@ void AwaitDelivery() {
   socket.Send(socket.local(), byte);
   EXPECT_TRUE(socket.Receive(byte, DeadlineIn(60s)));
 }
+
+// SDL takes its environment once, and lets that win over a hint of normal priority.
+class ScopedSdlHint {
+ public:
+  ScopedSdlHint(const char* name, const std::string& value) : name_(name) {
+    SDL_SetHintWithPriority(name, value.c_str(), SDL_HINT_OVERRIDE);
+  }
+  ~ScopedSdlHint() { SDL_ResetHint(name_); }
+
+ private:
+  const char* name_;
+};
 
 // Plays the relay.
 class Chat : public testing::Test {
@@ -163,9 +176,9 @@ TEST_F(Chat, AVoiceGoesFromTheMicrophoneThroughTheRelayToTheLoudspeaker) {
   // A square wave is a tone whatever the device's rate and number of channels.
   qor::BinaryWriter recording(std::endian::little);
   for (int i = 0; i < 4'000'000; ++i) recording.U16(i / 64 % 2 ? 0x1000 : 0xF000);
-  const test::ScopedEnv driver("SDL_AUDIO_DRIVER", "disk"),
-      input("SDL_AUDIO_DISK_INPUT_FILE", dir.Write("in", recording.bytes())),
-      output("SDL_AUDIO_DISK_OUTPUT_FILE", dir / "out");
+  const ScopedSdlHint driver(SDL_HINT_AUDIO_DRIVER, "disk"),
+      input(SDL_HINT_AUDIO_DISK_INPUT_FILE, dir.Write("in", recording.bytes())),
+      output(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, dir / "out");
   const test::ScopedFlag mode("vn_voice_mode", "open");
   NoteCamera({.first_axis = {1, 0, 0}});
   NoteInWorld(true);
@@ -185,7 +198,7 @@ TEST_F(Chat, AVoiceGoesFromTheMicrophoneThroughTheRelayToTheLoudspeaker) {
 }
 
 TEST_F(Chat, WithoutASoundDeviceTheTalkersAreStillNamed) {
-  const test::ScopedEnv driver("SDL_AUDIO_DRIVER", "none");
+  const ScopedSdlHint driver(SDL_HINT_AUDIO_DRIVER, "none");
   NoteCamera({});
   Welcome();
   Relay(FromHex("06 01 0009 00 00 02 426F"));

@@ -69,7 +69,11 @@ TEST_F(DedicatedServer, RegistersAndCarriesPlayersPacketsToTheGameAndBack) {
 
 TEST_F(DedicatedServer, PlaysItsMapsInTurn) {
   installation_.Write("game/sample.txt", "round_seconds 0.5\nrestart_seconds 0.1\n");
-  test::Program& server = Start({"--vn_map_rotation=wake,iwo", "--vn_round_end_delay=1"});
+  test::Program& server =
+      Start({"--vn_map_rotation=wake,iwo", "--vn_round_end_delay=1",
+             "--vn_server_loading_timeout=3", "--vn_server_ingame_timeout=500"});
+  // The game's own are 600 and 120: the loading one is lowered to the least, the other kept.
+  ASSERT_TRUE(server.WaitFor("sample: server time-outs 10.000 120.000"));
   ASSERT_TRUE(server.WaitFor("VN rotation: now Iwo Jima"));
   EXPECT_THAT(server.output(), HasSubstr("sample: server level Levels/Iwo"));
   EXPECT_TRUE(server.WaitFor("sample: server level Levels/Wake_island_s", 2));
