@@ -33,14 +33,20 @@ constexpr std::chrono::milliseconds kStepPause(5);
   }
 }
 
+// A dedicated server spends the once too, and never runs the engine.
+void StartOnce() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    if (!FLAGS_server.Get()) std::thread(RunEngine).detach();
+  });
+}
+
 }  // namespace
 
 void NoteJoined(std::string address) {
-  const bool needs_engine = !address.empty() && !FLAGS_server.Get();
+  const bool joins = !address.empty();
   SetJoinedAddress(std::move(address));
-  if (!needs_engine) return;
-  static std::once_flag started;
-  std::call_once(started, [] { std::thread(RunEngine).detach(); });
+  if (joins) StartOnce();
 }
 
 }  // namespace varnok::comms
