@@ -156,7 +156,7 @@ void TargetRig::Paint(bool where_depth_is_equal) {
   auto pipeline = CreatePainter(services, cache, layout.get(), where_depth_is_equal);
   const PassTarget& pass = cache.GetLastUpdateRenderingAttachments();
   const uint32_t height = bound_height_ * scale.height;
-  services.barriers.SubmitBarriersAndEnterRenderPass(pass);
+  services.barriers.SubmitBarriersAndEnterRenderTargetCacheRenderPass(pass);
   services.bound.BindExternalGraphicsPipeline(pipeline.get());
   services.bound.SetViewport({0, 0, float(pass.width), float(height), 0, 1});
   services.bound.SetScissor({{0, 0}, {pass.width, height}});

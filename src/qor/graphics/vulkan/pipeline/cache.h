@@ -38,11 +38,12 @@ class VulkanRenderTargetCache;
 class VulkanPipelineCache {
  public:
   using PipelineDescription = vulkan::PipelineDescription;
+  using PipelineLayoutProvider = vulkan::PipelineLayoutProvider;
 
   // Both null when the pipeline could not be made. A placeholder is not to be drawn with.
   struct PipelineAndLayout {
     VkPipeline pipeline = VK_NULL_HANDLE;
-    const PipelineLayout* layout = nullptr;
+    const PipelineLayoutProvider* layout = nullptr;
     bool is_placeholder = false;
   };
 

@@ -27,11 +27,11 @@ struct Pipeline {
   // Whoever creates the pipeline fills the next two fields and then publishes them with kReady.
   std::atomic<State> state = State::kAbsent;
   Unique<VkPipeline> pipeline;
-  const PipelineLayout* layout = nullptr;
+  const PipelineLayoutProvider* layout = nullptr;
 
   // Command processor's thread only.
   Unique<VkPipeline> placeholder;
-  const PipelineLayout* placeholder_layout = nullptr;
+  const PipelineLayoutProvider* placeholder_layout = nullptr;
 };
 
 using PipelineMap = std::unordered_map<PipelineDescription, Pipeline, PipelineDescription::Hasher>;
@@ -43,7 +43,7 @@ struct PipelineCreationArguments {
   // 0 to 3; higher is created first.
   uint8_t priority = 0;
   PipelineEntry* entry = nullptr;
-  const PipelineLayout* layout = nullptr;
+  const PipelineLayoutProvider* layout = nullptr;
 
   VkShaderModule guest_vertex_shader = VK_NULL_HANDLE;
   VkShaderModule tessellation_vertex_shader = VK_NULL_HANDLE;

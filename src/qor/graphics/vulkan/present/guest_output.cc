@@ -139,7 +139,7 @@ bool GuestOutput::WriteWithGraphics(const Request& request, const RefreshContext
   }
 
   BeginWriting(context, kDrawnTo);
-  services_.barriers.SubmitBarriersAndEnterRenderPass(
+  services_.barriers.SubmitBarriersAndEnterRenderTargetCacheRenderPass(
       {resources_.render_pass(), framebuffer, width, height});
   services_.bound.SetViewport({0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1});
   services_.bound.SetScissor({{0, 0}, request.size});

@@ -86,8 +86,8 @@ void Bindings::AcquireSamplers(Stage& stage, const VulkanShader* shader, Sampler
 bool Bindings::UpdateBindings(const DrawState& draw, const PipelineLayout& layout) {
   UpdateSystemConstants(draw);
   if (!UploadConstants(draw) || (!sets_[spirv::kSetConstants] && !WriteConstantsSet()) ||
-      !WriteTransientTextureBindings(vertex_, draw.vertex_shader, *layout.vertex_textures) ||
-      !WriteTransientTextureBindings(pixel_, draw.pixel_shader, *layout.pixel_textures)) {
+      !WriteTransientTextureBindings(vertex_, draw.vertex_shader, layout.vertex_textures()) ||
+      !WriteTransientTextureBindings(pixel_, draw.pixel_shader, layout.pixel_textures())) {
     return false;
   }
   sets_[spirv::kSetSharedMemoryAndEdram] = caches_.shared_memory_and_edram_set();

@@ -203,7 +203,9 @@ DrawIssuer::Result DrawIssuer::BindPipelineAndState(DrawState& draw) {
   services_.bound.BindGuestPipeline(pipeline);
   ComputeViewport(draw);
   UpdateDynamicState(regs_, draw, targets.config(), services_);
-  return bindings_.UpdateBindings(draw, *layout) ? kDrawn : FailAt("update_bindings", draw);
+  // Every layout that the pipeline cache holds was made by the descriptors of this processor.
+  const auto& guest_layout = static_cast<const PipelineLayout&>(*layout);
+  return bindings_.UpdateBindings(draw, guest_layout) ? kDrawn : FailAt("update_bindings", draw);
 }
 
 void DrawIssuer::ComputeViewport(DrawState& draw) const {
@@ -266,7 +268,7 @@ DrawIssuer::Result DrawIssuer::Record(DrawState& draw) {
     if (!copied_indexes) return FailAt("guest_dma_index_scratch_buffer", draw);
   }
   UseSharedMemory(draw);
-  services_.barriers.SubmitBarriersAndEnterRenderPass(
+  services_.barriers.SubmitBarriersAndEnterRenderTargetCacheRenderPass(
       caches_.render_targets().GetLastUpdateRenderingAttachments());
   if (is_indexed) {
     BindIndexBuffer(primitives, copied_indexes);

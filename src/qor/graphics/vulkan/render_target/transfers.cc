@@ -95,7 +95,7 @@ void RenderTargetTransfers::PerformTransfersAndResolveClears(
 
     target.UseAsAttachment(services_.barriers);
     for (const Transfer& transfer : transfers[i]) UseSources(transfer, &target);
-    services_.barriers.SubmitBarriersAndEnterRenderPass(framebuffer->target);
+    services_.barriers.SubmitBarriersAndEnterRenderTargetCacheRenderPass(framebuffer->target);
     const Destination destination{target, pass_key, framebuffer->target, cutout};
     if (!transfers[i].empty()) DrawTransfers(destination, transfers[i]);
     if (clears) Clear(destination, clears->values[i]);

@@ -138,7 +138,7 @@ void Barriers::RecordGroup(const BarrierGroup& group, const BarrierGroup& next) 
       next.first_image - group.first_image, images_.data() + group.first_image);
 }
 
-void Barriers::SubmitBarriersAndEnterRenderPass(const PassTarget& target) {
+void Barriers::SubmitBarriersAndEnterRenderTargetCacheRenderPass(const PassTarget& target) {
   SubmitBarriers(/*force_end_render_pass=*/false);
   if (open_pass_ == target) return;
   EndRenderPass();

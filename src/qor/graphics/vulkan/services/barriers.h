@@ -64,7 +64,7 @@ class Barriers {
   bool SubmitBarriers(bool force_end_render_pass);
 
   // Does nothing when that pass is open and no barrier is pending.
-  void SubmitBarriersAndEnterRenderPass(const PassTarget& target);
+  void SubmitBarriersAndEnterRenderTargetCacheRenderPass(const PassTarget& target);
   void EndRenderPass();
 
  private:

@@ -166,7 +166,7 @@ const PipelineLayout* Descriptors::GetPipelineLayout(size_t pixel_textures, size
         pixel_textures, vertex_textures);
     return nullptr;
   }
-  return &(pipeline_layouts_[key] = {std::move(layout), vertex, pixel});
+  return &pipeline_layouts_.try_emplace(key, std::move(layout), *vertex, *pixel).first->second;
 }
 
 VkDescriptorSet Descriptors::Allocate(TransientSetLayout& layout) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "qor/graphics/vulkan/services/device.h"
@@ -28,14 +29,32 @@ class TransientSetLayout {
   std::vector<VkDescriptorSet> free_sets_;
 };
 
+// What a pipeline knows of its layout. The pipeline cache holds layouts only through this, and the
+// command processor, which makes them all, keeps them until its caches go.
+class PipelineLayoutProvider {
+ public:
+  virtual ~PipelineLayoutProvider() = default;
+  virtual VkPipelineLayout GetPipelineLayout() const = 0;
+};
+
 // The layout of the guest pipelines that have the same numbers of textures and samplers. Its sets
 // are those of spirv::DescriptorSet.
-struct PipelineLayout {
-  VkPipelineLayout GetPipelineLayout() const { return layout.get(); }
+class PipelineLayout final : public PipelineLayoutProvider {
+ public:
+  PipelineLayout(Unique<VkPipelineLayout> layout, TransientSetLayout& vertex_textures,
+                 TransientSetLayout& pixel_textures)
+      : layout_(std::move(layout)),
+        vertex_textures_(vertex_textures),
+        pixel_textures_(pixel_textures) {}
 
-  Unique<VkPipelineLayout> layout;
-  TransientSetLayout* vertex_textures = nullptr;
-  TransientSetLayout* pixel_textures = nullptr;
+  VkPipelineLayout GetPipelineLayout() const override { return layout_.get(); }
+  TransientSetLayout& vertex_textures() const { return vertex_textures_; }
+  TransientSetLayout& pixel_textures() const { return pixel_textures_; }
+
+ private:
+  Unique<VkPipelineLayout> layout_;
+  TransientSetLayout& vertex_textures_;
+  TransientSetLayout& pixel_textures_;
 };
 
 // Storage buffers for a compute shader, from binding 0 on.

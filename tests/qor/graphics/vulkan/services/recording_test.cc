@@ -86,10 +86,10 @@ TEST_F(VulkanRecording, APassStaysOpenUntilABarrierOrAnotherPassEndsIt) {
   const PassTarget classic{Handle<VkRenderPass>(1), Handle<VkFramebuffer>(2)};
   const PassTarget dynamic{.depth_stencil = Handle<VkImageView>(3)};
   for (const PassTarget& target : {classic, classic, dynamic}) {
-    barriers_.SubmitBarriersAndEnterRenderPass(target);
+    barriers_.SubmitBarriersAndEnterRenderTargetCacheRenderPass(target);
   }
   barriers_.PushBufferMemoryBarrier(Handle<VkBuffer>(1), 0, 4, {2, 1}, {4, 2});
-  barriers_.SubmitBarriersAndEnterRenderPass(dynamic);
+  barriers_.SubmitBarriersAndEnterRenderTargetCacheRenderPass(dynamic);
   barriers_.SubmitBarriers(/*force_end_render_pass=*/true);
   EXPECT_THAT(Replay(),
               ElementsAre("begin pass", "end pass", "barrier 700>700", "begin rendering false 0x3",
