@@ -164,7 +164,7 @@ class VulkanPipelineCache {
 
   // Counts the openings of the storage; a shader that carries this number is in the file.
   uint32_t storage_generation_ = 0;
-  std::optional<StorageWriter> storage_writer_;
+  std::unique_ptr<StorageWriter> storage_writer_;
 };
 
 }  // namespace qor::graphics::vulkan

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "qor/base/thread.h"
+#include "qor/logging/log.h"
 
 namespace qor::graphics::vulkan {
 namespace {
 
 constexpr std::string_view kThreadName = "Vulkan Pipelines";
+constexpr size_t kStackSize = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -21,13 +24,26 @@ uint32_t GetCreationThreadCount(int32_t configured, uint32_t processor_count) {
 
 PipelineCreationThreads::PipelineCreationThreads(uint32_t thread_count, Create create)
     : create_(std::move(create)) {
-  for (uint32_t i = 0; i < thread_count; ++i) threads_.emplace_back([this] { CreationThread(); });
+  for (size_t index = 0; index < thread_count; ++index) {
+    std::unique_ptr<thread::Thread> creation_thread =
+        thread::Thread::Create(kStackSize, [this, index] { CreationThread(index); });
+    if (!creation_thread) {
+      QOR_GPU_LOG_WARN("VulkanPipelineCache: Failed to start a pipeline creation thread: {}",
+                       std::strerror(errno));
+      break;
+    }
+    creation_thread->set_name(kThreadName);
+    threads_.push_back(std::move(creation_thread));
+  }
 }
 
 PipelineCreationThreads::~PipelineCreationThreads() {
-  const std::lock_guard lock(mutex_);
-  shutting_down_ = true;
-  work_arrived_.notify_all();
+  {
+    const std::lock_guard lock(mutex_);
+    shutdown_from_ = 0;
+    work_arrived_.notify_all();
+  }
+  threads_.clear();
 }
 
 void PipelineCreationThreads::Enqueue(const PipelineCreationArguments& arguments) {
@@ -39,7 +55,18 @@ void PipelineCreationThreads::Enqueue(const PipelineCreationArguments& arguments
 void PipelineCreationThreads::Finish() {
   std::unique_lock lock(mutex_);
   CreateQueuedPipelinesOnProcessorThread(lock);
-  became_idle_.wait(lock, [this] { return busy_count_ == 0; });
+  AwaitCompletion(lock);
+}
+
+// The threads still busy are waited for through the event, which the last of them to become idle
+// sets.
+void PipelineCreationThreads::AwaitCompletion(std::unique_lock<std::mutex>& lock) {
+  if (busy_count_ == 0) return;
+  completion_event_->Reset();
+  completion_requested_ = true;
+  lock.unlock();
+  work_arrived_.notify_one();
+  completion_event_->Wait();
 }
 
 void PipelineCreationThreads::CreateQueuedPipelinesOnProcessorThread(
@@ -52,24 +79,30 @@ bool PipelineCreationThreads::IsBusy() const {
   return !queue_.empty() || busy_count_ != 0;
 }
 
-void PipelineCreationThreads::CreationThread() {
-  thread::set_current_thread_name(kThreadName);
+void PipelineCreationThreads::CreationThread(size_t index) {
   std::unique_lock lock(mutex_);
   while (true) {
-    work_arrived_.wait(lock, [this] { return shutting_down_ || !queue_.empty(); });
-    if (shutting_down_) return;
-    CreateNext(lock);
+    if (index < shutdown_from_ && !queue_.empty()) {
+      ++busy_count_;
+      CreateNext(lock);
+      --busy_count_;
+      continue;
+    }
+    if (completion_requested_ && busy_count_ == 0) {
+      completion_requested_ = false;
+      completion_event_->Set();
+    }
+    if (index >= shutdown_from_) return;
+    work_arrived_.wait(lock);
   }
 }
 
 void PipelineCreationThreads::CreateNext(std::unique_lock<std::mutex>& lock) {
   const PipelineCreationArguments arguments = queue_.top();
   queue_.pop();
-  ++busy_count_;
   lock.unlock();
   create_(arguments);
   lock.lock();
-  if (--busy_count_ == 0) became_idle_.notify_all();
 }
 
 void PipelineCreationThreads::CreateAll(std::span<const PipelineCreationArguments> list,
@@ -80,13 +113,15 @@ void PipelineCreationThreads::CreateAll(std::span<const PipelineCreationArgument
   };
   const size_t worker_count = std::min<size_t>(thread_count, list.size());
   if (worker_count <= 1) return work();
-  std::vector<std::jthread> workers;
+  std::vector<std::unique_ptr<thread::Thread>> workers;
   for (size_t i = 0; i < worker_count; ++i) {
-    workers.emplace_back([&work] {
-      thread::set_current_thread_name(kThreadName);
-      work();
-    });
+    std::unique_ptr<thread::Thread> worker = thread::Thread::Create(kStackSize, work);
+    if (!worker) break;
+    worker->set_name(kThreadName);
+    workers.push_back(std::move(worker));
   }
+  // Without a single worker the list is still created, here.
+  if (workers.empty()) work();
 }
 
 }  // namespace qor::graphics::vulkan

@@ -3,12 +3,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <span>
-#include <thread>
 #include <vector>
 
+#include "qor/base/thread.h"
 #include "qor/graphics/vulkan/pipeline/creation.h"
 
 namespace qor::graphics::vulkan {
@@ -22,6 +24,7 @@ class PipelineCreationThreads {
  public:
   using Create = std::function<void(const PipelineCreationArguments&)>;
 
+  // Fewer threads run when the system refuses some; with none, `Finish` creates everything.
   PipelineCreationThreads(uint32_t thread_count, Create create);
   ~PipelineCreationThreads();
 
@@ -29,6 +32,7 @@ class PipelineCreationThreads {
   // Helps with what is queued and returns when all of it exists or has failed.
   void Finish();
   bool IsBusy() const;
+  size_t thread_count() const { return threads_.size(); }
 
   // Runs `create` over a list on threads of their own, or on this one, and waits for them.
   static void CreateAll(std::span<const PipelineCreationArguments> list, uint32_t thread_count,
@@ -41,24 +45,29 @@ class PipelineCreationThreads {
     }
   };
 
-  void CreationThread();
+  void CreationThread(size_t index);
   // These unlock while they create.
   void CreateQueuedPipelinesOnProcessorThread(std::unique_lock<std::mutex>& lock);
   void CreateNext(std::unique_lock<std::mutex>& lock);
+  void AwaitCompletion(std::unique_lock<std::mutex>& lock);
 
   const Create create_;
 
   mutable std::mutex mutex_;
   std::condition_variable work_arrived_;
-  std::condition_variable became_idle_;
   std::priority_queue<PipelineCreationArguments, std::vector<PipelineCreationArguments>,
                       PipelineCreationArgumentsPriorityComparator>
       queue_;
   uint32_t busy_count_ = 0;
-  bool shutting_down_ = false;
+  // Set by the last thread to become idle once the processor's thread asked for it.
+  const std::unique_ptr<thread::Event> completion_event_ =
+      thread::Event::CreateManualResetEvent(true);
+  bool completion_requested_ = false;
+  // Threads from this index on end.
+  size_t shutdown_from_ = std::numeric_limits<size_t>::max();
 
   // Last, so that they end before the rest goes.
-  std::vector<std::jthread> threads_;
+  std::vector<std::unique_ptr<thread::Thread>> threads_;
 };
 
 }  // namespace qor::graphics::vulkan

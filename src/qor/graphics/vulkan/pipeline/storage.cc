@@ -77,7 +77,7 @@ void VulkanPipelineCache::OpenStorage(const std::filesystem::path& folder, uint3
                  shader_storage_file::kHeader);
   KeepIntactPart(pipelines.get(), LoadStoredPipelines(ReadOrNothing(pipelines_path)),
                  pipeline_file::MakeHeader(host_.interlock));
-  storage_writer_.emplace(std::move(shaders), std::move(pipelines));
+  storage_writer_ = StorageWriter::Create(std::move(shaders), std::move(pipelines));
 }
 
 uint64_t VulkanPipelineCache::LoadStoredShaders(std::span<const uint8_t> file) {

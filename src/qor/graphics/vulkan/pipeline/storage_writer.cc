@@ -1,15 +1,20 @@
 #include "qor/graphics/vulkan/pipeline/storage_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "qor/base/binary_writer.h"
 #include "qor/base/thread.h"
 #include "qor/graphics/shader/storage_file.h"
 #include "qor/graphics/vulkan/pipeline/pipeline_file.h"
+#include "qor/logging/log.h"
 
 namespace qor::graphics::vulkan {
 namespace {
+
+constexpr size_t kStackSize = 4 * 1024 * 1024;
 
 void WriteRecord(std::FILE* file, const Shader& shader) {
   BinaryWriter ucode(std::endian::big);
@@ -26,14 +31,33 @@ void WriteRecord(std::FILE* file, const PipelineDescription& description) {
 
 }  // namespace
 
+std::unique_ptr<StorageWriter> StorageWriter::Create(filesystem::UniqueFile shader_file,
+                                                     filesystem::UniqueFile pipeline_file) {
+  std::unique_ptr<StorageWriter> writer(
+      new StorageWriter(std::move(shader_file), std::move(pipeline_file)));
+  if (writer->Start()) return writer;
+  QOR_GPU_LOG_ERROR(
+      "VulkanPipelineCache: Failed to start the storage writer thread, persistent shader storage "
+      "will be disabled: {}",
+      std::strerror(errno));
+  return nullptr;
+}
+
 StorageWriter::StorageWriter(filesystem::UniqueFile shader_file,
                              filesystem::UniqueFile pipeline_file)
-    : shader_file_(std::move(shader_file)),
-      pipeline_file_(std::move(pipeline_file)),
-      thread_([this] { StorageWriteThread(); }) {}
+    : shader_file_(std::move(shader_file)), pipeline_file_(std::move(pipeline_file)) {}
+
+bool StorageWriter::Start() {
+  thread_ = thread::Thread::Create(kStackSize, [this] { StorageWriteThread(); });
+  if (!thread_) return false;
+  thread_->set_name("Vulkan Storage writer");
+  return true;
+}
 
 StorageWriter::~StorageWriter() {
+  if (!thread_) return;
   Post([](Work& work) { work.shut_down = true; });
+  thread_.reset();
 }
 
 void StorageWriter::Append(const Shader& shader) {
@@ -64,7 +88,6 @@ StorageWriter::Work StorageWriter::TakeWork() {
 }
 
 void StorageWriter::StorageWriteThread() {
-  thread::set_current_thread_name("Vulkan Storage writer");
   while (true) {
     const Work work = TakeWork();
     for (const Shader* shader : work.shaders) WriteRecord(shader_file_.get(), *shader);

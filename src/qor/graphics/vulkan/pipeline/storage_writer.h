@@ -2,11 +2,12 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "qor/base/file.h"
+#include "qor/base/thread.h"
 #include "qor/graphics/shader/shader.h"
 #include "qor/graphics/vulkan/pipeline/description.h"
 
@@ -16,7 +17,9 @@ namespace qor::graphics::vulkan {
 // ignored. Its methods belong to the command processor's thread.
 class StorageWriter {
  public:
-  StorageWriter(filesystem::UniqueFile shader_file, filesystem::UniqueFile pipeline_file);
+  // Null, with a message, when the system refuses the thread.
+  static std::unique_ptr<StorageWriter> Create(filesystem::UniqueFile shader_file,
+                                               filesystem::UniqueFile pipeline_file);
   // Writes what is still queued and closes the files.
   ~StorageWriter();
 
@@ -36,6 +39,9 @@ class StorageWriter {
     bool empty() const { return shaders.empty() && pipelines.empty() && !flush && !shut_down; }
   };
 
+  StorageWriter(filesystem::UniqueFile shader_file, filesystem::UniqueFile pipeline_file);
+  bool Start();
+
   template <typename Change>
   void Post(Change change);
   Work TakeWork();
@@ -50,7 +56,7 @@ class StorageWriter {
   Work work_;
 
   // Last, so that it ends before the rest goes.
-  std::jthread thread_;
+  std::unique_ptr<thread::Thread> thread_;
 };
 
 }  // namespace qor::graphics::vulkan

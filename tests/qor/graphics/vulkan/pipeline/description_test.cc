@@ -1,6 +1,14 @@
 #include "qor/graphics/vulkan/pipeline/description.h"
 
 #include <gmock/gmock.h>
+#include <pthread.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "qor/base/bits.h"
 #include "qor/base/byte_order.h"
@@ -173,6 +181,39 @@ TEST(PipelineCreationThreads, TakeTheHighestPriorityFirstAndFinishEverything) {
     ASSERT_EQ(done, 8 * round);
     ASSERT_FALSE(several.IsBusy());
   }
+}
+
+TEST(PipelineCreationThreads, CreateOnThreadsNamedForThemAndFinishWaitsForThem) {
+  std::mutex mutex;
+  std::set<std::string> names;
+  std::atomic<bool> started = false;
+  std::atomic<bool> release = false;
+  std::atomic<int> done = 0;
+  PipelineCreationThreads threads(2, [&](const auto&) {
+    std::array<char, 16> name{};
+    pthread_getname_np(pthread_self(), name.data(), name.size());
+    {
+      const std::lock_guard lock(mutex);
+      names.insert(name.data());
+    }
+    started = true;
+    while (!release) std::this_thread::yield();
+    ++done;
+  });
+  ASSERT_EQ(threads.thread_count(), 2u);
+
+  // A creation that a thread holds is waited for, not taken over.
+  threads.Enqueue({});
+  while (!started) std::this_thread::yield();
+  std::thread releaser([&] { release = true; });
+  threads.Finish();
+  EXPECT_EQ(done, 1);
+  releaser.join();
+
+  for (int i = 0; i < 6; ++i) threads.Enqueue({});
+  while (threads.IsBusy()) std::this_thread::yield();
+  EXPECT_EQ(done, 7);
+  EXPECT_THAT(names, testing::ElementsAre("Vulkan Pipeline"));
 }
 
 }  // namespace
