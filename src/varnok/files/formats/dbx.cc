@@ -60,9 +60,9 @@ class Parser {
 
   // False at the end of a list, and on an error.
   bool ReadNode(std::vector<Node>& list, int depth) {
+    if (depth > kDeepest) return well_formed_ = false;
     const uint32_t name = Varint();
     if (name == 0 || !ok()) return false;
-    if (depth > kDeepest) return well_formed_ = false;
     const uint32_t flags = reader_.U8();
     Node& node = list.emplace_back(Node{.name = String(name)});
     for (uint32_t left = qor::Bits(flags, 0, 4); left > 0; --left) {

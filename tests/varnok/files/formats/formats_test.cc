@@ -108,8 +108,10 @@ TEST(Dbx, ReadsEveryKindOfNode) {
 }
 
 TEST(Dbx, RefusesWhatIsMalformedOrTooDeep) {
+  // The innermost node has no list of children, which would lie one level deeper.
   const auto nested = [](int levels) {
-    return qor::ReplaceAll(std::string(levels, 'n'), "n", "\1\x80") + std::string(levels, '\0');
+    return qor::ReplaceAll(std::string(levels - 1, 'n'), "n", "\1\x80") + "\1\0"s +
+           std::string(levels - 1, '\0');
   };
   EXPECT_TRUE(dbx::Parse(qor::AsBytes(Document(nested(65)))));
   for (const std::string& stream :
