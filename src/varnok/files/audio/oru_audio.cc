@@ -69,6 +69,7 @@ bool Convert(const Header& header, const std::filesystem::path& wav, float volum
   XmaDecoder decoder(header.channels, header.rate, [&](auto planes, size_t frames) {
     AppendFrames(planes, frames, volume, header.frames, sound);
   });
+  if (!decoder.has_context()) return false;
   const int block_count = decoder.is_open() ? FeedBlocks(header.blocks, decoder) : 0;
   if (sound.samples.empty()) {
     QOR_LOG_WARN("VN music: the XMA2 decoder gave nothing ({} blocks)", block_count);

@@ -19,6 +19,8 @@ class XmaDecoder {
 
   XmaDecoder(uint32_t channels, uint32_t rate, Sink sink);
 
+  // False when not even the decoder's context could be made.
+  bool has_context() const { return context_ != nullptr; }
   // Without this nothing else may be called.
   bool is_open() const { return is_open_; }
   // Takes whole packets; a short last one is padded. Damaged ones give no samples.

@@ -5,6 +5,7 @@
 #include "sample/tools/formats/sound_writer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "varnok/files/audio/oru_audio.h"
 #include "varnok/files/audio/sound_player.h"
 #include "varnok/files/audio/wav.h"
@@ -94,6 +95,77 @@ TEST(MenuMusic, WaitsForTheFileButWarnsOnceWithoutASoundDevice) {
   PlayMenuMusic(wav, true);
   PlayMenuMusic(wav, true);
   EXPECT_EQ(log.Count("VN music"), 2);
+}
+
+// What SDL's disk driver wrote while a sound played, as 16-bit samples from the first one that is
+// not silent, once it holds at least `least_samples`.
+class DiskOutput {
+ public:
+  DiskOutput() {
+    Hint(SDL_HINT_AUDIO_DRIVER, "disk");
+    Hint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, file_.c_str());
+    // As fast as it can.
+    Hint(SDL_HINT_AUDIO_DISK_TIMESCALE, "0");
+  }
+
+  std::vector<int16_t> Take(size_t least_samples) {
+    const size_t least_bytes = 2 * least_samples + kMostSilenceBefore;
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return fs::exists(file_) && fs::file_size(file_) >= least_bytes; }));
+    SDL_AudioSpec device{};
+    int frames = 0;
+    EXPECT_TRUE(SDL_GetAudioDeviceFormat(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &device, &frames));
+    StopSounds();
+    const std::vector<uint8_t> bytes = qor::ReadFile(file_).value_or(std::vector<uint8_t>());
+    EXPECT_EQ(device.format, SDL_AUDIO_S16LE) << "the device's samples are not the sound's";
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
+    const auto first = std::ranges::find_if(samples, [](int16_t sample) { return sample != 0; });
+    return {first, samples.end()};
+  }
+
+ private:
+  static constexpr size_t kMostSilenceBefore = 1 << 16;
+
+  static void Hint(const char* name, const char* value) {
+    ASSERT_TRUE(SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE));
+  }
+
+  test::TempDir dir_;
+  fs::path file_ = dir_ / "played.raw";
+};
+
+// Two channels of a ramp whose samples are all distinct and none silent.
+PcmSound Ramp(const fs::path& wav) {
+  PcmSound sound{.channels = 2, .rate = 48000};
+  for (int16_t i = 1; i <= 3000; ++i) sound.samples.insert(sound.samples.end(), {i, int16_t(-i)});
+  EXPECT_TRUE(qor::WriteFileAtomic(wav, SerializeWav(sound)));
+  return sound;
+}
+
+TEST(SoundPlayer, LoopedMusicRepeatsTheFileAndASoundOnceEnds) {
+  test::TempDir dir;
+  const PcmSound sound = Ramp(dir / "ramp.wav");
+  const size_t length = sound.samples.size();
+  {
+    DiskOutput output;
+    PlayMenuMusic(dir / "ramp.wav", true);
+    const std::vector<int16_t> played = output.Take(3 * length);
+    ASSERT_GE(played.size(), 3 * length);
+    for (size_t i = 0; i < 3 * length; ++i) {
+      ASSERT_EQ(played[i], sound.samples[i % length]) << i;
+    }
+    PlayMenuMusic(dir / "ramp.wav", false);
+  }
+  {
+    DiskOutput output;
+    ASSERT_TRUE(PlaySoundOnce(dir / "ramp.wav"));
+    const std::vector<int16_t> played = output.Take(3 * length);
+    ASSERT_GE(played.size(), 3 * length);
+    EXPECT_TRUE(std::equal(sound.samples.begin(), sound.samples.end(), played.begin()));
+    EXPECT_TRUE(
+        std::all_of(played.begin() + length, played.end(), [](int16_t s) { return s == 0; }));
+  }
 }
 
 }  // namespace
