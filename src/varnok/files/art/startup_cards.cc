@@ -43,13 +43,21 @@ struct Taken {
   std::array<Picture, kPaperCardCount> paper_cards;
 };
 
+// Only cards of the size of the first one kept make up the paper.
+bool PaperTakes(std::span<const Picture> kept, const Picture& card) {
+  const auto first = std::ranges::find_if(kept, [](const Picture& p) { return !p.pixels.empty(); });
+  return first == kept.end() || (first->width == card.width && first->height == card.height);
+}
+
 void TakeCard(const Card& card, std::span<const uint8_t> resource, const fs::path& folder,
               Taken& taken) {
   const std::optional<Picture> decoded = DecodeXenonTexture(resource);
   if (!decoded) return;
   Picture picture = ShrinkRgb(*decoded, kWidestCard);
   taken.cards_written += WritePicture(picture, folder / card.file, Channels::kRgb);
-  if (card.paper_slot) taken.paper_cards[*card.paper_slot] = std::move(picture);
+  if (card.paper_slot && PaperTakes(taken.paper_cards, picture)) {
+    taken.paper_cards[*card.paper_slot] = std::move(picture);
+  }
 }
 
 Taken TakeCardsAndMusic(const Archive& archive, const fs::path& folder) {
