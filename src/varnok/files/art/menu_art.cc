@@ -82,7 +82,7 @@ class MenuArt {
   bool complete() const { return complete_; }
 
   void CutMainMenu() {
-    if (!Load(kMainMenuArchive, "main menu")) return;
+    if (!Load(kMainMenuArchive, "VN menu art: the main menu archive could not be read")) return;
     CutAll("menu/menu_shared_images_textures_xenon", kSharedImages);
     CutAll("menu/igm_comp_images_textures_xenon", kComponentImages);
     CutAll("menu/main_popups_textures_xenon", kPopupImages);
@@ -95,7 +95,7 @@ class MenuArt {
   }
 
   void CutHud() {
-    if (!Load(kHudArchive, "HUD")) return;
+    if (!Load(kHudArchive, "VN menu art: the HUD archive could not be read")) return;
     CutAll("menu/igm_mp_cq_textures_xenon", kHudImages);
     CutWhole("textures/ui/minimap/minimapcompass.res", "compass", /*trim=*/true);
     CutCrosshairs("menu/hud_crosshair_textures_xenon");
@@ -116,11 +116,11 @@ class MenuArt {
   }
 
  private:
-  bool Load(const char* path, std::string_view what) {
+  bool Load(const char* path, std::string_view warning) {
     archive_.reset();
     archive_ = LoadArchive(GameDataPath(folders_.game, path));
     if (archive_) return true;
-    QOR_LOG_WARN("VN menu art: the {} archive could not be read", what);
+    QOR_LOG_WARN("{}", warning);
     complete_ = false;
     return false;
   }
