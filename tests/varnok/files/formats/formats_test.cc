@@ -115,7 +115,9 @@ TEST(Dbx, RefusesWhatIsMalformedOrTooDeep) {
   };
   EXPECT_TRUE(dbx::Parse(qor::AsBytes(Document(nested(65)))));
   for (const std::string& stream :
-       {nested(66), "\0"s, "\1\x10"s, "\x81\x80\x80\x80\x80\0"s, "\1\x70\x80\x80\x80\x80\x08\2"s}) {
+       {nested(66), "\0"s, "\1\x10"s, "\x81\x80\x80\x80\x80\0"s, "\1\x70\x80\x80\x80\x80\x08\2"s,
+        // 0x10000001 elements of 16 bytes, which would be 16 bytes in 32 bits.
+        "\1\x70\x81\x80\x80\x80\x01\x10"s + std::string(16, 'x')}) {
     EXPECT_FALSE(dbx::Parse(qor::AsBytes(Document(stream))));
   }
 }

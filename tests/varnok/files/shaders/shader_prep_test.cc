@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "varnok/app/info/folders.h"
 #include "varnok/app/info/game_folder.h"
+#include "varnok/files/shaders/shader_search.h"
 
 namespace varnok {
 namespace {
@@ -126,6 +127,19 @@ TEST_F(ShaderPrepTest, AStorageOfAnotherHeaderIsStartedAnew) {
   EXPECT_TRUE(ysh::HasCurrentHeader(qor::ReadFile(storage()).value()));
   EXPECT_THAT(StoredHashes(), ::testing::Not(::testing::Contains(Hash(foreign))));
   EXPECT_EQ(StoredHashes().size(), 3u);
+}
+
+TEST_F(ShaderPrepTest, SizesThatWouldWrapIn32BitsFindNothing) {
+  // Four times the words is the shader's own 16 or 12 bytes once the top bit is lost.
+  const ShaderList list = ShaderList::Parse(
+      fmt::format("{:016x} v {} xex {:x}\n"
+                  "{:016x} p {} plbk dist/xenon/shaders.plbk fx/a%20b.res 64\n"
+                  "{:016x} p 3 plbk dist/xenon/shaders.plbk fx/a%20b.res 4294967295\n",
+                  Hash(in_image), 0x40000004, kImageAddress + 0x100, Hash(in_archive), 0x40000003,
+                  Hash(in_archive)));
+  ASSERT_EQ(list.lines.size(), 3u);
+  EXPECT_THAT(FindShaders(list, {.address = kImageAddress, .bytes = image_bytes}, game.path()),
+              ::testing::IsEmpty());
 }
 
 }  // namespace
