@@ -114,6 +114,8 @@ void Executor::FreeUnused(uint32_t frame) {
   const Freed resolved = render_.resolved.EndFrame(age, budget);
   if (targets.count != 0) effects_.ForgetTargets();
   if (targets.count == 0 && resolved.count == 0) return;
+  // What was freed may have been bound by the last draw.
+  render_.ForgetDrawBindings();
   QOR_LOG_INFO(
       "[prismark] renderer: frame {}: freed after a minute unused: {} render targets ({} MB), {} "
       "resolved textures ({} MB); {} and {} left",

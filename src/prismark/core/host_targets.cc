@@ -117,7 +117,7 @@ void HostTargets::CarryColorIntoDepth(const GuestSurface& surface, HostTarget& d
                          ToHostRect(area, depth.scale),
                          {.float24 = depth.float_depth, .tile_scale = color->scale.x});
   }
-  render_.Stamp(depth);
+  render_.StampPassWrite(depth);
 
   if (!(read ? carried_resolve_message_ : carried_words_message_).Take()) return;
   QOR_LOG_INFO(
@@ -140,6 +140,7 @@ void HostTargets::PromoteReduced(const HostTarget* spared) {
     render_.Stamp(*full);
   }
   reduced_used_.clear();
+  render_.ForgetDrawBindings();
 }
 
 void HostTargets::Clear(const ClearCommand& command) {
@@ -168,7 +169,7 @@ void HostTargets::ClearRect(HostTarget& target, const std::optional<GuestRect>& 
   } else if (area.width != 0 && area.height != 0 && FillableTarget(target)) {
     fill(ToHostRect(area, target.scale));
   }
-  render_.Stamp(target);
+  render_.StampPassWrite(target);
 }
 
 void HostTargets::ClearColorRect(HostTarget& target, const std::optional<GuestRect>& rect,

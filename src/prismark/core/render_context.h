@@ -90,6 +90,16 @@ struct RenderContext {
 
   // Every write to a host target is stamped, so that the later of two over one memory is known.
   void Stamp(HostTarget& target) { target.write_serial = ++target_writes; }
+  // A pass other than the draw path's sets its own targets and resources on the context, so what
+  // the last draw committed is bound no longer.
+  void ForgetDrawBindings() const {
+    if (draw) draw->ForgetBindings();
+  }
+  // A write to a target by such a pass.
+  void StampPassWrite(HostTarget& target) {
+    Stamp(target);
+    ForgetDrawBindings();
+  }
   void Reached(EffectPoint point) const {
     if (effect_points) effect_points(point);
   }

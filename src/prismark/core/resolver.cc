@@ -214,6 +214,8 @@ void Resolver::CopyPackedDepth(const ResolveCommand& command, const ResolveCopy&
 }
 
 void Resolver::Commit(const ResolveCommand& command, ResolvedTexture& texture) {
+  // The copy and what the scene's copy runs over it have used the context.
+  render_.ForgetDrawBindings();
   render_.resolved.Touch(&texture, CoveredBytes(*command.destination, texture));
   if (!texture.cube && command.slice == 0) {
     texture.mirror_write = DescribeInMemory(*command.destination, texture);

@@ -2,13 +2,19 @@
 
 #include "prismark/core/executor.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <bit>
+
+#include "qor/base/byte_order.h"
 #include "qor/graphics/guest/registers.h"
+#include "tests/support/draw_path/draw_rig.h"
 #include "tests/support/gfx/x11_window.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
+#include "tests/support/wait.h"
 
 namespace prismark {
 namespace {
@@ -468,6 +474,122 @@ TEST_F(Presenting, AHiddenWindowWithoutASizeKeepsItsSurfacesSize) {
   window_has_area_ = true;
   Present(kGreen);
   ExpectArea(Shown(), kGreen8, {20, 0, 180, 64});
+}
+
+// Draws that the draw path draws: a clockwise strip over the colour target in pixel constant 0.
+class CommittedDraws : public Presenting {
+ protected:
+  static constexpr uint32_t kVertexAddress = 0x10000;
+
+  CommittedDraws() { SetDrawRegisters(); }
+  // The draw path watches the runtime's memory.
+  ~CommittedDraws() override { render_.draw.reset(); }
+
+  void Draw() {
+    const std::array<float, 4 * 8> strip{-1, 1,  0.5f, 1, 0, 0, 0, 0, 1, 1,  0.5f, 1, 0, 0, 0, 0,
+                                         -1, -1, 0.5f, 1, 0, 0, 0, 0, 1, -1, 0.5f, 1, 0, 0, 0, 0};
+    Command command{DrawCommand{.surfaces = {.color = {kColor}},
+                                .vertex_program = &vertex_program_,
+                                .pixel_program = &pixel_program_,
+                                .copies = {{{kVertexAddress, 0, sizeof(strip)}}},
+                                .copy_count = 1}};
+    for (const float value : strip) {
+      const auto word = qor::ByteSwap(std::bit_cast<uint32_t>(value));
+      const auto* bytes = reinterpret_cast<const uint8_t*>(&word);
+      command.copied_bytes.insert(command.copied_bytes.end(), bytes, bytes + sizeof(word));
+    }
+    executor_.Execute(command);
+  }
+  DrawStats TakeStats() { return render_.draw->TakeStats(); }
+
+  void SetDrawRegisters() {
+    qor::graphics::RegisterFile& regs = render_.registers;
+    regs.Set(reg::RB_MODECONTROL{.edram_mode = xenos::EdramMode::kColorDepth});
+    regs.Set(reg::RB_SURFACE_INFO{.surface_pitch = kWidth});
+    regs.Set(reg::PA_SU_VTX_CNTL{.pix_center = xenos::PixelCenter::kHalf});
+    regs.Set(reg::PA_SC_SCREEN_SCISSOR_BR{.br_x = 8192, .br_y = 8192});
+    regs.Set(reg::PA_SC_WINDOW_SCISSOR_BR{.br_x = 8192, .br_y = 8192});
+    regs.Set(reg::RB_BLENDCONTROL{.color_srcblend = xenos::BlendFactor::kOne,
+                                  .alpha_srcblend = xenos::BlendFactor::kOne});
+    regs.Set(reg::PA_SU_SC_MODE_CNTL{.face = 1});
+    regs.Set(reg::PA_CL_CLIP_CNTL{.dx_clip_space_def = 1});
+    regs.Set(reg::PA_CL_VTE_CNTL{1, 1, 1, 1, 1, 1, 0, 0, 0, /*vtx_w0_fmt=*/1});
+    regs.Set(regno::PA_CL_VPORT_XSCALE,
+             std::array{kWidth / 2.0f, kWidth / 2.0f, kHeight / -2.0f, kHeight / 2.0f, 1.0f, 0.0f});
+    regs.Set(reg::SQ_PROGRAM_CNTL{.vs_num_reg = 7, .ps_num_reg = 7});
+    regs[regno::RB_COLOR_MASK] = 0xF;
+    regs[regno::VGT_MAX_VTX_INDX] = xenos::kVertexIndexMask;
+    regs.Set(regno::FloatConstant(xenos::kFloatConstantsPerStage),
+             std::array{0.0f, 0.0f, 1.0f, 1.0f});
+    regs.Set(regno::VertexFetchConstant(95),
+             xenos::yu_gpu_vertex_fetch_t{.type = xenos::FetchConstantType::kVertex,
+                                          .address = kVertexAddress / 4,
+                                          .endian = xenos::Endian::kSwapBytesIn32,
+                                          .size = 4 * 8});
+    regs.Set(reg::VGT_DRAW_INITIATOR{.prim_type = xenos::PrimitiveType::kTriangleStrip,
+                                     .source_select = xenos::SourceSelect::kAutoIndex,
+                                     .num_indices = 4});
+  }
+
+  test::TestRuntime runtime_;
+  const GuestProgram vertex_program_ = test::DrawRig::Assemble(
+      fmt::format("{}{}", test::DrawRig::kFetchVertex,
+                  "alloc position; mov oPos, r1; alloc interpolators; mov o0, r2"));
+  const GuestProgram pixel_program_ = test::DrawRig::Assemble("alloc colors; mov oC0, c0");
+};
+
+// What another pass sets on the context is not what the last draw committed, so the next draw
+// commits its own binding again.
+TEST_F(CommittedDraws, CommitAgainAfterEveryPassOfTheirOwn) {
+  const test::ScopedFlag night("prismark_night", "true");
+  const struct {
+    const char* pass;
+    std::function<void()> run;
+    // Of two draws after it.
+    uint32_t commits;
+  } kCases[] = {
+      {"nothing", [] {}, 0},
+      {"a whole clear", [&] { Fill(kRed); }, 1},
+      {"a partial clear",
+       [&] {
+         Fill(kRed, GuestRect{2, 2, 8, 8});
+       },
+       1},
+      {"a depth clear", [&] { FillDepth(1); }, 1},
+      {"a resolve", [&] { Run(ResolveCommand{.source = kColor, .destination = Texture()}); }, 1},
+      {"a skipped resolve", [&] { Run(ResolveCommand{.source = kColor}); }, 0},
+      {"the end of a view",
+       [&] {
+         Run(ViewCommand{ViewProjection{}});
+         Run(UpscalePointCommand{});
+       },
+       1},
+      // The next output-sized draw is also the night's.
+      {"the scene's copy",
+       [&] { Run(ResolveCommand{.source = kColor, .destination = Texture(), .scene_copy = true}); },
+       2},
+      {"a present", [&] { Run(PresentCommand{Texture()}); }, 1},
+      {"a present to a window without a size",
+       [&] {
+         window_has_area_ = false;
+         Run(PresentCommand{Texture()});
+         window_has_area_ = true;
+       },
+       1},
+  };
+  // Output-sized draws are skipped until their shaders and pipeline are made.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    Draw();
+    return TakeStats().drawn == 1;
+  }));
+  for (const auto& [pass, run, commits] : kCases) {
+    run();
+    Draw();
+    Draw();
+    const DrawStats stats = TakeStats();
+    EXPECT_EQ(stats.drawn, 2) << pass;
+    EXPECT_EQ(stats.commits, commits) << pass;
+  }
 }
 
 TEST_F(Execution, DrawsAreDroppedWithoutAGame) {

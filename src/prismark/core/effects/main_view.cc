@@ -113,7 +113,7 @@ HostTarget* MainView::Upscale() {
     totals_.distance_sum += distance;
     totals_.largest_distance = std::max(totals_.largest_distance, distance);
   }
-  render_.Stamp(*output);
+  render_.StampPassWrite(*output);
   return output;
 }
 
@@ -138,7 +138,7 @@ void MainView::Blur(const HostTarget& target) {
   LogBlur(seconds);
   const HostTarget& depth = *render_.scene.depth;
   const double strength = std::clamp(FLAGS_prismark_motion_blur_strength.Get(), 0.0, 100.0) / 100;
-  blur_.Apply(
+  const bool drew = blur_.Apply(
       render_.context(),
       {.color = target.texture,
        .depth = depth.texture,
@@ -153,6 +153,7 @@ void MainView::Blur(const HostTarget& target) {
        .strength = static_cast<float>(strength),
        .taps = blur_taps_,
        .frame_seconds = static_cast<float>(seconds)});
+  if (drew) render_.ForgetDrawBindings();
 }
 
 void MainView::LogBlur(double seconds) {

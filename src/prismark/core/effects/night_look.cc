@@ -65,6 +65,7 @@ void NightLook::CopyWorldDepth(const HostTarget& depth) {
   render_.blitter.Copy(render_.context(), depth.shader_view,
                        depth.samples > 1 ? Blitter::Source::kDepthMsaa : Blitter::Source::kDepth,
                        whole, world_depth_->target_view(), whole);
+  render_.ForgetDrawBindings();
   frame_.world_depth = {world_depth_->shader_view(), CoveredView::Of(render_, depth).share};
 }
 
@@ -100,6 +101,7 @@ void NightLook::CopyNightGlow(const HostTarget& source, const BlitRect& rect) {
   render_.blitter.Copy(render_.context(), source.shader_view, Blitter::Source::kColor, rect,
                        glow_->target_view(), {0, 0, rect.width, rect.height});
   render_.context()->GenerateMips(glow_);
+  render_.ForgetDrawBindings();
   frame_.glow = {glow_->shader_view()};
   ++glow_copies_;
   if (!glow_message_.Take()) return;
@@ -143,7 +145,7 @@ void NightLook::AfterDraw(HostTarget& color, const CoveredView& view_depth) {
   }
   night_.Apply(render_.render_device(), render_.context(), color.texture, color.target_view, frame,
                settings);
-  render_.Stamp(color);
+  render_.StampPassWrite(color);
 }
 
 void NightLook::AddLamps(const NightSettings& settings, float ratio_x, NightFrame& frame) {

@@ -33,8 +33,10 @@ void OpaqueEffects::Grow(const TerrainFrame& terrain) {
   if (!WantsTerrain()) return;
   const HostTarget& color = *render_.scene.color;
   const HostTarget& depth = *render_.scene.depth;
-  grass_.Apply(render_.context(), terrain, color.texture, color.target_view, depth.texture,
-               depth.target_view, render_.device.frame());
+  if (grass_.Apply(render_.context(), terrain, color.texture, color.target_view, depth.texture,
+                   depth.target_view, render_.device.frame())) {
+    render_.ForgetDrawBindings();
+  }
 }
 
 void OpaqueEffects::MarkWater(gfx::Texture* finished) {
@@ -51,10 +53,12 @@ void OpaqueEffects::Light() {
   const std::optional<SceneInputs> inputs = TakeInputs();
   if (!inputs) return;
 
-  if (occludes) ApplyOcclusion(occlusion, *inputs);
-  if (!bounces) return;
-  ssgi_.Configure(bounce);
-  ssgi_.Apply(render_.context(), {*inputs, render_.scene.color->texture, occludes});
+  bool drew = occludes && ApplyOcclusion(occlusion, *inputs);
+  if (bounces) {
+    ssgi_.Configure(bounce);
+    drew |= ssgi_.Apply(render_.context(), {*inputs, render_.scene.color->texture, occludes});
+  }
+  if (drew) render_.ForgetDrawBindings();
 }
 
 std::optional<SceneInputs> OpaqueEffects::TakeInputs() {
@@ -82,14 +86,14 @@ std::optional<SceneInputs> OpaqueEffects::TakeInputs() {
 
 // A projection that covers only a far slice of the world has a near plane that says nothing of the
 // scene's scale, from which the automatic radius is taken.
-void OpaqueEffects::ApplyOcclusion(GtaoSettings settings, const SceneInputs& inputs) {
+bool OpaqueEffects::ApplyOcclusion(GtaoSettings settings, const SceneInputs& inputs) {
   const float nearest = inputs.NearestDepth();
   if (settings.radius <= 0 && nearest < inputs.projection.near_plane()) {
     settings.radius = std::max(0.01f, settings.radius_scale) * nearest *
                       Gtao::RadiusInNearPlanes(settings.strength);
   }
   gtao_.Configure(settings);
-  gtao_.Apply(render_.context(), inputs);
+  return gtao_.Apply(render_.context(), inputs);
 }
 
 void OpaqueEffects::ForgetTargets() {

@@ -33,7 +33,8 @@ class OpaqueEffects {
 
  private:
   std::optional<SceneInputs> TakeInputs();
-  void ApplyOcclusion(GtaoSettings settings, const SceneInputs& inputs);
+  // Whether it drew.
+  bool ApplyOcclusion(GtaoSettings settings, const SceneInputs& inputs);
 
   RenderContext& render_;
   MainView& main_view_;

@@ -53,6 +53,7 @@ void ScopeSteps::AtComposite(const HostTarget& color, const CoveredView& view_de
     const RendererTime time(render_.times, &FrameTimes::effects);
     scope_.Remember(render_.render_device(), render_.context(), color.texture, view->camera,
                     view_depth.view, view_depth.ShareFrom(CoveredView::Of(render_, color)).data());
+    render_.ForgetDrawBindings();
   }
   ScopeWatch& watch = render_.draw->settings().scope;
   watch.mask = true;
@@ -72,7 +73,7 @@ void ScopeSteps::AtMask(HostTarget& color) {
   scope_.Apply(render_.render_device(), render_.context(), color.texture, color.target_view,
                view->camera);
   research_.AfterScopePass(color.texture);
-  render_.Stamp(color);
+  render_.StampPassWrite(color);
   render_.draw->settings().scope.lens = LensOf(color);
   drawn_ = true;
 }

@@ -72,7 +72,7 @@ bool FramePresenter::EnsureFrameImage(gfx::Ref<gfx::Texture>& image) {
 }
 
 void FramePresenter::PresentFrontBuffer(const PresentCommand& command, gfx::TextureView* target) {
-  ForgetDrawBindings();
+  render_.ForgetDrawBindings();
   render_.context()->ClearRenderTarget(target, {0, 0, 0, 1});
   if (!command.front_buffer) return;
   ResolvedTexture* front_buffer = render_.resolved.FindNewest(BaseAddress(*command.front_buffer));
@@ -128,7 +128,7 @@ void FramePresenter::FinishPresent() {
   render_.times.submit += submit_ms;
   render_.times.gpu_wait += last_gpu_wait_ms_;
   timer_.Begin(context);
-  ForgetDrawBindings();
+  render_.ForgetDrawBindings();
 
   pacing_.gpu_waits.Add(last_gpu_wait_ms_);
   if (since_last_present_) {
@@ -142,12 +142,7 @@ void FramePresenter::FinishHiddenFrame() {
   timer_.End(render_.context());
   render_.times.gpu_wait += render_.device.FinishHiddenFrame();
   timer_.Begin(render_.context());
-  ForgetDrawBindings();
-}
-
-// What the picture and the present have set on the context is not what the last draw left.
-void FramePresenter::ForgetDrawBindings() {
-  if (render_.draw) render_.draw->ForgetBindings();
+  render_.ForgetDrawBindings();
 }
 
 }  // namespace prismark

@@ -62,7 +62,6 @@ class FramePresenter {
   void ShowPendingFrame(const gfx::Texture& image);
   void FinishPresent();
   void FinishHiddenFrame();
-  void ForgetDrawBindings();
 
   RenderContext& render_;
   DisplayGamma gamma_;
