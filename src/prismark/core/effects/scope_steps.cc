@@ -38,12 +38,14 @@ void ScopeSteps::OnSceneCopy() { owed_ = ActiveView().has_value(); }
 
 void ScopeSteps::AfterDraw(HostTarget* color, const CoveredView& view_depth) {
   const bool is_mask = render_.draw->TakeScopeMaskSeen();
-  if (!render_.IsOutputSized(color)) return;
-  const bool is_composite = std::exchange(owed_, false);
-  if (color->samples != 1) return;
+  const bool output_sized = render_.IsOutputSized(color);
+  // A composite whose target cannot take the picture drops it for the frame.
+  const bool is_composite = output_sized && std::exchange(owed_, false);
+  if (!color || color->samples != 1) return;
   if (is_composite) AtComposite(*color, view_depth);
+  // The mask may be drawn into a target of any size.
   if (is_mask) AtMask(*color);
-  research_.AfterDraw(color->texture);
+  if (output_sized) research_.AfterDraw(color->texture);
 }
 
 void ScopeSteps::AtComposite(const HostTarget& color, const CoveredView& view_depth) {
