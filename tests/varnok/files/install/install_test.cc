@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <numeric>
 
 #include "qor/base/file.h"
@@ -194,6 +196,50 @@ TEST(Install, APackageWithoutTheExecutableWritesNothing) {
     EXPECT_FALSE(outcome.installed);
     EXPECT_EQ(outcome.message, "The package's file list cannot be read.");
     EXPECT_TRUE(fs::is_empty(game.path()));
+  }
+}
+
+// Files of this process grow no larger than `bytes` while it lives, as on a disk that is full.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &before_);
+    const rlimit limit{bytes, before_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FullDisk() { setrlimit(RLIMIT_FSIZE, &before_); }
+
+ private:
+  rlimit before_{};
+};
+
+TEST(Install, AFullDiskIsReportedAndLeavesNoExecutable) {
+  test::TempDir source, root;
+  const fs::path package =
+      source.Write("package", sample::WritePackage({{"data/big.bin", Pattern(100'000, 3)},
+                                                    {"default.xex", Executable(300'000)}}));
+  const fs::path game = root / "game";
+  // Room for neither file, then for the first one only.
+  for (const auto& [room, message] :
+       {std::pair<rlim_t, std::string>{50'000, "Cannot write data/big.bin (is the disk full?)."},
+        {200'000, "Cannot write default.xex (is the disk full?)."}}) {
+    SCOPED_TRACE(message);
+    fs::remove_all(game);
+    fs::create_directories(game);
+    Progress progress;
+    bool installed;
+    {
+      const FullDisk full(room);
+      installed = Extract(package, game, progress);
+    }
+    EXPECT_FALSE(installed);
+    std::lock_guard lock(progress.mutex);
+    EXPECT_EQ(progress.message, message);
+    EXPECT_FALSE(Installed(game));
+    for (const auto& [name, bytes] : Tree(root.path())) {
+      EXPECT_THAT(name, ::testing::Not(::testing::HasSubstr("xex")));
+    }
   }
 }
 
