@@ -149,15 +149,15 @@ void Overlay::Render(gfx::Context* context, gfx::TextureView* target, uint32_t w
   context->SetVertexBuffer(vertex_buffer_);
   context->SetIndexBuffer(index_buffer_, gfx::IndexType::kUint16);
   const TextureEntry* committed = nullptr;
-  for (const auto& [draw, recorded_entry] : drawn_.draws) {
-    TextureEntry& entry = recorded_entry ? *recorded_entry : white_;
-    const qor::ui::PixelRect scissor =
-        qor::ui::ScissorInPixels(draw, drawn_.width, drawn_.height, width, height);
+  for (const DrawCommand& draw : drawn_.draws) {
+    TextureEntry& entry = draw.entry ? *draw.entry : white_;
+    const qor::ui::PixelRect scissor = qor::ui::ScissorInPixels(
+        draw.scissor, draw.scissor_rect, drawn_.width, drawn_.height, width, height);
     if (scissor.empty() || !Prepare(entry)) continue;
     context->SetScissorRects({static_cast<int32_t>(scissor.x), static_cast<int32_t>(scissor.y),
                               scissor.width, scissor.height});
     if (std::exchange(committed, &entry) != &entry) context->CommitShaderResources(entry.binding);
-    context->DrawIndexed(draw.count, draw.index_offset, static_cast<int32_t>(draw.base_vertex));
+    context->DrawIndexed(draw.count, draw.first_index, static_cast<int32_t>(draw.base_vertex));
   }
 }
 
@@ -209,10 +209,14 @@ void Overlay::Draw(const qor::ui::ImmediateDraw& draw) {
   if (draw.primitive_type != qor::ui::ImmediatePrimitiveType::kTriangles || draw.count == 0) return;
   const auto* texture = dynamic_cast<const Texture*>(draw.texture);
   if (draw.texture && !texture) return;
-  DrawCommand& command = recording_.draws.emplace_back(draw, texture ? texture->entry : nullptr);
-  command.draw.texture = nullptr;
-  command.draw.index_offset += batch_first_index_;
-  command.draw.base_vertex += batch_first_vertex_;
+  recording_.draws.push_back(
+      {.first_index = static_cast<uint32_t>(batch_first_index_ + draw.index_offset),
+       .count = draw.count,
+       .base_vertex = static_cast<uint32_t>(batch_first_vertex_ + draw.base_vertex),
+       .entry = texture ? texture->entry : nullptr,
+       .scissor = draw.scissor,
+       .scissor_rect = {draw.scissor_left, draw.scissor_top, draw.scissor_right,
+                        draw.scissor_bottom}});
 }
 
 void Overlay::End() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -50,9 +51,14 @@ class Overlay final : public qor::ui::ImmediateDrawer {
     std::vector<uint8_t> pixels;  // Until they are on the GPU.
     gfx::Ref<gfx::Binding> binding;
   };
+  // Offsets into the whole frame.
   struct DrawCommand {
-    qor::ui::ImmediateDraw draw;          // With offsets into the whole frame, and no texture.
+    uint32_t first_index = 0;
+    uint32_t count = 0;  // Indexes.
+    uint32_t base_vertex = 0;
     std::shared_ptr<TextureEntry> entry;  // Null: plain white.
+    bool scissor = false;
+    std::array<float, 4> scissor_rect{};  // Left, top, right, bottom in the coordinate space.
   };
   struct Frame {
     float width = 0, height = 0;

@@ -15,13 +15,20 @@ uint32_t ToPixel(float position, uint32_t limit) {
 
 PixelRect ScissorInPixels(const ImmediateDraw& draw, float space_width, float space_height,
                           uint32_t target_width, uint32_t target_height) {
-  if (!draw.scissor) return {0, 0, target_width, target_height};
+  return ScissorInPixels(
+      draw.scissor, {draw.scissor_left, draw.scissor_top, draw.scissor_right, draw.scissor_bottom},
+      space_width, space_height, target_width, target_height);
+}
+
+PixelRect ScissorInPixels(bool scissor, const std::array<float, 4>& rect, float space_width,
+                          float space_height, uint32_t target_width, uint32_t target_height) {
+  if (!scissor) return {0, 0, target_width, target_height};
   const float scale_x = static_cast<float>(target_width) / space_width;
   const float scale_y = static_cast<float>(target_height) / space_height;
-  const uint32_t left = ToPixel(std::floor(draw.scissor_left * scale_x), target_width);
-  const uint32_t top = ToPixel(std::floor(draw.scissor_top * scale_y), target_height);
-  const uint32_t right = ToPixel(std::ceil(draw.scissor_right * scale_x), target_width);
-  const uint32_t bottom = ToPixel(std::ceil(draw.scissor_bottom * scale_y), target_height);
+  const uint32_t left = ToPixel(std::floor(rect[0] * scale_x), target_width);
+  const uint32_t top = ToPixel(std::floor(rect[1] * scale_y), target_height);
+  const uint32_t right = ToPixel(std::ceil(rect[2] * scale_x), target_width);
+  const uint32_t bottom = ToPixel(std::ceil(rect[3] * scale_y), target_height);
   if (right <= left || bottom <= top) return {};
   return {left, top, right - left, bottom - top};
 }

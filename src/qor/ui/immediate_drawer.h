@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -59,6 +60,9 @@ struct PixelRect {
 // it: the scissor rounded outwards and clamped, or the whole target.
 PixelRect ScissorInPixels(const ImmediateDraw& draw, float space_width, float space_height,
                           uint32_t target_width, uint32_t target_height);
+// The same for a scissor given as left, top, right and bottom in the coordinate space.
+PixelRect ScissorInPixels(bool scissor, const std::array<float, 4>& rect, float space_width,
+                          float space_height, uint32_t target_width, uint32_t target_height);
 
 // Draws alpha-blended, textured 2D geometry with the origin at the top left. UI thread only.
 // A frame is `Begin`, any number of batches with their draws, and `End`.
