@@ -504,21 +504,8 @@ class CommittedDraws : public Presenting {
 
   void SetDrawRegisters() {
     qor::graphics::RegisterFile& regs = render_.registers;
-    regs.Set(reg::RB_MODECONTROL{.edram_mode = xenos::EdramMode::kColorDepth});
-    regs.Set(reg::RB_SURFACE_INFO{.surface_pitch = kWidth});
-    regs.Set(reg::PA_SU_VTX_CNTL{.pix_center = xenos::PixelCenter::kHalf});
-    regs.Set(reg::PA_SC_SCREEN_SCISSOR_BR{.br_x = 8192, .br_y = 8192});
-    regs.Set(reg::PA_SC_WINDOW_SCISSOR_BR{.br_x = 8192, .br_y = 8192});
-    regs.Set(reg::RB_BLENDCONTROL{.color_srcblend = xenos::BlendFactor::kOne,
-                                  .alpha_srcblend = xenos::BlendFactor::kOne});
-    regs.Set(reg::PA_SU_SC_MODE_CNTL{.face = 1});
-    regs.Set(reg::PA_CL_CLIP_CNTL{.dx_clip_space_def = 1});
-    regs.Set(reg::PA_CL_VTE_CNTL{1, 1, 1, 1, 1, 1, 0, 0, 0, /*vtx_w0_fmt=*/1});
-    regs.Set(regno::PA_CL_VPORT_XSCALE,
-             std::array{kWidth / 2.0f, kWidth / 2.0f, kHeight / -2.0f, kHeight / 2.0f, 1.0f, 0.0f});
-    regs.Set(reg::SQ_PROGRAM_CNTL{.vs_num_reg = 7, .ps_num_reg = 7});
-    regs[regno::RB_COLOR_MASK] = 0xF;
-    regs[regno::VGT_MAX_VTX_INDX] = xenos::kVertexIndexMask;
+    test::GuestGpu::SetUncutRegisters(regs);
+    test::DrawRig::SetDrawRegisters(regs, kWidth, kHeight);
     regs.Set(regno::FloatConstant(xenos::kFloatConstantsPerStage),
              std::array{0.0f, 0.0f, 1.0f, 1.0f});
     regs.Set(regno::VertexFetchConstant(95),

@@ -20,7 +20,7 @@ DrawRig::DrawRig(const DrawRigOptions& given) : options(given) {
   resolved.Initialize(device.render_device(), options.scale);
   color = targets.Get({1, options.width, 0, options.width, options.height});
   depth = targets.Get({2, options.width, 1024, options.width, options.height, /*depth=*/true});
-  SetRegisters();
+  SetDrawRegisters(regs, options.width, options.height);
   VertexShader("alloc position; mov oPos, r1; alloc interpolators; mov o0, r2");
   PixelShader("alloc colors; mov oC0, c0");
   Color({1, 1, 1, 1});
@@ -28,9 +28,10 @@ DrawRig::DrawRig(const DrawRigOptions& given) : options(given) {
   Clear();
 }
 
-void DrawRig::SetRegisters() {
-  const float width = options.width, height = options.height;
-  SetSurface(options.width);
+void DrawRig::SetDrawRegisters(RegisterFile& regs, uint32_t surface_width,
+                               uint32_t surface_height) {
+  const float width = surface_width, height = surface_height;
+  regs.Set(reg::RB_SURFACE_INFO{.surface_pitch = surface_width});
   regs.Set(reg::RB_BLENDCONTROL{.color_srcblend = xenos::BlendFactor::kOne,
                                 .alpha_srcblend = xenos::BlendFactor::kOne});
   regs.Set(reg::PA_SU_SC_MODE_CNTL{.face = 1});

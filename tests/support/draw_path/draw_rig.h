@@ -47,6 +47,9 @@ class DrawRig : public GuestGpu {
 
   explicit DrawRig(const DrawRigOptions& options = {});
 
+  // Those of the rig's draws into targets of that size, after the uncut ones of `GuestGpu`.
+  static void SetDrawRegisters(qor::graphics::RegisterFile& regs, uint32_t width, uint32_t height);
+
   // Replaces the draw path with a new one, as at the program's next start.
   void Restart();
 
@@ -105,8 +108,6 @@ class DrawRig : public GuestGpu {
   std::unique_ptr<prismark::DrawPath> path;
 
  private:
-  void SetRegisters();
-
   ScopedFlag no_map_ahead_{"prismark_map_guest_memory", "false"};
   std::unique_ptr<Gpu> gpu_;
 };

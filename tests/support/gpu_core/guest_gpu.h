@@ -14,14 +14,17 @@ namespace test {
 
 // Real, protected guest memory, and the registers of a draw that nothing cuts or culls.
 struct GuestGpu {
-  GuestGpu() {
+  GuestGpu() { SetUncutRegisters(regs); }
+
+  // Also for the registers of a renderer that has guest memory of its own.
+  static void SetUncutRegisters(qor::graphics::RegisterFile& regs) {
     using namespace qor::graphics;
     regs.Set(reg::RB_MODECONTROL{.edram_mode = xenos::EdramMode::kColorDepth});
     regs.Set(reg::PA_SU_VTX_CNTL{.pix_center = xenos::PixelCenter::kHalf});
     regs.Set(reg::PA_SC_SCREEN_SCISSOR_BR{.br_x = 8192, .br_y = 8192});
     regs[regno::VGT_MAX_VTX_INDX] = xenos::kVertexIndexMask;
-    SetSurface(1280);
-    SetScissor(8192, 8192);
+    regs.Set(reg::RB_SURFACE_INFO{.surface_pitch = 1280});
+    regs.Set(reg::PA_SC_WINDOW_SCISSOR_BR{.br_x = 8192, .br_y = 8192});
   }
 
   void SetSurface(uint32_t pitch, qor::graphics::xenos::MsaaSamples samples = {}) {
