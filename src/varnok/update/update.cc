@@ -136,6 +136,16 @@ std::string Status::message() const {
   return message_;
 }
 
+bool Status::MessageIs(std::string_view text) const {
+  std::lock_guard lock(mutex_);
+  return message_ == text;
+}
+
+void Status::AppendVersion(std::string& out) const {
+  std::lock_guard lock(mutex_);
+  out += version_;
+}
+
 void Status::SetVersion(std::string version) {
   std::lock_guard lock(mutex_);
   version_ = std::move(version);

@@ -43,6 +43,9 @@ class Status {
   std::string version() const;
   // The sentence for the player.
   std::string message() const;
+  // What the two above give, without a copy: for what runs in every frame.
+  bool MessageIs(std::string_view text) const;
+  void AppendVersion(std::string& out) const;
 
   void SetVersion(std::string version);
   // An empty message leaves the last one.

@@ -21,6 +21,7 @@
 #include "varnok/menu/widgets/prompts.h"
 #include "varnok/online/text_filter/text_filter.h"
 #include "varnok/settings/settings.h"
+#include "varnok/update/update.h"
 
 namespace varnok::menu {
 namespace {
@@ -150,10 +151,25 @@ double AllocationsInClosedFrame() {
   return AllocationsPer(closed);
 }
 
+// The foot's update note in each of its wordings; the texts are longer than a string keeps inline.
 double AllocationsInOpenFrame() {
   Menu open(/*in_match=*/false);
   for (PageInfo& info : open.menu->pages) info.draw = CorePage;
-  return AllocationsPer(open);
+  update::Status& status = update::Get();
+  status.SetVersion("0.5.0-release-candidate-7");
+  const std::pair<update::State, std::string_view> kWordings[] = {
+      {update::State::Checked, "Not checked: the release feed did not answer"},
+      {update::State::Checked, update::kUpToDate},
+      {update::State::Downloading, "Downloading version 0.5.0-release-candidate-7"},
+      {update::State::Ready, "Version 0.5.0-release-candidate-7 is ready to install"},
+  };
+  double most = 0;
+  for (const auto& [state, message] : kWordings) {
+    status.SetState(state, message);
+    most = std::max(most, AllocationsPer(open));
+  }
+  status.SetState(update::State::Idle);
+  return most;
 }
 
 const bench::Ratio kRatios[] = {

@@ -146,7 +146,7 @@ std::string_view UpdateNote(GameMenu& menu) {
       break;
     case State::Checked:
       fmt::format_to(out, "{} · {}",
-                     status.message() == update::kUpToDate ? "UP TO DATE" : "NOT CHECKED", version);
+                     status.MessageIs(update::kUpToDate) ? "UP TO DATE" : "NOT CHECKED", version);
       break;
     case State::Downloading: {
       const uint64_t total = status.total, done = status.downloaded;
@@ -160,7 +160,8 @@ std::string_view UpdateNote(GameMenu& menu) {
     case State::Ready:
     case State::Installing:
     case State::Installed:
-      fmt::format_to(out, "READY: VERSION {}", status.version());
+      note = "READY: VERSION ";
+      status.AppendVersion(note);
       break;
     case State::Failed:
       note = "FAILED · A RETRIES";
