@@ -34,13 +34,18 @@ class SettingsTest : public testing::Test {
   test::LogCapture log;
 };
 
-// Stands in for a flag of the renderer, when that is not linked.
+// Stands in for a flag of the renderer, when that is not linked. Its storage lives on after it, as
+// the program's own flags' do: a text flag never frees its value.
 class RendererFlag {
  public:
-  explicit RendererFlag(const char* name) : registrar_(flag_, name, "", "") {}
+  explicit RendererFlag(const char* name) : registrar_(NewFlag(), name, "", "") {}
 
  private:
-  qor::cvar::Flag<std::string> flag_{""};
+  static qor::cvar::Flag<std::string>& NewFlag() {
+    static auto* const flags = new std::vector<std::unique_ptr<qor::cvar::Flag<std::string>>>;
+    return *flags->emplace_back(std::make_unique<qor::cvar::Flag<std::string>>(""));
+  }
+
   qor::cvar::FlagRegistrar registrar_;
 };
 
