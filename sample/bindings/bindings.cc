@@ -30,10 +30,12 @@ constexpr std::span<const uint16_t> PressesForItem(size_t item) {
 constexpr std::span<const uint16_t> kPauseActions[] = {PressesForItem(0), PressesForItem(1),
                                                        PressesForItem(2), PressesForItem(3)};
 
-// The title's own prompts, laid out as the game's "menu_common" atlas (bake_scene's PaintPrompts).
-// The hash is that of the baked picture, which a test of the title checks.
+// The title's own prompts, laid out as the game's "menu_common" atlas (bake_scene's PaintPrompts),
+// and its icon atlas, which the program letters (PaintIcons). The hashes are those of the baked
+// pictures, which a test of the title checks.
 constexpr varnok::Atlas kPromptAtlases[] = {
-    {"sample_prompts", 256, 128, 0x2A291287203F35F5, varnok::kMenuCommonButtons},
+    {"sample_prompts", 256, 128, 0x67F19131F3BFFDBA, varnok::kMenuCommonButtons},
+    {varnok::kIconAtlasName, 512, 256, 0x4E878C303EE25A99, {}},
 };
 
 constexpr varnok::GameBindings kBindings{

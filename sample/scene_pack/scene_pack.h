@@ -20,6 +20,7 @@ enum class TextureId {
   kCrosshair,
   kHalo,
   kPrompts,  // Words of alpha, red, green and blue; see PaintPrompts.
+  kIcons,    // The same words; see PaintIcons.
   // For the test scenes.
   kLattice,  // Opaque bars with holes between them.
   kCube,     // A colour for each face.

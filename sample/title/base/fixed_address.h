@@ -35,14 +35,16 @@
 // clang-format on
 
 // Defines `name`, which runs the instructions `moves` and then calls `callee`, for a hook that
-// looks at its caller's r23, r27, r29 or r31. Those four are put back afterwards.
+// looks at its caller's r23, r27, r28, r29 or r31. Those five are put back afterwards.
 // clang-format off
 #define CALL_AFTER_MOVES(name, moves, callee)                                      \
   FIXED_CODE(".text", #name,                                                       \
              "mflr 0; stw 0, -8(1); stwu 1, -48(1);"                               \
              "stw 23, 16(1); stw 27, 20(1); stw 29, 24(1); stw 31, 28(1);"         \
+             "stw 28, 32(1);"                                                      \
              moves "; bl " #callee ";"                                             \
              "lwz 23, 16(1); lwz 27, 20(1); lwz 29, 24(1); lwz 31, 28(1);"         \
+             "lwz 28, 32(1);"                                                      \
              "addi 1, 1, 48; lwz 0, -8(1); mtlr 0; blr")
 // clang-format on
 

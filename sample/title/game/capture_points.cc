@@ -60,11 +60,10 @@ struct Start {
   const char* name;
   int32_t id;
   uint32_t owner;
-  bool is_base;
 };
 
 constexpr Start kStarts[kCapturePointCount] = {
-    {"Airstrip", 7, 0, false}, {"West shore", 3, 2, false}, {"Camp", 1, 1, true}};
+    {"Airstrip", 7, 0}, {"West shore", 3, 2}, {"Camp", 1, 1}};
 constexpr float kCaptureRadius = 9;
 constexpr float kSecondsToHoist = 3;
 
@@ -107,7 +106,7 @@ void ResetCapturePoints() {
     components[i].position = Standing(kCapturePointSites[i]).position;
     components[i].id = kStarts[i].id;
     components[i].name = kStarts[i].name;
-    components[i].is_base = kStarts[i].is_base;
+    components[i].is_base = i == kBaseCapturePoint;
     points[i].component = &components[i];
     points[i].owner = kStarts[i].owner;
     points[i].raised = 1;

@@ -1,5 +1,6 @@
 #include "sample/title/game/deploy.h"
 
+#include "sample/title/base/fixed_address.h"
 #include "sample/title/base/text.h"
 #include "sample/title/game/capture_points.h"
 #include "sample/title/game/flash.h"
@@ -7,8 +8,27 @@
 #include "sample/title/game/pad.h"
 #include "sample/title/game/screens.h"
 #include "sample/title/game/widgets.h"
+#include "sample/title/scene/gpu.h"
+#include "sample/title/scene/icons.h"
 
 namespace sample {
+
+struct DeployMap {
+  // Stage units for a texel of the icon atlas.
+  float icon_scale;
+};
+
+struct MapObject {
+  Gap<0, 0x70> gap;
+  float x = 0;
+  float y = 0;
+  float z = 0;
+};
+static_assert(offsetof(MapObject, z) == 0x78);
+
+extern "C" void PlaceMapIcon(const DeployMap* map, Box* place, const MapObject* object,
+                             const Box* picture);
+
 namespace {
 
 struct KitCard {
@@ -55,17 +75,35 @@ void SelectOpenPointAfter(int32_t point, int direction) {
   }
 }
 
+constexpr DeployMap kDeployMap{1};
+MapObject map_objects[kPointCount];
+
 void DrawFlag(int32_t point) {
-  constexpr Color kTeamColors[] = {0xE0E0E0FF, 0x58A6FFFF, 0xF0584CFF};
   const Site& site = kCapturePointSites[FlagOf(point)];
-  const float x = 0.31191f * site.x + 0.113804f * site.z + 920.03f;
-  const float y = -0.113804f * site.x + 0.31191f * site.z + 358.16f;
-  if (point == spawn_point) FillBox({x - 11, y - 11, 22, 22}, kAccent);
-  FillBox({x - 7, y - 7, 14, 14},
-          kTeamColors[static_cast<uint32_t>(DescribeFlag(FlagOf(point)).owner)]);
+  MapObject& object = map_objects[point];
+  object.x = site.x;
+  object.z = site.z;
+  const Box picture = DeployFlagIcon(DescribeFlag(FlagOf(point)).owner);
+  Box place;
+  PlaceMapIcon(&kDeployMap, &place, &object, &picture);
+  if (point == spawn_point) {
+    FillBox({place.x - 4, place.y - 4, place.width + 8, place.height + 8}, kAccent);
+  }
+  DrawPicture(*gpu.texture(TextureId::kIcons), place, picture);
 }
 
 }  // namespace
+
+// The icon is centred on the object's place on the map, in stage units.
+ROUTINE_AT(0x8241FA58, void, PlaceMapIcon)
+(const DeployMap* map, Box* place, const MapObject* object, const Box* picture) {
+  constexpr float kAtlasWidth = 512, kAtlasHeight = 256;
+  const float x = 0.31191f * object->x + 0.113804f * object->z + 920.03f;
+  const float y = -0.113804f * object->x + 0.31191f * object->z + 358.16f;
+  const float width = picture->width * kAtlasWidth * map->icon_scale;
+  const float height = picture->height * kAtlasHeight * map->icon_scale;
+  *place = {x - width / 2, y - height / 2, width, height};
+}
 
 void OpenDeployScreen() {
   Show(Screen::kDeploy);

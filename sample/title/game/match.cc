@@ -89,13 +89,20 @@ void EnterOrLeave() {
   TakeSeat(Seat::kOnFoot);
 }
 
+void ReportShot() {
+  --ammunition;
+  Vec3 landing;
+  if (!AimShot(landing)) return Report("shot flies off");
+  Report("shot lands at ", landing.x, ' ', landing.y, ' ', landing.z);
+}
+
 void UseWeapon(const Concepts& concepts) {
   if (concepts.WentDown(kReload)) ammunition = kMagazine;
   shot_wait = Max(shot_wait - concepts.tick_length, 0.0f);
   const bool has_rounds = ammunition > 0 || seat != Seat::kOnFoot;
   if (concepts.analog[kFire] > 0.5f && shot_wait == 0 && has_rounds) {
     shot_wait = kSecondsBetweenShots;
-    if (seat == Seat::kOnFoot) --ammunition;
+    if (seat == Seat::kOnFoot) ReportShot();
     Shake();
     PlayNote(SoundCategory::kEffects, 110, 0.1f);
     Unlock(Achievement::kFirstShot);
@@ -128,7 +135,7 @@ Camera LocalCamera() {
   constexpr Transform kOverlook = Pose({90, 45, 190}, Radians(-24), Radians(-14));
   if (!is_alive) return ViewFrom(kOverlook, 0);
   Camera camera = seat == Seat::kOnFoot ? ViewFrom(SoldierEye(), SoldierZoom())
-                                        : ViewFrom(VehicleCameraPose(), 0);
+                                        : ViewFromSeat(VehicleCameraPose());
   camera.pose = camera.pose * ShakeMove();
   return camera;
 }
@@ -165,6 +172,10 @@ void DescribeMatch(World& world) {
   world.hud.has_crosshair = seat != Seat::kDriver;
   world.hud.ammunition = ammunition;
   world.hud.message = Message();
+  if (seat == Seat::kOnFoot && SeatInReach() != Seat::kOnFoot) {
+    world.hud.has_seat_in_reach = true;
+    world.hud.seat_in_reach = CraftOf(SeatInReach()).position;
+  }
 }
 
 void SpawnAt(const Site& site) {

@@ -60,6 +60,8 @@ struct LocalSoldier {
   uint8_t state = kOnFoot;
   Vec3 tick_position;
   Transform eye;
+  // Along the weapon's aim.
+  Vec3 line_of_fire{0, 0, -1};
 };
 static_assert(offsetof(LocalSoldier, position) == 0x2E0 && offsetof(LocalSoldier, state) == 0x3F8);
 
@@ -71,6 +73,7 @@ float ReadYaw(const Aim* aim);
 float ReadPitch(const Aim* aim);
 void ComputeAim(LocalSoldier* soldier);
 void AimEye(LocalSoldier* soldier);
+void AimWeapon(LocalSoldier* soldier);
 }
 
 CALL_RETURNING_TO(0x822B28FC, TurnLocalCamera, TurnCamera);
@@ -87,6 +90,8 @@ constexpr float kJumpSpeed = 4.5f;
 constexpr float kGravity = 12;
 constexpr float kDeepestWading = -1;
 constexpr float kZoomSeconds = 0.2f;
+constexpr float kShotRange = 300;
+constexpr float kShotStep = 0.5f;
 
 constexpr AimData kAimData;
 LookCamera look;
@@ -155,6 +160,10 @@ ROUTINE_AT(0x82201188, void, AimEye)(LocalSoldier* aiming) {
   aiming->eye = Pose(aiming->position + Vec3{0, kEyeHeight, 0}, aiming->aim_yaw, aiming->aim_pitch);
 }
 
+ROUTINE_AT(0x821F99B0, void, AimWeapon)(LocalSoldier* aiming) {
+  aiming->line_of_fire = Pose({}, aiming->aim_yaw, aiming->aim_pitch).forward();
+}
+
 void PlaceSoldier(const Site& site) {
   look = {};
   look.aim_data = &kAimData;
@@ -185,6 +194,16 @@ float SoldierZoom() { return look.zoom_blend; }
 Transform SoldierEye() {
   AimEyeOnFoot(&soldier);
   return soldier.eye;
+}
+
+bool AimShot(Vec3& landing) {
+  AimWeapon(&soldier);
+  const Vec3 muzzle = soldier.position + Vec3{0, kEyeHeight, 0};
+  for (float along = kShotStep; along <= kShotRange; along += kShotStep) {
+    landing = muzzle + soldier.line_of_fire * along;
+    if (landing.y <= TerrainHeight(landing.x, landing.z)) return true;
+  }
+  return false;
 }
 
 }  // namespace sample

@@ -19,4 +19,7 @@ float SoldierZoom();
 // Once a frame on foot.
 Transform SoldierEye();
 
+// Where a shot fired now from the eye meets the ground; false when it flies off.
+bool AimShot(Vec3& landing);
+
 }  // namespace sample

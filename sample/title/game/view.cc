@@ -43,17 +43,22 @@ void SetViewPose(View* view, const PoseRows* pose);
 void SetFieldOfView(View* view, float radians);
 void SetAspect(View* view, float ratio);
 void SetViewerFieldOfView(View* view, float radians, const Viewer* viewer);
+void SetProjection(View* view, float radians, float aspect);
 }
 
 CALL_RETURNING_TO(0x82294CB0, SetMainFieldOfView, SetFieldOfView);
 CALL_AFTER_MOVES(SetViewerFieldOfView, "mr 31, 4", SetMainFieldOfView);
+CALL_RETURNING_TO(0x822948E4, SetSeatProjection, SetProjection);
 
 namespace {
 
 constexpr float kZoomedDegrees = 33;
+constexpr float kSeatDegrees = 55;
 
 VehicleCamera vehicle_camera;
 View main_view;
+// What a seat is seen with.
+View seat_view;
 ZoomState zoom_state;
 constexpr Viewer kViewer{{}, &zoom_state};
 
@@ -80,6 +85,11 @@ ROUTINE_AT(0x82583248, void, SetFieldOfView)(View* view, float radians) {
 
 ROUTINE_AT(0x825832B8, void, SetAspect)(View* view, float ratio) { view->aspect = ratio; }
 
+ROUTINE_AT(0x82623DB8, void, SetProjection)(View* view, float radians, float aspect) {
+  view->field_of_view = radians;
+  view->aspect = aspect;
+}
+
 void TickVehicleCamera(Seat seat) { FollowSeat(&vehicle_camera, seat); }
 
 Transform VehicleCameraPose() { return ToTransform(vehicle_camera.pose); }
@@ -97,6 +107,14 @@ Camera ViewFrom(const Transform& eye, float zoom) {
     Report("view ", at.x, ' ', at.y, ' ', at.z, " game's ", eye.position.x, ' ', eye.position.y,
            ' ', eye.position.z);
   }
+  return camera;
+}
+
+Camera ViewFromSeat(const Transform& eye) {
+  Camera camera = ViewFrom(eye, 0);
+  SetSeatProjection(&seat_view, Radians(kSeatDegrees), 16.0f / 9);
+  camera.field_of_view = seat_view.field_of_view;
+  camera.aspect = seat_view.aspect;
   return camera;
 }
 

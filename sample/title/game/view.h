@@ -11,5 +11,7 @@ Transform VehicleCameraPose();
 
 // Once a frame. `zoom` runs from 0 to 1.
 Camera ViewFrom(const Transform& eye, float zoom);
+// The same from a seat, whose view has a projection of its own.
+Camera ViewFromSeat(const Transform& eye);
 
 }  // namespace sample

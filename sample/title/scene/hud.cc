@@ -1,6 +1,8 @@
 #include "sample/title/scene/hud.h"
 
 #include "sample/title/base/text.h"
+#include "sample/title/scene/icons.h"
+#include "sample/title/scene/markers.h"
 #include "sample/title/scene/solids.h"
 
 namespace sample {
@@ -9,36 +11,64 @@ namespace {
 constexpr Color kPanel = 0x101C28A0;
 constexpr float kMargin = 36;
 
-Color Opaque(uint32_t rgb) { return rgb << 8 | 0xFF; }
-
 Box Around(float x, float y, float size) { return {x - size / 2, y - size / 2, size, size}; }
+
+const d3d::Texture& Icons() { return *gpu.texture(TextureId::kIcons); }
+
+Vec3 FlagFoot(uint32_t point) { return Standing(kCapturePointSites[point]).position; }
 
 void DrawMinimap(const World& world) {
   constexpr float kSize = 150, kShown = 0.8f;
   constexpr Box kMap{kMargin, kScreenHeight - kMargin - kSize, kSize, kSize};
   FillBox({kMap.x - 4, kMap.y - 4, kSize + 8, kSize + 8}, kPanel);
   DrawPicture(*gpu.texture(TextureId::kMinimap), kMap, Around(0.5f, 0.5f, kShown));
-  const auto mark = [&](float x, float z, float size, Color color) {
-    const auto along = [](float at) { return kSize * Saturate(at / (kMapSize * kShown) + 0.5f); };
-    FillBox(Around(kMap.x + along(x), kMap.y + along(z), size + 3), kPanel, kPi / 4);
-    FillBox(Around(kMap.x + along(x), kMap.y + along(z), size), color, kPi / 4);
-  };
+  const auto along = [](float at) { return kSize * Saturate(at / (kMapSize * kShown) + 0.5f); };
   for (uint32_t i = 0; i < kCapturePointCount; ++i) {
-    mark(kCapturePointSites[i].x, kCapturePointSites[i].z, 7,
-         Opaque(TeamColor(world.flags[i].owner)));
+    constexpr float kFlagWidth = 20, kFlagHeight = 14;
+    const Box icon = MinimapFlagIcon(i, FlagFoot(i), world.flags[i], world.seconds);
+    const float x = kMap.x + along(kCapturePointSites[i].x);
+    const float y = kMap.y + along(kCapturePointSites[i].z);
+    DrawPicture(Icons(), {x - kFlagWidth / 2, y - kFlagHeight, kFlagWidth, kFlagHeight}, icon);
   }
-  mark(world.camera.pose.position.x, world.camera.pose.position.z, 5, 0xFFD640FF);
+  const Vec3 eye = world.camera.pose.position;
+  FillBox(Around(kMap.x + along(eye.x), kMap.y + along(eye.z), 8), kPanel, kPi / 4);
+  FillBox(Around(kMap.x + along(eye.x), kMap.y + along(eye.z), 5), 0xFFD640FF, kPi / 4);
 }
 
-void DrawCapturePoints(const World& world) {
-  constexpr float kSize = 28, kPitch = 38;
+// The flags that can be taken, in a row under the top of the screen.
+void DrawFlagRow(const World& world) {
+  constexpr float kSize = 32, kPitch = 40;
+  constexpr uint32_t kCount = kCapturePointCount - 1;
+  uint32_t index = 0;
   for (uint32_t i = 0; i < kCapturePointCount; ++i) {
-    const float x = kScreenWidth / 2 + (i - (kCapturePointCount - 1) / 2.0f) * kPitch;
-    const char letter[] = {static_cast<char>('A' + i), '\0'};
-    FillBox({x - kSize / 2, kMargin, kSize, kSize}, kPanel);
-    FillBox({x - kSize / 2, kMargin + kSize, kSize, 4}, Opaque(TeamColor(world.flags[i].owner)));
-    DrawText(letter, x, kMargin + 4, 20, kWhite, Align::kCentre);
+    if (i == kBaseCapturePoint) continue;
+    const float x = kScreenWidth / 2 + (index - (kCount - 1) / 2.0f) * kPitch;
+    FillBox({x - kSize / 2 - 2, kMargin - 2, kSize + 4, kSize + 4}, kPanel);
+    DrawPicture(Icons(), {x - kSize / 2, kMargin, kSize, kSize},
+                RowFlagIcon(index, kCount, world.flags[i]));
+    ++index;
   }
+}
+
+// Over each flag that lies ahead.
+void DrawFlagMarkers(const World& world) {
+  constexpr float kSize = 28, kAbovePole = 1.5f;
+  for (uint32_t i = 0; i < kCapturePointCount; ++i) {
+    const Vec3 top = FlagFoot(i) + Vec3{0, kPoleHeight + kAbovePole, 0};
+    ScreenPoint point;
+    if (!PlaceFlagMarker(world.camera, top, point)) continue;
+    DrawPicture(Icons(), Around(point.x, point.y, kSize), MarkerFlagIcon(i, top, world.flags[i]));
+  }
+}
+
+void DrawVehicleMarker(const World& world) {
+  ScreenPoint point;
+  if (!world.hud.has_seat_in_reach ||
+      !PlaceVehicleMarker(world.camera, world.hud.seat_in_reach, point)) {
+    return;
+  }
+  FillBox(Around(point.x, point.y, 16), kPanel, kPi / 4);
+  FillBox(Around(point.x, point.y, 11), 0xFFD640FF, kPi / 4);
 }
 
 void DrawSupplies(const Hud& hud) {
@@ -72,9 +102,11 @@ void DrawPrompts() {
 }  // namespace
 
 void DrawHud(const World& world) {
+  DrawFlagMarkers(world);
+  DrawVehicleMarker(world);
   DrawPrompts();
   DrawMinimap(world);
-  DrawCapturePoints(world);
+  DrawFlagRow(world);
   DrawSupplies(world.hud);
   if (world.hud.has_crosshair) {
     DrawPicture(*gpu.texture(TextureId::kCrosshair),

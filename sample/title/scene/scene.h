@@ -59,9 +59,14 @@ struct Hud {
   float health = 1;
   uint32_t ammunition = 30;
   const char* message = nullptr;
+  // The origin of the vehicle or plane that the soldier can get into.
+  bool has_seat_in_reach = false;
+  Vec3 seat_in_reach;
 };
 
 inline constexpr uint32_t kCapturePointCount = sizeof kCapturePointSites / sizeof(Site);
+// The camp is a base: it has no letter and no place in the HUD's row of flags.
+inline constexpr uint32_t kBaseCapturePoint = 2;
 inline constexpr uint32_t kMaxSoldiers = 8;
 
 struct World {

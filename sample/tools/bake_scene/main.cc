@@ -71,7 +71,7 @@ void AddModels(PackWriter& pack) {
   pack.index().meshes[static_cast<size_t>(MeshId::kPatchGrid)] = pack.AddPatchGrid();
 }
 
-void AddPictures(PackWriter& pack, const Image& font) {
+void AddPictures(PackWriter& pack, const Image& font, const Image& prompts) {
   AddWithMips(pack, TextureId::kGrain, {.clamp = kRepeat, .min_filter = kPoint, .lod_bias = -1},
               PaintGrain());
   AddPicture(pack, TextureId::kClouds, {.format = k_16, .clamp = kRepeat}, PaintClouds());
@@ -79,8 +79,9 @@ void AddPictures(PackWriter& pack, const Image& font) {
               {.format = k_8, .swizzle = MakeTextureSwizzle(k1, k1, k1, kX), .lod_bias = -0.5f},
               font);
   AddWithMips(pack, TextureId::kCrosshair, {}, PaintCrosshair());
-  AddPicture(pack, TextureId::kPrompts, {.swizzle = MakeTextureSwizzle(kZ, kY, kX, kW)},
-             PaintPrompts());
+  AddPicture(pack, TextureId::kPrompts, {.swizzle = MakeTextureSwizzle(kZ, kY, kX, kW)}, prompts);
+  AddPicture(pack, TextureId::kIcons, {.swizzle = MakeTextureSwizzle(kZ, kY, kX, kW)},
+             PaintIcons());
   AddPicture(pack, TextureId::kHalo, {.format = k_8, .swizzle = MakeTextureSwizzle(kX, kX, kX, kX)},
              PaintHalo());
 
@@ -113,10 +114,11 @@ int Bake(const char* font_path, const std::filesystem::path& output) {
   PackWriter pack;
   const auto font_file = qor::ReadFile(font_path);
   const auto font = font_file ? PaintFont(*font_file, pack.index().glyph_advances) : std::nullopt;
-  if (!font) return Fail("cannot read the font ", font_path);
+  const auto prompts = font_file ? PaintPrompts(*font_file) : std::nullopt;
+  if (!font || !prompts) return Fail("cannot read the font ", font_path);
   AddIsland(pack);
   AddModels(pack);
-  AddPictures(pack, *font);
+  AddPictures(pack, *font, *prompts);
   AddTestPictures(pack);
   const bool written = qor::CreateFolders(output.parent_path()) &&
                        qor::WriteFileAtomic(output, std::move(pack).Finish());
