@@ -94,28 +94,36 @@ void TickVehicleCamera(Seat seat) { FollowSeat(&vehicle_camera, seat); }
 
 Transform VehicleCameraPose() { return ToTransform(vehicle_camera.pose); }
 
-Camera ViewFrom(const Transform& eye, float zoom) {
+namespace {
+
+Camera MainView(const Transform& eye, float zoom) {
   const PoseRows pose = ToRows(eye);
   SetViewPose(&main_view, &pose);
   zoom_state.field_of_view = Mix(zoom_state.own_field_of_view, kZoomedDegrees, zoom);
   SetViewerFieldOfView(&main_view, Radians(zoom_state.field_of_view), &kViewer);
   SetAspect(&main_view, 16.0f / 9);
+  return {ToTransform(main_view.pose), main_view.field_of_view, main_view.aspect};
+}
 
-  const Camera camera{ToTransform(main_view.pose), main_view.field_of_view, main_view.aspect};
+Camera Reported(const Camera& camera, const Transform& eye) {
   if (Option("report_view")) {
     const Vec3 at = camera.pose.position;
     Report("view ", at.x, ' ', at.y, ' ', at.z, " game's ", eye.position.x, ' ', eye.position.y,
-           ' ', eye.position.z);
+           ' ', eye.position.z, " degrees ", camera.field_of_view * (180 / kPi));
   }
   return camera;
 }
 
+}  // namespace
+
+Camera ViewFrom(const Transform& eye, float zoom) { return Reported(MainView(eye, zoom), eye); }
+
 Camera ViewFromSeat(const Transform& eye) {
-  Camera camera = ViewFrom(eye, 0);
+  Camera camera = MainView(eye, 0);
   SetSeatProjection(&seat_view, Radians(kSeatDegrees), 16.0f / 9);
   camera.field_of_view = seat_view.field_of_view;
   camera.aspect = seat_view.aspect;
-  return camera;
+  return Reported(camera, eye);
 }
 
 }  // namespace sample

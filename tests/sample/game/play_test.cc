@@ -1,7 +1,11 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "qor/base/text.h"
 #include "sample/island/island.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/title/title_run.h"
@@ -11,6 +15,7 @@
 #include "varnok/guest/menu_driver.h"
 #include "varnok/guest/tick_blend.h"
 #include "varnok/input/look/fov.h"
+#include "varnok/input/map/capture_points.h"
 #include "varnok/input/seat/vehicle_mouse.h"
 #include "varnok/online/comms/state/chat_state.h"
 
@@ -153,6 +158,76 @@ TEST_F(Play, TheGunnersMouseTurnsTheGunsTurningParts) {
   };
   EXPECT_TRUE(logged("on concept 6", "free, limits 0 to 0 degrees, squared input"));
   EXPECT_TRUE(logged("on concept 5", " limits -25 to 60 degrees, linear input"));
+}
+
+TEST_F(Play, TheHudsMinimapShowsTheFlagsOfTheCapturePoints) {
+  Start("skip_menus");
+  ASSERT_TRUE(WaitUntil([] { return varnok::MapIcons().size() == std::size(kCapturePointSites); }));
+  for (const varnok::MapIcon& icon : varnok::MapIcons()) {
+    SCOPED_TRACE(icon.x);
+    EXPECT_TRUE(icon.is_flag_picture);
+    EXPECT_TRUE(std::ranges::any_of(kCapturePointSites, [&](const Site& site) {
+      return std::abs(site.x - icon.x) < 0.01f && std::abs(site.z - icon.z) < 0.01f;
+    }));
+  }
+  // The HUD shows the enemy's flag at the west shore, and a neutral one at the airstrip.
+  const auto hud_team = [](std::string_view name) {
+    for (const varnok::CapturePoint& point : varnok::CapturePoints()) {
+      if (point.name == name) return point.hud_team;
+    }
+    return -2;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return hud_team("West shore") == 2 && hud_team("Airstrip") == 0; }));
+  EXPECT_EQ(hud_team("Camp"), -1) << "a base has no letter";
+}
+
+TEST_F(Play, TheDeployMapHandsItsFlagsToThePointer) {
+  test::ScopedFlag debug("vn_debug_spawn_mouse", "true");
+  Start("skip_menus");
+  ASSERT_TRUE(title_->WaitFor("screen match"));
+  varnok::SuicideNow();
+  const auto logged = [&](std::string_view place) {
+    return WaitUntil([&] {
+      return std::ranges::any_of(title_->log().lines(), [&](const std::string& line) {
+        return qor::Contains(line, "VN spawn mouse: map ") && qor::Contains(line, place);
+      });
+    });
+  };
+  for (const Site& site : kCapturePointSites) {
+    EXPECT_TRUE(logged(fmt::format("world x {:.1f} z {:.1f}", site.x, site.z)));
+  }
+}
+
+TEST_F(Play, ASeatsOwnProjectionIsWidened) {
+  test::ScopedFlag foot("vn_fov", "100");
+  test::ScopedFlag vehicle("vn_fov_vehicle", "100");
+  Start("skip_menus\nseat driver\nreport_view");
+  ASSERT_TRUE(title_->WaitFor("seat driver"));
+  // 55 degrees upright widen to about 67.67 for 100 across.
+  EXPECT_TRUE(PlayUntil([&] {
+    const auto views = title_->Reports("view ");
+    float degrees = 0;
+    return !views.empty() &&
+           std::sscanf(views.back().c_str(), "%*f %*f %*f game's %*f %*f %*f degrees %f",
+                       &degrees) == 1 &&
+           std::abs(degrees - 67.67f) < 0.05f;
+  }));
+}
+
+TEST_F(Play, AShotFollowsTheWeaponsAim) {
+  Start("skip_menus");
+  ASSERT_TRUE(title_->WaitFor("screen match"));
+  const Vec3 from = Position();
+  pad_->Push(SDL_GAMEPAD_AXIS_RIGHTY, SDL_JOYSTICK_AXIS_MAX);
+  pad_->Push(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, SDL_JOYSTICK_AXIS_MAX);
+  ASSERT_TRUE(PlayUntil([&] { return !title_->Reports("shot lands at ").empty(); }));
+  Vec3 landing;
+  ASSERT_EQ(std::sscanf(title_->Reports("shot lands at ").back().c_str(), "%f %f %f", &landing.x,
+                        &landing.y, &landing.z),
+            3);
+  EXPECT_NEAR(landing.y, TerrainHeight(landing.x, landing.z), 0.5f);
+  const Vec3 along = landing - from;
+  EXPECT_NEAR(Atan2(along.x, -along.z), kSpawnSite.heading, 0.05f);
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ TEST(TitlePrompts, TheBakedAtlasIsOneThatTheProgramRedraws) {
   EXPECT_EQ(known->name, "sample_prompts");
 
   // Read as the patcher reads the game's atlases, the faces are the grey that the title painted,
-  // and what lies between the prompts is empty.
+  // with the button's name in pale letters across their middle, and what lies between the prompts
+  // is empty.
   const std::vector<uint8_t> rgba = UntileArgb(texels.data(), width, height);
   const auto texel = [&](int x, int y) {
     const uint8_t* at = &rgba[(size_t{width} * y + x) * 4];
@@ -181,8 +182,13 @@ TEST(TitlePrompts, TheBakedAtlasIsOneThatTheProgramRedraws) {
   };
   for (const AtlasButton& button : known->buttons) {
     SCOPED_TRACE(button.name);
-    EXPECT_THAT(texel(button.x + button.width / 2, button.y + button.height / 2),
-                testing::ElementsAre(0x46, 0x50, 0x5C, 255));
+    const int middle = button.y + button.height / 2;
+    EXPECT_THAT(texel(button.x + 4, middle), testing::ElementsAre(0x46, 0x50, 0x5C, 255));
+    bool has_letter = false;
+    for (int x = button.x + 4; x < button.x + button.width - 4; ++x) {
+      for (int y = middle - 3; y <= middle + 3; ++y) has_letter |= texel(x, y)[0] > 0xB0;
+    }
+    EXPECT_TRUE(has_letter);
   }
   EXPECT_THAT(texel(200, 100), testing::ElementsAre(0, 0, 0, 0));
 }
