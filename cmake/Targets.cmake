@@ -165,6 +165,21 @@ function(vn_test name)
   endif()
 endfunction()
 
+# vn_fuzz(NAME [READERS file...] [DEPS library...]): the libFuzzer entry fuzz_NAME from NAME.cc,
+# built only with VN_FUZZ; scripts/fuzz runs it. READERS are sources under src/ that the entry
+# compiles itself, for a reader whose library holds more than the fuzz compiler takes.
+function(vn_fuzz name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "READERS;DEPS")
+  if(NOT VN_FUZZ)
+    return()
+  endif()
+  list(TRANSFORM arg_READERS PREPEND ${PROJECT_SOURCE_DIR}/src/)
+  set(arg_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cc ${arg_READERS})
+  vn_executable(fuzz_${name})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  vn_add_to_group(fuzz fuzz_${name})
+endfunction()
+
 # vn_bench(NAME AREA label [EXPORTS] [NEEDS target...]): run by scripts/bench.
 function(vn_bench name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OPTIMIZE;NO_PCH;EXPORTS" "AREA" "DEPS;SOURCES;NEEDS")

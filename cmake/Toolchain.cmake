@@ -27,6 +27,9 @@ if(VN_SANITIZE)
   add_link_options(-fsanitize=${VN_SANITIZE})
 endif()
 
+# The fuzz entries need clang, whose libFuzzer gives them their main.
+option(VN_FUZZ "Build the fuzz entries of tests/fuzz; VN_SANITIZE must hold fuzzer-no-link" OFF)
+
 find_program(VN_MOLD mold)
 if(VN_MOLD)
   add_link_options(-fuse-ld=mold)

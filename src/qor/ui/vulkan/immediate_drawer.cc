@@ -112,7 +112,8 @@ std::unique_ptr<ImmediateTexture> VulkanImmediateDrawer::CreateTexture(
   auto view = util::CreateImageView2D(device_, image->image.get(), kTextureFormat);
   if (!view) return nullptr;
   auto texture = std::make_unique<Texture>(width, height, view.get(), SamplerFor(filter, repeat));
-  texture->storage = std::make_shared<Texture::Storage>(std::move(*image), std::move(view));
+  texture->storage =
+      std::make_shared<Texture::Storage>(Texture::Storage{std::move(*image), std::move(view)});
   texture->texels.assign(data, data + kTexelSize * width * height);
   return texture;
 }

@@ -104,7 +104,7 @@ SampleWords PackHalves(Value color) {
 }  // namespace
 
 Value FSI_UnpackColor(const SampleWords& words, Value format_flags) {
-  using enum Format;
+  using enum xenos::ColorRenderTargetFormat;
   const Value first = words[0];
   const Value second = words[1];
   Switch<Value> color(format_flags);
@@ -129,7 +129,7 @@ Value FSI_UnpackColor(const SampleWords& words, Value format_flags) {
 }
 
 SampleWords FSI_ClampAndPackColor(Value color, Value format_flags) {
-  using enum Format;
+  using enum xenos::ColorRenderTargetFormat;
   Switch<SampleWords> words(format_flags);
   words.Case({Flags(k_8_8_8_8)}, [&] { return PackUnorm(color, k8888); });
   words.Case({Flags(k_8_8_8_8_GAMMA)}, [&] { return PackGamma(color); });
