@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "qor/base/bits.h"
 
@@ -321,9 +322,19 @@ void Replay(const Vk& vk, VkCommandBuffer out, Reader& in) {
   in.Take<Arguments>()->Run(vk, out, in);
 }
 
+// Checked on the kinds rather than on the replayers: comparing a function pointer with null is no
+// constant expression once the compiler instruments null checks.
+template <typename... Arguments>
+constexpr bool CoversEveryKind() {
+  std::array<bool, sizeof...(Arguments)> covered{};
+  ((covered[static_cast<uint32_t>(Arguments::kKind)] = true), ...);
+  return std::ranges::all_of(covered, std::identity{});
+}
+
 // Indexed by kind.
 template <typename... Arguments>
 constexpr auto MakeReplayers() {
+  static_assert(CoversEveryKind<Arguments...>(), "every kind has its arguments");
   std::array<Replayer, sizeof...(Arguments)> replayers{};
   ((replayers[static_cast<uint32_t>(Arguments::kKind)] = Replay<Arguments>), ...);
   return replayers;
@@ -336,8 +347,6 @@ constexpr auto kReplayers =
                   EndRenderPass, BeginRendering, EndRendering, PipelineBarrier, PushConstants,
                   ResetQueryPool, SetBlendConstants, SetDepthBias, SetScissor,
                   SetStencilCompareMask, SetStencilReference, SetStencilWriteMask, SetViewport>();
-static_assert(std::ranges::none_of(kReplayers, [](Replayer replayer) { return !replayer; }),
-              "every kind has its arguments");
 
 }  // namespace
 
