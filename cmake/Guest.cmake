@@ -49,6 +49,11 @@ function(vn_translated_library name)
                          -fno-strict-aliasing -fno-plt -mno-avx -g0 -w)
   # Keeps guest registers in host registers across the flush-mode test at the head of a loop.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-ftree-partial-pre>)
+  # Guest threads share guest memory as the console's processors do, ordered by the guest's own
+  # reservations and kernel objects, which ThreadSanitizer does not see.
+  if(VN_SANITIZE MATCHES thread)
+    target_compile_options(${name} PRIVATE -fno-sanitize=thread)
+  endif()
   target_precompile_headers(${name} PRIVATE ${arg_FOLDER}/varnok_pch.h)
   set_source_files_properties(${tables} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS -O0)
 endfunction()
