@@ -100,7 +100,7 @@ void VarnokApp::OnPreSetup(qor::RuntimeConfig& config) {
   ApplyStartupDisplaySettings(user_dir);
   ApplyPlayerIdentity(user_dir);
   if (IsServer()) ConfigureServer(config);
-  config.gpu_plugin = StartupGpuPlugin(user_dir);
+  if (config.gpu_plugin.empty()) config.gpu_plugin = StartupGpuPlugin(user_dir);
 }
 
 std::string VarnokApp::GpuBackend() const { return IsServer() ? "null" : "any"; }
