@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "qor/base/file.h"
 #include "tests/support/program/program.h"
 
@@ -86,20 +89,89 @@ TEST(Start, EachFailedStepSaysWhatIsWrong) {
   }
 }
 
-TEST(Start, ALaterSourceOfAFlagHoldsOverAnEarlierOne) {
-  const Installation installation;
-  const auto log_of_run = [&](const std::vector<std::string>& environment, const char* name) {
-    Program server(installation, {"--server", "--sever", "--log_file", installation / "line"},
-                   environment);
-    EXPECT_TRUE(server.WaitFor(kLaunched));
-    server.Close();
-    return installation.Read(name);
+// Each row adds the next source of flag values to those of the row before, and shows it holding
+// over them: through where the log goes and whether the native renderer runs. "@" stands for the
+// installation's folder.
+TEST(Start, EachSourceOfAFlagHoldsOverTheSourcesBeforeIt) {
+  constexpr char kRendererOn[] = "[prismark] renderer on";
+  const struct {
+    const char* source;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    const char* config_file;
+    const char* settings_file;
+    // Where the log goes, if anywhere, and a line that it holds.
+    const char* log;
+    const char* line;
+    bool renderer;
+  } kCases[] = {
+      {"default", {"--server"}, {}, nullptr, nullptr, nullptr, nullptr, false},
+      {"command line",
+       {"--server", "--sever", "--log_file", "@/line"},
+       {},
+       nullptr,
+       nullptr,
+       "line",
+       "There is no flag sever",
+       false},
+      {"environment",
+       {"--server", "--log_file=@/line"},
+       {"QOR_LOG_FILE=@/variable"},
+       nullptr,
+       nullptr,
+       "variable",
+       kLaunched,
+       false},
+      // The user folder and the renderer, from the paths, over an environment that says otherwise.
+      {"path hook",
+       {"--vn_launcher=false"},
+       {"QOR_PRISMARK=false"},
+       nullptr,
+       nullptr,
+       "bin/user/varnok.log",
+       kLaunched,
+       true},
+      {"configuration file",
+       {"--vn_launcher=false"},
+       {"QOR_LOG_FILE=@/variable"},
+       "prismark = false\nlog_file = '@/file'\n",
+       nullptr,
+       "file",
+       kLaunched,
+       false},
+      // The plug-in's name is the program's own whatever the file says.
+      {"settings file",
+       {"--vn_launcher=false"},
+       {},
+       "prismark = false\n",
+       "cvar.prismark = true\ncvar.gpu_plugin = elsewhere\n",
+       "bin/user/varnok.log",
+       "GPU plug-in vnnative",
+       true},
   };
-  const std::string variable = "QOR_LOG_FILE=" + (installation / "variable").native();
-  EXPECT_THAT(log_of_run({}, "line"), HasSubstr("There is no flag sever"));
-  EXPECT_THAT(log_of_run({variable}, "variable"), HasSubstr(kLaunched));
-  installation.Write("bin/varnok.toml", "log_file = '" + (installation / "file").native() + "'");
-  EXPECT_THAT(log_of_run({variable}, "file"), HasSubstr(kLaunched));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.source);
+    const Installation installation;
+    const auto in_place = [&](std::string text) {
+      for (size_t at; (at = text.find('@')) != text.npos;) text.replace(at, 1, installation.path());
+      return text;
+    };
+    std::vector<std::string> arguments, environment;
+    std::ranges::transform(c.arguments, std::back_inserter(arguments), in_place);
+    std::ranges::transform(c.environment, std::back_inserter(environment), in_place);
+    if (c.config_file) installation.Write("bin/varnok.toml", in_place(c.config_file));
+    if (c.settings_file) installation.Write("bin/user/varnok-settings.txt", c.settings_file);
+
+    Program program(installation, arguments, environment);
+    ASSERT_TRUE(program.WaitFor(kLaunched));
+    program.Close();
+    EXPECT_EQ(program.output().find(kRendererOn) != std::string::npos, c.renderer);
+    if (c.log) {
+      EXPECT_THAT(installation.Read(c.log), HasSubstr(c.line));
+    } else {
+      EXPECT_FALSE(qor::IsFolder(installation.user_dir()));
+    }
+  }
 }
 
 TEST(Start, ARestartAddsToTheLogOfTheRunThatStartedIt) {
