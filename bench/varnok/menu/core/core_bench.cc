@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/dialog_harness.h"
 #include "varnok/app/info/folders.h"
+#include "varnok/kit/game_font/font_data.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/widgets/chrome.h"
@@ -28,9 +29,25 @@ namespace {
 
 void LoadFonts(ImFontAtlas* atlas) { LoadMenuFonts(atlas); }
 
+// The game's fonts as plain blocks, where the extraction leaves them: without them the kit looks
+// for them again every two seconds, as it should, and the frames measured would include that.
+void WriteGameFonts(const test::TempDir& user_dir) {
+  game_font::FontData font{.width = 16, .height = 16, .pixels = std::vector<uint8_t>(256)};
+  for (int code = '!'; code <= '~'; ++code) {
+    font.glyphs[code] = {.width = 8, .rows = 8, .advance = 9};
+  }
+  const std::vector<uint8_t> file = game_font::EncodeCache(font);
+  for (const std::string_view name :
+       {"normal_large", "headline_large", "headline_medium", "normal_medium", "list_header",
+        "list_item", "normal_small", "headnumbers"}) {
+    user_dir.Write(std::filesystem::path("cache") / fmt::format("vn_font_{}.bin", name), file);
+  }
+}
+
 // The menu as a match sees it: closed, the game in play, warm.
 struct Menu {
   explicit Menu(bool in_match) : ui(1280, 720, LoadFonts) {
+    WriteGameFonts(user_dir);
     SetCacheDir(user_dir / "cache");
     auto fake = std::make_unique<test::FakeGame>();
     if (in_match) {
