@@ -1,18 +1,16 @@
 #include "varnok/app/varnok_app.h"
 
-#include "prismark/draw/hd/hd_pack.h"
 #include "prismark/post/shader_test.h"
 #include "prismark/prismark.h"
-#include "prismark/scene/grass_map/grass_map.h"
 #include "qor/app/flags.h"
 #include "qor/base/environment.h"
-#include "qor/base/file.h"
 #include "qor/cvar/registry.h"
 #include "qor/logging/log.h"
 #include "qor/memory/memory.h"
 #include "qor/system/runtime.h"
 #include "qor/ui/window.h"
 #include "qor/ui/windowed_app_context.h"
+#include "varnok/app/game_file_flags/game_file_flags.h"
 #include "varnok/app/info/folders.h"
 #include "varnok/app/info/game_folder.h"
 #include "varnok/app/info/mode.h"
@@ -68,7 +66,6 @@ void UseGameFiles(const fs::path& game_dir) {
   ExtractGameArt(game_dir, ExtractedDir());
   SetLevelGameRoot(game_dir);
   HdExportUi(game_dir);
-  FLAGS_native_grass_textures.Set((ExtractedDir() / kPlantFileName).native());
 }
 
 LoadedImage GameImage(const qor::memory::Memory& memory) {
@@ -146,9 +143,6 @@ void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
   if (qor::GetEnv("PMX_SHADER_TEST").value_or("").starts_with('1')) {
     ExitNow(prismark::TestUtilityShaders());
   }
-  if (const fs::path pack = HdPackPath(paths.user_data_root); !IsServer() && qor::IsFile(pack)) {
-    FLAGS_prismark_hd_pack.Set(pack.string());
-  }
   paths.game_data_root = GameDir();
   if (!menu_ || install::Installed(paths.game_data_root)) {
     return ContinueWithGame(std::move(paths), std::move(resume));
@@ -160,7 +154,10 @@ void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
 }
 
 void VarnokApp::ContinueWithGame(qor::PathConfig paths, Resume resume) {
-  if (!IsServer()) UseGameFiles(paths.game_data_root);
+  if (!IsServer()) {
+    SetGameFileFlags(paths.user_data_root);
+    UseGameFiles(paths.game_data_root);
+  }
   NotePrivateMatchPaths(paths.game_data_root, paths.user_data_root);
   if (menu_ && NameNeeded(paths.user_data_root)) {
     menu::BeginNameSetup(*menu_);

@@ -4,10 +4,15 @@
 #include <cfenv>
 #include <csignal>
 
+#include "prismark/draw/hd/hd_pack.h"
+#include "prismark/scene/grass_map/grass_map.h"
 #include "qor/app/float_guard.h"
 #include "qor/base/binary_writer.h"
+#include "qor/cvar/registry.h"
 #include "tests/support/temp_dir.h"
 #include "varnok/app/display/display_mode.h"
+#include "varnok/app/game_file_flags/game_file_flags.h"
+#include "varnok/app/info/folders.h"
 #include "varnok/app/info/game_folder.h"
 
 namespace varnok {
@@ -49,6 +54,21 @@ TEST(GameFolder, ACutExecutableNamesNoTitle) {
   for (size_t size = 0; size <= whole.size(); ++size) {
     EXPECT_EQ(install::XexTitleId(dir.Write("x", std::span(whole).first(size))),
               size == whole.size() ? kTitleId : 0);
+  }
+}
+
+// The last source of these flags' values, after the settings file's.
+TEST(GameFileFlags, HoldOverTheSavedValues) {
+  for (const bool imported : {false, true}) {
+    const test::TempDir root;
+    if (imported) root.Write("user/hd/varnok-hd.vnhd", "pack");
+    SetCacheDir(root / "cache");
+    qor::cvar::SetFlagByName("prismark_hd_pack", "saved.vnhd");
+    qor::cvar::SetFlagByName("native_grass_textures", "saved.bin");
+    SetGameFileFlags(root / "user");
+    EXPECT_EQ(FLAGS_prismark_hd_pack.Get(),
+              imported ? (root / "user/hd/varnok-hd.vnhd").native() : "saved.vnhd");
+    EXPECT_EQ(FLAGS_native_grass_textures.Get(), root / "cache/extracted/vegetation-2.bin");
   }
 }
 
