@@ -39,12 +39,22 @@ TEST_F(CoreTest, AHeldEscapeBacksOutOncePerPressWhileArrowsRepeat) {
 TEST_F(CoreTest, TheLauncherReadsControllersItself) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD));
-  test::VirtualPad pad;
+  test::VirtualPad pad, other;
   Start(Page::kLauncherHome);
   pad.Press(SDL_GAMEPAD_BUTTON_START);
   pad.Push(SDL_GAMEPAD_AXIS_LEFTY, -32768);
   ui.RunFrames(3);
   EXPECT_EQ(TakePresses(), "up start ");
+
+  pad.ReleaseButtons();
+  pad.Push(SDL_GAMEPAD_AXIS_LEFTY, 0);
+  ui.RunFrames(3);
+  // The buttons of both count, and of the two sticks the one pushed further.
+  pad.Push(SDL_GAMEPAD_AXIS_LEFTY, -20000);
+  other.Push(SDL_GAMEPAD_AXIS_LEFTY, 30000);
+  other.Press(SDL_GAMEPAD_BUTTON_SOUTH);
+  ui.RunFrames(3);
+  EXPECT_EQ(TakePresses(), "down a ");
 }
 
 TEST_F(CoreTest, TheGameOpensThePauseAndStartClosesIt) {
