@@ -1,7 +1,5 @@
 #include "varnok/settings/soldier_name.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <future>
 #include <optional>
 #include <random>
@@ -62,10 +60,11 @@ std::string SavedName(Settings& settings, std::random_device& random) {
 }
 
 uint32_t SavedId(Settings& settings, std::random_device& random) {
-  const std::string text = settings.Get("player_id");
-  errno = 0;
-  auto id = static_cast<uint32_t>(std::strtoull(text.c_str(), nullptr, 16));
-  if (errno == 0 && id != 0) return id;
+  // A text that is only partly hexadecimal is no id, even where it begins with digits.
+  const std::optional<uint64_t> stored =
+      qor::ParseInteger<uint64_t>(settings.View("player_id"), /*base=*/16);
+  auto id = static_cast<uint32_t>(stored.value_or(0));
+  if (id != 0) return id;
   do {
     id = random();
   } while (id == 0);

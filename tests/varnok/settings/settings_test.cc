@@ -162,6 +162,28 @@ TEST(FrameRates, FollowTheScreenAndALimitOutsideTheGame) {
   EXPECT_EQ(RateInForce("junk", RatesOffered(0, 0)), "30");
 }
 
+TEST_F(SettingsTest, AStoredIdIsKeptOnlyWhenItIsWhollyHexadecimalAndNotZero) {
+  const test::ScopedFlag offline("vn_online_host", "");
+  const struct {
+    const char* stored;
+    std::optional<uint32_t> kept;
+  } cases[] = {{"0000002A", 0x2A},         {"ffffffff", 0xFFFFFFFF}, {"12G45678", std::nullopt},
+               {"00000000", std::nullopt}, {"-1", std::nullopt},     {"", std::nullopt}};
+  for (const auto& c : cases) {
+    Write(fmt::format("player_name = Ada\nplayer_id = {}\n", c.stored));
+    ApplyPlayerIdentity(dir.path());
+    const std::string id = Loaded().Get("player_id");
+    if (c.kept) {
+      EXPECT_EQ(PlayerId(), *c.kept) << c.stored;
+      EXPECT_EQ(id, c.stored);
+    } else {
+      EXPECT_THAT(id, testing::MatchesRegex("[0-9A-F]{8}")) << c.stored;
+      EXPECT_EQ(fmt::format("{:08X}", PlayerId()), id);
+      EXPECT_NE(PlayerId(), 0u);
+    }
+  }
+}
+
 TEST_F(SettingsTest, TheIdentityIsKeptAndANameFromTheRegistryHoldsForOneRun) {
   // The only copy on this machine, whose id online is the stored one.
   const test::ScopedEnv one_copy("VN_LOOPBACK_ADDR", std::nullopt);
