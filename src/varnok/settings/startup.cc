@@ -47,7 +47,8 @@ void FallBackFromTemporalUpscaler(const Settings& settings) {
 }
 
 void ApplyRendererSettings(const Settings& settings) {
-  SetFlagByName("native_grass", "true");
+  // Grass is on at every client start, except where the player's own file switches it.
+  if (!settings.Has("cvar.native_grass")) SetFlagByName("native_grass", "true");
   if (FLAGS_vn_post_aa.Is("")) {
     SetFlagByName("vn_post_aa", PostAntialiasing(GetFlagByName("prismark_antialiasing")));
   }
