@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "prismark/diagnostics/trace/trace.h"
 #include "prismark/diagnostics/verify/observer.h"
+#include "prismark/diagnostics/verify/register_names.h"
 #include "prismark/diagnostics/verify/report.h"
 #include "prismark/diagnostics/verify/verification.h"
 #include "qor/graphics/shader/shader.h"
@@ -171,6 +174,33 @@ class ObservedGraphics : public test::RefusingGraphics {
   bool grants = false;
   std::vector<bool> calls;
 };
+
+TEST(DrawVerificationReport, NamesEachRegisterOnceAndTheConstantsByTheirRules) {
+  const struct {
+    uint32_t index;
+    const char* name;
+  } cases[] = {
+      {0x2000, "RB_SURFACE_INFO(2000)"},
+      {0x2080, "PA_SC_WINDOW_OFFSET(2080)"},
+      {0x4000, "SHADER_CONSTANT_000_X(4000)"},
+      {0x4000 + 4 * 511 + 3, "SHADER_CONSTANT_511_W(47FF)"},
+      {0x4800 + 6 * 31 + 5, "SHADER_CONSTANT_FETCH_31_5(48BF)"},
+      {0x4907, "SHADER_CONSTANT_BOOL_224_255(4907)"},
+      {0x4908 + 31, "SHADER_CONSTANT_LOOP_31(4927)"},
+      {0x5002, "SHADER_CONSTANT_FLUSH_FETCH_2(5002)"},
+      {0x1234, "1234"},
+      {0x5003, "5003"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(observer::RegisterName(c.index), c.name);
+
+  std::set<uint32_t> indices;
+  for (const observer::RegisterNameRow& row : observer::RegisterNameRows()) {
+    EXPECT_TRUE(indices.insert(row.index).second) << row.index;
+    EXPECT_EQ(row.name, qor::graphics::RegisterFile::GetRegisterName(row.index));
+  }
+  // Every constant register by the rules, and the registers with names of their own.
+  EXPECT_GT(indices.size(), 2048u + 192 + 8 + 32 + 3 + 70);
+}
 
 TEST(DrawVerificationRuns, StartAtTheirFrameReportEightFramesAfterTheLastAndRetryARefusal) {
   const test::ScopedFlag on("prismark_verify", "true"), at("prismark_verify_at", "3");

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "prismark/diagnostics/verify/register_names.h"
 #include "qor/base/bits.h"
 #include "qor/graphics/guest/register_file.h"
 #include "qor/graphics/shader/shader.h"
@@ -201,11 +202,6 @@ class Comparison {
 bool Compare(const Profile& profile, Snapshot& snapshot, const qor::system::GpuDrawInfo& draw,
              Mismatches& mismatches) {
   return Comparison(snapshot, draw, mismatches).Run(profile);
-}
-
-std::string RegisterName(uint32_t index) {
-  const std::string name = RegisterFile::GetRegisterName(index);
-  return name.empty() ? fmt::format("{:04X}", index) : fmt::format("{}({:04X})", name, index);
 }
 
 }  // namespace prismark::observer

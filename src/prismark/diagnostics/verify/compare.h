@@ -14,7 +14,4 @@ namespace prismark::observer {
 bool Compare(const Profile& profile, Snapshot& snapshot, const qor::system::GpuDrawInfo& draw,
              Mismatches& mismatches);
 
-// "RB_SURFACE_INFO(2000)", or only the number.
-std::string RegisterName(uint32_t index);
-
 }  // namespace prismark::observer

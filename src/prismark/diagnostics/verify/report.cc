@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "prismark/diagnostics/verify/compare.h"
+#include "prismark/diagnostics/verify/register_names.h"
 #include "qor/graphics/guest/registers.h"
 #include "qor/graphics/guest/words.h"
 #include "qor/logging/log.h"
