@@ -108,7 +108,9 @@ TEST_F(Backend, NamesThatARealJsonWriterMadeComeBackExactly) {
   ServerList list;
   AwaitFreshList(list);
   std::vector<std::string> listed;
-  for (const ServerInfo& server : *list.servers()) listed.push_back(server.name);
+  // Held, since the list's thread may replace it while the loop runs.
+  const ServerList::Servers servers = list.servers();
+  for (const ServerInfo& server : *servers) listed.push_back(server.name);
   EXPECT_THAT(listed, ElementsAre(names[0], names[1], names[2], names[3], "tab here"));
 }
 
