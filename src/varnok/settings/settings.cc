@@ -66,8 +66,6 @@ void Settings::Load() {
   if (!text) return;
 
   for (std::string_view line : qor::Split(*text, '\n')) {
-    // An indented comment is a comment too, as a save would drop it as one.
-    line = qor::TrimStart(line, " \t");
     const size_t equals = line.find('=');
     if (line.starts_with('#') || equals == line.npos) continue;
     Set(TrimField(line.substr(0, equals)), TrimField(line.substr(equals + 1)));

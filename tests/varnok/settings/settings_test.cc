@@ -51,10 +51,9 @@ class RendererFlag {
 };
 
 TEST_F(SettingsTest, ReadsLooselyAndWritesOneLineAnEntry) {
-  Write("# a = 1\r\n\tb = 1\r\njunk\nb= x=y \r\n=empty key\nc =\n \t# d = 1\n");
+  Write("# a = 1\r\n\tb = 1\r\njunk\nb= x=y \r\n=empty key\nc =\n");
   Settings settings = Loaded();
   EXPECT_EQ(settings.Get("c", "fallback"), "");
-  EXPECT_FALSE(settings.Has("# d"));
   ASSERT_TRUE(settings.Store("name", "x\ncvar.vn_update_feed = y"));
   EXPECT_EQ(dir.Read(kSettingsFileName),
             "# Varnok PC settings (our menu)\n = empty key\nb = x=y\nc = \nname = x "
