@@ -1,17 +1,23 @@
 // The player's settings file, loaded and saved as every start does. A save may tidy what another
-// program wrote, but what a save wrote must load back as it was.
+// program wrote, but once the program has rewritten the file, further starts leave it unchanged.
 #include "varnok/settings/settings.h"
 
+#include <optional>
+#include <string>
+
+#include "qor/base/file.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
 
-varnok::Settings::Values LoadAndSave(const std::filesystem::path& file) {
+std::string LoadAndSave(const std::filesystem::path& file) {
   varnok::Settings settings(file);
   settings.Load();
   settings.Set("fuzz.key", "value");
   fuzz::Require(settings.Save());
-  return settings.values;
+  const std::optional<std::string> saved = qor::ReadTextFile(file);
+  fuzz::Require(saved.has_value());
+  return *saved;
 }
 
 }  // namespace
@@ -19,7 +25,7 @@ varnok::Settings::Values LoadAndSave(const std::filesystem::path& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto file = fuzz::ScratchFile("settings.txt", fuzz::Bytes(data, size));
   LoadAndSave(file);
-  const varnok::Settings::Values saved = LoadAndSave(file);
-  fuzz::Require(LoadAndSave(file) == saved);
+  const std::string rewritten = LoadAndSave(file);
+  fuzz::Require(LoadAndSave(file) == rewritten);
   return 0;
 }
