@@ -49,4 +49,14 @@ void BeginEngineFrame() {
   }
 }
 
+void WriteStrayState() {
+  if (!Option("stray_state")) return;
+  // No hook sees these either, and the GPU follows them: a point size that the library's own copy
+  // does not hold (it writes that block again only when something in it changes; nothing draws
+  // points) and a draw of the state that the scene left.
+  Reserve(gpu.device);
+  WriteRegisters(gpu.device, regno::PA_SU_POINT_SIZE, d3d::Pair(16, 16));
+  WriteDraw(gpu.device, xenos::PrimitiveType::kTriangleList, 0, 3);
+}
+
 }  // namespace sample

@@ -26,6 +26,7 @@ void DrawWorld(const World& world) {
   const bool shows_island = world.shows_island && gpu.pack;
   if (shows_island) {
     DrawIsland(world);
+    WriteStrayState();
   } else {
     BindSurfaces(&gpu.color, nullptr);
     ClearColor(Extend(Rgb(0x14283C), 1));
