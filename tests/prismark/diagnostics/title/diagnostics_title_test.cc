@@ -54,6 +54,26 @@ TEST(DiagnosticsTitle, TheSamplesFramesMatchTheRebuiltStateFully) {
   }
 }
 
+// The title writes a point size and a draw behind the hooks, between its scene and its HUD, and the
+// command processor follows them.
+TEST(DiagnosticsTitle, NamesTheStateAndTheDrawsThatTheGameWroteBehindTheHooks) {
+  TitleWindow run(Renderer::kNative, std::string(kIsland) + "\nstray_state",
+                  "cvar.prismark_verify = true\ncvar.prismark_verify_at = 30\n"
+                  "cvar.prismark_verify_frames = 2\n");
+  ASSERT_TRUE(run.program().WaitFor("verify: shaders with memexport"));
+  const std::string output = run.program().output();
+  // The HUD's draws see the size that the library's copy lacks; the scene's draws come before it.
+  EXPECT_THAT(output,
+              testing::ContainsRegex("render state mismatches:\n    PA_SU_POINT_SIZE\\(2280\\) "
+                                     "x[1-9][0-9]* \\(e.g. #[0-9]+ cpu=0x80008 gpu=0x100010\\)\n"));
+  EXPECT_THAT(output, Not(HasSubstr("(100.0 %)")));
+  EXPECT_THAT(output, HasSubstr("\n    written outside any hooked call x2\n"));
+  EXPECT_THAT(output,
+              testing::ContainsRegex(
+                  "draw packets written outside any hooked call, first addresses: 0x[0-9a-f]+ "
+                  "0x[0-9a-f]+\n"));
+}
+
 // Of the lines of one dumped frame, how many each call has.
 std::map<std::string, int> DumpedCalls(const std::string& output) {
   std::map<std::string, int> calls;
