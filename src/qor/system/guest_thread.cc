@@ -1,5 +1,7 @@
 #include "qor/system/guest_thread.h"
 
+#include <SDL3/SDL_thread.h>
+
 #include "qor/base/thread.h"
 #include "qor/system/function_dispatcher.h"
 #include "qor/system/kernel_state.h"
@@ -54,6 +56,9 @@ void GuestThread::Main() {
     GuestThread& thread;
     ~Ending() {
       thread.stack_.reset();
+      // What SDL keeps for a thread that it did not start, such as the names of the gamepads
+      // that the guest reads, only this frees.
+      SDL_CleanupTLS();
       thread.SetSignalled(true);
     }
   } const ending{*this};
