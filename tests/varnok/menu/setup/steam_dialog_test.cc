@@ -23,7 +23,8 @@ int Zombies() {
     const std::string stat = qor::ReadTextFile(process / "stat").value_or("");
     const size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos) continue;
-    const std::vector<std::string_view> fields = qor::Split(stat.substr(name_end + 2), ' ');
+    const std::vector<std::string_view> fields =
+        qor::Split(std::string_view(stat).substr(name_end + 2), ' ');
     if (fields.size() > 1 && fields[0] == "Z" && fields[1] == std::to_string(getpid())) ++zombies;
   }
   return zombies;
