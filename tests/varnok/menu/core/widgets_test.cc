@@ -1,5 +1,6 @@
 #include "varnok/menu/widgets/widgets.h"
 
+#include "qor/cvar/registry.h"
 #include "tests/varnok/menu/core/core_test.h"
 #include "varnok/menu/online/join_gates.h"
 
@@ -76,6 +77,64 @@ TEST_F(CoreTest, TheExperimentalWarningHoldsCloseForFiveSecondsWhereverTheStageL
   Tap(kPadA);
   EXPECT_FALSE(menu->popups.experimental);
   EXPECT_TRUE(log.Has("VN join: Pacific 120 joined anyway (30 Hz, experimental)"));
+}
+
+TEST_F(CoreTest, AClickedPromptPressesItsButtonAndCellsLieTenApart) {
+  Start(Page::kMainMenu);
+  const std::pair<Button, const char*> presses[] = {
+      {Button::A, "a "},         {Button::B, "b "},       {Button::X, "x "},  {Button::Y, "y "},
+      {Button::LB, "lb "},       {Button::RB, "rb "},     {Button::LT, ""},   {Button::RT, ""},
+      {Button::Start, "start "}, {Button::Back, "view "}, {Button::DPad, ""}, {Button::Key, ""},
+  };
+  for (const auto& [button, pressed] : presses) {
+    probe().draw = [button](Frame& frame) {
+      Prompts(frame, frame.stage.At(100, 600), {{button, "Go"}}, 15);
+    };
+    ClickAt(104, 610);
+    EXPECT_EQ(TakePresses(), pressed) << static_cast<int>(button);
+  }
+  // Key cues look alike in every style, so the first cell's end is known here.
+  float first_end = 0;
+  probe().draw = [&](Frame& frame) {
+    const ImVec2 start = frame.stage.At(100, 600);
+    Prompts(frame, start, {{Button::Key, "One", "K"}, {Button::B, "Back"}}, 15);
+    const kit::StripHit first =
+        kit::PromptStrip(frame.draw, start, frame.stage.scale, kit::Style::Keyboard, Button::Key,
+                         "K", "One", 15, false, /*paint=*/false);
+    first_end = 100 + (first.max.x - start.x) / frame.stage.scale;
+  };
+  ui.RunFrames();
+  ClickAt(first_end + 5, 610);
+  EXPECT_EQ(TakePresses(), "");
+  ClickAt(first_end + 12, 610);
+  EXPECT_EQ(TakePresses(), "b ");
+}
+
+TEST_F(CoreTest, PromptsTakeTheKeyboardsStyleWhileItIsUsedLastElseTheSetting) {
+  struct Case {
+    const char* saved;
+    const char* flag;
+    const char* recorded;
+    bool keyboard_last;
+    kit::Style style;
+  };
+  const Case cases[] = {
+      {"ps3", "steam_deck", nullptr, false, kit::Style::PlayStation3},
+      {"ps3", "steam_deck", nullptr, true, kit::Style::Keyboard},
+      {"", "steam_deck", nullptr, false, kit::Style::SteamDeck},
+      {"ps3", "steam_deck", "ps5", false, kit::Style::PlayStation5},
+      {"", "keyboard", nullptr, false, kit::Style::Keyboard},
+  };
+  for (const Case& c : cases) {
+    Create(*c.saved ? fmt::format("cvar.vn_button_prompts = {}\n", c.saved) : "");
+    qor::cvar::SetFlagByName("vn_button_prompts", c.flag);
+    if (c.recorded) {
+      menu->recorder.recording = true;
+      menu->recorder.recorded["vn_button_prompts"] = c.recorded;
+    }
+    menu->input.device = c.keyboard_last ? Device::kKeyboardAndMouse : Device::kController;
+    EXPECT_EQ(PromptStyle(*menu), c.style) << c.saved << " " << c.flag << " " << c.keyboard_last;
+  }
 }
 
 TEST_F(CoreTest, AQuestionTakesTheFocusedAnswerAndBAlwaysTheFirst) {

@@ -7,13 +7,13 @@
 namespace varnok::text_filter {
 namespace {
 
-constexpr std::string_view kWords[] = {"goose", "ant"}, kInnocent[] = {"spearmint"},
+constexpr std::string_view kWords[] = {"goose", "ant", "seat"}, kInnocent[] = {"spearmint"},
                            kAnywhere[] = {"pear"}, kHate[] = {"plum"};
 const detail::Matcher kMatcher({kWords, kInnocent, kAnywhere, kHate, "2468"});
 
 TEST(TextFilter, RefusesDisguisedNames) {
   for (const char* name : {"G000OSE", "go_o se", "BigGoose", "goose99", "appears", "plumber",
-                           "x2468", "spearmintpear"}) {
+                           "x2468", "spearmintpear", "goo1se"}) {
     EXPECT_FALSE(kMatcher.NameAllowed(name)) << name;
   }
   for (const char* name : {"", "gose", "biggoose", "Spearmint", "60053"}) {
@@ -27,6 +27,8 @@ TEST(TextFilter, MasksWordsAndNothingAroundThem) {
       {"an a n t, p e", "an a n t, p e"},
       {"my a n t, ok", "my * * *, ok"},
       {"plumber 2468 \xff@nt\xff", "plumber 2468 \xff***\xff"},
+      // Digits alone are a number, however much they look like a word.
+      {"5347 s3at", "5347 ****"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(kMatcher.Censor(text), masked);
 }
