@@ -78,25 +78,27 @@ class GrassTest : public test::GfxTest {
     terrain_.partitions[0] = {terrain_.view, 1};
   }
 
-  void RunFrames(int count = 1) {
+  void RunFrames(int count = 1) { RunFramesOf(grass_, count); }
+  void RunFramesOf(Grass& grass, int count) {
     for (int i = 0; i < count; ++i) {
       context()->UpdateTexture(color_, {}, gfx::TextureData{gfx::AsBytes(ground_.texels)});
       context()->ClearDepthStencil(depth_->target_view(), ground_depth_, 0);
-      ASSERT_TRUE(grass_.Apply(context(), terrain_, color_, color_->target_view(), depth_,
-                               depth_->target_view(), ++frame_));
-      if (finished_) grass_.MarkWater(context(), finished_);
+      ASSERT_TRUE(grass.Apply(context(), terrain_, color_, color_->target_view(), depth_,
+                              depth_->target_view(), ++frame_));
+      if (finished_) grass.MarkWater(context(), finished_);
       context()->FinishFrame();
       context()->WaitForIdle();
       clock_.Advance(frame_time_);
     }
   }
 
-  std::vector<Tuft> Tufts() {
-    const std::vector<uint32_t> lists = ReadBuffer(grass_.buffers().draw_arguments);
+  std::vector<Tuft> Tufts() { return TuftsOf(grass_); }
+  std::vector<Tuft> TuftsOf(Grass& grass) {
+    const std::vector<uint32_t> lists = ReadBuffer(grass.buffers().draw_arguments);
     std::vector<Tuft> tufts;
     for (const int list : {0, 4}) {
       if (lists[list + 1] == 0) continue;
-      const auto part = ReadBuffer<Tuft>(grass_.buffers().instances, lists[list + 3] * sizeof(Tuft),
+      const auto part = ReadBuffer<Tuft>(grass.buffers().instances, lists[list + 3] * sizeof(Tuft),
                                          lists[list + 1]);
       tufts.insert(tufts.end(), part.begin(), part.end());
     }
@@ -170,6 +172,35 @@ TEST_F(GrassTest, WithoutAMapTuftsFadeInOnGroundThatIsSeenGreenAndDry) {
   EXPECT_GT(tufts.size(), 500u);
   for (const Tuft& tuft : tufts)
     ASSERT_TRUE(tuft.x > -0.1f && tuft.z > -2) << tuft.x << ' ' << tuft.z;
+}
+
+// The same ground, camera and clock grow the same tufts, fades included, on the map and from the
+// screen's colour alike. Only their order in the lists is free, as each thread takes the next
+// place.
+TEST_F(GrassTest, TheSameFramesGrowTheSameTuftsAgain) {
+  ground_ = {kWidth, kHeight,
+             [](uint32_t x, uint32_t y) { return (x / 8 + y / 8) % 3 ? kGreen : kGrey; }};
+  for (const bool on_map : {false, true}) {
+    if (on_map) GiveMap(30);
+    const auto grow = [&] {
+      Grass grass;
+      EXPECT_TRUE(grass.Initialize(device()));
+      for (int frame = 0; frame < 6; ++frame) {
+        LookAlongZ(-11 + 0.2f * frame);
+        RunFramesOf(grass, 1);
+      }
+      std::vector<std::array<float, 9>> tufts;
+      for (const Tuft& t : TuftsOf(grass)) {
+        tufts.push_back({t.x, t.y, t.z, t.size, t.colour[0], t.colour[1], t.colour[2],
+                         t.kind_and_seed, t.fade});
+      }
+      std::ranges::sort(tufts);
+      return tufts;
+    };
+    const auto first = grow();
+    EXPECT_GT(first.size(), 500u) << "on the map: " << on_map;
+    EXPECT_TRUE(first == grow()) << "on the map: " << on_map;
+  }
 }
 
 TEST_F(GrassTest, ATuftStaysTheSamePlantFromRingToRingAndDoesNotPop) {
