@@ -1,7 +1,5 @@
 #include "qor/cvar/flag_text.h"
 
-#include <fmt/core.h>
-
 #include <charconv>
 #include <cstdlib>
 
@@ -37,6 +35,13 @@ bool FromText(std::string_view text, std::string& value) {
 
 std::string ToText(bool value) { return value ? "true" : "false"; }
 std::string ToText(int32_t value) { return std::to_string(value); }
-std::string ToText(double value) { return fmt::format("{:f}", value); }
+// Six decimals, as "{:f}" gives them; `to_chars` reaches them without big-number arithmetic, which
+// matters to the pages that read many numbers each frame.
+std::string ToText(double value) {
+  // The largest double has 309 digits before the point.
+  char text[320];
+  const auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6).ptr;
+  return std::string(text, end);
+}
 
 }  // namespace qor::cvar

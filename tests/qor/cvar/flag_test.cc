@@ -1,7 +1,9 @@
 #include "qor/cvar/flag.h"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <thread>
 
 #include "qor/cvar/registry.h"
@@ -40,6 +42,13 @@ TEST(Flag, TakesOrRefusesATextByName) {
   }
   EXPECT_EQ(Query<int>("test_count"), 10);
   EXPECT_FALSE(Query<bool>("test_unknown"));
+}
+
+TEST(Flag, ANumberReadsWithSixDecimalsRoundedAsFormattingDoes) {
+  for (const double value : {0.0, -0.0, 0.1 + 0.2, 2.0000005, -1.5e-7, 1e20, 1.7976931348623157e308,
+                             123456.0000005, std::nan(""), -double(INFINITY)}) {
+    EXPECT_EQ(ToText(value), fmt::format("{:f}", value)) << value;
+  }
 }
 
 TEST(Flag, AValueWaitsForAFlagThatRegistersLater) {
