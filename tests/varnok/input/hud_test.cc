@@ -1,66 +1,38 @@
 // The prompts redrawn into an atlas tiled as the console keeps it, with pictures of known colours.
 #include <gmock/gmock.h>
-#include <stb/stb_image_write.h>
 
 #include <array>
 #include <fstream>
 
-#include "qor/graphics/guest/texture_util.h"
+#include "prismark/draw/notes/texture_patcher.h"
+#include "qor/cvar/registry.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_dir.h"
+#include "tests/varnok/input/prompt_pictures.h"
 #include "varnok/input/hud/atlas_patch.h"
+#include "varnok/input/hud/hud_glyphs.h"
 
 namespace varnok {
 namespace {
 
 using test::ScopedFlag;
+using test_prompts::kGreen;
+using test_prompts::kRed;
+using test_prompts::WritePicture;
 
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 64;
-constexpr std::array<uint8_t, 4> kRed{255, 0, 0, 255};
-constexpr std::array<uint8_t, 4> kGreen{0, 255, 0, 255};
-
 constexpr AtlasButton kButtons[] = {{"a", 2, 2, 10, 10}, {"dpad_left", 20, 20, 12, 12}};
 
-// Texel (x, y) of the atlas's own picture, R, G, B, A.
-std::array<uint8_t, 4> Own(uint32_t x, uint32_t y) {
-  return {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), 77, 255};
-}
-
-// The own picture as the console lays it out: tiled, A, R, G, B.
-std::vector<uint8_t> TiledAtlas() {
-  std::vector<uint8_t> tiled(kWidth * kHeight * 4);
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) {
-      const auto [r, g, b, a] = Own(x, y);
-      const int32_t at = qor::graphics::texture_util::GetTiledOffset2D(x, y, kWidth, 2);
-      tiled[at] = a, tiled[at + 1] = r, tiled[at + 2] = g, tiled[at + 3] = b;
-    }
-  }
-  return tiled;
-}
-
-void WritePicture(const std::filesystem::path& path, int width, int height,
-                  const std::function<std::array<uint8_t, 4>(int, int)>& colour) {
-  std::vector<uint8_t> rgba;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      for (const uint8_t c : colour(x, y)) rgba.push_back(c);
-    }
-  }
-  std::filesystem::create_directories(path.parent_path());
-  ASSERT_TRUE(stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4));
-}
+std::array<uint8_t, 4> Own(uint32_t x, uint32_t y) { return test_prompts::Own(x, y); }
 
 class PromptTest : public testing::Test {
  protected:
   PromptTest() {
     const auto red = [](int, int) { return kRed; };
     WritePicture(folder_.path() / "ps5" / "a.png", 8, 8, red);
-    // Red at the top, green below: an arrow that points up.
-    WritePicture(folder_.path() / "xbox_series" / "dpad_up.png", 8, 8,
-                 [](int, int y) { return y < 4 ? kRed : kGreen; });
+    WritePicture(folder_.path() / "xbox_series" / "dpad_up.png", 8, 8, test_prompts::UpArrow);
     WritePicture(folder_.path() / "keyboard" / "Space.png", 8, 8, red);
     WritePicture(folder_.path() / "keyboard" / "Esc.png", 8, 8, [](int, int) { return kGreen; });
   }
@@ -79,7 +51,7 @@ class PromptTest : public testing::Test {
   }
 
   test::TempDir folder_;
-  const std::vector<uint8_t> tiled_ = TiledAtlas();
+  const std::vector<uint8_t> tiled_ = test_prompts::TiledAtlas(kWidth, kHeight);
   const std::array<Atlas, 1> table_{
       Atlas{"test", kWidth, kHeight, Fnv1a64(tiled_.data(), tiled_.size()), kButtons}};
   AtlasPatcher patcher_{table_, folder_.path()};
@@ -165,6 +137,32 @@ TEST_F(PromptTest, KeepsTheGamesPictureWhereTheFileIsCorruptAndNoFallbackExists)
   EXPECT_EQ(At(out, 21, 26), kRed) << "the pad's own dpad_up in its place";
   EXPECT_TRUE(
       log.Has("VN prompts: 1 of 2 buttons in the game's test atlas in the steam_deck style"));
+}
+
+// With the pictures that ship beside the program: Space and Esc both have one.
+TEST(PromptTick, AsksForARedrawWithinHalfASecondOfARebindAndOnlyThen) {
+  using namespace std::chrono_literals;
+  const ScopedFlag style("vn_button_prompts", "keyboard");
+  const ScopedFlag bind("keybind_a", "Space");
+  test::ManualClock clock;
+  const test::LogCapture log;
+  const auto redraws = [start = prismark::RepatchCount()] {
+    return prismark::RepatchCount() - start;
+  };
+  HudGlyphsTick(false);
+  EXPECT_EQ(redraws(), 1u) << "the first reading shows the style";
+  EXPECT_TRUE(log.Has("VN prompts: the game's atlases drawn again in the keyboard style"));
+
+  qor::cvar::SetFlagByName("keybind_a", "Escape");
+  clock.Advance(100ms);
+  HudGlyphsTick(false);
+  EXPECT_EQ(redraws(), 1u) << "checked at most twice a second";
+  clock.Advance(450ms);
+  HudGlyphsTick(false);
+  EXPECT_EQ(redraws(), 2u);
+  clock.Advance(600ms);
+  HudGlyphsTick(false);
+  EXPECT_EQ(redraws(), 2u) << "nothing changed";
 }
 
 TEST(PromptPicture, IsScaledToFitAndCentred) {
