@@ -19,24 +19,14 @@ namespace {
 using test::ScopedFlag;
 using test_prompts::kGreen;
 using test_prompts::kRed;
-using test_prompts::WritePicture;
 
-constexpr uint32_t kWidth = 64;
-constexpr uint32_t kHeight = 64;
-constexpr AtlasButton kButtons[] = {{"a", 2, 2, 10, 10}, {"dpad_left", 20, 20, 12, 12}};
+constexpr uint32_t kWidth = test_prompts::PromptRig::kSize;
+constexpr uint32_t kHeight = test_prompts::PromptRig::kSize;
 
 std::array<uint8_t, 4> Own(uint32_t x, uint32_t y) { return test_prompts::Own(x, y); }
 
 class PromptTest : public testing::Test {
  protected:
-  PromptTest() {
-    const auto red = [](int, int) { return kRed; };
-    WritePicture(folder_.path() / "ps5" / "a.png", 8, 8, red);
-    WritePicture(folder_.path() / "xbox_series" / "dpad_up.png", 8, 8, test_prompts::UpArrow);
-    WritePicture(folder_.path() / "keyboard" / "Space.png", 8, 8, red);
-    WritePicture(folder_.path() / "keyboard" / "Esc.png", 8, 8, [](int, int) { return kGreen; });
-  }
-
   // The patched picture, back in R, G, B, A.
   std::vector<uint8_t> Patched(bool again = true, uint32_t scale = 1, const uint8_t* hd = nullptr) {
     std::vector<uint8_t> out;
@@ -50,11 +40,10 @@ class PromptTest : public testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
-  test::TempDir folder_;
-  const std::vector<uint8_t> tiled_ = test_prompts::TiledAtlas(kWidth, kHeight);
-  const std::array<Atlas, 1> table_{
-      Atlas{"test", kWidth, kHeight, Fnv1a64(tiled_.data(), tiled_.size()), kButtons}};
-  AtlasPatcher patcher_{table_, folder_.path()};
+  test_prompts::PromptRig rig_;
+  const test::TempDir& folder_ = rig_.folder;
+  const std::vector<uint8_t>& tiled_ = rig_.tiled;
+  AtlasPatcher& patcher_ = rig_.patcher;
 };
 
 TEST_F(PromptTest, DrawsEachPictureInsideItsRectangleAndLeavesEveryOtherTexel) {

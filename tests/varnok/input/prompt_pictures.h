@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "qor/graphics/guest/texture_util.h"
+#include "tests/support/temp_dir.h"
+#include "varnok/input/hud/atlas_patch.h"
 
 namespace varnok::test_prompts {
 
@@ -51,5 +53,27 @@ inline void WritePicture(const std::filesystem::path& path, int width, int heigh
 
 // Red at the top, green below: an arrow that points up.
 inline Texel UpArrow(int, int y) { return y < 4 ? kRed : kGreen; }
+
+// A patcher that knows one 64 x 64 atlas with the prompts "a" and "dpad_left", and the pictures
+// that it finds: a red "a" in the ps5 style, the pad's up arrow, and the keys Space (red) and Esc
+// (green).
+struct PromptRig {
+  static constexpr uint32_t kSize = 64;
+  static constexpr AtlasButton kButtons[] = {{"a", 2, 2, 10, 10}, {"dpad_left", 20, 20, 12, 12}};
+
+  PromptRig() {
+    const auto red = [](int, int) { return kRed; };
+    WritePicture(folder.path() / "ps5" / "a.png", 8, 8, red);
+    WritePicture(folder.path() / "xbox_series" / "dpad_up.png", 8, 8, UpArrow);
+    WritePicture(folder.path() / "keyboard" / "Space.png", 8, 8, red);
+    WritePicture(folder.path() / "keyboard" / "Esc.png", 8, 8, [](int, int) { return kGreen; });
+  }
+
+  const test::TempDir folder;
+  const std::vector<uint8_t> tiled = TiledAtlas(kSize, kSize);
+  const std::array<Atlas, 1> table{
+      Atlas{"test", kSize, kSize, Fnv1a64(tiled.data(), tiled.size()), kButtons}};
+  AtlasPatcher patcher{table, folder.path()};
+};
 
 }  // namespace varnok::test_prompts

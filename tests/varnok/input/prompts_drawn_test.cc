@@ -22,13 +22,11 @@ using test_prompts::kGreen;
 using test_prompts::kRed;
 using test_prompts::Own;
 
-constexpr uint32_t kSize = 64;
+constexpr uint32_t kSize = test_prompts::PromptRig::kSize;
 constexpr uint32_t kAtlasAddress = 0x100000;
 constexpr uint32_t kOtherAddress = 0x200000;
 constexpr uint8_t kOtherSeed = 99;
 constexpr std::string_view kSample2D = "tfetch2D r0, r0.xy, tf0; alloc colors; mov oC0, r0";
-
-constexpr AtlasButton kButtons[] = {{"a", 2, 2, 10, 10}, {"dpad_left", 20, 20, 12, 12}};
 
 bool InA(uint32_t x, uint32_t y) { return x >= 2 && x < 12 && y >= 2 && y < 12; }
 bool InDpad(uint32_t x, uint32_t y) { return x >= 20 && x < 32 && y >= 20 && y < 32; }
@@ -66,16 +64,9 @@ class PromptsDrawn : public testing::Test, protected test::DrawRig {
  protected:
   PromptsDrawn() : DrawRig({2 * kSize, 2 * kSize}) {
     PixelShader(kSample2D);
-    test_prompts::WritePicture(folder_ / "ps5" / "a.png", 8, 8, [](int, int) { return kRed; });
-    test_prompts::WritePicture(folder_ / "xbox_series" / "dpad_up.png", 8, 8,
-                               test_prompts::UpArrow);
-    test_prompts::WritePicture(folder_ / "keyboard" / "Space.png", 8, 8,
-                               [](int, int) { return kRed; });
-    test_prompts::WritePicture(folder_ / "keyboard" / "Esc.png", 8, 8,
-                               [](int, int) { return kGreen; });
     std::ranges::copy(atlas_, Guest(kAtlasAddress));
     std::ranges::copy(test_prompts::TiledAtlas(kSize, kSize, kOtherSeed), Guest(kOtherAddress));
-    g_patcher = &patcher_;
+    g_patcher = &rig_.patcher;
     prismark::SetTexturePatcher(PatchThroughTestPatcher);
   }
   ~PromptsDrawn() override { prismark::SetTexturePatcher(nullptr); }
@@ -121,11 +112,8 @@ class PromptsDrawn : public testing::Test, protected test::DrawRig {
   }
   static Rgba8 OwnAtPixel(uint32_t x, uint32_t y) { return Own(x / 2, y / 2); }
 
-  const test::TempDir folder_;
-  const std::vector<uint8_t> atlas_ = test_prompts::TiledAtlas(kSize, kSize);
-  const std::array<Atlas, 1> table_{
-      Atlas{"test", kSize, kSize, Fnv1a64(atlas_.data(), atlas_.size()), kButtons}};
-  AtlasPatcher patcher_{table_, folder_.path()};
+  test_prompts::PromptRig rig_;
+  const std::vector<uint8_t>& atlas_ = rig_.tiled;
 };
 
 TEST_F(PromptsDrawn, InTheirOwnColoursWhileATextureOfTheSameSizeStaysAsItIs) {
@@ -161,7 +149,7 @@ TEST_F(PromptsDrawn, FromTheHdPackAtTwiceTheSizeInTheSameColours) {
   const auto pack = HdPackFor(atlas_, [](uint32_t x, uint32_t y) {
     return Rgba8{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 40, 255};
   });
-  const ScopedFlag file("prismark_hd_pack", folder_.Write("ui.vnhd", pack).string());
+  const ScopedFlag file("prismark_hd_pack", rig_.folder.Write("ui.vnhd", pack).string());
   const ScopedFlag on("prismark_hd_textures", "true");
   const ScopedFlag style("vn_button_prompts", "xbox360");
   const test::Image<Rgba8> hd = Drawn();
