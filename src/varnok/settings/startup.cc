@@ -47,8 +47,7 @@ void FallBackFromTemporalUpscaler(const Settings& settings) {
 }
 
 void ApplyRendererSettings(const Settings& settings) {
-  // Grass is on at every client start, except where the player's own file switches it.
-  if (!settings.Has("cvar.native_grass")) SetFlagByName("native_grass", "true");
+  SetFlagByName("native_grass", "true");
   if (FLAGS_vn_post_aa.Is("")) {
     SetFlagByName("vn_post_aa", PostAntialiasing(GetFlagByName("prismark_antialiasing")));
   }

@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using qor::cvar::GetFlagByName;
-using qor::cvar::SetFlagByName;
 using testing::ElementsAre;
 
 class SettingsTest : public testing::Test {
@@ -125,18 +124,6 @@ TEST_F(SettingsTest, ANewInstallsDefaultsReachFlagsThatRegisterLater) {
   EXPECT_EQ(GetFlagByName("vn_temporal"), "off");
   const RendererFlag later("registered_later");
   EXPECT_EQ(GetFlagByName("registered_later"), "7");
-}
-
-TEST_F(SettingsTest, GrassIsOnAtStartUnlessThePlayersFileSaysOtherwise) {
-  const RendererFlag grass("native_grass");
-  for (const auto& [saved, expected] :
-       {std::pair("", "true"), std::pair("cvar.native_grass = false\n", "false"),
-        std::pair("cvar.native_grass = true\n", "true")}) {
-    SetFlagByName("native_grass", "");
-    Write(std::string("launcher_setup = done\n") + saved);
-    ApplyStartupDisplaySettings(dir.path());
-    EXPECT_EQ(GetFlagByName("native_grass"), expected) << saved;
-  }
 }
 
 TEST_F(SettingsTest, UpscalerChoicesBecomeTheRenderersFlags) {

@@ -48,9 +48,7 @@ Picture Shown(TitleWindow& run, std::string_view name) {
 }
 
 TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants) {
-  // The player's own file switches the grass off, as the start would switch it on.
-  TitleWindow bare(Renderer::kNative, kScene,
-                   std::string(kNoLighting) + "cvar.native_grass = false\n");
+  TitleWindow bare(Renderer::kNative, kScene, kNoLighting);
   const Picture without = Shown(bare, "grass_off");
   TitleWindow run(Renderer::kNative, kScene,
                   std::string(kNoLighting) + "cvar.native_grass = true\n");
