@@ -32,7 +32,10 @@ option(VN_FUZZ "Build the fuzz entries of tests/fuzz; VN_SANITIZE must hold fuzz
 
 find_program(VN_MOLD mold)
 if(VN_MOLD)
-  add_link_options(-fuse-ld=mold)
+  # Page-aligned segments: mold 1.10 can otherwise start the read-only-after-relocation range a
+  # few bytes before the writable segment's page, in a gap that nothing maps, and the loader then
+  # refuses the program ("cannot apply additional memory protection after relocation").
+  add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
 endif()
 
 find_program(VN_CCACHE ccache)
