@@ -126,6 +126,16 @@ TEST_F(SettingsTest, ANewInstallsDefaultsReachFlagsThatRegisterLater) {
   EXPECT_EQ(GetFlagByName("registered_later"), "7");
 }
 
+TEST_F(SettingsTest, GrassIsOnAtEveryStartWhateverWasSaved) {
+  const RendererFlag grass("native_grass");
+  for (const char* saved : {"", "cvar.native_grass = false\n", "cvar.native_grass = true\n"}) {
+    qor::cvar::SetFlagByName("native_grass", "false");
+    Write(std::string("launcher_setup = done\n") + saved);
+    ApplyStartupDisplaySettings(dir.path());
+    EXPECT_EQ(GetFlagByName("native_grass"), "true") << saved;
+  }
+}
+
 TEST_F(SettingsTest, UpscalerChoicesBecomeTheRenderersFlags) {
   const RendererFlag flags[] = {
       RendererFlag("prismark_antialiasing"), RendererFlag("prismark_scaling"),

@@ -48,7 +48,9 @@ Picture Shown(TitleWindow& run, std::string_view name) {
 }
 
 TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants) {
-  TitleWindow bare(Renderer::kNative, kScene, kNoLighting);
+  // Every start switches the native renderer's grass on, so the picture without it is the
+  // plug-in's.
+  TitleWindow bare(Renderer::kPlugin, kScene, kNoLighting);
   const Picture without = Shown(bare, "grass_off");
   TitleWindow run(Renderer::kNative, kScene,
                   std::string(kNoLighting) + "cvar.native_grass = true\n");
