@@ -1,6 +1,7 @@
 #include "varnok/kit/fonts.h"
 
 #include <span>
+#include <string>
 
 #include "qor/base/file.h"
 #include "qor/logging/log.h"
@@ -38,21 +39,41 @@ constexpr Candidate kCaptionFonts[] = {
 
 struct Choice {
   ImFont* font;
-  const char* name;
+  std::string name;
   float width = 1;
+};
+
+// The fallbacks are the menu's own fonts, which are Oswald only where its files are there.
+struct MenuFont {
+  const char* file;
+  const char* name;
+};
+constexpr MenuFont kOswaldFonts[] = {
+    {"Oswald-Bold.ttf", "Oswald Bold"},
+    {"Oswald-Medium.ttf", "Oswald"},
 };
 
 Fonts g_fonts;
 
+// What the log calls a fallback font: the file that the atlas loaded it from.
+std::string NameOf(const ImFont* font) {
+  if (!font) return "none";
+  const std::string file = font->GetDebugName();
+  for (const MenuFont& oswald : kOswaldFonts) {
+    if (file == oswald.file) return oswald.name;
+  }
+  return fs::path(file).stem().native();
+}
+
 Choice LoadFirst(ImFontAtlas* atlas, const fs::path& program_dir,
-                 std::span<const Candidate> candidates, float size, Choice otherwise) {
+                 std::span<const Candidate> candidates, float size, ImFont* otherwise) {
   for (const Candidate& candidate : candidates) {
     ImFont* font = candidate.in_system_folder
                        ? AddFontFile(atlas, fs::path(kSystemFontsDir) / candidate.file, size)
                        : AddOwnFont(atlas, program_dir, candidate.file, size);
     if (font) return {font, candidate.name, candidate.width};
   }
-  return otherwise;
+  return {otherwise, NameOf(otherwise)};
 }
 
 ImFont* Add(ImFontAtlas* atlas, const fs::path& file, float size, float drop, bool merge) {
@@ -89,10 +110,8 @@ float DropOf(const ImFont* font) {
 }
 
 void LoadFonts(ImFontAtlas* atlas, const fs::path& program_dir, ImFont* plain, ImFont* bold) {
-  const Choice heading =
-      LoadFirst(atlas, program_dir, kHeadingFonts, kHeadingSize, {bold, "Oswald Bold"});
-  const Choice caption =
-      LoadFirst(atlas, program_dir, kCaptionFonts, kCaptionSize, {plain, "Oswald"});
+  const Choice heading = LoadFirst(atlas, program_dir, kHeadingFonts, kHeadingSize, bold);
+  const Choice caption = LoadFirst(atlas, program_dir, kCaptionFonts, kCaptionSize, plain);
   g_fonts = {heading.font, caption.font, plain, bold, heading.width};
   QOR_LOG_INFO("VN launcher fonts: headings {}, captions {}", heading.name, caption.name);
   SetGlyphDir(program_dir / "glyphs");

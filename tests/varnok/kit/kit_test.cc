@@ -269,36 +269,49 @@ TEST_F(Kit, AButtonPictureFallsThroughArtFilesAndShapes) {
 
 TEST(KitFonts, FollowTheirSearchOrdersAndFallBackToTheMenusOwn) {
   // Any font file stands in for the named ones; the stand-ins of other builds are not looked for.
+  // The log names the menu's font that stands in by the file that it came from.
   const std::filesystem::path some_font =
       std::filesystem::path(kSystemFontsDir) / "truetype/dejavu/DejaVuSans-Bold.ttf";
   struct Case {
     std::vector<std::string> files;
+    const char *menu_plain, *menu_bold;
     bool own_heading, own_caption;
     const char* line;
   };
   const Case kCases[] = {
-      {{}, false, false, "VN launcher fonts: headings Oswald Bold, captions Oswald"},
+      {{},
+       "LiberationSans-Regular.ttf",
+       "LiberationSans-Bold.ttf",
+       false,
+       false,
+       "VN launcher fonts: headings LiberationSans-Bold, captions LiberationSans-Regular"},
       {{"BebasNeue-Bold.otf", "CourierPrime-Bold.otf", "RobotoCondensed-Bold.ttf"},
+       "Oswald-Medium.ttf",
+       "Oswald-Bold.ttf",
        false,
        false,
        "VN launcher fonts: headings Oswald Bold, captions Oswald"},
       {{"BigShouldersStencilDisplay-Bold.ttf", "SpecialElite-Regular.ttf"},
+       "Oswald-Medium.ttf",
+       "Oswald-Bold.ttf",
        true,
        true,
        "VN launcher fonts: headings Big Shoulders Stencil Display, captions Special Elite"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
-    test::TempDir program;
+    test::TempDir program, menu;
     for (const std::string& file : c.files) {
       std::filesystem::create_directories(program / "fonts");
       std::filesystem::copy_file(some_font, program / "fonts" / file);
     }
+    std::filesystem::copy_file(some_font, menu / c.menu_plain);
+    std::filesystem::copy_file(some_font, menu / c.menu_bold);
     ImFont *plain = nullptr, *bold = nullptr;
     test::LogCapture log;
     test::DialogHarness ui{640, 360, [&](ImFontAtlas* atlas) {
-                             plain = AddFontFile(atlas, some_font, 20);
-                             bold = AddFontFile(atlas, some_font, 30);
+                             plain = AddFontFile(atlas, menu / c.menu_plain, 20);
+                             bold = AddFontFile(atlas, menu / c.menu_bold, 30);
                              LoadFonts(atlas, program.path(), plain, bold);
                            }};
     const Fonts& fonts = *GetFonts();
