@@ -100,6 +100,17 @@ void SwitchBlurOff(uint8_t* base, uint32_t weapon_data) {
   }
 }
 
+// The blur switch: puts back what was switched off, or switches off the blur of the weapon data's
+// zoom levels while nothing is switched off yet.
+void ZoomBlur(uint8_t* base, uint32_t weapon_data, bool off) {
+  std::lock_guard lock(g_blur_mutex);
+  if (!off) {
+    if (!g_blur_own.empty()) PutBlurBack(base);
+  } else if (g_blur_own.empty()) {
+    SwitchBlurOff(base, weapon_data);
+  }
+}
+
 void Classify(const uint8_t* base, const GuestView& data) {
   if (data.address() == g_held.last_data) return;
   g_held.last_data = data.address();
@@ -159,21 +170,14 @@ std::array<float, 16> SightMove(const char* sight, double zoom) {
 
 void ApplySmgSights(PPCContext& ctx, uint8_t* base, uint32_t view, float degrees,
                     const WeaponRoutines& routines) {
-  if (!FLAGS_vn_smg_sights.Get()) {
-    std::lock_guard lock(g_blur_mutex);
-    if (!g_blur_own.empty()) PutBlurBack(base);
-    return;
-  }
+  if (!FLAGS_vn_smg_sights.Get()) return ZoomBlur(base, 0, /*off=*/false);
   if (view == 0) return;
   const auto held = HeldWeapon(ctx, base, view, routines);
   if (!held) return;
   const auto [data_address, zoom] = *held;
   const GuestView data(base, data_address);
   Classify(base, data);
-  if (g_held.smg) {
-    std::lock_guard lock(g_blur_mutex);
-    if (g_blur_own.empty()) SwitchBlurOff(base, data_address);
-  }
+  if (g_held.smg) ZoomBlur(base, data_address, /*off=*/true);
   if (std::abs(zoom - g_held.said) > kLoggedChange) {
     g_held.said = zoom;
     QOR_LOG_INFO("VN SMG sights: zoom blend {:.2f} ({})", zoom,
