@@ -21,7 +21,7 @@ const std::vector<uint8_t>& Guest() {
 
 // The game's own rectangles of its HUD atlas, with the hash of this picture.
 std::array<varnok::Atlas, 1> Table() {
-  varnok::Atlas atlas = varnok::GameAtlases()[3];
+  varnok::Atlas atlas = varnok::Atlases()[3];
   atlas.hash = varnok::Fnv1a64(Guest().data(), Guest().size());
   return {atlas};
 }

@@ -43,7 +43,7 @@ constexpr std::array kAtlases{
 
 }  // namespace
 
-std::span<const Atlas> GameAtlases() { return kAtlases; }
+std::span<const Atlas> Atlases() { return kAtlases; }
 
 std::span<const Atlas> KnownAtlases() {
   static const std::vector<Atlas> atlases = [] {

@@ -36,7 +36,7 @@ inline constexpr AtlasButton kMenuCommonButtons[] = {
 };
 
 // The game's own five.
-std::span<const Atlas> GameAtlases();
+std::span<const Atlas> Atlases();
 
 // The game's five, then those that the translation's bindings add.
 std::span<const Atlas> KnownAtlases();
