@@ -69,7 +69,7 @@ uint32_t InputMask(const Gamepad& pad) {
          (pad.right_trigger >= kTriggerPressed ? kRightTriggerBit : 0);
 }
 
-const Remap& CurrentRemap() {
+const Remap& RemapTable() {
   const Clock::time_point now = Clock::now();
   if (!g_edit.remap_read_at || now - *g_edit.remap_read_at >= kRemapLife) {
     g_edit.remap = ReadRemap();
@@ -144,7 +144,7 @@ void ApplyControllerSettings(Gamepad& pad, bool idle, bool seated) {
   }
   if (seated) MergeSeatedKeys(pad);
   const uint32_t in = InputMask(pad);
-  const Remap& remap = CurrentRemap();
+  const Remap& remap = RemapTable();
   uint32_t out = Remapped(remap, in);
   if (seated) g_edit.aim_was_down = g_edit.aim_raised = false;
   const bool toggled = ToggleAim(out, seated);
