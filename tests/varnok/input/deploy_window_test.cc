@@ -1,0 +1,185 @@
+// The deploy screen's pointer in the real program: xdotool's clicks on the window choose the
+// sample title's kit, spawn point and battle, as its reports tell.
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "tests/support/title_window/title_window.h"
+#include "tests/support/ui/desktop.h"
+#include "tests/support/wait.h"
+#include "varnok/input/deploy/deploy_screen.h"
+
+namespace varnok {
+namespace {
+
+using test::Renderer;
+using test::TitleWindow;
+
+// The title reports each change of the pad, which the test waits for, as the pad is read only once
+// a frame.
+constexpr char kNothingPressed[] = "sample: pad 00000000 ";
+// Without the HUD and the gun the frames come sooner.
+constexpr char kOptions[] = "skip_menus\nreport_pad\nhud 0\nweapon 0\n";
+constexpr char kSettings[] =
+    "cvar.vsync = false\ncvar.vn_debug_spawn_mouse = true\ncvar.vn_button_prompts = xbox360\n";
+
+class DeployWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(run_.program().WaitFor("sample: screen match"));
+    window_ = run_.FindWindow();
+  }
+
+  int Count(std::string_view text) {
+    const std::string output = run_.program().output();
+    int count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  // Waits for `text` to turn up once more than it has so far.
+  bool WaitForNext(std::string_view text, int before) {
+    return run_.program().WaitFor(text, before + 1);
+  }
+
+  // Held until the title has read it from the pad, so that no reading misses it.
+  void PressKey(std::string_view key, std::string_view pad_report) {
+    const int before = Count(pad_report);
+    test::XdotoolInput({"keydown", "--window", window_, std::string(key)});
+    EXPECT_TRUE(WaitForNext(pad_report, before)) << key;
+    const int released = Count(kNothingPressed);
+    test::XdotoolInput({"keyup", "--window", window_, std::string(key)});
+    EXPECT_TRUE(WaitForNext(kNothingPressed, released)) << key;
+  }
+
+  struct Geometry {
+    float width, height;
+  };
+  Geometry WindowGeometry() {
+    const std::string shell = test::Xdotool({"getwindowgeometry", "--shell", window_});
+    const auto field = [&](const char* name) {
+      std::smatch match;
+      EXPECT_TRUE(std::regex_search(shell, match, std::regex(std::string(name) + "=(\\d+)")));
+      return match.empty() ? 0.0f : std::stof(match[1]);
+    };
+    return {field("WIDTH"), field("HEIGHT")};
+  }
+  // A stage point's place in the window, as the overlay fits the stage into it.
+  static std::pair<int, int> WindowPlace(const Geometry& window, StagePoint point) {
+    const float scale = std::min(window.width / kStageWidth, window.height / kStageHeight);
+    return {static_cast<int>((window.width - kStageWidth * scale) / 2 + point.x * scale),
+            static_cast<int>((window.height - kStageHeight * scale) / 2 + point.y * scale)};
+  }
+
+  // Whether the overlay draws its pale mark at `mark` (or a pixel beside it).
+  bool ShowsMark(const Geometry& window, StagePoint mark) {
+    const auto [x, y] = WindowPlace(window, mark);
+    const test::Picture picture = test::GrabWindow(window_);
+    for (int dx = -2; dx <= 2; ++dx) {
+      if (test::IsNear(picture.At(x + dx, y), 0xFFECAA, 40)) return true;
+    }
+    return false;
+  }
+
+  // Pressed once the overlay marks what lies under the pointer, which also tells that the game has
+  // let the mouse go and that the pointer is free; held until the overlay has taken the click, as
+  // its log line tells.
+  void Click(StagePoint point, StagePoint mark, std::string_view log_line) {
+    const Geometry window = WindowGeometry();
+    const auto [x, y] = WindowPlace(window, point);
+    EXPECT_TRUE(test::WaitUntil([&] {
+      test::XdotoolInput({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+      return ShowsMark(window, mark);
+    })) << log_line;
+    const int before = Count(log_line);
+    // Buttons go through the X server's test input: the title's window takes no sent ones.
+    test::XdotoolInput({"mousedown", "1"});
+    EXPECT_TRUE(WaitForNext(log_line, before)) << log_line;
+    test::XdotoolInput({"mouseup", "1"});
+  }
+
+  void OpenDeployScreen() {
+    // The title's pause menu: Start, then "Redeploy", the third item.
+    PressKey("p", "sample: pad 00000010 ");
+    ASSERT_TRUE(run_.program().WaitFor("sample: screen pause"));
+    PressKey("2", "sample: pad 00000002 ");
+    PressKey("2", "sample: pad 00000002 ");
+    PressKey("space", "sample: pad 00001000 ");
+    ASSERT_TRUE(run_.program().WaitFor("sample: screen deploy"));
+    ASSERT_TRUE(run_.program().WaitFor("VN spawn mouse: the pointer is free (deploy screen)"));
+  }
+
+  TitleWindow run_{Renderer::kPlugin, kOptions, kSettings};
+  std::string window_;
+};
+
+// A point of the ring with which the overlay marks the capture point nearest the pointer.
+StagePoint Ring(StagePoint point) { return {point.x + 17, point.y}; }
+
+struct LoggedPoint {
+  std::string name;
+  int order;
+  float x, z;
+  int owner, shown;
+};
+
+// As the pointer logs them when it is freed, with `vn_debug_spawn_mouse`.
+std::vector<LoggedPoint> LoggedPoints(const std::string& output) {
+  const std::regex line(
+      "VN spawn mouse: capture point (.+?) index -?\\d+ order (\\d+) letter . at x (-?[\\d.]+) z "
+      "(-?[\\d.]+), owner (\\d+), shown (-?\\d+)");
+  std::vector<LoggedPoint> points;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    points.push_back({(*it)[1], std::stoi((*it)[2]), std::stof((*it)[3]), std::stof((*it)[4]),
+                      std::stoi((*it)[5]), std::stoi((*it)[6])});
+  }
+  return points;
+}
+
+TEST_F(DeployWindow, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
+  OpenDeployScreen();
+  const std::vector<LoggedPoint> points = LoggedPoints(run_.program().output());
+  ASSERT_FALSE(points.empty());
+
+  // The title opens the screen on the rifleman (kit 0); the first card is the engineer.
+  Click({120, 300}, {102, 357}, "VN spawn mouse: kit card 0 clicked (kit 1, was 0)");
+  EXPECT_TRUE(run_.program().WaitFor("sample: command selectKit|1"));
+
+  // The title's player is on team 1; the pointer knows no team yet, so it steps towards any point,
+  // and the title's list never reaches one of the other team.
+  const auto point_of = [&](int owner) {
+    auto point = std::ranges::find(points, owner, &LoggedPoint::owner);
+    if (point == points.end()) {
+      ADD_FAILURE() << "no point of team " << owner;
+      point = points.begin();
+    }
+    CapturePoint place;
+    place.x = point->x;
+    place.z = point->z;
+    return std::pair(MapPlace(place), static_cast<int>(points.size()) - 1 - point->order);
+  };
+  const auto [enemy, enemy_number] = point_of(2);
+  Click(enemy, Ring(enemy), "VN spawn mouse: map clicked at stage");
+  EXPECT_TRUE(run_.program().WaitFor("VN spawn mouse: spawn point " + std::to_string(enemy_number) +
+                                     " not reached"));
+
+  // The steps towards the enemy's point may have passed this one.
+  const auto [own, number] = point_of(1);
+  const std::string chosen = "sample: command selectSpawnPoint|" + std::to_string(number);
+  const int chosen_before = Count(chosen);
+  Click(own, Ring(own), "VN spawn mouse: map clicked at stage");
+  EXPECT_TRUE(run_.program().WaitFor("(number " + std::to_string(number) + ")"));
+  EXPECT_TRUE(WaitForNext(chosen, chosen_before));
+
+  constexpr char kGameAgain[] = "VN spawn mouse: the pointer is the game's again";
+  const int given_back = Count(kGameAgain);
+  Click({150, 590}, {90, 589}, "VN spawn mouse: enter battle clicked");
+  EXPECT_TRUE(run_.program().WaitFor("sample: command doSpawn|"));
+  EXPECT_TRUE(WaitForNext(kGameAgain, given_back));
+  EXPECT_TRUE(run_.program().WaitFor("sample: screen match", 2));
+}
+
+}  // namespace
+}  // namespace varnok
