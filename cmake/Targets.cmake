@@ -133,14 +133,15 @@ function(vn_tool name)
   vn_executable(${name})
 endfunction()
 
-# vn_test(NAME AREA label [WINDOW] [NEWER_DRIVER] [EXPORTS] [NEEDS target...])
+# vn_test(NAME AREA label [WINDOW] [NEWER_DRIVER] [EXPORTS] [TIMEOUT seconds] [NEEDS target...])
 # Each case runs in a process of its own, headless.
 #   WINDOW        each case gets an X server of its own
 #   NEWER_DRIVER  the suites named *NewerDriver* run on the newer software Vulkan driver
 #   EXPORTS       exports what the program exports, as the plug-in and interposition need
 #   NEEDS         targets that the test runs or loads; they lie in test::BinaryDir()
+#   TIMEOUT       for each case, in place of the usual limit: for journeys through the program
 function(vn_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OPTIMIZE;NO_PCH;EXPORTS;WINDOW;NEWER_DRIVER" "AREA"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OPTIMIZE;NO_PCH;EXPORTS;WINDOW;NEWER_DRIVER" "AREA;TIMEOUT"
                         "DEPS;SOURCES;NEEDS")
   list(APPEND arg_DEPS test_support GTest::gmock_main)
   vn_executable(${name})
@@ -157,9 +158,13 @@ function(vn_test name)
     list(APPEND launcher --no-display)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  set(properties LABELS ${arg_AREA})
+  if(arg_TIMEOUT)
+    list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        TEST_FILTER -*NewerDriver* TEST_PREFIX ${name}.
-                       PROPERTIES LABELS ${arg_AREA})
+                       PROPERTIES ${properties})
   if(arg_NEWER_DRIVER)
     add_test(NAME ${name}.NewerDriver
              COMMAND ${launcher} ${PROJECT_SOURCE_DIR}/scripts/with-newer-driver

@@ -93,6 +93,11 @@ std::string Program::output() const {
   return output_;
 }
 
+int Program::Count(std::string_view text) const {
+  std::lock_guard lock(mutex_);
+  return Occurrences(output_, text);
+}
+
 bool Program::WaitFor(std::string_view text, int times) const {
   bool found = false;
   return WaitUntil(

@@ -41,6 +41,8 @@ class Program {
   pid_t pid() const { return process_->pid(); }
   // All that it has printed and logged so far.
   std::string output() const;
+  // How many times the output holds `text` so far.
+  int Count(std::string_view text) const;
   // Waits until the output holds `text` that many times. False as soon as the program has ended
   // without, and after a generous limit.
   [[nodiscard]] bool WaitFor(std::string_view text, int times = 1) const;

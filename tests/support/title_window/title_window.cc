@@ -22,9 +22,11 @@ TitleWindow::TitleWindow(Renderer renderer, std::string_view options, std::strin
                    environment);
 }
 
-std::string TitleWindow::FindWindow() const {
+std::string TitleWindow::FindWindow() const { return test::FindWindow(*program_); }
+
+std::string FindWindow(const Program& program) {
   return std::string(qor::Trim(
-      Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program_->pid())})));
+      Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid())})));
 }
 
 Picture TitleWindow::WaitForPicture(std::string_view name,

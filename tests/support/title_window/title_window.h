@@ -33,6 +33,9 @@ class TitleWindow {
   std::optional<Program> program_;
 };
 
+// The program's window as xdotool takes it, once it is on the screen.
+std::string FindWindow(const Program& program);
+
 // Whether no component of the two 0xRRGGBB colours differs by more than `tolerance`.
 bool IsNear(uint32_t a, uint32_t b, int tolerance);
 // The share of the pixels, taken at a fixed stride, that are not near; 1 when the sizes differ.
