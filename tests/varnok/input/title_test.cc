@@ -18,6 +18,7 @@
 #include "varnok/input/hud/atlas_patch.h"
 #include "varnok/input/look/mouse_look.h"
 #include "varnok/input/map/capture_points.h"
+#include "varnok/input/map/icon_atlas.h"
 #include "varnok/input/map/map_players.h"
 #include "varnok/input/seat/seat_record.h"
 
@@ -110,6 +111,34 @@ TEST(TitleMap, LettersThePointsByTheirIdsAndKnowsNoneOutsideAMatch) {
 
   GameCommand("doExitLevel");
   EXPECT_TRUE(WaitUntil([] { return CapturePoints().empty() && MapPlayers().empty(); }));
+}
+
+// Once the icon atlas has its letters, the minimap's flags are the lettered ones: (401 + 36 t,
+// 5 + 32 L) to (431 + 36 t, 26 + 32 L) in texels, with t the team as the player sees it.
+TEST(TitleMap, TheMinimapsFlagsAreTheLetteredOnesOnceTheAtlasHasThem) {
+  const TitleRun title("skip_menus");
+  std::vector<CapturePoint> points;
+  ASSERT_TRUE(WaitUntil([&] { return (points = CapturePoints()).size() == 3; }));
+  FlagLettersReady();
+  constexpr uint32_t kLocalTeam = 1;
+  for (const CapturePoint& point : points) {
+    if (point.letter < 0) continue;
+    SCOPED_TRACE(point.name);
+    const int team = point.owner_team == 0 ? 0 : point.owner_team == kLocalTeam ? 1 : 2;
+    const float left = (401 + 36 * team) / 512.0f, top = (5 + 32 * point.letter) / 256.0f;
+    const float right = (431 + 36 * team) / 512.0f, bottom = (26 + 32 * point.letter) / 256.0f;
+    MapIcon seen;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const MapIcon& icon : MapIcons()) {
+        if (std::abs(icon.x - point.x) < 0.5f && std::abs(icon.z - point.z) < 0.5f) seen = icon;
+      }
+      return seen.left == left && seen.top == top;
+    })) << seen.left * 512
+        << ", " << seen.top * 256;
+    EXPECT_EQ(seen.right, right);
+    EXPECT_EQ(seen.bottom, bottom);
+    EXPECT_TRUE(seen.is_flag_picture);
+  }
 }
 
 struct SeatCase {
