@@ -141,4 +141,10 @@ void MigrateInvert041(Settings& settings) {
                stick ? "; the controller's Camera vertical folded into the game's own" : "");
 }
 
+void SettleAntialiasingDefault(Settings& settings) {
+  if (!settings.Is("cvar.prismark_antialiasing", "off")) {
+    settings.Set("cvar.prismark_antialiasing", "fxaa");
+  }
+}
+
 }  // namespace varnok

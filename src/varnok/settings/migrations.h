@@ -11,5 +11,8 @@ void MigrateOldSettings(Settings& settings);
 void WriteNewInstallDefaults(Settings& settings);
 // Once for each file. It also sets the flags that it stores.
 void MigrateInvert041(Settings& settings);
+// The file's own antialiasing stays only when it is "off" or "fxaa"; anything else, or none, is
+// "fxaa". In the store only: the next save writes it.
+void SettleAntialiasingDefault(Settings& settings);
 
 }  // namespace varnok

@@ -90,6 +90,9 @@ void ApplyStartupDisplaySettings(const fs::path& user_dir) {
   Settings settings = Settings::Of(user_dir);
   MigrateOldSettings(settings);
   if (client && !StartsOutOfSight()) WriteNewInstallDefaults(settings);
+  // The menu settles the file's antialiasing when it loads it; this start already runs what it
+  // will show and save, not the renderer's own default.
+  if (client && FLAGS_vn_launcher.Get()) SettleAntialiasingDefault(settings);
   ApplySavedFlags(settings);
   if (client) ApplyRendererSettings(settings);
   ApplyWindowSettings(settings);

@@ -66,9 +66,7 @@ void GameMenu::LoadSettings() {
   MigrateInvert041(settings);
   RefreshGameFlipY();
   // These reach the file with the next save.
-  if (!settings.Is("cvar.prismark_antialiasing", "off")) {
-    settings.Set("cvar.prismark_antialiasing", "fxaa");
-  }
+  SettleAntialiasingDefault(settings);
   settings.Erase("cvar.prismark_frame_generation");
   if (settings.Is("launcher_setup", "started") && settings.Is("player_name_chosen", "1")) {
     settings.Set("launcher_setup", "done");

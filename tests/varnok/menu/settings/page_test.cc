@@ -5,6 +5,7 @@
 #include "varnok/menu/core/game_items.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/settings/body/body.h"
+#include "varnok/settings/startup.h"
 #include "varnok/settings/upscaler.h"
 
 namespace varnok::menu {
@@ -91,6 +92,36 @@ TEST_F(SettingsTest, EveryPresetAfterEveryOtherIsRecognisedWithItsAntialiasing) 
   }
   EXPECT_EQ(Saved("graphics_preset"), "Ultra");
   EXPECT_EQ(Saved("cvar.vn_post_aa"), "fxaa");
+}
+
+// A start with a setup behind it writes no new-install defaults, so the file may name no
+// antialiasing at all, or one that the menu no longer keeps.
+TEST_F(SettingsTest, TheFirstStartRunsTheAntialiasingThatTheRowShowsAndTheFileKeeps) {
+  const struct {
+    const char *saved, *shown, *runs;
+  } cases[] = {
+      {"", "FXAA", "fxaa"},
+      {"cvar.prismark_antialiasing = smaa_high\n", "FXAA", "fxaa"},
+      {"cvar.prismark_antialiasing = off\n", "Off", "off"},
+      {"cvar.prismark_antialiasing = fxaa\n", "FXAA", "fxaa"},
+      {"cvar.prismark_antialiasing = off\ncvar.vn_post_aa = smaa_high\n", "SMAA High", "smaa_high"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    qor::cvar::SetFlagByName("vn_post_aa", "");
+    // The renderer's own default, as a new process has it.
+    qor::cvar::SetFlagByName("prismark_antialiasing", "smaa");
+    user_dir.Write(kSettingsFileName, std::string("launcher_setup = done\n") + c.saved);
+    ApplyStartupDisplaySettings(user_dir.path());
+    EXPECT_EQ(FLAGS_prismark_antialiasing.Get(), c.runs);
+
+    Open(kTabGraphics, user_dir.Read(kSettingsFileName));
+    EXPECT_EQ(Shown(kTabGraphics, "Antialiasing"), c.shown);
+    ASSERT_TRUE(menu->settings.Save());
+    // What the next start takes the row's value from.
+    const std::string row_value = Saved("cvar.vn_post_aa");
+    EXPECT_EQ(row_value.empty() ? Saved("cvar.prismark_antialiasing") : row_value, c.runs);
+  }
 }
 
 TEST_F(SettingsTest, PresetsKeepNisWhereTheGpuOffersIt) {
