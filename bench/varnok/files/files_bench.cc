@@ -1,11 +1,14 @@
 // Installing a package against copying its bytes, loading an archive against inflating it, and
-// decoding textures against copying their pixels.
+// decoding textures against copying their pixels; the memory that installing, loading and the grass
+// map take.
 #include <fcntl.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
+#include "bench/support/peak_memory.h"
 #include "bench/support/ratio.h"
 #include "qor/base/file.h"
 #include "sample/tools/formats/archive_writer.h"
@@ -34,17 +37,36 @@ sample::Bytes Noise(size_t size, uint32_t seed) {
   return bytes;
 }
 
+fs::path WritePackage(const test::TempDir& dir, int data_files) {
+  std::vector<sample::NamedFile> files{{"default.xex", sample::Bytes(4096, 1)}};
+  for (int i = 0; i < data_files; ++i) {
+    files.push_back({"data/file" + std::to_string(i), Noise(kPackageFileSize, i)});
+  }
+  return dir.Write("package" + std::to_string(data_files), sample::WritePackage(files));
+}
+
 // 256 MiB in four files beside the executable.
 const fs::path& Package() {
   static const test::TempDir dir;
-  static const fs::path path = [] {
-    std::vector<sample::NamedFile> files{{"default.xex", sample::Bytes(4096, 1)}};
-    for (int i = 0; i < kPackageFiles; ++i) {
-      files.push_back({"data/file" + std::to_string(i), Noise(kPackageFileSize, i)});
-    }
-    return dir.Write("package", sample::WritePackage(files));
-  }();
+  static const fs::path path = WritePackage(dir, kPackageFiles);
   return path;
+}
+
+double PeakMemoryOfExtract(const fs::path& package) {
+  const test::TempDir game;
+  varnok::install::Progress progress;
+  bool extracted = false;
+  const double added = bench::PeakBytesAdded(
+      [&] { extracted = varnok::install::Extract(package, game.path(), progress); });
+  return extracted ? added : INFINITY;
+}
+
+// How much more an install of the 256 MiB package takes at its peak than one of a quarter of it, in
+// MiB: none, as the bytes pass through a buffer of fixed size.
+double GrowthOfExtractMemory() {
+  const test::TempDir dir;
+  const double small = PeakMemoryOfExtract(WritePackage(dir, 1));
+  return (PeakMemoryOfExtract(Package()) - small) / (1 << 20);
 }
 
 void Extract(benchmark::State& state) {
@@ -118,6 +140,18 @@ void InflateArchive(benchmark::State& state) {
 }
 BENCHMARK(InflateArchive)->UseRealTime();
 
+// The peak of a load, in sizes of the file plus twice its inflated bytes.
+double PeakMemoryOfLoad() {
+  size_t inflated = 0;
+  const double added = bench::PeakBytesAdded([&] {
+    const std::optional<varnok::Archive> archive = varnok::LoadArchive(ArchiveFile());
+    for (const auto& entry : archive ? archive->entries() : std::vector<varnok::Archive::Entry>{})
+      inflated += entry.size;
+  });
+  if (inflated < kArchiveSize) return INFINITY;
+  return added / static_cast<double>(fs::file_size(ArchiveFile()) + 2 * inflated);
+}
+
 sample::Bytes Texture(sample::ResourceFormat format) {
   std::mt19937 random(5);
   std::vector<sample::Vec4> colours;
@@ -183,10 +217,24 @@ void GrassMap(benchmark::State& state) {
 }
 BENCHMARK(GrassMap)->Arg(1024)->Arg(2048);
 
+// The peak of the grass map of the largest level, in bytes a cell.
+double GrassMapBytesPerCell() {
+  constexpr uint32_t kSide = 8192;
+  const varnok::Archive terrain = Terrain(kSide);
+  bool made = false;
+  const double added =
+      bench::PeakBytesAdded([&] { made = varnok::ReadLevelGrass(terrain).has_value(); });
+  return made ? added / (double{kSide} * kSide) : INFINITY;
+}
+
 const bench::Ratio kExtract("installing a 256 MiB package against copying its bytes", "Extract",
                             "CopyPackage", 2);
 const bench::Ratio kLoad("loading a 32 MiB archive against inflating it with zlib", "LoadArchive",
                          "InflateArchive", 1.3);
+const bench::Ratio kExtractMemory("MiB more that installing 256 MiB takes than installing 64 MiB",
+                                  GrowthOfExtractMemory, 1);
+const bench::Ratio kLoadMemory("peak of a load against the file plus twice its inflated size",
+                               PeakMemoryOfLoad, 1);
 const bench::Ratio kDxt1("decoding a 2048 x 2048 DXT1 texture against copying its pixels",
                          "DecodeDxt1", "CopyPixels", 12);
 const bench::Ratio kDxt5("decoding a 2048 x 2048 DXT5 texture against copying its pixels",
@@ -196,5 +244,7 @@ const bench::Ratio kBlur("blurring a plane with radius 24 against radius 2", "Bl
                          "BlurPlane/2", 1.5);
 const bench::Ratio kGrass("the grass map of 2048 x 2048 cells against 1024 x 1024", "GrassMap/2048",
                           "GrassMap/1024", 6);
+const bench::Ratio kGrassMemory("bytes a cell at the peak of the grass map of 8192 x 8192",
+                                GrassMapBytesPerCell, 6);
 
 }  // namespace
