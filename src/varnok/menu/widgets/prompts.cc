@@ -33,7 +33,8 @@ const Binding* BindingOf(Button button) {
 
 kit::Style PromptStyle(const GameMenu& menu) {
   // Every prompt asks, so this makes no text: the flag is the menu's own and read from its
-  // variable.
+  // variable. Nor is it `Cvar`'s to note: the prompts are no row of the graphics tab, whose
+  // restored defaults must leave them be.
   constexpr std::string_view kFlag = "vn_button_prompts";
   const bool keyboard = menu.input.keyboard_last();
   if (keyboard) return kit::Style::Keyboard;

@@ -16,16 +16,6 @@
 namespace varnok::menu {
 namespace {
 
-// The flags of the rows below, whether those show or not.
-constexpr std::string_view kGraphicsFlags[] = {
-    "anisotropic_override", "native_ao_mode",      "native_ao_samples",
-    "native_ao_strength",   "native_gi_distance",  "native_gi_mode",
-    "native_gi_quality",    "native_grass_radius", "prismark_alpha_to_coverage",
-    "prismark_hd_textures", "prismark_scaling",    "prismark_shadow_scale",
-    "prismark_sharpness",   "vn_post_aa",          "vn_smooth_bones",
-    "vn_upscaler_mode",
-};
-
 // The upscalers as the player has chosen them, which make other rows idle.
 struct Upscaling {
   explicit Upscaling(const GameMenu& menu)
@@ -234,6 +224,16 @@ std::string InEffect(std::string_view flag, const std::string& value) {
   return flag == "vn_post_aa" ? PostAntialiasing(value) : value;
 }
 
+// Stages the flag's default where the player's value differs from it, else drops what was staged.
+// A name the registry does not hold is left alone.
+void StageDefault(GameMenu& menu, std::string_view flag) {
+  const auto info = qor::cvar::GetFlagInfo(flag);
+  if (!info) return;
+  menu.recorder.recorded.erase(std::string(flag));
+  const std::string value = InEffect(flag, info->default_text);
+  if (!SameValue(InEffect(flag, menu.Cvar(flag)), value)) menu.SetCvar(flag, value);
+}
+
 }  // namespace
 
 SettingRows GraphicsRows(GameMenu& menu) {
@@ -250,16 +250,10 @@ SettingRows GraphicsRows(GameMenu& menu) {
 }
 
 void RestoreGraphicsDefaults(GameMenu& menu) {
-  auto& staged = menu.recorder.recorded;
-  for (std::string_view flag : kGraphicsFlags) {
-    const auto info = qor::cvar::GetFlagInfo(flag);
-    if (!info) continue;
-    staged.erase(std::string(flag));
-    const std::string value = InEffect(flag, info->default_text);
-    if (!SameValue(InEffect(flag, menu.Cvar(flag)), value)) menu.SetCvar(flag, value);
-  }
+  // Each flag the tab has read so far, in the order of the names.
+  for (const std::string& flag : menu.recorder.graphics_flags) StageDefault(menu, flag);
   QOR_LOG_INFO("VN settings: GRAPHICS defaults shown ({} settings differ), waiting for Apply",
-               staged.size());
+               menu.recorder.recorded.size());
 }
 
 }  // namespace varnok::menu
