@@ -16,6 +16,44 @@ bool CanHold(const ImFontAtlas& atlas, int width, int height) {
          height + atlas.TexGlyphPadding < atlas.TexMaxHeight;
 }
 
+// When the atlas runs out of room, ImGui drops the text sizes that the last two frames did not use
+// and bakes them again once a screen asks for them. Screens that together need more than the atlas
+// holds would then be repacked on every pass, so the sizes used since the display last changed are
+// marked as used in each frame: the atlas grows to hold them all, and a resize lets the older ones
+// go.
+struct TextSizeKeeper {
+  ImVec2 display{-1, -1};
+  ImVec2 scale{-1, -1};
+  int since_frame = 0;
+};
+
+bool DisplayChanged(const TextSizeKeeper& keeper, const ImGuiIO& io) {
+  return keeper.display.x != io.DisplaySize.x || keeper.display.y != io.DisplaySize.y ||
+         keeper.scale.x != io.DisplayFramebufferScale.x ||
+         keeper.scale.y != io.DisplayFramebufferScale.y;
+}
+
+void KeepSizesInUse(ImGuiContext* context, ImGuiContextHook* hook) {
+  auto& keeper = *static_cast<TextSizeKeeper*>(hook->UserData);
+  const ImGuiIO& io = context->IO;
+  ImFontAtlasBuilder* builder = io.Fonts->Builder;
+  if (!builder) return;
+  if (DisplayChanged(keeper, io)) {
+    keeper = {io.DisplaySize, io.DisplayFramebufferScale, builder->FrameCount};
+    return;
+  }
+  for (int i = 0; i < builder->BakedPool.Size; ++i) {
+    ImFontBaked& baked = builder->BakedPool[i];
+    if (!baked.WantDestroy && baked.LastUsedFrame >= keeper.since_frame) {
+      baked.LastUsedFrame = builder->FrameCount;
+    }
+  }
+}
+
+void ForgetTextSizeKeeper(ImGuiContext*, ImGuiContextHook* hook) {
+  IM_DELETE(static_cast<TextSizeKeeper*>(hook->UserData));
+}
+
 }  // namespace
 
 std::optional<ImFontAtlasRect> FindAtlasRect(const AtlasSlot& slot) {
@@ -64,5 +102,20 @@ void AtlasQuad(ImDrawList* draw, const Rect& box, ImVec2 uv0, ImVec2 uv1, ImU32 
 }
 
 void ForgetAtlasRects() { ++g_atlas_number; }
+
+void KeepTextSizes() {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  for (const ImGuiContextHook& hook : context->Hooks) {
+    if (hook.Callback == KeepSizesInUse) return;
+  }
+  ImGuiContextHook hook;
+  hook.UserData = IM_NEW(TextSizeKeeper)();
+  hook.Type = ImGuiContextHookType_NewFramePost;
+  hook.Callback = KeepSizesInUse;
+  ImGui::AddContextHook(context, &hook);
+  hook.Type = ImGuiContextHookType_Shutdown;
+  hook.Callback = ForgetTextSizeKeeper;
+  ImGui::AddContextHook(context, &hook);
+}
 
 }  // namespace varnok::kit

@@ -56,4 +56,8 @@ void AtlasQuad(ImDrawList* draw, const Rect& box, ImVec2 uv0, ImVec2 uv1, ImU32 
 // For a new atlas, in which the old one's ids would name other rectangles.
 void ForgetAtlasRects();
 
+// Keeps in the current context's atlas every text size drawn since the display last changed size,
+// so that after one pass over the screens the atlas stops growing. Once for each context.
+void KeepTextSizes();
+
 }  // namespace varnok::kit

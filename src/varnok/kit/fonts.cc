@@ -116,6 +116,7 @@ void LoadFonts(ImFontAtlas* atlas, const fs::path& program_dir, ImFont* plain, I
   QOR_LOG_INFO("VN launcher fonts: headings {}, captions {}", heading.name, caption.name);
   SetGlyphDir(program_dir / "glyphs");
   ForgetAtlasRects();
+  KeepTextSizes();
 }
 
 }  // namespace varnok::kit

@@ -4,6 +4,7 @@
 #include "tests/support/menu/menu_test.h"
 #include "varnok/kit/kit.h"
 #include "varnok/menu/core/page.h"
+#include "varnok/menu/setup/setup.h"
 
 namespace varnok::kit {
 namespace {
@@ -36,25 +37,28 @@ class PagesPass : public test::MenuTest {
   AtlasUse Pass() {
     for (size_t page = 0; page < varnok::menu::kPageCount; ++page) {
       SCOPED_TRACE(page);
-      Show(static_cast<Page>(page));
+      if (static_cast<Page>(page) == Page::kSoldierName) {
+        // The menu always opens it with the saved name in the field.
+        varnok::menu::BeginAccount(*menu, /*in_setup=*/false);
+        ui.RunFrames();
+      } else {
+        Show(static_cast<Page>(page));
+      }
     }
     return UseOf(ImGui::GetIO().Fonts);
   }
 };
 
-TEST_F(PagesPass, AfterTwoPassesOverEveryPageTheAtlasTakesNothingMore) {
+TEST_F(PagesPass, AfterOnePassOverEveryPageTheAtlasTakesNothingMore) {
   Create("player_name = Ada\nmatch_seconds = 185940\nlauncher_setup = done\n");
   WriteArt(MenuArtDir());
-  // The first pass still fills the atlas and repacks it as it grows, which drops rectangles that
-  // the second places again; from then on nothing is added.
+  // The first pass fills the atlas and grows it; the text sizes of the early pages stay in it
+  // although later pages need room, so no later pass bakes or places anything again.
   const AtlasUse first = Pass();
-  const AtlasUse second = Pass();
   EXPECT_GT(first.rects, 0);
-  EXPECT_EQ(second.width, first.width);
-  EXPECT_EQ(second.height, first.height);
-  for (int pass = 3; pass <= 4; ++pass) {
+  for (int pass = 2; pass <= 4; ++pass) {
     SCOPED_TRACE(pass);
-    EXPECT_EQ(Pass(), second);
+    EXPECT_EQ(Pass(), first);
   }
 }
 
