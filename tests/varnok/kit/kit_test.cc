@@ -1,6 +1,7 @@
 #include "varnok/kit/kit.h"
 
 #include <gmock/gmock.h>
+#include <imgui_internal.h>
 
 #include <functional>
 
@@ -442,6 +443,34 @@ TEST_F(Kit, AWarmFrameQueuesNoAtlasUpload) {
   Shot();
   EXPECT_EQ(status, ImTextureStatus_OK);
   EXPECT_EQ(atlas_size, warm_size);
+}
+
+// Whether the atlas holds glyphs of the font at that size.
+bool HasBaked(const ImFont* font, float size) {
+  const ImFontAtlasBuilder& builder = *ImGui::GetIO().Fonts->Builder;
+  for (int i = 0; i < builder.BakedPool.Size; ++i) {
+    const ImFontBaked& baked = builder.BakedPool[i];
+    if (baked.ContainerFont == font && baked.Size == size && !baked.WantDestroy) return true;
+  }
+  return false;
+}
+
+TEST_F(Kit, ATextSizeStaysInTheAtlasUntilTheDisplayChanges) {
+  ImFont* font = GetFonts()->plain;
+  constexpr float kSize = 47;
+  draw_ = [&](ImDrawList* draw) { draw->AddText(font, kSize, {10, 10}, kWhite, "Kept"); };
+  Shot();
+  draw_ = [](ImDrawList*) {};
+  // Each time, what ImGui does when the atlas runs out of room: drop the sizes that the last two
+  // frames did not use.
+  ui_.RunFrames(3);
+  ImFontAtlasBuildDiscardBakes(ImGui::GetIO().Fonts, 2);
+  EXPECT_TRUE(HasBaked(font, kSize));
+
+  ui_.Resize(1000, 600);
+  ui_.RunFrames(3);
+  ImFontAtlasBuildDiscardBakes(ImGui::GetIO().Fonts, 2);
+  EXPECT_FALSE(HasBaked(font, kSize));
 }
 
 }  // namespace
