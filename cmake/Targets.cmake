@@ -133,15 +133,18 @@ function(vn_tool name)
   vn_executable(${name})
 endfunction()
 
-# vn_test(NAME AREA label [WINDOW] [NEWER_DRIVER] [EXPORTS] [TIMEOUT seconds] [NEEDS target...])
+# vn_test(NAME AREA label [WINDOW] [NEWER_DRIVER] [EXPORTS] [SERIAL] [TIMEOUT seconds]
+#         [NEEDS target...])
 # Each case runs in a process of its own, headless.
 #   WINDOW        each case gets an X server of its own
 #   NEWER_DRIVER  the suites named *NewerDriver* run on the newer software Vulkan driver
 #   EXPORTS       exports what the program exports, as the plug-in and interposition need
 #   NEEDS         targets that the test runs or loads; they lie in test::BinaryDir()
 #   TIMEOUT       for each case, in place of the usual limit: for journeys through the program
+#   SERIAL        each case runs alone: for cases whose input rules follow the program's frame rate
 function(vn_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OPTIMIZE;NO_PCH;EXPORTS;WINDOW;NEWER_DRIVER" "AREA;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OPTIMIZE;NO_PCH;EXPORTS;WINDOW;NEWER_DRIVER;SERIAL"
+                        "AREA;TIMEOUT"
                         "DEPS;SOURCES;NEEDS")
   list(APPEND arg_DEPS test_support GTest::gmock_main)
   vn_executable(${name})
@@ -161,6 +164,9 @@ function(vn_test name)
   set(properties LABELS ${arg_AREA})
   if(arg_TIMEOUT)
     list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+  endif()
+  if(arg_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        TEST_FILTER -*NewerDriver* TEST_PREFIX ${name}.
