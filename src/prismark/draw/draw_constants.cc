@@ -184,18 +184,23 @@ bool DrawPath::BindResources(const DrawContext& draw) {
       objects_.push_back(next_is_used() ? textures_->Sampler(binding, lod_bias) : nullptr);
     }
   }
+  const uint32_t variables_before = pipelines_->variables_set();
   gfx::Binding* binding = pipelines_->Bind(pipeline, objects_, frame());
   if (!binding) return false;
+  const bool variables_changed = pipelines_->variables_set() != variables_before;
 
-  std::array<gfx::TextureView*, gfx::kMaxRenderTargets> colors{};
+  SetTargets(draw);
+  context()->SetPipelineState(pipeline.host);
+  stats_.commits += context_cache_.Commit(context(), binding, variables_changed);
+  return true;
+}
+
+void DrawPath::SetTargets(const DrawContext& draw) {
+  ContextCache::Colors colors{};
   for (size_t i = 0; i < colors.size(); ++i) {
     if (draw.colors[i]) colors[i] = draw.colors[i]->target_view;
   }
-  context()->SetRenderTargets(colors, draw.depth ? draw.depth->target_view : nullptr);
-  context()->SetPipelineState(pipeline.host);
-  context()->CommitShaderResources(binding);
-  stats_.commits += std::exchange(last_binding_, binding) != binding;
-  return true;
+  context_cache_.SetTargets(context(), colors, draw.depth ? draw.depth->target_view : nullptr);
 }
 
 }  // namespace prismark

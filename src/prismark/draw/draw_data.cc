@@ -69,6 +69,8 @@ void DrawPath::NoteVertexSource(const DrawContext& draw, uint32_t address, uint3
   if (setup_.blitter && write && write->address == resolve->address && !resolve->cube &&
       setup_.blitter->WriteToMirror(context(), resolve->shader_view, guest_memory_->buffer(),
                                     *write)) {
+    // Where the next draw lands is found again after a resolve reaches the mirror.
+    ForgetBindings();
     QOR_LOG_INFO(
         "[prismark] D155: the resolve at {:#x} written to the mirror before its first draw",
         resolve->address);

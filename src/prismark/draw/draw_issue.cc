@@ -96,10 +96,10 @@ bool DrawPath::Issue(DrawContext& draw) {
   if (!geometry) return false;
   draw.geometry = *geometry;
   if (backdrop) {
-    backdrop->Set(context());
+    context_cache_.SetArea(context(), *backdrop);
     geometry->Draw(context());
   }
-  draw.area.Set(context());
+  context_cache_.SetArea(context(), draw.area);
   return geometry->Draw(context());
 }
 

@@ -19,6 +19,7 @@
 #include "prismark/draw/pipelines/stored_pipelines.h"
 #include "prismark/draw/scene/projection_votes.h"
 #include "prismark/draw/state/alpha_to_coverage.h"
+#include "prismark/draw/state/context_cache.h"
 #include "prismark/post/camera_vote.h"
 #include "prismark/profile/guest_program.h"
 #include "prismark/profile/profile.h"
@@ -98,9 +99,9 @@ class DrawPath {
   DrawStats TakeStats();
   void EndFrame();
 
-  // Another pass has set its own resources on the context, so the next draw's binding counts as
-  // committed again, even when it is the one that the last draw committed.
-  void ForgetBindings() { last_binding_ = nullptr; }
+  // Another pass has set its own targets, viewport, scissor or resources on the context, so the
+  // next draw sets its own again, even where they are the ones that the last draw set.
+  void ForgetBindings() { context_cache_.Forget(); }
 
   uint64_t shader_count() const { return shaders_->size(); }
   uint64_t pipeline_count() const { return pipelines_->size(); }
@@ -171,6 +172,7 @@ class DrawPath {
   bool WantsVertexConstants(const DrawContext& draw) const;
   void RecordVertexConstants(DrawContext& draw, std::span<Float4> upload);
   bool BindResources(const DrawContext& draw);
+  void SetTargets(const DrawContext& draw);
 
   // draw_issue.cc: placement and the host draw.
   static bool UsesCrosshairTexture(const DrawContext& draw);
@@ -216,7 +218,7 @@ class DrawPath {
   std::array<Float4, qor::graphics::xenos::kFloatConstantsPerStage> recorded_values_;
   std::array<uint8_t, qor::graphics::xenos::kFloatConstantsPerStage> recorded_registers_;
   std::vector<gfx::Object*> objects_;
-  const gfx::Binding* last_binding_ = nullptr;
+  ContextCache context_cache_;
 
   HudClassifier hud_;
   bool scope_mask_seen_ = false;

@@ -264,6 +264,42 @@ TEST_F(Draws, CommitsAgainAfterAnotherPassHasUsedTheContext) {
   EXPECT_EQ(EndFrame().commits, 2);
 }
 
+// The context keeps what the last draw set, and a draw sets only what differs, so what is set
+// behind the draw path's back stays until the draw path is told of it.
+TEST_F(Draws, SetsTargetsAndPlaceOnlyWhenTheyChange) {
+  gfx::Context* context = device.context();
+  // The left half, which no target's own viewport is.
+  const float width = options.width, height = options.height;
+  regs.Set(regno::PA_CL_VPORT_XSCALE,
+           std::array{width / 4, width / 4, height / -2, height / 2, 1.0f, 0.0f});
+  const Rect whole{0, 0, options.width / 2, options.height};
+  ASSERT_TRUE(Fill());
+  EXPECT_EQ(DrawnArea(Picture()), whole);
+
+  context->SetViewports({0, 0, 8, 8});
+  Clear();
+  ASSERT_TRUE(Fill());
+  EXPECT_EQ(DrawnArea(Picture()), (Rect{0, 0, 8, 8}));
+
+  // A pass of its own with its own target, viewport and scissor.
+  prismark::HostTarget* other =
+      targets.Get({1, options.width, 2048, options.width, options.height});
+  context->SetRenderTarget(other->target_view);
+  context->SetViewports({0, 0, 4, 4});
+  context->SetScissorRects({0, 0, 2, 2});
+  path->ForgetBindings();
+  Clear();
+  ASSERT_TRUE(Fill());
+  EXPECT_EQ(DrawnArea(Picture()), whole);
+  EXPECT_EQ(DrawnArea(gpu().Read(other->texture)), (Rect{}));
+
+  // A draw into other targets sets them, and its own place again, which setting them reset.
+  color = std::exchange(other, color);
+  Clear();
+  ASSERT_TRUE(Fill());
+  EXPECT_EQ(DrawnArea(Picture()), whole);
+}
+
 TEST(DrawDiagnostics, SwitchesLogAndSkipDraws) {
   const uint64_t skipped = DrawRig::Assemble("alloc colors; mov oC0, c1").hash;
   const uint64_t shown = DrawRig::Assemble("alloc colors; mov oC0, c0").hash;

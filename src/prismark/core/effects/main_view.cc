@@ -138,7 +138,7 @@ void MainView::Blur(const HostTarget& target) {
   LogBlur(seconds);
   const HostTarget& depth = *render_.scene.depth;
   const double strength = std::clamp(FLAGS_prismark_motion_blur_strength.Get(), 0.0, 100.0) / 100;
-  const bool drew = blur_.Apply(
+  blur_.Apply(
       render_.context(),
       {.color = target.texture,
        .depth = depth.texture,
@@ -153,7 +153,8 @@ void MainView::Blur(const HostTarget& target) {
        .strength = static_cast<float>(strength),
        .taps = blur_taps_,
        .frame_seconds = static_cast<float>(seconds)});
-  if (drew) render_.ForgetDrawBindings();
+  // Also a blur that fails may have set its own targets before.
+  render_.ForgetDrawBindings();
 }
 
 void MainView::LogBlur(double seconds) {

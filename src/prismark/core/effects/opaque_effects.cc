@@ -33,10 +33,10 @@ void OpaqueEffects::Grow(const TerrainFrame& terrain) {
   if (!WantsTerrain()) return;
   const HostTarget& color = *render_.scene.color;
   const HostTarget& depth = *render_.scene.depth;
-  if (grass_.Apply(render_.context(), terrain, color.texture, color.target_view, depth.texture,
-                   depth.target_view, render_.device.frame())) {
-    render_.ForgetDrawBindings();
-  }
+  grass_.Apply(render_.context(), terrain, color.texture, color.target_view, depth.texture,
+               depth.target_view, render_.device.frame());
+  // Also a pass that fails may have set its own targets before.
+  render_.ForgetDrawBindings();
 }
 
 void OpaqueEffects::MarkWater(gfx::Texture* finished) {
@@ -53,12 +53,13 @@ void OpaqueEffects::Light() {
   const std::optional<SceneInputs> inputs = TakeInputs();
   if (!inputs) return;
 
-  bool drew = occludes && ApplyOcclusion(occlusion, *inputs);
+  if (occludes) ApplyOcclusion(occlusion, *inputs);
   if (bounces) {
     ssgi_.Configure(bounce);
-    drew |= ssgi_.Apply(render_.context(), {*inputs, render_.scene.color->texture, occludes});
+    ssgi_.Apply(render_.context(), {*inputs, render_.scene.color->texture, occludes});
   }
-  if (drew) render_.ForgetDrawBindings();
+  // Also a pass that fails may have set its own targets before.
+  render_.ForgetDrawBindings();
 }
 
 std::optional<SceneInputs> OpaqueEffects::TakeInputs() {

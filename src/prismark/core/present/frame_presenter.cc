@@ -57,6 +57,9 @@ void FramePresenter::Present(const PresentCommand& command) {
   if (!target) return FinishHiddenFrame();
   PresentFrontBuffer(command, target);
   overlay_.Present(render_.context(), target, target->width(), target->height(), window_);
+  // The picture and the overlay have set their own targets, also on a frame that waits for its
+  // swap.
+  render_.ForgetDrawBindings();
   if (!waits) return FinishPresent();
 
   waiting_.Add({command.swap_number, next_frame_image_, qor::Clock::now()});

@@ -47,6 +47,8 @@ class PipelineCache {
   size_t size() const { return pipelines_.size(); }
   uint32_t set_count() const { return set_count_; }
   Counters TakeCounters() { return std::exchange(counters_, {}); }
+  // Since the counters were last taken; tells whether a binding's variables have changed.
+  uint32_t variables_set() const { return counters_.variables_set; }
 
   // Null when the creation failed, now or earlier.
   Pipeline* Get(const PipelineState& state, const GuestShader& vertex_shader,
