@@ -27,4 +27,11 @@ uint32_t File::Read(void* buffer, uint32_t length) {
   return status == kernel::Status::kSuccess ? io.transferred : 0;
 }
 
+uint32_t File::ReadAt(uint32_t offset, void* buffer, uint32_t length) {
+  kernel::IoStatusBlock io{};
+  const uint64_t from = offset;
+  const kernel::Status status = NtReadFile(handle_, &io, buffer, length, &from);
+  return status == kernel::Status::kSuccess ? io.transferred : 0;
+}
+
 }  // namespace sample

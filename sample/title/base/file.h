@@ -16,6 +16,8 @@ class File {
   uint32_t size() const;
   // Goes on where the last read ended, and returns the number of bytes read.
   uint32_t Read(void* buffer, uint32_t length);
+  // From a place in the file, after which Read goes on.
+  uint32_t ReadAt(uint32_t offset, void* buffer, uint32_t length);
 
  private:
   kernel::Handle handle_ = 0;

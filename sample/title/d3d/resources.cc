@@ -63,7 +63,7 @@ Texture CreateTexture(const TextureSpec& spec) {
   Texture texture{};
   texture.fetch[0] = Word(xenos::FetchConstantType::kTexture) | clamp << 10 | clamp << 13 |
                      TileCount(spec.width) << 22 | /*tiled*/ 1u << 31;
-  texture.fetch[1] = Word(spec.format) | Word(xenos::Endian::kSwapBytesIn32) << 6;
+  texture.fetch[1] = Word(spec.format) | Word(spec.endian) << 6;
   texture.fetch[2] = (spec.width - 1) | (spec.height - 1) << 13 | (faces - 1) << 26;
   texture.fetch[3] = xenos::kTextureSwizzleXYZW << 1 | Word(spec.filter) << 19 |
                      Word(spec.filter) << 21 | Word(xenos::TextureFilter::kBaseMap) << 23;

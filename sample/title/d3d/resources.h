@@ -64,14 +64,15 @@ struct Texture {
   uint32_t size_bytes() const;
 };
 
-// A tiled texture of 32-bit texels without mips, clamped at its edges, such as a resolve fills.
+// A tiled texture without mips, clamped at its edges, such as a resolve fills.
 struct TextureSpec {
   uint32_t width;
   uint32_t height;
   xenos::TextureFormat format = xenos::TextureFormat::k_8_8_8_8;
   xenos::TextureFilter filter = xenos::TextureFilter::kLinear;
   xenos::DataDimension dimension = xenos::DataDimension::k2DOrStacked;
-  void* texels = nullptr;  // On a page of physical memory; null allocates them.
+  void* texels = nullptr;  // On a page of physical memory; null allocates 32-bit texels.
+  xenos::Endian endian = xenos::Endian::kSwapBytesIn32;
 };
 
 Texture CreateTexture(const TextureSpec& spec);

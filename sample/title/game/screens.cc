@@ -11,6 +11,7 @@
 #include "sample/title/game/pad.h"
 #include "sample/title/game/sound.h"
 #include "sample/title/game/widgets.h"
+#include "sample/title/scene/menu_pictures.h"
 
 namespace sample {
 namespace {
@@ -96,12 +97,23 @@ void UpdatePause() {
   WasPressed(kButtonStart | kButtonB) ? ResumeMatch() : menu.Update();
 }
 
-void DrawTitle() { DrawPage("SAMPLE ISLAND", "Press Start (P)"); }
+// Beside the heading, as the game shows the island of the match that it offers.
+void DrawMainNavPicture() {
+  constexpr Box kBox{kScreenWidth - 504, 170, 384, 192};
+  if (const d3d::Texture* picture = MainNavPicture()) DrawPicture(*picture, kBox);
+}
+
+void DrawTitle() {
+  DrawPage("SAMPLE ISLAND", "Press Start (P)");
+  DrawMainNavPicture();
+}
+
 void DrawSignIn() { DrawPage("SIGN IN", "Press A (Space) to sign in"); }
 void DrawNotice() { DrawPage(notice, "Press A (Space)"); }
 
 void DrawMainMenu() {
   DrawPage("SAMPLE ISLAND", Text("Signed in as ", SignedInName()).c_str());
+  DrawMainNavPicture();
   menu.Draw();
 }
 

@@ -5,6 +5,7 @@
 #include "sample/title/base/options.h"
 #include "sample/title/base/report.h"
 #include "sample/title/scene/canvas.h"
+#include "sample/title/scene/menu_pictures.h"
 
 namespace sample {
 
@@ -71,6 +72,7 @@ void StartGpu() {
   gpu.front_buffer = d3d::CreateTexture(
       {kScreenWidth, kScreenHeight, Option("ten_bits") ? k_2_10_10_10 : k_8_8_8_8});
   LoadPack();
+  LoadMenuPictures();
 }
 
 void BindSurfaces(const d3d::Surface* color, const d3d::Surface* depth) {

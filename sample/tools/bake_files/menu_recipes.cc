@@ -139,7 +139,9 @@ Files HudEntries(const Typefaces& faces) {
 }  // namespace
 
 void AddMenuArchives(const Typefaces& faces, Files& archives) {
-  archives.push_back({"menu/main/mainmenu-00.plbk", WriteArchive(MainMenuEntries(faces))});
+  // The title reads its main menu's picture from here by itself.
+  archives.push_back(
+      {"menu/main/mainmenu-00.plbk", WriteArchive(MainMenuEntries(faces), /*compressed=*/false)});
   archives.push_back({"menu/hud/hud_multiplayer_cq-00.plbk", WriteArchive(HudEntries(faces))});
   const Files streams{
       {"Sound/Beach_Music/BMUS_Menu_001_WaveDataSns_1.res", WriteStreamBlocks(kMenuMusic)}};

@@ -10,10 +10,10 @@
 namespace sample {
 namespace {
 
-Bytes Gzip(Bytes bytes) {
+Bytes Gzip(Bytes bytes, int level = Z_BEST_SPEED) {
   constexpr int kGzipWindow = 16 + MAX_WBITS;
   z_stream stream{};
-  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, kGzipWindow, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, level, Z_DEFLATED, kGzipWindow, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
   Bytes member(deflateBound(&stream, bytes.size()));
   stream.next_in = bytes.data();
   stream.avail_in = bytes.size();
@@ -131,7 +131,7 @@ Bytes WriteArchive(const std::vector<NamedFile>& entries, bool compressed) {
   table.Bytes(names.bytes());
   table.U32(entries.size());
   table.Bytes(records.bytes());
-  const Bytes packed_table = Gzip(table.Take());
+  const Bytes packed_table = Gzip(table.Take(), compressed ? Z_BEST_SPEED : Z_NO_COMPRESSION);
 
   qor::BinaryWriter out(std::endian::big);
   out.Text("PlBK");

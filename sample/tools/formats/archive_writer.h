@@ -18,6 +18,8 @@ struct NamedFile {
   Bytes bytes;
 };
 
+// Uncompressed, the table of contents is a gzip stream of stored blocks and the data follows as it
+// is, which the title reads by itself.
 Bytes WriteArchive(const std::vector<NamedFile>& entries, bool compressed = true);
 
 struct Instance {
