@@ -1,6 +1,8 @@
 #include "varnok/files/shaders/shader_prep.h"
 
 #include <gmock/gmock.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include "prismark/draw/storage/storage_format.h"
@@ -29,6 +31,34 @@ std::vector<uint8_t> Words(uint32_t seed, size_t count) {
 }
 
 uint64_t Hash(std::span<const uint8_t> bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+// The names of the files that anyone opens in a folder while the object lives, as the kernel
+// tells them.
+class OpenedFiles {
+ public:
+  explicit OpenedFiles(const fs::path& folder) : inotify_(inotify_init1(IN_NONBLOCK)) {
+    EXPECT_GE(inotify_add_watch(inotify_, folder.c_str(), IN_OPEN), 0) << folder;
+  }
+  OpenedFiles(const OpenedFiles&) = delete;
+  ~OpenedFiles() { close(inotify_); }
+
+  // Those since the last call. The kernel queues an event before the open returns.
+  std::vector<std::string> Take() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = read(inotify_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        names.emplace_back(event->len > 0 ? event->name : "");
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int inotify_;
+};
 
 // A shader in the executable, one in an archive and one there that needs a patch.
 class ShaderPrepTest : public ::testing::Test {
@@ -98,6 +128,18 @@ TEST_F(ShaderPrepTest, StoresEveryListedShaderOnceAndThenKnowsItIsDone) {
 
   Prepare();
   EXPECT_TRUE(log.Has("VN shaders: prepared already"));
+}
+
+TEST_F(ShaderPrepTest, AStartWhoseMarkerMatchesOpensNoArchive) {
+  OpenedFiles opened(game.path() / "dist/xenon");
+  Prepare();
+  ASSERT_TRUE(fs::exists(marker()));
+  EXPECT_THAT(opened.Take(), ::testing::Contains("shaders.plbk"));
+
+  test::LogCapture log;
+  Prepare();
+  EXPECT_TRUE(log.Has("VN shaders: prepared already"));
+  EXPECT_THAT(opened.Take(), ::testing::IsEmpty());
 }
 
 TEST_F(ShaderPrepTest, AWrongHashOrAMissingArchiveLeavesNoMarker) {
