@@ -21,6 +21,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL GNU AND CMAKE_CXX_COMPILER_VERSION VERSION_LES
 endif()
 add_link_options(-Wl,--gc-sections)
 
+# No build records where its checkout lies, so that two checkouts build the same program: file
+# names (in __FILE__, std::source_location and debug information) are relative to the source
+# folder, and the compiler's working folder, the build folder, is "." (tools find the files when
+# run from the source folder). GCC takes the last map that matches, so the build folder, which
+# may lie inside the source folder, comes after it; without its slash it matches only itself.
+file(RELATIVE_PATH vn_binary_in_source ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=${vn_binary_in_source}/)
+
 set(VN_SANITIZE "" CACHE STRING "The sanitizers to build with, as for -fsanitize=")
 if(VN_SANITIZE)
   add_compile_options(-fsanitize=${VN_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
