@@ -54,7 +54,10 @@ function(vn_translated_library name)
   if(VN_SANITIZE MATCHES thread)
     target_compile_options(${name} PRIVATE -fno-sanitize=thread)
   endif()
-  target_precompile_headers(${name} PRIVATE ${arg_FOLDER}/varnok_pch.h)
+  # Found by name, so that the generated header that includes it does not hold the folder's path,
+  # which would keep two checkouts from sharing the compiler cache.
+  target_include_directories(${name} PRIVATE ${arg_FOLDER})
+  target_precompile_headers(${name} PRIVATE <varnok_pch.h>)
   set_source_files_properties(${tables} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS -O0)
 endfunction()
 
