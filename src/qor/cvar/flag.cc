@@ -7,6 +7,9 @@
 #include "qor/cvar/registry.h"
 
 namespace qor::cvar {
+
+constinit std::atomic<uint64_t> g_flag_writes = 1;
+
 namespace {
 
 constinit std::mutex g_text_mutex;
@@ -34,9 +37,12 @@ std::string Flag<std::string>::Get() const {
 }
 
 void Flag<std::string>::Set(std::string_view value) {
-  std::lock_guard lock(g_text_mutex);
-  if (!value_) value_ = new std::string;
-  *value_ = value;
+  {
+    std::lock_guard lock(g_text_mutex);
+    if (!value_) value_ = new std::string;
+    *value_ = value;
+  }
+  NoteFlagWrite();
 }
 
 bool Flag<std::string>::Is(std::string_view text) const {

@@ -17,6 +17,12 @@
 
 namespace qor::cvar {
 
+// Counts the changes of all flags' values, each after its change, so that a reader that keeps
+// values can tell that none has changed since.
+extern std::atomic<uint64_t> g_flag_writes;
+inline void NoteFlagWrite() { g_flag_writes.fetch_add(1, std::memory_order_release); }
+inline uint64_t FlagWrites() { return g_flag_writes.load(std::memory_order_acquire); }
+
 // The variable of a flag. Set bypasses the registry's checks and change callbacks.
 template <typename T>
 class Flag {
@@ -24,7 +30,10 @@ class Flag {
   constexpr explicit Flag(T initial) : value_(initial) {}
 
   T Get() const { return value_.load(std::memory_order_relaxed); }
-  void Set(T value) { value_.store(value, std::memory_order_relaxed); }
+  void Set(T value) {
+    value_.store(value, std::memory_order_relaxed);
+    NoteFlagWrite();
+  }
 
  private:
   std::atomic<T> value_;

@@ -1,6 +1,7 @@
 #include "qor/cvar/registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -14,6 +15,9 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const FlagEntry>, std::less<>> flags;
   std::map<std::string, std::string, std::less<>> unclaimed;
+  // Counts registrations and removals, each after its change of `flags` and under the mutex, so
+  // that a reader that saw an older count finds the names again.
+  std::atomic<uint64_t> generation = 1;
 };
 
 // Never destroyed: registrars and detached workers use it during exit.
@@ -33,6 +37,8 @@ bool Apply(const FlagEntry& flag, std::string_view text) {
   if (!flag.allowed.empty() && std::ranges::count(flag.allowed, text) == 0) return false;
   if (!WithinLimits(flag, text) || (flag.validator && !flag.validator(text))) return false;
   if (!flag.parse(text)) return false;
+  // Also for an entry whose value is no flag variable.
+  NoteFlagWrite();
   if (flag.on_change) flag.on_change();
   return true;
 }
@@ -43,6 +49,7 @@ bool RegisterFlag(FlagEntry entry) {
   const auto flag = std::make_shared<const FlagEntry>(std::move(entry));
   std::unique_lock lock(registry().mutex);
   if (!registry().flags.emplace(flag->name, flag).second) return false;
+  registry().generation.fetch_add(1, std::memory_order_release);
   const auto earlier = registry().unclaimed.extract(flag->name);
   lock.unlock();
   if (earlier && !Apply(*flag, earlier.mapped())) {
@@ -53,7 +60,9 @@ bool RegisterFlag(FlagEntry entry) {
 
 void UnregisterFlag(std::string_view name) {
   std::lock_guard lock(registry().mutex);
-  registry().flags.erase(std::string(name));
+  if (registry().flags.erase(std::string(name)) > 0) {
+    registry().generation.fetch_add(1, std::memory_order_release);
+  }
 }
 
 std::shared_ptr<const FlagEntry> GetFlagInfo(std::string_view name) {
@@ -89,6 +98,34 @@ bool SetFlagByName(std::string_view name, std::string_view value) {
 bool HasNonDefaultValue(std::string_view name) {
   const auto flag = GetFlagInfo(name);
   return flag && flag->get() != flag->default_text;
+}
+
+FlagReader::Found& FlagReader::Locate(std::string_view name) {
+  // Read before any look-up, so that a change after it shows at the next call.
+  const uint64_t now = registry().generation.load(std::memory_order_acquire);
+  if (now != generation_) {
+    found_.clear();
+    generation_ = now;
+  }
+  auto found = found_.find(name);
+  if (found == found_.end()) {
+    found = found_.emplace(std::string(name), Found{.entry = GetFlagInfo(name)}).first;
+  }
+  return found->second;
+}
+
+const FlagEntry* FlagReader::Find(std::string_view name) { return Locate(name).entry.get(); }
+
+std::string FlagReader::Get(std::string_view name) {
+  // Read before the value, so that a change after it shows at the next call.
+  const uint64_t writes = FlagWrites();
+  Found& found = Locate(name);
+  if (!found.entry) return {};
+  if (found.read_at != writes) {
+    found.text = found.entry->get();
+    found.read_at = writes;
+  }
+  return found.text;
 }
 
 std::vector<std::string> UnclaimedFlagNames() {

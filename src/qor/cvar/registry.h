@@ -2,9 +2,11 @@
 // the flag's variable instead.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qor/cvar/flag.h"
@@ -29,6 +31,35 @@ bool SetFlagByName(std::string_view name, std::string_view value);
 bool HasNonDefaultValue(std::string_view name);
 // The names that were given a value and have not registered since.
 std::vector<std::string> UnclaimedFlagNames();
+
+// Reads flags by name without the registry's lock, for code that reads many flags often. It keeps
+// the entries it has found, and the names it has not, until a flag registers or unregisters
+// anywhere, and the values it has read until any flag's value changes. One thread at a time.
+class FlagReader {
+ public:
+  // Null for an unknown name.
+  const FlagEntry* Find(std::string_view name);
+  // Empty for an unknown name, as GetFlagByName.
+  std::string Get(std::string_view name);
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+  struct Found {
+    std::shared_ptr<const FlagEntry> entry;
+    // The value as it read when FlagWrites() was `read_at`; 0 for never.
+    std::string text;
+    uint64_t read_at = 0;
+  };
+
+  Found& Locate(std::string_view name);
+
+  // The registry's count of registrations and removals when `found_` was begun.
+  uint64_t generation_ = 0;
+  std::unordered_map<std::string, Found, NameHash, std::equal_to<>> found_;
+};
 
 // The flag's value as bool, int32_t, double or std::string; zero or empty when it has none such.
 template <typename T>

@@ -67,6 +67,44 @@ TEST(Flag, AValueWaitsForAFlagThatRegistersLater) {
   EXPECT_TRUE(log.Has("flag test_late_bad cannot take the value \"seven\""));
 }
 
+TEST(FlagReader, FollowsValuesRegistrationsAndRemovals) {
+  FlagReader reader;
+  EXPECT_EQ(reader.Get("test_reader_late"), "");
+  SetFlagByName("test_count", "4");
+  EXPECT_EQ(reader.Get("test_count"), "4");
+  SetFlagByName("test_count", "5");
+  EXPECT_EQ(reader.Get("test_count"), "5");
+  {
+    Flag<double> late(1.5);
+    const FlagRegistrar registrar(late, "test_reader_late", "Test", "");
+    ASSERT_TRUE(reader.Find("test_reader_late"));
+    EXPECT_EQ(reader.Find("test_reader_late")->default_text, "1.500000");
+    late.Set(2);
+    EXPECT_EQ(reader.Get("test_reader_late"), "2.000000");
+  }
+  EXPECT_FALSE(reader.Find("test_reader_late"));
+  EXPECT_EQ(reader.Get("test_count"), "5");
+}
+
+TEST(FlagReader, SeesEveryWayOfSettingAValue) {
+  FlagReader reader;
+  FLAGS_test_text.Set("before");
+  EXPECT_EQ(reader.Get("test_text"), "before");
+  FLAGS_test_text.Set("after");
+  EXPECT_EQ(reader.Get("test_text"), "after");
+
+  // An entry whose value lives elsewhere changes only through the registry.
+  auto value = std::make_shared<std::string>("x");
+  ASSERT_TRUE(RegisterFlag({.name = "test_reader_own",
+                            .parse = [value](std::string_view text) { return *value = text, true; },
+                            .get = [value] { return *value; }}));
+  EXPECT_EQ(reader.Get("test_reader_own"), "x");
+  SetFlagByName("test_reader_own", "y");
+  EXPECT_EQ(reader.Get("test_reader_own"), "y");
+  UnregisterFlag("test_reader_own");
+  EXPECT_EQ(reader.Get("test_reader_own"), "");
+}
+
 TEST(Flag, ATextIsReadWholeWhileAnotherThreadSetsIt) {
   const std::string values[] = {std::string(1000, 'a'), "b"};
   FLAGS_test_text.Set(values[0]);
