@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/cvar/registry.h"
 #include "qor/ui/imgui_dialog.h"
 #include "varnok/menu/api/ports.h"
 #include "varnok/menu/core/frame.h"
@@ -182,6 +183,8 @@ class GameMenu final : public qor::ui::ImGuiDialog, public MenuPort {
   int frame_cap_seen_ = -1;
   std::string frame_rate_applied_;
   std::string noted_page_;
+  // The pages read many flags in every frame; reading them is what a const member does.
+  mutable qor::cvar::FlagReader flags_;
   StateStore states_;
 };
 

@@ -18,7 +18,7 @@ using qor::cvar::SetFlagByName;
 
 std::string GameMenu::SavedCvar(std::string_view flag) const {
   const std::string_view saved = settings.SavedFlag(flag);
-  return saved.empty() ? GetFlagByName(flag) : std::string(saved);
+  return saved.empty() ? flags_.Get(flag) : std::string(saved);
 }
 
 std::string GameMenu::Cvar(std::string_view flag) const {
@@ -54,7 +54,10 @@ void GameMenu::SetCvar(std::string_view flag, std::string_view value) {
 
 std::string GameMenu::GameValue(std::string_view section, std::string_view option,
                                 std::string_view fallback) const {
-  return settings.Get(fmt::format("game.{}.{}", section, option), fallback);
+  // The rows read several options a frame, and a frame allocates nothing once the key fits.
+  thread_local std::string key;
+  key.assign("game.").append(section).append(".").append(option);
+  return settings.Get(key, fallback);
 }
 
 void GameMenu::RefreshGameFlipY() {
