@@ -2,7 +2,10 @@
 // keeps a value; a handler holds what it needs and outlives its row. UI thread only.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +66,9 @@ struct SettingRow {
   std::string restart_key;
   Preview preview = Preview::kNone;
 
+  // What a builder made the handlers of: the next build of the row keeps them while it is the same.
+  std::string handlers_of;
+
   // Back to a fresh row, keeping the room of its texts and lists for the next build.
   void Clear();
 };
@@ -75,10 +81,11 @@ std::string Percent(float value);
 bool IsOn(const GameMenu& menu, std::string_view flag);
 bool IsOnText(std::string_view value);
 
-// Options of the game's own that are given one value together. The first is the one that is read.
+// Options of the game's own that are given one value together. The first is the one that is read;
+// an empty name stands for none.
 struct GameOptions {
-  std::string section;
-  std::vector<std::string> names;
+  std::string_view section;
+  std::array<std::string_view, 2> names;
 };
 
 // Saves the value, and sends it to the game once that has reached its own menu.
@@ -89,10 +96,12 @@ void SetGameValue(GameMenu& menu, const GameOptions& options, std::string_view v
 class RowList {
  public:
   struct Option {
-    std::string label;
-    std::string value;
+    std::string_view label;
+    std::string_view value;
   };
-  using Options = std::vector<Option>;
+  // Read while the row is built; the row and its handler keep what they need of them.
+  using Options = std::span<const Option>;
+  using OptionList = std::initializer_list<Option>;
 
   struct Range {
     float min;
@@ -116,19 +125,37 @@ class RowList {
   // A choice that shows the last option whose value is `current`, else the first.
   SettingRow& Pick(std::string_view label, std::string_view help, Options options,
                    std::string_view current, std::function<void(const std::string&)> apply);
+  SettingRow& Pick(std::string_view label, std::string_view help, OptionList options,
+                   std::string_view current, std::function<void(const std::string&)> apply) {
+    return Pick(label, help, Options(options.begin(), options.size()), current, std::move(apply));
+  }
 
-  // Over a flag.
+  // Over a flag. A choice shows the flag's value, or `current` where that is given.
   SettingRow& Choice(std::string_view label, std::string_view help, std::string_view flag,
                      Options options);
+  SettingRow& Choice(std::string_view label, std::string_view help, std::string_view flag,
+                     OptionList options) {
+    return Choice(label, help, flag, Options(options.begin(), options.size()));
+  }
+  SettingRow& Choice(std::string_view label, std::string_view help, std::string_view flag,
+                     Options options, std::string_view current);
   SettingRow& Toggle(std::string_view label, std::string_view help, std::string_view flag,
-                     std::string off_label = "Off", std::string on_label = "On");
+                     std::string_view off_label = "Off", std::string_view on_label = "On");
   SettingRow& Slider(std::string_view label, std::string_view help, std::string_view flag,
                      Range range, std::function<std::string(float)> text = Percent);
 
   // Over the game's own options. The slider's is a fraction, shown in percent.
-  SettingRow& GameChoice(std::string_view label, std::string_view help, GameOptions game_options,
-                         std::string_view fallback, Options options);
-  SettingRow& GameSlider(std::string_view label, std::string_view help, GameOptions game_options);
+  SettingRow& GameChoice(std::string_view label, std::string_view help,
+                         const GameOptions& game_options, std::string_view fallback,
+                         Options options);
+  SettingRow& GameChoice(std::string_view label, std::string_view help,
+                         const GameOptions& game_options, std::string_view fallback,
+                         OptionList options) {
+    return GameChoice(label, help, game_options, fallback,
+                      Options(options.begin(), options.size()));
+  }
+  SettingRow& GameSlider(std::string_view label, std::string_view help,
+                         const GameOptions& game_options);
 
   int size() const { return used_; }
   SettingRows Take();
@@ -136,11 +163,13 @@ class RowList {
   GameMenu& menu;
 
  private:
-  SettingRow& ChoiceOf(std::string_view label, std::string_view help, std::string_view flag,
-                       Options options, std::string_view current);
-  SettingRow& SliderAt(std::string_view label, std::string_view help, Range range, double value);
+  SettingRow& SliderAt(std::string_view label, std::string_view help, Range range, double value,
+                       std::string_view handlers_of);
 
-  SettingRow& NextRow();
+  // A row with its group, label and help. It keeps the handlers that the row in its place had in
+  // the last build when they were made of the same `handlers_of`; else it has none.
+  SettingRow& Begin(std::string_view label, std::string_view help, std::string_view handlers_of);
+  SettingRow& NextRow(std::string_view handlers_of);
 
   std::string group_;
   SettingRows rows_;

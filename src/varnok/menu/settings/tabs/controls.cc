@@ -19,19 +19,18 @@ void AddInput(RowList& rows) {
               "time: the mouse turns the camera and stays in the game window while you play (our "
               "menu frees it). The keys are under Keyboard bindings.",
               "mnk_mode");
+  static constexpr RowList::Option kStyles[] = {{"Automatic", "auto"},
+                                                {"Xbox 360", "xbox360"},
+                                                {"Xbox Series", "xbox_series"},
+                                                {"PlayStation 3", "ps3"},
+                                                {"PlayStation 5", "ps5"},
+                                                {"Steam Deck", "steam_deck"},
+                                                {"Keyboard and mouse", "keyboard"}};
   const std::string prompts = menu.Cvar("vn_button_prompts");
-  rows.Pick("Button prompts",
-            "Which buttons our menus show in their hints. Automatic follows what you used last: "
-            "the Xbox 360's buttons for a controller, the keys for the keyboard and mouse.",
-            {{"Automatic", "auto"},
-             {"Xbox 360", "xbox360"},
-             {"Xbox Series", "xbox_series"},
-             {"PlayStation 3", "ps3"},
-             {"PlayStation 5", "ps5"},
-             {"Steam Deck", "steam_deck"},
-             {"Keyboard and mouse", "keyboard"}},
-            prompts == "ps2" ? "ps3" : prompts,
-            [&menu](const std::string& style) { menu.SetCvar("vn_button_prompts", style); });
+  rows.Choice("Button prompts",
+              "Which buttons our menus show in their hints. Automatic follows what you used last: "
+              "the Xbox 360's buttons for a controller, the keys for the keyboard and mouse.",
+              "vn_button_prompts", kStyles, prompts == "ps2" ? "ps3" : prompts);
   rows.Toggle("Camera turning",
               "Every frame turns the camera on each frame you see, with the stick and the mouse, "
               "so turning is as smooth as your frame rate. Original turns it 30 times a second, as "
@@ -121,17 +120,17 @@ void AddLeftStick(RowList& rows) {
 }
 
 void AddStickInversions(RowList& rows) {
-  const RowList::Options directions{{"Normal", "0"}, {"Inverted", "1"}};
+  static constexpr RowList::Option kDirections[] = {{"Normal", "0"}, {"Inverted", "1"}};
   rows.Toggle("Camera horizontal",
               "Which way the camera turns when you push the right stick left or right.",
               "vn_invert_rs_x", "Normal", "Inverted");
   rows.GameChoice(
       "Invert camera",
       "Inverts the right stick's up and down on foot, and in gunner and passenger seats.",
-      {kInputSection, {"Scheme1FlipY"}}, "0", directions);
+      {kInputSection, {"Scheme1FlipY"}}, "0", kDirections);
   rows.GameChoice("Invert vehicle",
                   "Inverts the right stick's up and down when you drive a tank, a jeep or a boat.",
-                  {kInputSection, {"Scheme2FlipY", "Scheme4FlipY"}}, "0", directions);
+                  {kInputSection, {"Scheme2FlipY", "Scheme4FlipY"}}, "0", kDirections);
   // The game takes a real plane's stick as the one that is not flipped.
   rows.GameChoice("Invert flight",
                   "Which way a plane pitches. Normal: pushing the stick up climbs. Inverted: "
@@ -164,18 +163,18 @@ void AddController(RowList& rows) {
 }
 
 void AddGameControls(RowList& rows) {
-  const RowList::Options layouts{
+  static constexpr RowList::Option kLayouts[] = {
       {"Normal", "0"}, {"Southpaw", "1"}, {"Lefty", "2"}, {"Lefty southpaw", "3"}};
   rows.Group("Game controls");
   rows.GameChoice("Soldier controls",
                   "The game's own button layouts for playing on foot, from its Controls page.",
-                  {kInputSection, {"Scheme1InputType"}}, "0", layouts);
+                  {kInputSection, {"Scheme1InputType"}}, "0", kLayouts);
   rows.GameChoice(
       "Land and boat controls", "The game's own button layouts for driving tanks, jeeps and boats.",
       {kInputSection, {"Scheme2InputType"}}, "0",
       {{"Normal", "0"}, {"Stickdrive", "1"}, {"Southpaw", "2"}, {"Southpaw stickdrive", "3"}});
   rows.GameChoice("Plane controls", "The game's own button layouts for flying planes.",
-                  {kInputSection, {"Scheme3InputType"}}, "0", layouts);
+                  {kInputSection, {"Scheme3InputType"}}, "0", kLayouts);
   rows.GameSlider("Game sensitivity",
                   "The game's own controller sensitivity, 50% as it starts. Camera sensitivity "
                   "above works on top of it.",

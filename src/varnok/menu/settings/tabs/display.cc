@@ -82,18 +82,22 @@ void AddMonitor(RowList& rows, const Screen& screen) {
 }
 
 void AddResolution(RowList& rows, const Screen& screen, const DisplayMode& saved) {
-  RowList::Options sizes;
+  // Labels and values, as the options read them.
+  std::vector<std::pair<std::string, std::string>> sizes;
   DisplayMode last;
   for (const DisplayMode& mode : screen.display_modes) {
     if (SameSize(mode, std::exchange(last, mode))) continue;
-    sizes.push_back({SizeText(mode), Fastest(screen, mode).Value()});
+    sizes.emplace_back(SizeText(mode), Fastest(screen, mode).Value());
   }
   const std::string current = Fastest(screen, saved).Value();
-  if (std::ranges::find(sizes, current, &RowList::Option::value) == sizes.end()) {
-    sizes.push_back({SizeText(saved) + " (not on this display)", current});
+  if (std::ranges::find(sizes, current, &std::pair<std::string, std::string>::second) ==
+      sizes.end()) {
+    sizes.emplace_back(SizeText(saved) + " (not on this display)", current);
   }
-  rows.Pick("Resolution", "The size your screen switches to while the game runs.", std::move(sizes),
-            current, [&menu = rows.menu](const std::string& mode) {
+  std::vector<RowList::Option> options;
+  for (const auto& [label, value] : sizes) options.push_back({label, value});
+  rows.Pick("Resolution", "The size your screen switches to while the game runs.", options, current,
+            [&menu = rows.menu](const std::string& mode) {
               menu.settings.Store("fullscreen_mode", mode);
               ApplySavedFullscreenMode(menu);
               menu.ApplyFrameRate();
@@ -187,9 +191,10 @@ void AddPicture(RowList& rows) {
                   {"GstRender", {"Brightness"}});
 }
 
-std::string RateLabel(const std::string& rate) {
+std::string_view RateLabel(const std::string& rate) {
   if (rate == "30") return "30 (Xbox 360)";
-  return rate == kUnlimitedRate ? "Unlimited" : rate;
+  if (rate == kUnlimitedRate) return "Unlimited";
+  return rate;
 }
 
 void AddFrameRate(RowList& rows) {
@@ -201,8 +206,9 @@ void AddFrameRate(RowList& rows) {
             [&menu](const std::string& value) { menu.settings.Store("vsync", value); })
       .restart_key = "vsync";
 
-  RowList::Options rates;
-  for (const std::string& rate : menu.OfferedRates()) rates.push_back({RateLabel(rate), rate});
+  const std::vector<std::string> offered = menu.OfferedRates();
+  std::vector<RowList::Option> rates;
+  for (const std::string& rate : offered) rates.push_back({RateLabel(rate), rate});
   std::string help =
       "The most frames the game draws a second. The game updates its world 30 times a second, so "
       "these rates keep motion even. The Xbox 360 ran it at 30. Applies at once.";
@@ -212,11 +218,10 @@ void AddFrameRate(RowList& rows) {
         "most offered is {}.",
         cap, rates.back().value);
   }
-  rows.Pick("Frame rate", help, std::move(rates), menu.EffectiveFrameRate(),
-            [&menu](const std::string& rate) {
-              menu.settings.Store("frame_rate", rate);
-              menu.ApplyFrameRate();
-            });
+  rows.Pick("Frame rate", help, rates, menu.EffectiveFrameRate(), [&menu](const std::string& rate) {
+    menu.settings.Store("frame_rate", rate);
+    menu.ApplyFrameRate();
+  });
 }
 
 void AddCamera(RowList& rows) {

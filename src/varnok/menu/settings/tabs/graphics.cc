@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qor/base/file.h"
 #include "qor/cvar/registry.h"
 #include "qor/logging/log.h"
-#include "varnok/app/info/folders.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/settings/hd_import.h"
 #include "varnok/menu/settings/tabs/tabs.h"
@@ -69,16 +67,17 @@ void AddAntialiasing(RowList& rows, const Upscaling& upscaling) {
 }
 
 void AddSpatialUpscaler(RowList& rows, const Upscaling& upscaling) {
+  static constexpr RowList::Option kUpscalers[] = {
+      {"Off", "bilinear"}, {"AMD FSR 1", "fsr"}, {"NVIDIA NIS", "nis"}};
   const bool nis_offered = rows.menu.settings.Is("nis_support", "1");
-  RowList::Options options{{"Off", "bilinear"}, {"AMD FSR 1", "fsr"}};
-  if (nis_offered) options.push_back({"NVIDIA NIS", "nis"});
+  const RowList::Options options = RowList::Options(kUpscalers).first(nis_offered ? 3 : 2);
   const std::string help = fmt::format(
       "Scales the picture up to your screen and sharpens it, for a clearer image when the game "
       "draws fewer pixels than your screen has. {}Off draws the game at your display's resolution. "
       "Applies at the next start.",
       nis_offered ? "AMD FSR 1 and NVIDIA Image Scaling (NIS) work on any graphics card. "
                   : "AMD FSR 1 works on any graphics card. ");
-  SettingRow& row = rows.Choice("Spatial upscaler", help, "prismark_scaling", std::move(options));
+  SettingRow& row = rows.Choice("Spatial upscaler", help, "prismark_scaling", options);
   if (upscaling.scaling == "nis" && !nis_offered) row.choice = 1;
   row.LockIf(upscaling.temporal(), "The upscaler above does this.");
 }
@@ -109,15 +108,18 @@ void AddUpscaling(RowList& rows, const Upscaling& upscaling) {
   rows.Group("Upscaling");
   AddSpatialUpscaler(rows, upscaling);
   if (!upscaling.spatial()) return;
-  RowList::Options modes;
-  for (const UpscalerMode& mode : kUpscalerModes) {
-    modes.push_back({std::string(mode.label), std::string(mode.name)});
-  }
+  static constexpr auto kModes = [] {
+    std::array<RowList::Option, kUpscalerModes.size()> modes;
+    for (size_t index = 0; index < modes.size(); ++index) {
+      modes[index] = {kUpscalerModes[index].label, kUpscalerModes[index].name};
+    }
+    return modes;
+  }();
   rows.Choice("Spatial upscaler mode",
               "How many pixels the game draws before the upscaler scales them to your screen. "
               "Applies at the next start." +
                   DrawnSizeHelp(rows.menu),
-              "vn_upscaler_mode", std::move(modes));
+              "vn_upscaler_mode", kModes);
 }
 
 void AddImage(RowList& rows, const Upscaling& upscaling) {
@@ -152,45 +154,46 @@ void AddImage(RowList& rows, const Upscaling& upscaling) {
 }
 
 void AddGiDistance(RowList& rows) {
-  RowList::Options options{{"Near", "1"}, {"Medium", "2"}, {"Far", "3"}};
   // The graphics panel goes one step further, which this page shows but never stores.
+  static constexpr RowList::Option kDistances[] = {
+      {"Near", "1"}, {"Medium", "2"}, {"Far", "3"}, {"Full (F8 panel)", "3"}};
   const bool full = LeadingNumber(rows.menu.Cvar("native_gi_distance")) >= 4;
-  if (full) options.push_back({"Full (F8 panel)", "3"});
   SettingRow& row =
       rows.Choice("GI distance", "How far away the bounce light is drawn. Applies at once.",
-                  "native_gi_distance", std::move(options));
+                  "native_gi_distance", RowList::Options(kDistances).first(full ? 4 : 3));
   if (!full) return;
   row.choice = 3;
   row.disabled_note = "Full was chosen in the F8 panel. This page offers Near, Medium and Far.";
 }
 
 void AddLighting(RowList& rows) {
-  const RowList::Options off_or_on{{"Off", "0"}, {"On", "1"}};
-  const RowList::Options quality{{"Low", "1"}, {"Medium", "2"}, {"High", "3"}};
+  static constexpr RowList::Option kOffOrOn[] = {{"Off", "0"}, {"On", "1"}};
+  static constexpr RowList::Option kQuality[] = {{"Low", "1"}, {"Medium", "2"}, {"High", "3"}};
   rows.Group("Lighting");
   rows.Choice("Ambient occlusion",
               "Soft shadows where objects meet the ground and each other, under vehicles and in "
               "corners. Applies at once.",
-              "native_ao_mode", off_or_on);
+              "native_ao_mode", kOffOrOn);
   rows.Choice("AO strength", "How dark the ambient occlusion is. Applies at once.",
               "native_ao_strength", {{"Light", "1"}, {"Medium", "2"}, {"Strong", "3"}});
   rows.Choice("AO quality",
               "How many samples the ambient occlusion takes. Higher is smoother and costs more. "
               "Applies at once.",
-              "native_ao_samples", quality);
+              "native_ao_samples", kQuality);
   rows.Choice(
       "Global illumination",
       "Sunlight bouncing off the ground and walls onto what is next to them. Applies at once.",
-      "native_gi_mode", off_or_on);
+      "native_gi_mode", kOffOrOn);
   rows.Choice("GI quality",
               "How many directions the bounce light is gathered from. Applies at once.",
-              "native_gi_quality", quality);
+              "native_gi_quality", kQuality);
   AddGiDistance(rows);
 }
 
 void AddTextures(RowList& rows) {
   GameMenu& menu = rows.menu;
-  const std::optional<uint64_t> pack_size = qor::FileSize(HdPackPath(menu.UserDir()));
+  std::string status = HdImportStatus(menu);
+  const std::optional<uint64_t> pack_size = ImportedHdPackSize(menu, status);
   rows.Group("Textures");
   rows.Toggle("HD textures",
               "The game's textures at twice their size, from an HD texture pack you have imported. "
@@ -198,7 +201,6 @@ void AddTextures(RowList& rows) {
               "prismark_hd_textures")
       .LockIf(!pack_size, "Import an HD texture pack first");
 
-  std::string status = HdImportStatus(menu);
   if (status.empty()) status = pack_size ? fmt::format("{} MB imported", *pack_size >> 20) : "None";
   rows.Action("Import HD texture pack",
               "Choose an HD texture pack file (.vnhd) to copy into the game. It replaces one "

@@ -43,18 +43,21 @@ void ResetRemapping(GameMenu& menu) {
 }
 
 SettingRows RemapRows(GameMenu& menu) {
-  RowList::Options actions;
-  for (size_t i = 0; i < kButtons.size(); ++i) {
-    actions.push_back({std::string(kButtonsShown[i].name), std::string(kButtons[i].name)});
-  }
-  actions.push_back({"Nothing", "none"});
+  static constexpr auto kActions = [] {
+    std::array<RowList::Option, kButtons.size() + 1> actions;
+    for (size_t i = 0; i < kButtons.size(); ++i) {
+      actions[i] = {kButtonsShown[i].name, kButtons[i].name};
+    }
+    actions.back() = {"Nothing", "none"};
+    return actions;
+  }();
 
   RowList rows(menu);
   rows.Group("Button remapping");
   for (size_t i = 0; i < kButtons.size(); ++i) {
     const std::string_view name = kButtonsShown[i].name;
     rows.Choice(name, fmt::format("What {} does in the game.", name), RemapFlag(kButtons[i]),
-                actions);
+                kActions);
   }
   rows.Group("Reset");
   rows.Action("Reset remapping", "Every button back to its own action.", "",
