@@ -128,4 +128,17 @@ std::string HdImportStatus(GameMenu& menu) {
   return progress >= 0 ? fmt::format("Copying {}%", progress) : record.message;
 }
 
+std::optional<uint64_t> ImportedHdPackSize(GameMenu& menu, std::string_view status) {
+  constexpr auto kLookEvery = std::chrono::seconds(1);
+  HdImporter& importer = menu.State<HdImporter>();
+  const qor::Clock::time_point now = qor::Clock::now();
+  if (!importer.pack_size_at || now - *importer.pack_size_at >= kLookEvery ||
+      status != importer.pack_size_status) {
+    importer.pack_size = qor::FileSize(HdPackPath(menu.UserDir()));
+    importer.pack_size_at = now;
+    importer.pack_size_status = status;
+  }
+  return importer.pack_size;
+}
+
 }  // namespace varnok::menu

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "qor/base/clock.h"
 #include "varnok/menu/settings/file_picker.h"
 
 namespace varnok::menu {
@@ -43,11 +45,19 @@ struct HdImporter {
   bool picking = false;
   // The window has left its exclusive mode so that the picker can show over it.
   bool stepped_down = false;
+
+  // The imported pack's size as last looked at, with the time and the import's status then.
+  std::optional<uint64_t> pack_size;
+  std::optional<qor::Clock::time_point> pack_size_at;
+  std::string pack_size_status;
 };
 
 // Opens the picker, unless it is open or a copy runs.
 void ImportHdPack(GameMenu& menu);
 // The copy's progress, else how the last one ended; empty before the first.
 std::string HdImportStatus(GameMenu& menu);
+// The size of the imported pack, if there is one. The rows ask in every frame, so it looks at the
+// file again only when a second has passed or the import's `status` has changed.
+std::optional<uint64_t> ImportedHdPackSize(GameMenu& menu, std::string_view status);
 
 }  // namespace varnok::menu

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include "qor/cvar/registry.h"
+#include "tests/support/scoped_state.h"
 #include "tests/varnok/menu/settings/settings_test.h"
 #include "varnok/app/info/folders.h"
 
@@ -73,6 +74,18 @@ TEST_F(HdImportTest, AFailedCopyKeepsTheOldPackAndLeavesNoPart) {
   EXPECT_EQ(result, HdCopyResult::kFailed);
   EXPECT_EQ(user_dir.Read("hd/varnok-hd.vnhd"), "VNHD old");
   EXPECT_FALSE(fs::exists(part()));
+}
+
+TEST_F(HdImportTest, APackPutInPlaceOutsideTheMenuShowsWithinASecond) {
+  test::ManualClock clock;
+  Open(kTabGraphics);
+  EXPECT_EQ(Shown(kTabGraphics, "Import HD texture pack"), "None");
+  user_dir.Write("hd/varnok-hd.vnhd", Pack(2 << 20));
+  clock.Advance(std::chrono::milliseconds(900));
+  EXPECT_EQ(Shown(kTabGraphics, "Import HD texture pack"), "None");
+  clock.Advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(Shown(kTabGraphics, "Import HD texture pack"), "2 MB imported");
+  EXPECT_FALSE(Row(Rows(kTabGraphics), "HD textures").disabled);
 }
 
 TEST_F(HdImportTest, TheRowImportsOnceAndTheMenuSwitchesTheTexturesOn) {
