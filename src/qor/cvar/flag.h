@@ -17,8 +17,8 @@
 
 namespace qor::cvar {
 
-// Counts the changes of all flags' values, each after its change, so that a reader that keeps
-// values can tell that none has changed since.
+// Counts the changes of all flags' values as they read by name, each after its change, and the
+// registrations and removals, so that a reader that keeps values can tell that none has changed.
 extern std::atomic<uint64_t> g_flag_writes;
 inline void NoteFlagWrite() { g_flag_writes.fetch_add(1, std::memory_order_release); }
 inline uint64_t FlagWrites() { return g_flag_writes.load(std::memory_order_acquire); }

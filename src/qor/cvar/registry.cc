@@ -50,6 +50,8 @@ bool RegisterFlag(FlagEntry entry) {
   std::unique_lock lock(registry().mutex);
   if (!registry().flags.emplace(flag->name, flag).second) return false;
   registry().generation.fetch_add(1, std::memory_order_release);
+  // The name reads as the flag's value from now on.
+  NoteFlagWrite();
   const auto earlier = registry().unclaimed.extract(flag->name);
   lock.unlock();
   if (earlier && !Apply(*flag, earlier.mapped())) {
@@ -62,6 +64,7 @@ void UnregisterFlag(std::string_view name) {
   std::lock_guard lock(registry().mutex);
   if (registry().flags.erase(std::string(name)) > 0) {
     registry().generation.fetch_add(1, std::memory_order_release);
+    NoteFlagWrite();
   }
 }
 
