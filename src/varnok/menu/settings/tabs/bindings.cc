@@ -66,10 +66,17 @@ struct BindingCursor {
   int binding_slot = kControllerSlot;
 };
 
+// The key-bind flag of each button of `kButtons`, measured once.
+constexpr auto kButtonKeyBinds = [] {
+  std::array<std::string_view, kButtons.size()> names;
+  for (size_t index = 0; index < names.size(); ++index) names[index] = kButtons[index].key_bind;
+  return names;
+}();
+
 // Empty when no controller button stands for the bind.
 std::string_view ControllerAction(const Bind& bind) {
-  const auto button = std::ranges::find(kButtons, bind.flag, &RemappableButton::key_bind);
-  return button != kButtons.end() ? button->name : "";
+  const auto found = std::ranges::find(kButtonKeyBinds, bind.flag);
+  return found != kButtonKeyBinds.end() ? kButtons[found - kButtonKeyBinds.begin()].name : "";
 }
 
 std::string_view ControllerText(const Bind& bind, const ButtonActions& actions) {
