@@ -46,7 +46,7 @@ constexpr Pair kFlipOptions[] = {
 };
 
 void CapLightingDistance(Settings& settings) {
-  if (!settings.Is("gi_full_capped", "") || settings.values.empty()) return;
+  if (!settings.Is("gi_full_capped", "") || settings.values().empty()) return;
   if (settings.Number("cvar.native_gi_distance") >= 4) {
     settings.Set("cvar.native_gi_distance", "3");
     QOR_LOG_INFO(

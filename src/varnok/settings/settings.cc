@@ -78,7 +78,7 @@ bool Settings::Save() const {
   qor::AtomicFile output(file);
   // The file holds the private match's password.
   const bool saved = output.SetPermissions(fs::perms::owner_read | fs::perms::owner_write) &&
-                     output.Write(qor::AsBytes(FileText(values))) && output.Commit();
+                     output.Write(qor::AsBytes(FileText(values_))) && output.Commit();
   if (!saved) QOR_LOG_WARN("VN settings: {} could not be saved", file.native());
   return saved;
 }
@@ -88,8 +88,8 @@ std::string Settings::Get(std::string_view key, std::string_view fallback) const
 }
 
 std::string_view Settings::View(std::string_view key, std::string_view fallback) const {
-  const auto entry = values.find(key);
-  return entry == values.end() ? fallback : entry->second;
+  const auto entry = values_.find(key);
+  return entry == values_.end() ? fallback : entry->second;
 }
 
 std::string_view Settings::SavedFlag(std::string_view flag, std::string_view fallback) const {
@@ -100,10 +100,13 @@ std::string_view Settings::SavedFlag(std::string_view flag, std::string_view fal
 }
 
 void Settings::Set(std::string_view key, std::string_view value) {
-  values.insert_or_assign(values.end(), std::string(key), std::string(value));
+  values_.insert_or_assign(values_.end(), std::string(key), std::string(value));
+  ++changes_;
 }
 
-void Settings::Erase(std::string_view key) { values.erase(std::string(key)); }
+void Settings::Erase(std::string_view key) {
+  if (values_.erase(std::string(key)) > 0) ++changes_;
+}
 
 bool Settings::Store(std::string_view key, std::string_view value) {
   Set(key, value);

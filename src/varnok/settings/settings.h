@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -38,7 +39,7 @@ class Settings {
   std::string_view View(std::string_view key, std::string_view fallback = {}) const;
   bool Is(std::string_view key, std::string_view value) const { return View(key) == value; }
   double Number(std::string_view key) const { return LeadingNumber(View(key)); }
-  bool Has(std::string_view key) const { return values.contains(key); }
+  bool Has(std::string_view key) const { return values_.contains(key); }
   // The saved value of that flag, under its "cvar." key, without making the key.
   std::string_view SavedFlag(std::string_view flag, std::string_view fallback = {}) const;
 
@@ -51,16 +52,22 @@ class Settings {
   // Calls `visit(rest of the key, value)` for each key that begins with `prefix`, in their order.
   template <typename Visit>
   void ForEach(std::string_view prefix, Visit visit) const {
-    for (auto at = values.lower_bound(prefix); at != values.end() && at->first.starts_with(prefix);
-         ++at) {
+    for (auto at = values_.lower_bound(prefix);
+         at != values_.end() && at->first.starts_with(prefix); ++at) {
       visit(std::string_view(at->first).substr(prefix.size()), at->second);
     }
   }
 
+  const Values& values() const { return values_; }
+  // Counts the changes of the store, so that a reader that keeps values can tell that none has
+  // changed since.
+  uint64_t changes() const { return changes_; }
+
   const std::filesystem::path file;
-  Values values;
 
  private:
+  Values values_;
+  uint64_t changes_ = 0;
   bool unreadable_ = false;
 };
 

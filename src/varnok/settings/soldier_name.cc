@@ -107,11 +107,11 @@ bool TakeCheck(bool done) {
 void ApplyPlayerIdentity(const std::filesystem::path& user_dir) {
   if (FLAGS_server.Get()) return;
   Settings settings = Settings::Of(user_dir);
-  const Settings::Values loaded = settings.values;
+  const Settings::Values loaded = settings.values();
   std::random_device random;
   const std::string name = NameForThisRun(SavedName(settings, random));
   const uint32_t id = SavedId(settings, random);
-  if (settings.values != loaded) settings.Save();
+  if (settings.values() != loaded) settings.Save();
   SetPlayerIdentity(name, id);
   StartNameCheck(name, id);
 }

@@ -14,6 +14,7 @@
 #include "varnok/guest/identity.h"
 #include "varnok/settings/frame_rates.h"
 #include "varnok/settings/migrations.h"
+#include "varnok/settings/saved_flags.h"
 #include "varnok/settings/soldier_name.h"
 #include "varnok/settings/startup.h"
 #include "varnok/settings/upscaler.h"
@@ -58,6 +59,26 @@ TEST_F(SettingsTest, ReadsLooselyAndWritesOneLineAnEntry) {
             "# Varnok PC settings (our menu)\n = empty key\nb = x=y\nc = \nname = x "
             "cvar.vn_update_feed = y\n");
   EXPECT_EQ(fs::status(settings.file).permissions(), fs::perms(0600));
+}
+
+TEST_F(SettingsTest, SavedFlagsFollowTheStoreAndTheFlags) {
+  Settings settings(dir / kSettingsFileName);
+  SavedFlags flags(settings);
+  EXPECT_EQ(flags.Get("test_saved_late"), "");
+  {
+    const RendererFlag late("test_saved_late");
+    EXPECT_EQ(flags.Get("test_saved_late"), "");
+    qor::cvar::SetFlagByName("test_saved_late", "flag");
+    EXPECT_EQ(flags.Get("test_saved_late"), "flag");
+    settings.Set("cvar.test_saved_late", "saved");
+    EXPECT_EQ(flags.Get("test_saved_late"), "saved");
+    settings.Set("cvar.test_saved_late", "");
+    EXPECT_EQ(flags.Get("test_saved_late"), "flag");
+    settings.Set("cvar.test_saved_late", "again");
+    settings.Erase("cvar.test_saved_late");
+    EXPECT_EQ(flags.Get("test_saved_late"), "flag");
+  }
+  EXPECT_EQ(flags.Get("test_saved_late"), "");
 }
 
 TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAlone) {
@@ -119,7 +140,7 @@ settings_041_invert = 1
 TEST_F(SettingsTest, ANewInstallsDefaultsReachFlagsThatRegisterLater) {
   Write("cvar.vn_temporal = dlss\ncvar.registered_later = 7\n");
   ApplyStartupDisplaySettings(dir.path());
-  EXPECT_EQ(Loaded().values.size(), 26);
+  EXPECT_EQ(Loaded().values().size(), 26);
   EXPECT_EQ(GetFlagByName("fullscreen"), "true");
   EXPECT_EQ(GetFlagByName("vn_temporal"), "off");
   const RendererFlag later("registered_later");

@@ -134,7 +134,7 @@ std::string SettingsText(int64_t entries) {
 void SettingsLoad(benchmark::State& state) {
   test::TempDir dir;
   dir.Write(kSettingsFileName, SettingsText(state.range()));
-  for (auto _ : state) benchmark::DoNotOptimize(Settings::Of(dir.path()).values.size());
+  for (auto _ : state) benchmark::DoNotOptimize(Settings::Of(dir.path()).values().size());
 }
 BENCHMARK(SettingsLoad)->Arg(20)->Arg(2000);
 

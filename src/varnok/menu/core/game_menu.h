@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/cvar/registry.h"
 #include "qor/ui/imgui_dialog.h"
 #include "varnok/menu/api/ports.h"
 #include "varnok/menu/core/frame.h"
@@ -20,6 +19,7 @@
 #include "varnok/menu/core/state.h"
 #include "varnok/menu/core/state_store.h"
 #include "varnok/online/registry/server_list.h"
+#include "varnok/settings/saved_flags.h"
 #include "varnok/settings/settings.h"
 
 namespace varnok::menu {
@@ -184,7 +184,7 @@ class GameMenu final : public qor::ui::ImGuiDialog, public MenuPort {
   std::string frame_rate_applied_;
   std::string noted_page_;
   // The pages read many flags in every frame; reading them is what a const member does.
-  mutable qor::cvar::FlagReader flags_;
+  mutable SavedFlags saved_flags_{settings};
   StateStore states_;
 };
 

@@ -16,10 +16,7 @@ namespace varnok::menu {
 using qor::cvar::GetFlagByName;
 using qor::cvar::SetFlagByName;
 
-std::string GameMenu::SavedCvar(std::string_view flag) const {
-  const std::string_view saved = settings.SavedFlag(flag);
-  return saved.empty() ? flags_.Get(flag) : std::string(saved);
-}
+std::string GameMenu::SavedCvar(std::string_view flag) const { return saved_flags_.Get(flag); }
 
 std::string GameMenu::Cvar(std::string_view flag) const {
   if (recorder.recording) NoteGraphicsFlag(flag);
