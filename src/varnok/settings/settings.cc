@@ -1,6 +1,8 @@
 #include "varnok/settings/settings.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +51,21 @@ void WarnOnceUnreadable(const fs::path& file, int error) {
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
-  const double number = std::strtod(std::string(text).c_str(), nullptr);
+  // Read as strtod reads it, without a copy, except for the hexadecimal form.
+  const size_t first = std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size());
+  std::string_view number_text = text.substr(first);
+  if (number_text.starts_with('+') && !number_text.substr(1).starts_with('+') &&
+      !number_text.substr(1).starts_with('-')) {
+    number_text.remove_prefix(1);
+  }
+  const std::string_view unsigned_text =
+      number_text.starts_with('-') ? number_text.substr(1) : number_text;
+  double number = 0;
+  if (unsigned_text.starts_with("0x") || unsigned_text.starts_with("0X")) {
+    number = std::strtod(std::string(text).c_str(), nullptr);
+  } else {
+    std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
+  }
   return std::isfinite(number) ? number : 0;
 }
 

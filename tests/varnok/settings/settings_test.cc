@@ -61,6 +61,16 @@ TEST_F(SettingsTest, ReadsLooselyAndWritesOneLineAnEntry) {
   EXPECT_EQ(fs::status(settings.file).permissions(), fs::perms(0600));
 }
 
+TEST(LeadingNumber, ReadsAsStrtodDoesAndZeroForWhatIsNotFinite) {
+  for (const char* text :
+       {"",      "abc",    " 12.5x",  "\t\n-3", "+7",   "+-5",      "++5",     "-+5",
+        " +.5",  "5.",     "-.25e-2", "1e5",    "1e",   "-0",       "0x10",    "-0X1p4",
+        "1e999", "-1e999", "1e-400",  "nan",    "-inf", "infinity", "2.000000"}) {
+    const double expected = std::strtod(text, nullptr);
+    EXPECT_EQ(LeadingNumber(text), std::isfinite(expected) ? expected : 0) << text;
+  }
+}
+
 TEST_F(SettingsTest, SavedFlagsFollowTheStoreAndTheFlags) {
   Settings settings(dir / kSettingsFileName);
   SavedFlags flags(settings);
