@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qor/base/text_hash.h"
 #include "qor/cvar/flag.h"
 #include "qor/cvar/flag_text.h"
 
@@ -43,10 +44,6 @@ class FlagReader {
   std::string Get(std::string_view name);
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-  };
   struct Found {
     std::shared_ptr<const FlagEntry> entry;
     // The value as it read when FlagWrites() was `read_at`; 0 for never.
@@ -58,7 +55,7 @@ class FlagReader {
 
   // The registry's count of registrations and removals when `found_` was begun.
   uint64_t generation_ = 0;
-  std::unordered_map<std::string, Found, NameHash, std::equal_to<>> found_;
+  std::unordered_map<std::string, Found, TextHash, std::equal_to<>> found_;
 };
 
 // The flag's value as bool, int32_t, double or std::string; zero or empty when it has none such.

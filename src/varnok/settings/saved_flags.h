@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "qor/base/text_hash.h"
 #include "qor/cvar/registry.h"
 #include "varnok/settings/settings.h"
 
@@ -21,10 +22,6 @@ class SavedFlags {
   std::string Get(std::string_view flag);
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-  };
   struct Read {
     std::string text;
     // The counts of the store's and the flags' changes when `text` was read.
@@ -34,7 +31,7 @@ class SavedFlags {
 
   const Settings& settings_;
   qor::cvar::FlagReader flags_;
-  std::unordered_map<std::string, Read, NameHash, std::equal_to<>> read_;
+  std::unordered_map<std::string, Read, qor::TextHash, std::equal_to<>> read_;
 };
 
 }  // namespace varnok

@@ -52,7 +52,7 @@ void WarnOnceUnreadable(const fs::path& file, int error) {
 
 double LeadingNumber(std::string_view text) {
   // Read as strtod reads it, without a copy, except for the hexadecimal form.
-  const size_t first = std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size());
+  const size_t first = std::min(text.find_first_not_of(qor::kWhiteSpace), text.size());
   std::string_view number_text = text.substr(first);
   if (number_text.starts_with('+') && !number_text.substr(1).starts_with('+') &&
       !number_text.substr(1).starts_with('-')) {
