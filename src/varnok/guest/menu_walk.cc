@@ -114,7 +114,9 @@ void MenuWalk::Enter(DriverStage stage, Time now) {
   attempts_ = 0;
   // They were meant for a screen that has gone.
   presses_.DropWaiting();
-  turn_.shows_game_menu = stage == kStageMainMenu;
+  // Kept until the game's thread takes the turn, also when a stage follows at once: the menu
+  // learns from it that the game's own menu has been up.
+  turn_.shows_game_menu |= stage == kStageMainMenu;
 }
 
 void MenuWalk::OnMenuScreen(Time now) {

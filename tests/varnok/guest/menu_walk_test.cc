@@ -57,6 +57,15 @@ TEST_F(MenuWalkTest, JoiningAndLeavingHaveLimitsButSigningInHasNone) {
   EXPECT_TRUE(After(1s).shows_game_menu);
 }
 
+TEST_F(MenuWalkTest, TheGamesMenuIsShownAlsoWhenTheTutorialStartsBeforeTheGameTakesItsTurn) {
+  Say("couch");
+  walk_.StartTutorial(now_);
+  const DriverTurn turn = After(0s);
+  EXPECT_TRUE(turn.shows_game_menu);
+  EXPECT_EQ(turn.stage, kStageJoining);
+  EXPECT_FALSE(After(0s).shows_game_menu);
+}
+
 TEST_F(MenuWalkTest, ALevelIsLoadedOnceItIsReadyAndHasSettled) {
   Say("onStartLoading");
   EXPECT_FALSE(After(10s).level_loaded);
