@@ -1,6 +1,9 @@
 #include "prismark/prismark.h"
 
+#include <cmath>
+
 #include "prismark/core/notes/running_renderer.h"
+#include "prismark/draw/notes/hud_notes.h"
 #include "prismark/draw/notes/move_notes.h"
 
 namespace prismark {
@@ -75,6 +78,11 @@ void BeginView(const float* view_projection) {
 
 void EndViewGeometry() {
   if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueUpscalePoint();
+}
+
+void NoteHudMarker(float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueHudMarker(x, y);
 }
 
 void HideCrosshair() { RecordHideCrosshair(); }

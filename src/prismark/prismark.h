@@ -9,8 +9,6 @@
 
 // With NoteScopeView, NoteGameMenu, NightLamps, NightModels and their readers.
 #include "prismark/core/notes/game_notes.h"
-// With NoteHudMarker and NearHudMarker.
-#include "prismark/draw/notes/hud_notes.h"
 
 namespace qor::system {
 class IGraphicsSystem;
@@ -58,6 +56,11 @@ bool TemporalSupport(bool* fsr4, bool* fsr31, bool* xess, bool* dlss);
 void SetGameAspectBox(bool on);
 void BeginView(const float* view_projection);
 void EndViewGeometry();
+
+// A marker that stands over a point of the world is drawn at this place, in pixels of the 1280 x
+// 720 layout, in order with the game's Direct3D calls. It counts for the HUD draws of this frame
+// and of the next one.
+void NoteHudMarker(float x, float y);
 
 // Leaves out the crosshair for the next 250 ms.
 void HideCrosshair();

@@ -42,8 +42,13 @@ void Executor::Execute(const Command& command) {
                    if (!render_.modes.auto_views) effects_.UpscaleScene();
                  },
                  [&](const AspectBoxCommand& box) { hud_.SetAspectBox(box.on); },
+                 [&](const HudMarkerCommand& marker) { NoteHudMarker(marker); },
              },
              command.payload);
+}
+
+void Executor::NoteHudMarker(const HudMarkerCommand& command) {
+  if (render_.draw) render_.draw->hud().markers().Note(command.x, command.y);
 }
 
 void Executor::ExecuteClear(const ClearCommand& command) {

@@ -45,6 +45,7 @@ class Executor {
   void ExecuteQuery(const QueryCommand& command);
   void ExecutePresent(const PresentCommand& command);
   void ExecuteFrameEnd(const FrameEndCommand& command);
+  void NoteHudMarker(const HudMarkerCommand& command);
   void FreeUnused(uint32_t frame);
   FrameSummary TakeSummary(const FrameEndCommand& command);
 

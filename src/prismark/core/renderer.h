@@ -40,6 +40,7 @@ class Renderer final : public RunningRenderer {
   void QueueAspectBox(bool on) override { capture_->Queue(AspectBoxCommand{on}); }
   void QueueView(const float* view_projection) override;
   void QueueUpscalePoint() override { capture_->Queue(UpscalePointCommand{}); }
+  void QueueHudMarker(float x, float y) override { capture_->Queue(HudMarkerCommand{x, y}); }
 
  private:
   Renderer(const Profile& profile, qor::system::IGraphicsSystem& graphics,

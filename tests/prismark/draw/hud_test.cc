@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "prismark/draw/notes/hud_notes.h"
 #include "tests/support/draw_path/draw_rig.h"
 
@@ -47,7 +49,7 @@ TEST(Hud, KeepsItsShapeOnAWideScreen) {
   EXPECT_EQ(rig.Quad(390, 140, 410, 150).x, 585);
 
   // The marker's point of the world is at (1800, 900).
-  NoteHudMarker(900, 600);
+  rig.path->hud().markers().Note(900, 600);
   EXPECT_EQ(rig.Quad(890, 590, 910, 610), (Rect{1785, 885, 30, 30}));
 
   rig.regs.Set(qor::graphics::reg::RB_BLENDCONTROL{
@@ -65,6 +67,25 @@ TEST(Hud, KeepsItsShapeOnAWideScreen) {
   // A menu stays in the middle in one piece.
   rig.path->hud().EndHudFrame(/*menu_signalled=*/true);
   EXPECT_EQ(rig.Quad(40, 40, 100, 100).x, 380);
+}
+
+// However long the frames take, a marker holds for the HUD of its frame and of the next.
+TEST(Hud, AWorldMarkerHoldsForTheFrameThatNotedItAndTheNext) {
+  HudRig rig({2, 1.5});
+  constexpr Rect kOverItsPoint{1785, 885, 30, 30}, kBySide{1975, 885, 30, 30};
+  rig.path->hud().markers().Note(900, 600);
+  EXPECT_EQ(rig.Quad(890, 590, 910, 610), kOverItsPoint);
+  rig.path->hud().EndHudFrame(false);
+  EXPECT_EQ(rig.Quad(890, 590, 910, 610), kOverItsPoint);
+  rig.path->hud().EndHudFrame(false);
+  EXPECT_EQ(rig.Quad(890, 590, 910, 610), kBySide);
+
+  // A frame keeps no more than its share, and places that are not numbers are left out.
+  HudMarkers& markers = rig.path->hud().markers();
+  for (size_t i = 0; i < HudMarkers::kMostAFrame; ++i) markers.Note(10, 10);
+  markers.Note(900, 600);
+  markers.Note(NAN, 600);
+  EXPECT_EQ(rig.Quad(890, 590, 910, 610), kBySide);
 }
 
 TEST(Hud, PlayerScaleWorksAtTheGamesOwnAspect) {

@@ -36,6 +36,7 @@ class RunningRenderer {
   virtual void QueueAspectBox(bool on) = 0;
   virtual void QueueView(const float* view_projection) = 0;
   virtual void QueueUpscalePoint() = 0;
+  virtual void QueueHudMarker(float x, float y) = 0;
 
  protected:
   ~RunningRenderer() = default;

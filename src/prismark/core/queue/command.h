@@ -124,10 +124,15 @@ struct AspectBoxCommand {
   bool on = false;
 };
 
+// In pixels of the 1280 x 720 layout.
+struct HudMarkerCommand {
+  float x = 0, y = 0;
+};
+
 struct Command {
   std::variant<std::monostate, DrawCommand, ClearCommand, ResolveCommand, BeginTilingCommand,
                EndTilingCommand, QueryCommand, PresentCommand, FrameEndCommand, ViewCommand,
-               UpscalePointCommand, AspectBoxCommand>
+               UpscalePointCommand, AspectBoxCommand, HudMarkerCommand>
       payload;
   // These two stand apart from the payload so that a slot of the ring keeps their storage.
   // The register changes since the last command that had any, for ApplyRecord.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <utility>
 
-#include "prismark/draw/notes/hud_notes.h"
 #include "qor/logging/log.h"
 
 namespace prismark {
@@ -136,7 +135,7 @@ std::optional<HudClassifier::Verdict> HudClassifier::AsWorldMarker(const HudDraw
   constexpr double kRadius = 48;
   double marker_x = -1;
   if (hud_menu_frame_ || draw.uses_crosshair_texture || !IsMarkerSized(clip) ||
-      !NearHudMarker((clip.centre_x() + 1) / 2 * kHudLayoutWidth,
+      !markers_.Near((clip.centre_x() + 1) / 2 * kHudLayoutWidth,
                      (1 - clip.centre_y()) / 2 * kHudLayoutHeight, kRadius, &marker_x)) {
     return std::nullopt;
   }
@@ -185,6 +184,7 @@ void HudClassifier::EndHudFrame(bool menu_signalled) {
   hud_fullscreen_seen_ = false;
   last_.reset();
   panels_.clear();
+  markers_.EndFrame();
 }
 
 void HudClassifier::Log(const HudDraw& draw, std::string_view kind,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "prismark/draw/hud/hud_markers.h"
 #include "prismark/draw/hud/hud_placement.h"
 
 namespace prismark {
@@ -28,6 +29,8 @@ class HudClassifier {
   // Decides whether the next frame shows a menu, which is kept in one piece.
   void EndHudFrame(bool menu_signalled);
   bool menu_frame() const { return hud_menu_frame_; }
+  // Where the game has placed the markers over points of the world.
+  HudMarkers& markers() { return markers_; }
   // The summary since the last call.
   std::string TakeHudLog();
 
@@ -58,6 +61,7 @@ class HudClassifier {
   uint64_t last_vertex_hash_ = 0;
   // Large elements at a side; what lies within one goes with it.
   std::vector<HudPlacement> panels_;
+  HudMarkers markers_;
 
   Counters counters_;
   std::string log_;
