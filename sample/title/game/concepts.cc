@@ -13,6 +13,7 @@ enum class Input : uint32_t {
   kB = 7,
   kLeftTrigger = 12,
   kRightTrigger = 14,
+  kRightShoulder = 15,
   kLeftStick = 16,
   kLeftX = 18,
   kLeftY = 19,
@@ -70,7 +71,7 @@ constexpr Binding kBindings[kConceptCount] = {
     {"Yaw", Input::kRightX},       {"Fire", Input::kRightTrigger},
     {"EnterOrLeave", Input::kB},   {"ChangeSeat", Input::kY},
     {"Jump", Input::kA},           {"Sprint", Input::kLeftStick},
-    {"Reload", Input::kX},
+    {"Reload", Input::kX},         {"SwitchWeapon", Input::kRightShoulder},
 };
 
 struct SeatControls {
@@ -89,7 +90,8 @@ struct SeatControls {
 
 // In the order of Seat.
 constinit const SeatControls kSeats[] = {
-    {0x82010000, 0, kThrottle, kSideways, kZoom, kLookYaw, kPitch, kFire, kJump, kSprint, kReload},
+    {0x82010000, 0, kThrottle, kSideways, kZoom, kLookYaw, kPitch, kFire, kJump, kSprint, kReload,
+     kSwitchWeapon},
     {0x82010100, 2, kThrottle, kSideways, kLookYaw, kPitch},
     {0x82010100, 1, kPitch, kYaw, kFire},
     {0x82010200, 3, kThrottle, kSideways, kPitch, kYaw, kFire},
@@ -105,6 +107,7 @@ float ValueOf(Input input, const Pad& pad) {
     case Input::kX: return button(kButtonX);
     case Input::kB: return button(kButtonB);
     case Input::kLeftStick: return button(kButtonLeftStick);
+    case Input::kRightShoulder: return button(kButtonRightShoulder);
     case Input::kLeftTrigger: return pad.left_trigger;
     case Input::kRightTrigger: return pad.right_trigger;
     case Input::kLeftX: return pad.left_x;

@@ -22,6 +22,7 @@ enum Concept : uint32_t {
   kJump = 10,
   kSprint = 11,
   kReload = 12,
+  kSwitchWeapon = 13,
   kConceptCount,
 };
 

@@ -44,6 +44,7 @@ bool is_alive = false;
 Seat seat = Seat::kOnFoot;
 uint32_t ammunition = kMagazine;
 float shot_wait = 0;
+bool was_scoped = false;
 const char* announcement = nullptr;
 double announced_at = 0;
 
@@ -97,6 +98,7 @@ void ReportShot() {
 }
 
 void UseWeapon(const Concepts& concepts) {
+  if (concepts.WentDown(kSwitchWeapon)) Report("weapon ", SwitchWeapon());
   if (concepts.WentDown(kReload)) ammunition = kMagazine;
   shot_wait = Max(shot_wait - concepts.tick_length, 0.0f);
   const bool has_rounds = ammunition > 0 || seat != Seat::kOnFoot;
@@ -131,11 +133,20 @@ const char* Message() {
   return ammunition == 0 ? "X (R) TO RELOAD" : nullptr;
 }
 
-Camera LocalCamera() {
+// Raised all the way, a scope takes the place of the gun.
+bool LooksThroughScope() {
+  const bool is_scoped = is_alive && seat == Seat::kOnFoot && HoldsScope() && SoldierZoom() == 1;
+  if (is_scoped != was_scoped) Report(is_scoped ? "scope raised" : "scope lowered");
+  was_scoped = is_scoped;
+  return is_scoped;
+}
+
+Camera LocalCamera(bool is_scoped) {
   constexpr Transform kOverlook = Pose({90, 45, 190}, Radians(-24), Radians(-14));
   if (!is_alive) return ViewFrom(kOverlook, 0);
-  Camera camera = seat == Seat::kOnFoot ? ViewFrom(SoldierEye(), SoldierZoom())
-                                        : ViewFromSeat(VehicleCameraPose());
+  Camera camera = is_scoped               ? ViewThroughScope(SoldierEye())
+                  : seat == Seat::kOnFoot ? ViewFrom(SoldierEye(), SoldierZoom())
+                                          : ViewFromSeat(VehicleCameraPose());
   camera.pose = camera.pose * ShakeMove();
   return camera;
 }
@@ -162,13 +173,15 @@ void TickMatch(const Pad& pad) {
 }
 
 void DescribeMatch(World& world) {
-  world.camera = LocalCamera();
+  const bool is_scoped = LooksThroughScope();
+  world.camera = LocalCamera(is_scoped);
   DescribeVehicles(world);
   DescribePlayers(world);
   for (uint32_t i = 0; i < kCapturePointCount; ++i) world.flags[i] = DescribeFlag(i);
   world.weapon.is_shown = seat == Seat::kOnFoot;
   world.weapon.field_of_view = WeaponFieldOfView(seat == Seat::kOnFoot, SoldierZoom());
   world.weapon.is_firing = shot_wait > kSecondsBetweenShots / 2;
+  world.weapon.is_scoped = is_scoped;
   world.hud.has_crosshair = seat != Seat::kDriver;
   world.hud.ammunition = ammunition;
   world.hud.message = Message();

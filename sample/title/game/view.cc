@@ -53,6 +53,7 @@ CALL_RETURNING_TO(0x822948E4, SetSeatProjection, SetProjection);
 namespace {
 
 constexpr float kZoomedDegrees = 33;
+constexpr float kScopeDegrees = 12;
 constexpr float kSeatDegrees = 55;
 
 VehicleCamera vehicle_camera;
@@ -96,10 +97,10 @@ Transform VehicleCameraPose() { return ToTransform(vehicle_camera.pose); }
 
 namespace {
 
-Camera MainView(const Transform& eye, float zoom) {
+Camera MainView(const Transform& eye, float degrees) {
   const PoseRows pose = ToRows(eye);
   SetViewPose(&main_view, &pose);
-  zoom_state.field_of_view = Mix(zoom_state.own_field_of_view, kZoomedDegrees, zoom);
+  zoom_state.field_of_view = degrees;
   SetViewerFieldOfView(&main_view, Radians(zoom_state.field_of_view), &kViewer);
   SetAspect(&main_view, 16.0f / 9);
   return {ToTransform(main_view.pose), main_view.field_of_view, main_view.aspect};
@@ -116,10 +117,16 @@ Camera Reported(const Camera& camera, const Transform& eye) {
 
 }  // namespace
 
-Camera ViewFrom(const Transform& eye, float zoom) { return Reported(MainView(eye, zoom), eye); }
+Camera ViewFrom(const Transform& eye, float zoom) {
+  return Reported(MainView(eye, Mix(zoom_state.own_field_of_view, kZoomedDegrees, zoom)), eye);
+}
+
+Camera ViewThroughScope(const Transform& eye) {
+  return Reported(MainView(eye, kScopeDegrees), eye);
+}
 
 Camera ViewFromSeat(const Transform& eye) {
-  Camera camera = MainView(eye, 0);
+  Camera camera = MainView(eye, zoom_state.own_field_of_view);
   SetSeatProjection(&seat_view, Radians(kSeatDegrees), 16.0f / 9);
   camera.field_of_view = seat_view.field_of_view;
   camera.aspect = seat_view.aspect;

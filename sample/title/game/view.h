@@ -11,6 +11,8 @@ Transform VehicleCameraPose();
 
 // Once a frame. `zoom` runs from 0 to 1.
 Camera ViewFrom(const Transform& eye, float zoom);
+// The same through a raised scope.
+Camera ViewThroughScope(const Transform& eye);
 // The same from a seat, whose view has a projection of its own.
 Camera ViewFromSeat(const Transform& eye);
 

@@ -54,13 +54,25 @@ constexpr float kOwnDegrees = 50;
 // As much narrower as the eye's own view when the weapon is raised.
 constexpr float kRaisedDegrees = kOwnDegrees * 33 / 55;
 
-constexpr char kName[] = "thompson";
+constexpr char kThompson[] = "thompson";
 ZoomLevel zoom_levels[] = {{{}, 2}, {{}, 3}};
 ZoomLevel* const kZoomLevelList[] = {&zoom_levels[0], &zoom_levels[1]};
 constexpr ZoomData kZoomData{{}, 2, {}, kZoomLevelList};
-constexpr WeaponData kWeaponData{{}, kName, kName + sizeof kName - 1, {}, &kZoomData};
 
-HeldWeapon held_weapon{{}, &kWeaponData, {}};
+// Its scope shows the world sharp.
+constexpr char kRifle[] = "rifle";
+ZoomLevel scope_levels[] = {{{}, 0}};
+ZoomLevel* const kScopeLevelList[] = {&scope_levels[0]};
+constexpr ZoomData kScopeData{{}, 1, {}, kScopeLevelList};
+
+constexpr WeaponData kWeapons[] = {
+    {{}, kThompson, kThompson + sizeof kThompson - 1, {}, &kZoomData},
+    {{}, kRifle, kRifle + sizeof kRifle - 1, {}, &kScopeData},
+};
+constexpr uint32_t kRifleIndex = 1;
+
+HeldWeapon held_weapons[] = {{{}, &kWeapons[0], {}}, {{}, &kWeapons[1], {}}};
+uint32_t held = 0;
 WeaponView weapon_view;
 
 }  // namespace
@@ -84,9 +96,17 @@ ROUTINE_AT(0x821FAAF0, float, UpdateWeaponView)(const WeaponView* view) {
 }
 
 float WeaponFieldOfView(bool is_held, float zoom) {
-  weapon_view.slots[0] = is_held ? &held_weapon : nullptr;
-  held_weapon.zoom.blend = zoom;
+  HeldWeapon& weapon = held_weapons[held];
+  weapon_view.slots[0] = is_held ? &weapon : nullptr;
+  weapon.zoom.blend = zoom;
   return Radians(UpdateWeaponView(&weapon_view));
 }
+
+const char* SwitchWeapon() {
+  held = (held + 1) % (sizeof held_weapons / sizeof held_weapons[0]);
+  return held_weapons[held].data->name_begin;
+}
+
+bool HoldsScope() { return held == kRifleIndex; }
 
 }  // namespace sample
