@@ -43,6 +43,7 @@ void Executor::Execute(const Command& command) {
                  },
                  [&](const AspectBoxCommand& box) { hud_.SetAspectBox(box.on); },
                  [&](const HudMarkerCommand& marker) { NoteHudMarker(marker); },
+                 [&](const ScopeViewCommand& scope) { effects_.scope().Note(scope.view); },
              },
              command.payload);
 }

@@ -41,6 +41,9 @@ class Renderer final : public RunningRenderer {
   void QueueView(const float* view_projection) override;
   void QueueUpscalePoint() override { capture_->Queue(UpscalePointCommand{}); }
   void QueueHudMarker(float x, float y) override { capture_->Queue(HudMarkerCommand{x, y}); }
+  void QueueScopeView(const ScopeViewNote& view) override {
+    capture_->Queue(ScopeViewCommand{view});
+  }
 
  private:
   Renderer(const Profile& profile, qor::system::IGraphicsSystem& graphics,

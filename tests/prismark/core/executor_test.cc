@@ -455,6 +455,23 @@ TEST_F(FrameOfEffects, KeepsItsOrderWhileAnEarlierFrameIsShownAtItsSwap) {
   EXPECT_EQ(log_.Count("night applied 1 times in 1 frames, 1 with the world's depth"), 2);
 }
 
+// However long a frame takes, the game's note of its scope view counts for that frame and the next.
+TEST_F(FrameOfEffects, AScopeViewNotedWithTheDrawsHoldsForItsFrameAndTheNext) {
+  const auto watches_mask = [&] { return render_.draw->settings().scope.mask; };
+  Run(ScopeViewCommand{{.active = true, .amount = 1}});
+  Frame(0);
+  EXPECT_TRUE(log_.Has("scope: the view before the scope remembered from the composite, 80x32"));
+  EXPECT_TRUE(watches_mask());
+  Frame(0);
+  EXPECT_TRUE(watches_mask());
+  Frame(0);
+  EXPECT_FALSE(watches_mask());
+
+  Run(ScopeViewCommand{{.active = false, .amount = 1}});
+  Frame(0);
+  EXPECT_FALSE(watches_mask());
+}
+
 // X11 gives no window a size of 0, and its surfaces keep theirs while the window is hidden; the
 // SDK may still report none. Frames go on at the surface's size, so none is held back.
 TEST_F(Presenting, AHiddenWindowWithoutASizeKeepsItsSurfacesSize) {

@@ -46,6 +46,7 @@ class SceneEffects {
   // Of the passes over the scene, but for the main view's own.
   void Report(uint32_t frame, uint32_t frames);
   MainView& main_view() { return main_view_; }
+  ScopeSteps& scope() { return scope_; }
 
  private:
   void ApplyOpaqueEffects();

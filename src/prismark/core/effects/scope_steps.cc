@@ -2,27 +2,10 @@
 
 #include <cmath>
 
-#include "prismark/core/notes/game_notes.h"
 #include "qor/logging/log.h"
 
 namespace prismark {
 namespace {
-
-struct NotedView {
-  bool unzoomed() const { return amount > 0.97f; }
-  bool zoomed() const { return amount < 0.6f; }
-
-  ScopeCamera camera;
-  float amount = 1;
-};
-
-std::optional<NotedView> ActiveView() {
-  NotedView view;
-  ScopeCamera& camera = view.camera;
-  const bool active = ScopeView(camera.right.data(), camera.up.data(), camera.back.data(),
-                                camera.tan_half_fov, view.amount);
-  return active ? std::optional(view) : std::nullopt;
-}
 
 gfx::Rect LensOf(const HostTarget& target) {
   const float radius = Scope::kLensRadius * target.height;
@@ -33,6 +16,20 @@ gfx::Rect LensOf(const HostTarget& target) {
 }
 
 }  // namespace
+
+void ScopeSteps::Note(const ScopeViewNote& view) {
+  noted_ = view;
+  note_age_ = 0;
+}
+
+std::optional<NotedView> ScopeSteps::ActiveView() const {
+  if (!noted_.active || note_age_ > 1) return std::nullopt;
+  return NotedView{.camera = {.right = noted_.right,
+                              .up = noted_.up,
+                              .back = noted_.back,
+                              .tan_half_fov = noted_.zoom},
+                   .amount = noted_.amount};
+}
 
 void ScopeSteps::OnSceneCopy() { owed_ = ActiveView().has_value(); }
 
@@ -89,6 +86,7 @@ void ScopeSteps::EndFrame(const PresentCommand& command) {
   }
   research_.AtPresent(command, drawn_);
   owed_ = drawn_ = false;
+  if (note_age_ <= 1) ++note_age_;
 }
 
 void ScopeSteps::Report(uint32_t frame, uint32_t frames) {

@@ -7,12 +7,24 @@
 namespace prismark {
 
 // While the game notes a scope view, remembers its unzoomed composites and draws the picture in
-// picture at the game's own scope mask. Renderer thread only.
+// picture at the game's own scope mask. A view noted in order with the game's draws holds for the
+// frame that follows it and the next one, however long the frames take. Renderer thread only.
+// A scope view as the steps use it.
+struct NotedView {
+  bool unzoomed() const { return amount > 0.97f; }
+  bool zoomed() const { return amount < 0.6f; }
+
+  ScopeCamera camera;
+  float amount = 1;
+};
+
 class ScopeSteps {
  public:
   explicit ScopeSteps(RenderContext& render) : render_(render) {}
 
   const ScopeResearch& research() const { return research_; }
+
+  void Note(const ScopeViewNote& view);
 
   void OnSceneCopy();
   // `color` may be null.
@@ -23,8 +35,12 @@ class ScopeSteps {
  private:
   void AtComposite(const HostTarget& color, const CoveredView& view_depth);
   void AtMask(HostTarget& color);
+  std::optional<NotedView> ActiveView() const;
 
   RenderContext& render_;
+  ScopeViewNote noted_;
+  // Counted by the frame ends since the note; beyond 1 it is over.
+  uint32_t note_age_ = 2;
   Scope scope_;
   ScopeResearch research_{render_};
   bool owed_ = false;

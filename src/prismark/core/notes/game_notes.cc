@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "prismark/core/notes/running_renderer.h"
 #include "qor/base/clock.h"
 #include "qor/logging/log.h"
 
@@ -15,9 +16,7 @@ constexpr std::chrono::milliseconds kScopeNoteLife(250);
 constexpr std::chrono::milliseconds kGameMenuNoteLife(1500);
 
 struct ScopeNote {
-  bool active = false;
-  std::array<float, 3> right{}, up{}, back{};
-  float zoom = 0, amount = 0;
+  ScopeViewNote view;
   qor::Clock::time_point time;
 };
 
@@ -53,24 +52,28 @@ void NoteScopeView(bool active, const float* right, const float* up, const float
   const auto axis = [](const float* v) {
     return v ? std::array{v[0], v[1], v[2]} : std::array<float, 3>{};
   };
-  const std::lock_guard lock(g_scope_mutex);
-  g_scope_note = {.active = active,
-                  .right = axis(right),
-                  .up = axis(up),
-                  .back = axis(back),
-                  .zoom = ClampFinite(zoom, 0.05f, 4, 0.5f),
-                  .amount = ClampFinite(amount, 0, 2, 1),
-                  .time = qor::Clock::now()};
+  const ScopeViewNote view{.active = active,
+                           .right = axis(right),
+                           .up = axis(up),
+                           .back = axis(back),
+                           .zoom = ClampFinite(zoom, 0.05f, 4, 0.5f),
+                           .amount = ClampFinite(amount, 0, 2, 1)};
+  {
+    const std::lock_guard lock(g_scope_mutex);
+    g_scope_note = {view, qor::Clock::now()};
+  }
+  if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueScopeView(view);
 }
 
 bool ScopeView(float* right, float* up, float* back, float& zoom, float& amount) {
   const std::lock_guard lock(g_scope_mutex);
-  if (!g_scope_note.active || qor::Clock::now() - g_scope_note.time > kScopeNoteLife) return false;
-  std::ranges::copy(g_scope_note.right, right);
-  std::ranges::copy(g_scope_note.up, up);
-  std::ranges::copy(g_scope_note.back, back);
-  zoom = g_scope_note.zoom;
-  amount = g_scope_note.amount;
+  const ScopeViewNote& view = g_scope_note.view;
+  if (!view.active || qor::Clock::now() - g_scope_note.time > kScopeNoteLife) return false;
+  std::ranges::copy(view.right, right);
+  std::ranges::copy(view.up, up);
+  std::ranges::copy(view.back, back);
+  zoom = view.zoom;
+  amount = view.amount;
   return true;
 }
 

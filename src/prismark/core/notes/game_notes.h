@@ -25,8 +25,16 @@ struct NightModelLamps {
   uint32_t lamp_count = 0;
 };
 
-// The camera's axes in the world (3 floats each), the tangent of half its vertical field of view,
-// and the zoom amount, which is 1 for none. The note lasts 250 ms.
+// A scope view as the camera hook notes it: the camera's axes in the world, the tangent of half its
+// vertical field of view, and the zoom amount, which is 1 for none.
+struct ScopeViewNote {
+  bool active = false;
+  std::array<float, 3> right{}, up{}, back{};
+  float zoom = 0.5f, amount = 1;
+};
+
+// Axes of 3 floats each. The note lasts 250 ms; a running renderer also takes it in order with the
+// game's draws, for the frame that follows it.
 void NoteScopeView(bool active, const float* right, const float* up, const float* back, float zoom,
                    float amount);
 // False, with the outputs untouched, unless an active note still lasts.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "prismark/core/notes/game_notes.h"
+
 namespace prismark {
 
 // What the renderer finds out when it starts; constant from then on.
@@ -37,6 +39,7 @@ class RunningRenderer {
   virtual void QueueView(const float* view_projection) = 0;
   virtual void QueueUpscalePoint() = 0;
   virtual void QueueHudMarker(float x, float y) = 0;
+  virtual void QueueScopeView(const ScopeViewNote& view) = 0;
 
  protected:
   ~RunningRenderer() = default;

@@ -63,6 +63,17 @@ constexpr Point kSky[] = {{1000, 120}, {1200, 60}, {300, 40}};
 // Where the gun lies in the hands before the scope is raised.
 constexpr Point kGun{930, 630};
 
+uint32_t At(const Picture& picture, const Point& at) { return picture.At(at.x, at.y); }
+
+// The sky is blue, and the gun is in the soldier's hands.
+bool IsSceneWithTheGun(const Picture& shown) {
+  for (const Point& at : kSky) {
+    if (Channel(At(shown, at), 0) < 180) return false;
+  }
+  const uint32_t gun = At(shown, kGun);
+  return Channel(gun, 0) < 60 && Channel(gun, 8) < 60 && Channel(gun, 16) < 60;
+}
+
 bool LensIsRoundWithADarkRim(const Picture& shown) {
   const int centre_x = shown.width / 2, centre_y = shown.height / 2;
   for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
@@ -75,10 +86,10 @@ bool LensIsRoundWithADarkRim(const Picture& shown) {
 
 bool ShowsTheWorldAround(const Picture& before, const Picture& shown) {
   for (const Point& at : kSky) {
-    if (!IsDarkenedAround(before.At(at.x, at.y), shown.At(at.x, at.y))) return false;
+    if (!IsDarkenedAround(At(before, at), At(shown, at))) return false;
   }
   // The gun is left out of the remembered view, and the grass around it fills its place.
-  const uint32_t gap = shown.At(kGun.x, kGun.y);
+  const uint32_t gap = At(shown, kGun);
   return Channel(gap, 8) > Channel(gap, 16) + 8 && Channel(gap, 8) > Channel(gap, 0) + 15;
 }
 
@@ -104,10 +115,7 @@ TEST(ScopeTitle, TheRaisedRiflesLensZoomsWhileTheWorldAroundItStaysInView) {
   test::Program& program = run.program();
   ASSERT_TRUE(program.WaitFor("sample: screen match"));
   ASSERT_TRUE(program.WaitFor("scope: the view before the scope remembered from the composite"));
-  // The camera and the clock stand still, so the picture does once everything is drawn.
-  Picture last;
-  const Picture before = run.WaitForPicture(
-      "scope_before", [&](const Picture& shown) { return std::exchange(last, shown) == shown; });
+  const Picture before = run.WaitForPicture("scope_before", IsSceneWithTheGun);
   const std::string window = run.FindWindow();
 
   // The right shoulder (Q) takes the rifle, and the left trigger (the right mouse button) raises
