@@ -61,6 +61,50 @@ TEST_F(SettingsTest, RowsShowTheStoredValueOrTheirFallback) {
   }
 }
 
+// The rows of the last frame keep their handlers, and the menu the values it has read; neither
+// may hide a value that changed outside the menu.
+TEST_F(SettingsTest, AValueChangedOutsideTheMenuShowsInTheNextFrame) {
+  struct Change {
+    int tab;
+    std::string_view label;
+    void (*change)(GameMenu&);
+    std::string_view shown;
+  };
+  const Change changes[] = {
+      {kTabDisplay, "Field of view", [](GameMenu&) { qor::cvar::SetFlagByName("vn_fov", "95"); },
+       "95°"},
+      {kTabDisplay, "Field of view", [](GameMenu& menu) { menu.settings.Set("cvar.vn_fov", "80"); },
+       "80°"},
+      {kTabGraphics, "Ambient occlusion",
+       [](GameMenu&) { qor::cvar::SetFlagByName("native_ao_mode", "0"); }, "Off"},
+      {kTabGraphics, "Ambient occlusion",
+       [](GameMenu& menu) { menu.settings.Set("cvar.native_ao_mode", "1"); }, "On"},
+      {kTabControls, "Keyboard & mouse",
+       [](GameMenu&) { qor::cvar::SetFlagByName("mnk_mode", "false"); }, "Off"},
+      {kTabAudio, "Sound system",
+       [](GameMenu& menu) { menu.settings.Set("game.GstAudio.SoundSystemSize", "2"); },
+       "Home cinema"},
+  };
+  Open(kTabDisplay);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.label);
+    ShowSettingsRows(*menu, c.tab);
+    ui.RunFrames();
+    c.change(*menu);
+    // Built into the rows that the last frame gave back.
+    EXPECT_EQ(Shown(c.tab, c.label), c.shown);
+  }
+
+  // A kept handler still writes its own flag.
+  ShowSettingsRows(*menu, kTabDisplay);
+  ui.RunFrames();
+  Row(Rows(kTabDisplay), "Field of view").on_slide(100);
+  EXPECT_EQ(Saved("cvar.vn_fov"), "100");
+  EXPECT_EQ(GetFlagByName("vn_fov"), "100.000000");
+  ui.RunFrames();
+  EXPECT_EQ(Shown(kTabDisplay, "Field of view"), "100°");
+}
+
 TEST_F(SettingsTest, GameOptionsThatAreNotStoredShowTheGamesOwn) {
   Create();
   EXPECT_EQ(Shown(kTabAudio, "Sound system"), "Hi-fi");
