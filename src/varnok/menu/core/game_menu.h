@@ -57,10 +57,7 @@ class GameMenu final : public qor::ui::ImGuiDialog, public MenuPort {
   bool ClosePause(std::string_view cause);
 
   // A flag as the player has chosen it: the recorded value, else the saved one, else the flag's.
-  // While `recorder` is recording, the flag counts as one the graphics tab shows.
   std::string Cvar(std::string_view flag) const;
-  // The same value, for a reader that is not one of the graphics tab's rows: nothing is noted.
-  std::string PeekCvar(std::string_view flag) const;
   // Saves and applies the value, or only records it while `recorder` is recording.
   void SetCvar(std::string_view flag, std::string_view value);
   // One of the game's own options, as saved.
@@ -156,7 +153,6 @@ class GameMenu final : public qor::ui::ImGuiDialog, public MenuPort {
   bool OnLauncherPage() const;
   std::string ChosenFrameRate() const;
   std::string SavedCvar(std::string_view flag) const;
-  void NoteGraphicsFlag(std::string_view flag) const;
 
   void ShowWhatWasAsked();
   void ShowMainMenu();

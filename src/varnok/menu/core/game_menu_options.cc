@@ -19,19 +19,9 @@ using qor::cvar::SetFlagByName;
 std::string GameMenu::SavedCvar(std::string_view flag) const { return saved_flags_.Get(flag); }
 
 std::string GameMenu::Cvar(std::string_view flag) const {
-  if (recorder.recording) NoteGraphicsFlag(flag);
-  return PeekCvar(flag);
-}
-
-std::string GameMenu::PeekCvar(std::string_view flag) const {
   const auto recorded = recorder.recorded.find(flag);
   if (recorder.recording && recorded != recorder.recorded.end()) return recorded->second;
   return SavedCvar(flag);
-}
-
-void GameMenu::NoteGraphicsFlag(std::string_view flag) const {
-  // Looked up first, so that a name noted before costs no allocation.
-  if (!recorder.graphics_flags.contains(flag)) recorder.graphics_flags.emplace(flag);
 }
 
 void GameMenu::SetCvar(std::string_view flag, std::string_view value) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "qor/base/clock.h"
@@ -72,13 +71,10 @@ struct SettingsView {
   std::atomic<bool> from_launcher = false;
 };
 
-// While `recording`, changes of flags wait in `recorded` for the player to apply them, and each
-// flag the menu reads is noted in `graphics_flags`: the ones the graphics tab shows.
+// While `recording`, changes of flags wait in `recorded` for the player to apply them.
 struct FlagRecorder {
   bool recording = false;
   std::map<std::string, std::string, std::less<>> recorded;
-  // Kept for the whole run; reading a flag notes it, hence mutable.
-  mutable std::set<std::string, std::less<>> graphics_flags;
 };
 
 // Which pages were opened from the pause page. They go back to it, and Start closes the menu there.

@@ -46,10 +46,8 @@ int FrameRateOfTier(const GameMenu& menu, int tier) {
 }  // namespace
 
 int CurrentGraphicsPreset(const GameMenu& menu) {
-  // A preset also writes what the renderer derives from the rows (the antialiasing of
-  // `vn_post_aa`): reading it here must not make it one of the tab's own flags.
   const auto holds = [&](const auto& setting) {
-    return PresetValueMatches(setting.first, menu.PeekCvar(setting.first), setting.second);
+    return PresetValueMatches(setting.first, menu.Cvar(setting.first), setting.second);
   };
   const auto& presets = GraphicsPresets();
   const auto found = std::ranges::find_if(presets, [&](const GraphicsPreset& preset) {

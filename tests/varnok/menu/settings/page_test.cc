@@ -70,19 +70,32 @@ TEST_F(SettingsTest, RestoringDefaultsStagesOnlyTheGraphicsFlags) {
   EXPECT_TRUE(log.Has("VN settings: GRAPHICS defaults shown (0 settings differ)"));
 }
 
-TEST_F(SettingsTest, RestoringDefaultsWalksTheFlagsTheTabRead) {
+TEST_F(SettingsTest, RestoringDefaultsResetsTheUpscalerThatGreysRows) {
   // The temporal upscaler has no row, but the rows it locks read it; the Ultra preset's
   // antialiasing is the renderer's, derived from the row's flag, and is read only to recognise it.
   Open(kTabGraphics,
        "cvar.vn_temporal = taa\ncvar.vn_post_aa = fxaa\ncvar.prismark_antialiasing = fxaa\n");
-  EXPECT_TRUE(menu->recorder.graphics_flags.contains("vn_temporal"));
-  EXPECT_FALSE(menu->recorder.graphics_flags.contains("prismark_antialiasing"));
-  EXPECT_FALSE(menu->recorder.graphics_flags.contains("vn_button_prompts")) << "the prompt strip";
   Tap(kPadX);
   ASSERT_EQ(menu->recorder.recorded.count("vn_temporal"), 1u);
   EXPECT_EQ(menu->recorder.recorded.at("vn_temporal"), "off");
   EXPECT_EQ(menu->recorder.recorded.size(), 1u);
   EXPECT_TRUE(log.Has("VN settings: GRAPHICS defaults shown (1 settings differ)"));
+}
+
+TEST_F(SettingsTest, RestoringDefaultsResetsTheUpscalerModeWhileItsRowIsHidden) {
+  Open(kTabGraphics,
+       "cvar.prismark_scaling = bilinear\ncvar.vn_upscaler_mode = performance\n"
+       "cvar.vn_smooth_bones = true\n");
+  ASSERT_FALSE(FindSettingRow(*menu, kTabGraphics, "Spatial upscaler mode"));
+  Tap(kPadX);
+  EXPECT_THAT(menu->recorder.recorded,
+              testing::Contains(testing::Pair("vn_upscaler_mode", "quality")));
+  EXPECT_THAT(menu->recorder.recorded,
+              testing::Contains(testing::Pair("vn_smooth_bones", "false")));
+  Tap(kPadY);
+  EXPECT_EQ(GetFlagByName("vn_upscaler_mode"), "quality");
+  menu->settings.Set("cvar.prismark_scaling", "fsr");
+  EXPECT_EQ(Shown(kTabGraphics, "Spatial upscaler mode"), "Quality");
 }
 
 TEST_F(SettingsTest, EveryPresetAfterEveryOtherIsRecognisedWithItsAntialiasing) {

@@ -221,6 +221,19 @@ void AddGrass(RowList& rows) {
                {"Full map", "1440.000000"}});
 }
 
+// The flags of the tab's rows, the upscaler mode also while its row is hidden, and the temporal
+// upscaler that greys rows; in the order of their names. The tab reads others that are none of its
+// own, such as the button style of the prompts.
+constexpr std::string_view kGraphicsTabFlags[] = {
+    "anisotropic_override", "native_ao_mode",      "native_ao_samples",
+    "native_ao_strength",   "native_gi_distance",  "native_gi_mode",
+    "native_gi_quality",    "native_grass_radius", "prismark_alpha_to_coverage",
+    "prismark_hd_textures", "prismark_scaling",    "prismark_shadow_scale",
+    "prismark_sharpness",   "vn_post_aa",          "vn_smooth_bones",
+    "vn_temporal",          "vn_upscaler_mode",
+};
+static_assert(std::ranges::is_sorted(kGraphicsTabFlags));
+
 // A flag's value with the empty antialiasing spelt out.
 std::string InEffect(std::string_view flag, const std::string& value) {
   return flag == "vn_post_aa" ? PostAntialiasing(value) : value;
@@ -252,8 +265,7 @@ SettingRows GraphicsRows(GameMenu& menu) {
 }
 
 void RestoreGraphicsDefaults(GameMenu& menu) {
-  // Each flag the tab has read so far, in the order of the names.
-  for (const std::string& flag : menu.recorder.graphics_flags) StageDefault(menu, flag);
+  for (std::string_view flag : kGraphicsTabFlags) StageDefault(menu, flag);
   QOR_LOG_INFO("VN settings: GRAPHICS defaults shown ({} settings differ), waiting for Apply",
                menu.recorder.recorded.size());
 }
