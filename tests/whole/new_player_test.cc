@@ -5,15 +5,16 @@
 #include <regex>
 
 #include "qor/base/file.h"
+#include "tests/support/hands/hands.h"
 #include "tests/support/paths.h"
 #include "tests/support/title_window/title_window.h"
-#include "tests/support/ui/desktop.h"
 #include "tests/support/wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::Hands;
 using test::Picture;
 using test::Program;
 using testing::HasSubstr;
@@ -29,66 +30,9 @@ constexpr uint32_t kSelectedRow = 0x5D8A32;
 constexpr float kMenuLeft = 133, kHelpRow = 442, kQuitRow = 597;
 constexpr float kPauseSettingsRow = 430, kPauseLeaveRow = 611;
 constexpr float kDisplayTab = 190, kBrightnessLeft = 470, kBrightnessRow = 445;
-// How long the menu is given to show the effect of a press before it is made again. Presses that
-// come too soon are dropped, and a loaded machine draws slowly.
-constexpr std::chrono::seconds kPatience(30);
 constexpr char kBrightnessChange[] = "VN settings: DISPLAY / Brightness -> +";
 // Between two pictures of the game, for a pixel that shows the same.
 constexpr int kLookTolerance = 24;
-
-// The player at the keyboard and mouse of the program's window.
-class Player {
- public:
-  explicit Player(const Program& program) : window_(test::FindWindow(program)) {}
-
-  // Taps each key in turn, as xdotool names them.
-  void Tap(std::vector<std::string> keys) const {
-    Focus();
-    keys.insert(keys.begin(), {"key", "--delay", "150"});
-    test::XdotoolInput(std::move(keys));
-  }
-  void Type(const std::string& text) const {
-    Focus();
-    test::XdotoolInput({"type", "--delay", "100", text});
-  }
-  void Hold(const std::string& key) const {
-    Focus();
-    test::XdotoolInput({"keydown", key});
-  }
-  void Release(const std::string& key) const { test::XdotoolInput({"keyup", key}); }
-  // Moves the mouse to the right in small steps, as a hand does.
-  void TurnRight(int pixels) const {
-    Focus();
-    for (int moved = 0; moved < pixels; moved += 20) {
-      test::XdotoolInput({"mousemove_relative", "--", "20", "0"});
-    }
-  }
-  // To a point of the menu's stage of 1280 x 720, which fills the window.
-  void Point(float x, float y) const {
-    const float scale = Look().width / 1280.0f;
-    Focus();
-    test::XdotoolInput({"mousemove", "--window", window_, std::to_string(int(x * scale)),
-                        std::to_string(int(y * scale))});
-  }
-  void Click(float x, float y) const {
-    Point(x, y);
-    test::XdotoolInput({"click", "1"});
-  }
-  Picture Look() const { return test::GrabWindow(window_); }
-  // Until the pixel at that point of the stage is near the colour.
-  bool WaitForColour(float x, float y, uint32_t colour) const {
-    return test::WaitUntil([&] {
-      const Picture shown = Look();
-      const float scale = shown.width / 1280.0f;
-      return test::IsNear(shown.At(x * scale, y * scale), colour, 8);
-    });
-  }
-
- private:
-  void Focus() const { test::XdotoolInput({"windowfocus", "--sync", window_}); }
-
-  std::string window_;
-};
 
 // Where the title last put its camera, from its reports.
 std::optional<std::array<double, 3>> LastView(const Program& program) {
@@ -126,24 +70,6 @@ class NewPlayer : public testing::Test {
     return program_->WaitFor(PageLine(page), times);
   }
 
-  // The menu takes no presses for a moment after many of its changes, and drops them, so a
-  // press that has not had its effect in a while is made again.
-  [[nodiscard]] bool ActUntil(const std::function<void()>& act, std::string_view effect,
-                              std::chrono::seconds patience = kPatience) {
-    const int before = Count(effect);
-    for (int tries = 0; tries < 10; ++tries) {
-      act();
-      if (test::WaitUntil([&] { return Count(effect) > before; }, patience)) return true;
-    }
-    return false;
-  }
-  [[nodiscard]] bool TapUntil(const std::vector<std::string>& keys, std::string_view effect,
-                              std::chrono::seconds patience = kPatience) {
-    return ActUntil([&] { player_->Tap(keys); }, effect, patience);
-  }
-  [[nodiscard]] bool ClickUntil(float x, float y, std::string_view effect) {
-    return ActUntil([&] { player_->Click(x, y); }, effect);
-  }
   // Whether the camera stays where it is over a number of the title's reports.
   [[nodiscard]] bool StandsStill() const {
     constexpr int kReports = 3;
@@ -168,12 +94,12 @@ class NewPlayer : public testing::Test {
 
   const test::Installation installation_;
   std::optional<Program> program_;
-  std::optional<Player> player_;
+  std::optional<Hands> player_;
 };
 
 void NewPlayer::InstallsFromThePackage() {
   ASSERT_TRUE(WaitForPage("files"));
-  ASSERT_TRUE(TapUntil({"Return"}, "VN setup: our file browser opened at"));
+  ASSERT_TRUE(player_->TapUntil({"Return"}, "VN setup: our file browser opened at"));
   // The browser takes clicks at once. It lists the folder above, and below the home the
   // program's folder and the package's; the package lies alone below that, where a console
   // keeps it.
@@ -188,21 +114,21 @@ void NewPlayer::InstallsFromThePackage() {
 
 void NewPlayer::ChoosesANameAndGoesThroughTheSetup() {
   ASSERT_TRUE(WaitForPage("account"));
-  ASSERT_TRUE(TapUntil({"A"}, "VN launcher: the keyboard typed on the name page"));
+  ASSERT_TRUE(player_->TapUntil({"A"}, "VN launcher: the keyboard typed on the name page"));
   player_->Type("da");
-  ASSERT_TRUE(TapUntil({"Return"}, PageLine("setup display")));
+  ASSERT_TRUE(player_->TapUntil({"Return"}, PageLine("setup display")));
   for (const char* step :
        {"setup graphics", "setup controls", "setup prompts", "setup voice", "setup ready"}) {
-    ASSERT_TRUE(TapUntil({"e"}, PageLine(step))) << step;
+    ASSERT_TRUE(player_->TapUntil({"e"}, PageLine(step))) << step;
   }
   EXPECT_THAT(program_->output(), HasSubstr("VN shaders: prepared for"));
-  ASSERT_TRUE(TapUntil({"Return"}, "VN launcher: setup finished"));
+  ASSERT_TRUE(player_->TapUntil({"Return"}, "VN launcher: setup finished"));
 }
 
 void NewPlayer::WalksAndLooksInTheTutorial() {
   ASSERT_TRUE(WaitForPage("main menu"));
-  ASSERT_TRUE(ClickUntil(kMenuLeft, kHelpRow, PageLine("help")));
-  ASSERT_TRUE(TapUntil({"Return"}, "sample: command startTutorial"));
+  ASSERT_TRUE(player_->ClickUntil(kMenuLeft, kHelpRow, PageLine("help")));
+  ASSERT_TRUE(player_->TapUntil({"Return"}, "sample: command startTutorial"));
   ASSERT_TRUE(program_->WaitFor("sample: screen match"));
   ASSERT_TRUE(program_->WaitFor("sample: view "));
 
@@ -233,21 +159,21 @@ void NewPlayer::WalksAndLooksInTheTutorial() {
 
 void NewPlayer::ChangesASettingAndLeaves() {
   // The game pauses first, and then the menu shows its own pause.
-  ASSERT_TRUE(TapUntil({"Escape"}, PageLine("pause"), std::chrono::seconds(20)));
-  ASSERT_TRUE(ClickUntil(kMenuLeft, kPauseSettingsRow, PageLine("settings")));
+  ASSERT_TRUE(player_->TapUntil({"Escape"}, PageLine("pause"), std::chrono::seconds(20)));
+  ASSERT_TRUE(player_->ClickUntil(kMenuLeft, kPauseSettingsRow, PageLine("settings")));
   // On the first tab, the row under the pointer is the chosen one.
-  ASSERT_TRUE(ActUntil(
+  ASSERT_TRUE(player_->ActUntil(
       [&] {
         player_->Click(kMenuLeft, kDisplayTab);
         player_->Point(kBrightnessLeft, kBrightnessRow);
         player_->Tap({"Right"});
       },
       kBrightnessChange));
-  ASSERT_TRUE(TapUntil({"Escape"}, PageLine("pause")));
+  ASSERT_TRUE(player_->TapUntil({"Escape"}, PageLine("pause")));
   // Its question's first answer, with the row under the pointer should the click have come too
   // soon.
   player_->Click(kMenuLeft, kPauseLeaveRow);
-  ASSERT_TRUE(TapUntil({"Return"}, "VN pause: Exit Game chosen"));
+  ASSERT_TRUE(player_->TapUntil({"Return"}, "VN pause: Exit Game chosen"));
   ASSERT_TRUE(WaitForPage("main menu", 2));
   ASSERT_TRUE(program_->WaitFor("sample: screen main"));
 }
@@ -258,9 +184,9 @@ TEST_F(NewPlayer, SetsUpPlaysAndComesBackHomeWithAllKept) {
   ASSERT_NO_FATAL_FAILURE(ChoosesANameAndGoesThroughTheSetup());
   ASSERT_NO_FATAL_FAILURE(WalksAndLooksInTheTutorial());
   ASSERT_NO_FATAL_FAILURE(ChangesASettingAndLeaves());
-  ASSERT_TRUE(ClickUntil(kMenuLeft, kQuitRow, "VN menu: QUIT"));
+  ASSERT_TRUE(player_->ClickUntil(kMenuLeft, kQuitRow, "VN menu: QUIT"));
   // The question's second answer.
-  ASSERT_TRUE(TapUntil({"Right", "Return"}, "VN menu: quit chosen"));
+  ASSERT_TRUE(player_->TapUntil({"Right", "Return"}, "VN menu: quit chosen"));
   EXPECT_EQ(program_->Wait(), 0);
   const std::string first_start = program_->output();
   const int brightness = std::atoi(first_start.c_str() + first_start.rfind(kBrightnessChange) +

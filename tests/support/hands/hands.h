@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/program/program.h"
+#include "tests/support/ui/picture.h"
+
+namespace test {
+
+// How long the menu is given to show the effect of a press before it is made again. Presses that
+// come too soon are dropped, and a loaded machine draws slowly.
+inline constexpr std::chrono::seconds kPatience(30);
+
+// A player's hands at the keyboard and mouse of one run of the real program, through xdotool. Each
+// action raises the window and gives it the focus first, so that several programs can share the X
+// server; the X server shows only the top window of several in one place. The program must outlive
+// the hands.
+class Hands {
+ public:
+  explicit Hands(const Program& program);
+
+  // Taps each key in turn, as xdotool names them.
+  void Tap(std::vector<std::string> keys) const;
+  void Type(const std::string& text) const;
+  void Hold(const std::string& key) const;
+  void Release(const std::string& key) const;
+  // Moves the mouse to the right in small steps, as a hand does.
+  void TurnRight(int pixels) const;
+  // To a point of the menu's stage of 1280 x 720, which fills the window.
+  void Point(float x, float y) const;
+  void Click(float x, float y) const;
+  // What the window shows where no other window covers it.
+  Picture Look() const;
+  // Until the pixel at that point of the stage is near the colour.
+  [[nodiscard]] bool WaitForColour(float x, float y, uint32_t colour) const;
+
+  // The menu takes no presses for a moment after many of its changes, and drops them, so an act
+  // that has not had its effect, a text in the program's output, in a while is made again.
+  [[nodiscard]] bool ActUntil(const std::function<void()>& act, std::string_view effect,
+                              std::chrono::seconds patience = kPatience) const;
+  [[nodiscard]] bool TapUntil(const std::vector<std::string>& keys, std::string_view effect,
+                              std::chrono::seconds patience = kPatience) const;
+  [[nodiscard]] bool ClickUntil(float x, float y, std::string_view effect) const;
+
+ private:
+  void Focus() const;
+
+  const Program& program_;
+  std::string window_;
+};
+
+}  // namespace test
