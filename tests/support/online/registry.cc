@@ -1,5 +1,6 @@
 #include "tests/support/online/registry.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "qor/base/file.h"
@@ -35,6 +36,13 @@ void Registry::Answer(const std::string& op, std::string_view line) {
 void Registry::SetFault(Fault fault) {
   constexpr const char* kNames[] = {"", "silent", "trickle", "endless", "reset"};
   ASSERT_TRUE(qor::WriteFileAtomic(folder_ / "fault", kNames[static_cast<int>(fault)]));
+}
+
+void Registry::ListAt(const varnok::Endpoint& endpoint, bool official) {
+  ASSERT_TRUE(qor::WriteFileAtomic(
+      folder_ / "listed_at",
+      fmt::format(R"({{"address": ["{}", {}], "official": {}}})",
+                  varnok::FormatIpv4(endpoint.address), endpoint.port, official)));
 }
 
 void Registry::Push(std::string_view line) {

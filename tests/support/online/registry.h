@@ -30,6 +30,9 @@ class Registry {
   // From now on that operation gets this line; an empty one brings the usual answer back.
   void Answer(const std::string& op, std::string_view line);
   void SetFault(Fault fault);
+  // Servers that register from now on are listed at that address, where a relay in front of them
+  // answers, and as the backend's own or not.
+  void ListAt(const varnok::Endpoint& endpoint, bool official = false);
 
   // Sends a line to the registered servers, or closes their links.
   void Push(std::string_view line);

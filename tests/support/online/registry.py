@@ -8,7 +8,7 @@ import time
 from pathlib import Path
 
 FOLDER = Path(sys.argv[1])
-LISTED = ("name", "map", "mode", "players", "max_players", "description", "next_map", "region", "tick")
+LISTED = ("name", "map", "mode", "players", "max_players", "description", "next_map", "region", "tick", "official")
 servers = {}  # By gid: what the list says of a registered server, and its link.
 
 
@@ -48,7 +48,10 @@ class Handler(socketserver.StreamRequestHandler):
     def op_register(self, request):
         self.gid = str(len(servers) + 1)
         address = request.get("address", [self.client_address[0], request["port"]])
-        servers[self.gid] = ({**request, "address": address}, self)
+        # A test may list the server elsewhere, as where a relay in front of it answers.
+        listing = {"address": address, **json.loads(scripted("listed_at") or "{}")}
+        address = listing["address"]
+        servers[self.gid] = ({**request, **listing}, self)
         return {"op": "registered", "uid": 12, "pid": 34, "gid": self.gid, "address": address}
 
     def op_status(self, request):

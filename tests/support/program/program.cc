@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kLimit(200);
 
-int Occurrences(std::string_view text, std::string_view part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // Real folders with a link for each file.
 void LinkTree(const fs::path& from, const fs::path& to) {
   if (!qor::IsFolder(from)) return fs::create_symlink(from, to);
@@ -44,6 +38,12 @@ qor::ProcessOptions OptionsFor(const Installation& installation,
 }
 
 }  // namespace
+
+int Occurrences(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 Installation::Installation() {
   const fs::path built = BinaryDir(), bin = path() / "bin";

@@ -29,6 +29,9 @@ class Installation : public TempDir {
   void Replace(const std::filesystem::path& name, std::string_view contents) const;
 };
 
+// How many times `part` is found in `text`.
+int Occurrences(std::string_view text, std::string_view part);
+
 // One run of the program, which is killed when the object goes. When the test has failed by then,
 // the program's output is printed.
 class Program {

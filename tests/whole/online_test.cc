@@ -1,0 +1,231 @@
+// Two players find a dedicated server of the real program in the browser, pass its password, join,
+// chat and leave, each in a real program of their own, through real keys and mouse.
+#include <gmock/gmock.h>
+
+#include <list>
+
+#include "qor/base/text.h"
+#include "tests/support/hands/hands.h"
+#include "tests/support/online/chat_relay.h"
+#include "tests/support/online/registry.h"
+#include "tests/support/program/program.h"
+#include "tests/support/title_window/title_window.h"
+#include "tests/support/wait.h"
+#include "varnok/app/info/version.h"
+#include "varnok/online/net/endpoint.h"
+
+namespace {
+
+using test::Hands;
+using test::Program;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kServerName[] = "Harbour";
+constexpr char kPassword[] = "abc";
+// Rows of the home page and of the pause page.
+constexpr float kMenuLeft = 133, kServerBrowserRow = 154, kPauseLeaveRow = 611;
+// Each tap of a key is shown in the game's frames, which a loaded machine draws slowly.
+constexpr std::chrono::seconds kChatPatience(20);
+constexpr char kFrameReport[] = "sample: view ";
+constexpr char kPadReport[] = "sample: pad ", kNoButtons[] = "sample: pad 00000000 ";
+
+constexpr char kPageReport[] = "VN launcher: page ";
+
+std::string PageLine(std::string_view page) { return fmt::format("{}{}\n", kPageReport, page); }
+
+// One player's own installation and run of the program, with the setup done.
+class Client {
+ public:
+  Client(const std::string& name, const test::Registry& registry) : name_(name) {
+    // As a start after the setup and after the news of this version leaves it.
+    installation_.Replace(
+        "bin/user/varnok-settings.txt",
+        fmt::format("launcher_setup = done\nplayer_name = {}\nplayer_name_chosen = 1\n"
+                    "last_version = {}\n{}",
+                    name, varnok::VnVersion(), test::kPlainPicture));
+    installation_.Replace("game/sample.txt", "report_view\nreport_pad\n");
+    program_.emplace(installation_,
+                     std::vector<std::string>{"--log_level=debug",
+                                              "--vn_backend_registry=" + registry.address()},
+                     std::vector<std::string>{"VN_LOOPBACK_ONLY=1"});
+    hands_.emplace(*program_);
+  }
+
+  const std::string& name() const { return name_; }
+  Program& program() { return *program_; }
+  const Hands& hands() const { return *hands_; }
+  bool WaitFor(std::string_view text, int times = 1) const {
+    return program_->WaitFor(text, times);
+  }
+  int Count(std::string_view text) const { return program_->Count(text); }
+  // The menu's page, as it last said.
+  std::string Page() const {
+    const std::string output = program_->output();
+    const size_t at = output.rfind(kPageReport);
+    if (at == output.npos) return {};
+    const size_t start = at + strlen(kPageReport);
+    return output.substr(start, output.find('\n', start) - start);
+  }
+  // The title reports its view in each frame.
+  void WaitForFrames(int frames) const {
+    const int before = Count(kFrameReport);
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(kFrameReport) >= before + frames; }));
+  }
+
+ private:
+  std::string name_;
+  test::Installation installation_;
+  std::optional<Program> program_;
+  std::optional<Hands> hands_;
+};
+
+class Online : public testing::Test {
+ protected:
+  Online() {
+    registry_.ListAt(relay_.address(), /*official=*/true);
+    server_.emplace(server_installation_,
+                    std::vector<std::string>{
+                        "--server", "--log_level=debug",
+                        "--user_data_root=" + server_installation_.user_dir().native(),
+                        "--vn_gm_backend=" + registry_.address(),
+                        "--vn_gm_listen=" + varnok::FormatAddress(kHost),
+                        fmt::format("--vn_gm_name={}", kServerName),
+                        fmt::format("--vn_gm_password={}", kPassword), "--vn_gm_listed=true"},
+                    std::vector<std::string>{"VN_LOOPBACK_ADDR=" + host_});
+  }
+
+  void FindsTheServerAndPassesThePassword(Client& client);
+  void EntersTheBattle(Client& client);
+  void Says(Client& client, const std::string& text);
+  void Pauses(Client& client);
+  // From the pause page.
+  void Leaves(Client& client);
+
+  const std::string host_ = test::OwnLoopbackAddress();
+  const uint32_t host_address_ = *varnok::ParseIpv4(host_);
+  // The registry lists the relay, which carries all but the chat on to the server's own port.
+  const varnok::Endpoint kHost{host_address_, 18301};
+  test::Registry registry_{host_};
+  test::ChatRelay relay_{{host_address_, 18300}, kHost};
+  const test::Installation server_installation_;
+  std::optional<Program> server_;
+};
+
+void Online::FindsTheServerAndPassesThePassword(Client& client) {
+  const Hands& hands = client.hands();
+  ASSERT_TRUE(client.WaitFor(PageLine("home")));
+  // The game starts behind the menu, and once it reaches its own main menu the menu shows its main
+  // menu, which has the same rows as the home page, in place of the browser. The list comes from
+  // the registry on a thread of the browser's own, and the server is on the first tab.
+  ASSERT_TRUE(hands.ActUntil(
+      [&] {
+        if (client.Page() != "server browser") return hands.Click(kMenuLeft, kServerBrowserRow);
+        hands.Tap({"Return"});
+      },
+      fmt::format("VN browser: join {}", kServerName)));
+  // The knock goes through the relay to the server, whose answer comes back from the address
+  // that the list gives. What is typed before the pop-up has asked for text input does not come
+  // as text, so a first try can come out wrong, and the player types again.
+  ASSERT_TRUE(hands.ActUntil(
+      [&] {
+        hands.Type(kPassword);
+        hands.Tap({"Return"});
+      },
+      fmt::format("VN join: the password for {} was right", kServerName)));
+}
+
+void Online::EntersTheBattle(Client& client) {
+  ASSERT_TRUE(client.WaitFor("VN comms: to " + varnok::FormatAddress(relay_.address())));
+  ASSERT_TRUE(client.WaitFor("VN comms: in, id "));
+  // A on the deploy screen enters the battle.
+  ASSERT_TRUE(client.WaitFor("sample: screen deploy"));
+  ASSERT_TRUE(client.hands().TapUntil({"space"}, "sample: screen match"));
+}
+
+void Online::Says(Client& client, const std::string& text) {
+  const std::string own_line = fmt::format("VN comms: chat all {}: ", client.name());
+  size_t typing_from = 0;
+  // T opens the line, and is not typed into it: what comes in the frame that opens the line and
+  // in the next is not taken.
+  ASSERT_TRUE(client.hands().ActUntil(
+      [&] {
+        typing_from = client.program().output().size();
+        client.hands().Tap({"t"});
+        client.WaitForFrames(3);
+        client.hands().Type(text);
+        client.hands().Tap({"Return"});
+      },
+      own_line, kChatPatience));
+  EXPECT_EQ(client.Count(own_line), 1) << "a line that is not what was typed";
+  // Until the line comes back from the relay the game saw no button of the typing, such as the
+  // B of an e.
+  const std::string output = client.program().output();
+  const std::string_view typing =
+      std::string_view(output).substr(typing_from, output.find(own_line) - typing_from);
+  EXPECT_EQ(test::Occurrences(typing, kPadReport), test::Occurrences(typing, kNoButtons));
+}
+
+void Online::Pauses(Client& client) {
+  ASSERT_TRUE(client.hands().TapUntil({"Escape"}, PageLine("pause"), std::chrono::seconds(20)));
+}
+
+void Online::Leaves(Client& client) {
+  const Hands& hands = client.hands();
+  // Its question's first answer, with the row under the pointer should the click have come too
+  // soon.
+  hands.Click(kMenuLeft, kPauseLeaveRow);
+  ASSERT_TRUE(hands.TapUntil({"Return"}, "VN pause: Exit Game chosen"));
+  ASSERT_TRUE(client.WaitFor(" (left the match)"));
+}
+
+TEST_F(Online, TwoPlayersFindTheServerPassThePasswordJoinChatAndLeave) {
+  ASSERT_TRUE(server_->WaitFor("VN GM host: listening on " + varnok::FormatAddress(kHost)));
+  std::list<Client> clients;
+  for (const char* name : {"Ada", "Bea"}) {
+    Client& client = clients.emplace_back(name, registry_);
+    ASSERT_NO_FATAL_FAILURE(FindsTheServerAndPassesThePassword(client));
+    ASSERT_NO_FATAL_FAILURE(EntersTheBattle(client));
+  }
+  Client &ada = clients.front(), &bea = clients.back();
+  for (const char* name : {"Ada", "Bea"}) {
+    EXPECT_THAT(server_->output(),
+                HasSubstr(fmt::format("VN GM host: password: {} showed the right one", name)));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Says(ada, "hello all"));
+  for (Client* client : {&ada, &bea}) {
+    EXPECT_TRUE(client->WaitFor("VN comms: chat all Ada: hello all\n"));
+  }
+  // Names and texts are censored where they are shown.
+  ASSERT_NO_FATAL_FAILURE(Says(bea, "crap, hi Ada"));
+  for (Client* client : {&ada, &bea}) {
+    EXPECT_TRUE(client->WaitFor("VN comms: chat all Bea: ****, hi Ada\n"));
+  }
+  bea.WaitForFrames(3);
+  bea.hands().Look().SaveScreenshot("online_chat");
+  // Each message reached the relay twice with one number, and is shown once.
+  const std::vector<test::ChatRelay::Chat> chats = relay_.chats();
+  ASSERT_EQ(chats.size(), 4u);
+  EXPECT_EQ(chats[0].sequence, chats[1].sequence);
+  EXPECT_EQ(chats[0].text, "hello all");
+  EXPECT_EQ(ada.Count("VN comms: chat all Ada: hello all\n"), 1);
+
+  // A broadcast shows over the pause page too.
+  ASSERT_NO_FATAL_FAILURE(Pauses(ada));
+  relay_.Broadcast(1, 2, 10, "Back in five minutes");
+  for (Client* client : {&ada, &bea}) {
+    EXPECT_TRUE(client->WaitFor("VN comms: server broadcast 1 (restart): Back in five minutes"));
+  }
+  // The banner slides in with the next frames.
+  ada.WaitForFrames(15);
+  ada.hands().Look().SaveScreenshot("online_broadcast");
+
+  ASSERT_NO_FATAL_FAILURE(Leaves(ada));
+  ASSERT_NO_FATAL_FAILURE(Pauses(bea));
+  ASSERT_NO_FATAL_FAILURE(Leaves(bea));
+  EXPECT_TRUE(test::WaitUntil([&] { return relay_.byes() == 2; }));
+  for (Client* client : {&ada, &bea}) EXPECT_EQ(client->program().Close(), 0);
+}
+
+}  // namespace
