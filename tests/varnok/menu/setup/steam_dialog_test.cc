@@ -173,8 +173,8 @@ TEST_F(SteamDialogTest, StartedFromSteamTheGameCountsAsAddedAndNoJobStarts) {
 TEST_F(SteamDialogTest, ALinkReachesTheOpenerAsOneArgumentAndLeavesNoZombie) {
   const std::string link = "https://example.invalid/a b?x=$(touch pwned);'q'\"&z";
   OpenUrl(link);
-  ASSERT_TRUE(test::WaitUntil([&] { return home.Read("opened") != "<missing>"; }));
-  EXPECT_EQ(home.Read("opened"), link + "\n");
+  // The opener's shell creates its file before it writes the line.
+  EXPECT_TRUE(OpenedInTime(link + "\n"));
   EXPECT_TRUE(test::WaitUntil([] { return Zombies() == 0; }));
   EXPECT_FALSE(fs::exists("pwned"));
 
