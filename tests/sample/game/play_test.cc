@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "prismark/prismark.h"
 #include "qor/base/text.h"
 #include "sample/island/island.h"
 #include "tests/support/scoped_state.h"
@@ -138,35 +137,6 @@ TEST_F(Play, TheWeaponViewHoldsAThompsonWhoseBlurTheSightsSwitchOff) {
   EXPECT_TRUE(logged("VN SMG sights: zoom blend 0.00"));
   pad_->Push(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, SDL_JOYSTICK_AXIS_MAX);
   EXPECT_TRUE(PlayUntil([&] { return title_->log().Count("VN SMG sights: zoom blend") > 1; }));
-}
-
-// The renderer's picture in picture takes its camera and zoom from this note.
-TEST_F(Play, TheRiflesScopeIsNotedAsAScopeViewThatZoomsWhenRaised) {
-  test::ScopedFlag pip("vn_scope_pip", "true");
-  Start("skip_menus");
-  ASSERT_TRUE(title_->WaitFor("screen match"));
-  float axes[9], zoom = 0, amount = 0;
-  const auto noted = [&](float least, float most) {
-    return PlayUntil([&] {
-      return prismark::ScopeView(axes, axes + 3, axes + 6, zoom, amount) && amount >= least &&
-             amount <= most;
-    });
-  };
-  EXPECT_TRUE(noted(1, 1));
-  ASSERT_TRUE(PressUntil(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, "weapon rifle"));
-  EXPECT_TRUE(noted(1, 1));
-  // The game's own 55 degrees, narrowed to the scope's 12.
-  EXPECT_NEAR(zoom, std::tan(Radians(55) / 2), 1e-4);
-  pad_->Push(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, SDL_JOYSTICK_AXIS_MAX);
-  ASSERT_TRUE(PlayUntil([&] { return !title_->Reports("scope raised").empty(); }));
-  EXPECT_TRUE(noted(0.2f, 0.204f));
-  // The right axis, the up axis and the back axis of a level view.
-  EXPECT_NEAR(axes[1], 0, 1e-4);
-  EXPECT_NEAR(axes[3 + 1], 1, 1e-4);
-
-  test::ScopedFlag off("vn_scope_pip", "false");
-  EXPECT_TRUE(
-      PlayUntil([&] { return !prismark::ScopeView(axes, axes + 3, axes + 6, zoom, amount); }));
 }
 
 TEST_F(Play, ASeatHasNoFirstPersonWeapon) {

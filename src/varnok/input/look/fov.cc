@@ -52,19 +52,15 @@ void NoteCameraAndScope(const GuestView& camera) {
   }
   const double now = g_fov_now_deg.load(std::memory_order_relaxed);
   const double own = g_fov_own_deg.load(std::memory_order_relaxed);
-  const bool knows_zoom = IsKnownDegrees(now) && IsKnownDegrees(own);
   double angle = 0.9;
   double ratio = 1;
-  if (knows_zoom) {
+  if (IsKnownDegrees(now) && IsKnownDegrees(own)) {
     angle = Widened(Radians(own));
     ratio = std::tan(Radians(now) / 2) / std::tan(Radians(own) / 2);
   }
   angle = std::max(angle, 0.1);
   const double zoom = angle > 3.0 ? std::tan(1.5) : std::tan(angle / 2);
-  // The renderer tells a scope from other zooms by the game's scope mask, so every view with a
-  // weapon's zoom may be one.
-  const bool active = knows_zoom && FLAGS_vn_scope_pip.Get();
-  prismark::NoteScopeView(active, right.data(), up.data(), back.data(), static_cast<float>(zoom),
+  prismark::NoteScopeView(false, right.data(), up.data(), back.data(), static_cast<float>(zoom),
                           static_cast<float>(ratio));
 }
 
