@@ -9,6 +9,7 @@
 #include "qor/base/binary_writer.h"
 #include "qor/base/text.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/online/chat_relay.h"
 #include "tests/support/online/link_client.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_dir.h"
@@ -195,6 +196,53 @@ TEST_F(Chat, AVoiceGoesFromTheMicrophoneThroughTheRelayToTheLoudspeaker) {
     }
     return Transmitting() && Speaking() == Bodies{"Bo"} && loudspeaker_has_sounded();
   }));
+}
+
+// Another player, who says back what it hears, through the test relay: the voice goes out of the
+// microphone, through the relay twice, and out of the loudspeaker as that player's.
+TEST(Voice, GoesThroughTheRelayToAnotherPlayerAndBack) {
+  const test::TempDir dir;
+  qor::BinaryWriter recording(std::endian::little);
+  for (int i = 0; i < 4'000'000; ++i) recording.U16(i / 64 % 2 ? 0x1000 : 0xF000);
+  const ScopedSdlHint driver(SDL_HINT_AUDIO_DRIVER, "disk"),
+      input(SDL_HINT_AUDIO_DISK_INPUT_FILE, dir.Write("in", recording.bytes())),
+      output(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, dir / "out");
+  const test::ScopedFlag mode("vn_voice_mode", "open");
+  const UdpSocket server = *UdpSocket::Bind({kLocalHost});
+  const test::ChatRelay relay({kLocalHost}, server.local());
+  const UdpSocket bo = *UdpSocket::Bind({kLocalHost});
+  bo.Send(relay.address(), qor::AsBytes("VNRXCOMM" + FromHex("01 01 00 00 02 426F")));
+  Engine engine({.in_match = [] { return true; },
+                 .player_name = [] { return "Al"; },
+                 .master_volume = [] { return 100; },
+                 .name_allowed = [](std::string_view) { return true; },
+                 .censor = [](std::string_view text) { return std::string(text); }});
+  NoteCamera({.first_axis = {1, 0, 0}});
+  NoteInWorld(true);
+  SetJoinedAddress(FormatAddress(relay.address()));
+
+  // Bo's id is the first that the relay gives, and a voice that comes in has a voice's layout.
+  const auto echo = [&] {
+    uint8_t buffer[2048];
+    while (const auto datagram = bo.Receive(buffer)) {
+      std::string bytes(qor::AsText(datagram->bytes));
+      if (bytes.size() != 192 || bytes[8] != '\x08') continue;
+      bytes.replace(8, 3, FromHex("07 0001"));
+      bo.Send(relay.address(), qor::AsBytes(bytes));
+    }
+  };
+  const auto loudspeaker_has_sounded = [&] {
+    return dir.Read("out").find_first_not_of('\0') != std::string::npos;
+  };
+  EXPECT_TRUE(test::WaitUntil([&] {
+    engine.Step();
+    echo();
+    return Speaking() == std::vector<std::string>{"Bo"} && loudspeaker_has_sounded();
+  }));
+  EXPECT_GT(relay.players().at(1).voice_frames, 0);
+  EXPECT_GT(relay.players().at(2).voice_frames, 0);
+  SetJoinedAddress("");
+  engine.Step();
 }
 
 TEST_F(Chat, WithoutASoundDeviceTheTalkersAreStillNamed) {
