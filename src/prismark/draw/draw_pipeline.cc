@@ -210,7 +210,10 @@ Pipeline* DrawPath::GetPipeline(const storage::PipelineRecord& record,
   const bool motion = record.pixel_hash == storage::PipelineRecord::kMotionPixelShader;
   bool created = false;
   Pipeline* pipeline = pipelines_->Get(record.state, vertex_shader, pixel_shader, motion, created);
-  if (created && stored_) stored_->Add(record);
+  if (!created) return pipeline;
+  // A warm start finds every pipeline made from the storage, so this tells what it missed.
+  QOR_LOG_DEBUG("[prismark] {} made for a draw", pipeline->host->name());
+  if (stored_) stored_->Add(record);
   return pipeline;
 }
 
