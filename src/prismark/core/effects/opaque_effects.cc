@@ -24,7 +24,7 @@ void OpaqueEffects::Initialize() {
 }
 
 bool OpaqueEffects::WantsTerrain() {
-  if (!grass_allowed_ || !Grass::On()) return false;
+  if (!grass_allowed_ || !Grass::On() || !Grass::Grows()) return false;
   if (!grass_ready_) grass_ready_ = grass_.Initialize(render_.render_device());
   return *grass_ready_;
 }
@@ -40,7 +40,9 @@ void OpaqueEffects::Grow(const TerrainFrame& terrain) {
 }
 
 void OpaqueEffects::MarkWater(gfx::Texture* finished) {
-  if (grass_ready_.value_or(false) && Grass::On()) grass_.MarkWater(render_.context(), finished);
+  if (grass_ready_.value_or(false) && Grass::On() && Grass::Grows()) {
+    grass_.MarkWater(render_.context(), finished);
+  }
 }
 
 void OpaqueEffects::Light() {

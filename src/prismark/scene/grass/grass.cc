@@ -31,6 +31,8 @@ HeightDecoding DecodingOf(const TerrainFrame& terrain) {
 
 bool Grass::On() { return FLAGS_native_grass.Get(); }
 
+bool Grass::Grows() { return FLAGS_native_grass_density.Get() > 0; }
+
 bool Grass::Initialize(gfx::RenderDevice* device) {
   constexpr uint32_t kSlots = grass::kMostCellsAcross * grass::kMostCellsAcross * grass::kMostRings;
   device_ = device;

@@ -20,6 +20,8 @@ namespace prismark {
 class Grass {
  public:
   static bool On();
+  // Whether any cell can hold a tuft: at no density there is nothing to place or draw.
+  static bool Grows();
 
   Grass() = default;
   Grass(const Grass&) = delete;

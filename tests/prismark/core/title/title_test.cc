@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "qor/base/text.h"
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/ui/desktop.h"
 
@@ -78,6 +79,17 @@ TEST(NativeTitle, CountsGuestPixelsAtAnyScaleAndFollowsTheWindow) {
            shown.At(820, 350) == 0;
   };
   EXPECT_TRUE(is_fitted(run.WaitForPicture("fitted", is_fitted)));
+}
+
+// At no density there is no tuft, so the grass's passes, which run each frame, are left out.
+TEST(NativeTitle, GrowsGrassOnlyAtADensityAboveNone) {
+  for (const auto& [density, grows] : {std::pair{"0.7", true}, {"0", false}}) {
+    TitleWindow run(Renderer::kNative, "scene island\nreport_frame 10",
+                    fmt::format("cvar.native_grass_density = {}", density));
+    ASSERT_TRUE(run.program().WaitFor("sample: drew 10 frames"));
+    EXPECT_EQ(qor::Contains(run.program().output(), "grass prototype: terrain draw"), grows)
+        << density;
+  }
 }
 
 // A hidden window keeps the message box about an early end away.
