@@ -2,6 +2,7 @@
 
 #include "sample/title/base/options.h"
 #include "sample/title/base/report.h"
+#include "sample/title/base/text.h"
 #include "sample/title/scene/canvas.h"
 #include "sample/title/scene/engine.h"
 #include "sample/title/scene/gpu.h"
@@ -36,6 +37,17 @@ void DrawWorld(const World& world) {
   if (world.draw_overlay) world.draw_overlay();
 }
 
+// Whether `report_frame` lists this count of frames.
+bool IsReported(uint32_t frames) {
+  const char* listed = Option("report_frame");
+  while (listed && *listed) {
+    const char* before = listed;
+    if (ReadNumber(listed) == frames) return true;
+    if (listed == before) break;
+  }
+  return false;
+}
+
 }  // namespace
 
 void StartDrawing() {
@@ -58,7 +70,7 @@ bool DrawFrame(const World& world) {
 
   ++frames_drawn;
   const bool is_last = frames_drawn == NumberOption("frames", 0);
-  if (is_last || frames_drawn == NumberOption("report_frame", 0)) {
+  if (is_last || IsReported(frames_drawn)) {
     BlockUntilIdle(gpu.device);
     Report("drew ", frames_drawn, " frames");
   }
