@@ -1,0 +1,177 @@
+// The whole program's speed: the native renderer's frame against the plug-in's, what a warm start
+// makes while it draws, and what an idle dedicated server costs beyond its guest's ticks.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "bench/support/ratio.h"
+#include "qor/base/file.h"
+#include "qor/base/text.h"
+#include "tests/support/online/registry.h"
+#include "tests/support/program/program.h"
+#include "tests/support/title_window/title_window.h"
+
+namespace varnok {
+namespace {
+
+using test::Installation;
+using test::Program;
+using test::Renderer;
+
+// The island from the spawn point with a fixed clock: the same frames for both renderers.
+constexpr char kIsland[] = "scene island\nclock 3\n";
+constexpr int kWarmUpFrames = 60;
+constexpr int kTimedFrames = 140;
+constexpr char kUnpaced[] = "cvar.vsync = false\n";
+constexpr std::chrono::seconds kIdleTime(20);
+
+// The time of the log line that holds `text`, in seconds of its day's clock plus whole days.
+std::optional<double> LoggedAt(const std::string& output, std::string_view text) {
+  const size_t found = output.find(text);
+  if (found == output.npos) return std::nullopt;
+  const size_t line = output.rfind('\n', found) + 1;
+  // "[2026-12-28 22:26:35.517] ..."
+  const std::string_view stamp = std::string_view(output).substr(line, 25);
+  const auto number = [&](size_t at, size_t size) {
+    return qor::ParseInteger<int>(stamp.substr(at, size)).value_or(-1);
+  };
+  if (stamp.size() < 25 || stamp[0] != '[') return std::nullopt;
+  const std::chrono::sys_days day = std::chrono::year(number(1, 4)) /
+                                    std::chrono::month(number(6, 2)) /
+                                    std::chrono::day(number(9, 2));
+  return day.time_since_epoch() / std::chrono::duration<double>(1) + number(12, 2) * 3600.0 +
+         number(15, 2) * 60.0 + number(18, 2) + number(21, 3) / 1000.0;
+}
+
+std::string ReportOfFrame(int frame) { return fmt::format("sample: drew {} frames", frame); }
+
+// Writes what the title window of the tests writes, so that the program starts into the island.
+// The title reports the warm-up's end and the timed frames' and goes on: a title that ended
+// early would ask about it in a box.
+void PrepareTitle(const Installation& installation, Renderer renderer) {
+  installation.Replace("game/sample.txt", fmt::format("{}report_frame {} {}\n", kIsland,
+                                                      kWarmUpFrames, kWarmUpFrames + kTimedFrames));
+  installation.Replace("bin/user/varnok-settings.txt",
+                       fmt::format("launcher_setup = done\ncvar.prismark = {}\n{}{}",
+                                   renderer == Renderer::kNative, test::kPlainPicture, kUnpaced));
+}
+
+Program StartTitle(const Installation& installation) {
+  return Program(installation, {"--vn_launcher=false", "--log_level=debug"});
+}
+
+// Milliseconds a frame over the frames after the warm-up; not a number when the run failed.
+double FrameMilliseconds(Renderer renderer) {
+  const Installation installation;
+  PrepareTitle(installation, renderer);
+  Program program = StartTitle(installation);
+  const std::string last = ReportOfFrame(kWarmUpFrames + kTimedFrames);
+  if (!program.WaitFor(last)) return NAN;
+  const std::string output = program.output();
+  const auto begin = LoggedAt(output, ReportOfFrame(kWarmUpFrames)), end = LoggedAt(output, last);
+  return begin && end ? (*end - *begin) * 1000 / kTimedFrames : NAN;
+}
+
+struct FrameTimes {
+  std::vector<double> native, plugin;
+};
+FrameTimes g_frames;
+
+double Least(const std::vector<double>& times) {
+  const auto least = std::ranges::min_element(times);
+  return least == times.end() ? NAN : *least;
+}
+
+// Both renderers in each repetition, so that a busy moment of the machine falls on both alike.
+void Frames(benchmark::State& state) {
+  for (auto _ : state) {
+    const double plugin = FrameMilliseconds(Renderer::kPlugin);
+    const double native = FrameMilliseconds(Renderer::kNative);
+    if (std::isnan(plugin) || std::isnan(native)) return state.SkipWithError("a run failed");
+    g_frames.plugin.push_back(plugin);
+    g_frames.native.push_back(native);
+    state.SetIterationTime((plugin + native) / 1000);
+  }
+  state.counters["native_ms"] = Least(g_frames.native);
+  state.counters["plugin_ms"] = Least(g_frames.plugin);
+}
+BENCHMARK(Frames)->UseManualTime()->Iterations(1);
+
+const bench::Ratio kFrame(
+    "the native renderer's frame of the island, effects off, against the plug-in's",
+    [] { return Least(g_frames.native) / Least(g_frames.plugin); }, 1);
+
+// Pipelines that draws of the second start made themselves, not found ready from the storage.
+double g_warm_pipelines = NAN;
+
+void WarmStart(benchmark::State& state) {
+  for (auto _ : state) {
+    const Installation installation;
+    // The first start fills the pipeline storage.
+    PrepareTitle(installation, Renderer::kNative);
+    if (!StartTitle(installation).WaitFor(ReportOfFrame(kWarmUpFrames))) {
+      return state.SkipWithError("the first start drew nothing");
+    }
+    Program warm = StartTitle(installation);
+    if (!warm.WaitFor(ReportOfFrame(kWarmUpFrames))) {
+      return state.SkipWithError("the warm start drew nothing");
+    }
+    g_warm_pipelines = warm.Count("made for a draw");
+  }
+}
+BENCHMARK(WarmStart)->Iterations(1)->Repetitions(1);
+
+const bench::Ratio kWarm(
+    "pipelines that a warm start's draws make", [] { return g_warm_pipelines; }, 0);
+
+// Run time of the process's threads in seconds: all of them, and those that run guest code.
+struct RunTime {
+  double all = 0, guest = 0;
+};
+
+RunTime RunTimeOf(pid_t pid) {
+  RunTime run;
+  for (const auto& task : qor::ListFolder(fmt::format("/proc/{}/task", pid))) {
+    const std::string name = qor::ReadTextFile(task / "comm").value_or("");
+    const double seconds =
+        qor::LeadingInteger<uint64_t>(qor::ReadTextFile(task / "schedstat").value_or("0")) / 1e9;
+    run.all += seconds;
+    if (name.starts_with("Guest")) run.guest += seconds;
+  }
+  return run;
+}
+
+// Share of one core that an idle server's own threads take, its guest's left out.
+double g_idle_server = NAN;
+
+void IdleServer(benchmark::State& state) {
+  for (auto _ : state) {
+    const Installation installation;
+    const std::string host = test::OwnLoopbackAddress();
+    Program server(
+        installation,
+        {"--server", "--log_level=debug", "--user_data_root=" + installation.user_dir().native()},
+        {"VN_LOOPBACK_ADDR=" + host});
+    if (!server.WaitFor("sample: tick rate")) return state.SkipWithError("the server did not run");
+    // Past its start's work.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const RunTime before = RunTimeOf(server.pid());
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(kIdleTime);
+    const RunTime after = RunTimeOf(server.pid());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = ((after.all - after.guest) - (before.all - before.guest)) / seconds;
+    g_idle_server = std::isnan(g_idle_server) ? share : std::min(g_idle_server, share);
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(IdleServer)->UseManualTime()->Iterations(1);
+
+const bench::Ratio kServer(
+    "share of a core that an idle dedicated server takes beyond its guest",
+    [] { return g_idle_server; }, 0.02);
+
+}  // namespace
+}  // namespace varnok
