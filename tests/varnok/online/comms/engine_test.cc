@@ -43,6 +43,25 @@ class ScopedSdlHint {
   const char* name_;
 };
 
+// SDL's disk driver: a microphone that hears a tone, and a loudspeaker that writes a file.
+class DiskAudio {
+ public:
+  bool HasSounded() const { return dir_.Read("out").find_first_not_of('\0') != std::string::npos; }
+
+ private:
+  // A square wave is a tone whatever the device's rate and number of channels.
+  static std::vector<uint8_t> Tone() {
+    qor::BinaryWriter recording(std::endian::little);
+    for (int i = 0; i < 4'000'000; ++i) recording.U16(i / 64 % 2 ? 0x1000 : 0xF000);
+    return recording.Take();
+  }
+
+  const test::TempDir dir_;
+  const ScopedSdlHint driver_{SDL_HINT_AUDIO_DRIVER, "disk"};
+  const ScopedSdlHint input_{SDL_HINT_AUDIO_DISK_INPUT_FILE, dir_.Write("in", Tone())};
+  const ScopedSdlHint output_{SDL_HINT_AUDIO_DISK_OUTPUT_FILE, dir_ / "out"};
+};
+
 // Plays the relay.
 class Chat : public testing::Test {
  protected:
@@ -173,40 +192,26 @@ TEST_F(Chat, ACutOrDamagedDatagramDoesNoHarm) {
 }
 
 TEST_F(Chat, AVoiceGoesFromTheMicrophoneThroughTheRelayToTheLoudspeaker) {
-  const test::TempDir dir;
-  // A square wave is a tone whatever the device's rate and number of channels.
-  qor::BinaryWriter recording(std::endian::little);
-  for (int i = 0; i < 4'000'000; ++i) recording.U16(i / 64 % 2 ? 0x1000 : 0xF000);
-  const ScopedSdlHint driver(SDL_HINT_AUDIO_DRIVER, "disk"),
-      input(SDL_HINT_AUDIO_DISK_INPUT_FILE, dir.Write("in", recording.bytes())),
-      output(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, dir / "out");
+  const DiskAudio audio;
   const test::ScopedFlag mode("vn_voice_mode", "open");
   NoteCamera({.first_axis = {1, 0, 0}});
   NoteInWorld(true);
   Welcome();
   Relay(FromHex("06 01 0007 00 00 02 426F"));
 
-  const auto loudspeaker_has_sounded = [&] {
-    return dir.Read("out").find_first_not_of('\0') != std::string::npos;
-  };
   EXPECT_TRUE(test::WaitUntil([&] {
     for (const std::string& body : Step()) {
       EXPECT_EQ(body.size() + 8, 192u);
       Relay('\x08' + body.substr(1));
     }
-    return Transmitting() && Speaking() == Bodies{"Bo"} && loudspeaker_has_sounded();
+    return Transmitting() && Speaking() == Bodies{"Bo"} && audio.HasSounded();
   }));
 }
 
 // Another player, who says back what it hears, through the test relay: the voice goes out of the
 // microphone, through the relay twice, and out of the loudspeaker as that player's.
 TEST(Voice, GoesThroughTheRelayToAnotherPlayerAndBack) {
-  const test::TempDir dir;
-  qor::BinaryWriter recording(std::endian::little);
-  for (int i = 0; i < 4'000'000; ++i) recording.U16(i / 64 % 2 ? 0x1000 : 0xF000);
-  const ScopedSdlHint driver(SDL_HINT_AUDIO_DRIVER, "disk"),
-      input(SDL_HINT_AUDIO_DISK_INPUT_FILE, dir.Write("in", recording.bytes())),
-      output(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, dir / "out");
+  const DiskAudio audio;
   const test::ScopedFlag mode("vn_voice_mode", "open");
   const UdpSocket server = *UdpSocket::Bind({kLocalHost});
   const test::ChatRelay relay({kLocalHost}, server.local());
@@ -231,13 +236,10 @@ TEST(Voice, GoesThroughTheRelayToAnotherPlayerAndBack) {
       bo.Send(relay.address(), qor::AsBytes(bytes));
     }
   };
-  const auto loudspeaker_has_sounded = [&] {
-    return dir.Read("out").find_first_not_of('\0') != std::string::npos;
-  };
   EXPECT_TRUE(test::WaitUntil([&] {
     engine.Step();
     echo();
-    return Speaking() == std::vector<std::string>{"Bo"} && loudspeaker_has_sounded();
+    return Speaking() == std::vector<std::string>{"Bo"} && audio.HasSounded();
   }));
   EXPECT_GT(relay.players().at(1).voice_frames, 0);
   EXPECT_GT(relay.players().at(2).voice_frames, 0);
