@@ -81,14 +81,19 @@ void EndViewGeometry() {
 }
 
 void NoteHudMarker(float x, float y) {
+  RecordHudMarker(x, y);
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueHudMarker(x, y);
 }
 
-void HideCrosshair() { RecordHideCrosshair(); }
+void HideCrosshair() {
+  if (RunningRenderer* renderer = RunningRenderer::Get()) renderer->QueueHideCrosshair();
+}
 
 void SetWeaponLayerMove(const float* move, float field_of_view_degrees) {
-  RecordWeaponLayerMove(move, field_of_view_degrees);
+  if (RunningRenderer* renderer = RunningRenderer::Get()) {
+    renderer->QueueWeaponLayerMove(WeaponLayerMoveOf(move, field_of_view_degrees));
+  }
 }
 
 void SetAttachedCameraMove(const float* position, const float* move, const float* followed) {

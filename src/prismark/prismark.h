@@ -57,16 +57,19 @@ void SetGameAspectBox(bool on);
 void BeginView(const float* view_projection);
 void EndViewGeometry();
 
+// The notes below are made in order with the game's Direct3D calls. A running renderer takes each
+// for the draws of the frame that made it and of the next one, however far it runs behind the game.
+
 // A marker that stands over a point of the world is drawn at this place, in pixels of the 1280 x
-// 720 layout, in order with the game's Direct3D calls. It counts for the HUD draws of this frame
-// and of the next one.
+// 720 layout. It is also kept for 200 ms for `NearHudMarker`; a place that is not finite is left
+// out.
 void NoteHudMarker(float x, float y);
 
-// Leaves out the crosshair for the next 250 ms.
+// Leaves out the crosshair.
 void HideCrosshair();
 
 // The first-person weapon, drawn with this vertical field of view, moves by the matrix (4 x 4,
-// row-major) in view space for the next 250 ms. Null ends that.
+// row-major) in view space. Null ends that.
 void SetWeaponLayerMove(const float* move, float field_of_view_degrees);
 
 // For each frame whose camera is smoothed between ticks, so that the models at the camera move with

@@ -44,6 +44,12 @@ void Executor::Execute(const Command& command) {
                  [&](const AspectBoxCommand& box) { hud_.SetAspectBox(box.on); },
                  [&](const HudMarkerCommand& marker) { NoteHudMarker(marker); },
                  [&](const ScopeViewCommand& scope) { effects_.scope().Note(scope.view); },
+                 [&](const HideCrosshairCommand&) {
+                   if (render_.draw) render_.draw->hud().HideCrosshair();
+                 },
+                 [&](const WeaponLayerMoveCommand& weapon) {
+                   if (render_.draw) render_.draw->moves().NoteWeaponLayerMove(weapon.move);
+                 },
              },
              command.payload);
 }

@@ -44,6 +44,10 @@ class Renderer final : public RunningRenderer {
   void QueueScopeView(const ScopeViewNote& view) override {
     capture_->Queue(ScopeViewCommand{view});
   }
+  void QueueHideCrosshair() override { capture_->Queue(HideCrosshairCommand{}); }
+  void QueueWeaponLayerMove(const WeaponLayerMove& move) override {
+    capture_->Queue(WeaponLayerMoveCommand{move});
+  }
 
  private:
   Renderer(const Profile& profile, qor::system::IGraphicsSystem& graphics,

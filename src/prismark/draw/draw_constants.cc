@@ -145,7 +145,7 @@ bool DrawPath::WantsVertexConstants(const DrawContext& draw) const {
                            settings_.collect_projections || settings_.watch_view_start ||
                            settings_.night_models.on() || tick_interpolation_;
   return (scene_wants && draw.writes_main_depth()) || IsClassified(draw) || IsCutToLens(draw) ||
-         CameraMoves::AnyRecorded() || diagnostics_.wants_constants();
+         moves_.AnyRecorded() || diagnostics_.wants_constants();
 }
 
 // Mapped memory is slow to read, so whoever looks at the constants gets a copy of the game's.

@@ -1,7 +1,6 @@
 // The draw path's set-up, the course of a draw, and the end of a frame.
 #include "prismark/draw/draw_path.h"
 
-#include "prismark/draw/notes/hud_notes.h"
 #include "prismark/draw/pipelines/stored_progress.h"
 #include "qor/cvar/flag.h"
 #include "qor/logging/log.h"
@@ -150,7 +149,7 @@ bool DrawPath::DrawInternal(DrawContext& draw, const GuestProgram& vertex_progra
     return false;
   }
   if (!UploadConstants(draw) || !BindResources(draw)) return Skip(&DrawStats::failed);
-  if (!draw.state.depth_test && UsesCrosshairTexture(draw) && CrosshairHidden()) return false;
+  if (!draw.state.depth_test && UsesCrosshairTexture(draw) && hud_.crosshair_hidden()) return false;
   if (!Issue(draw)) return Skip(&DrawStats::failed);
   ObserveDrawn(draw);
   return true;
@@ -188,6 +187,7 @@ DrawStats DrawPath::TakeStats() {
 }
 
 void DrawPath::EndFrame() {
+  moves_.EndFrame();
   if (tick_interpolation_) tick_interpolation_->EndFrame();
   if (stored_) stored_->EndFrame(settings_.object_motion);
   primitives_->EndFrame();

@@ -62,6 +62,7 @@ class DrawPath {
 
   DrawSettings& settings() { return settings_; }
   HudClassifier& hud() { return hud_; }
+  CameraMoves& moves() { return moves_; }
 
   // Draws what the registers describe. While `tiling`, the whole tiled target is drawn at once.
   // False when the draw was skipped.

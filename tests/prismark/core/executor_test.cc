@@ -472,6 +472,24 @@ TEST_F(FrameOfEffects, AScopeViewNotedWithTheDrawsHoldsForItsFrameAndTheNext) {
   EXPECT_FALSE(watches_mask());
 }
 
+// However long a frame takes, the game's notes that hide the crosshair and move the weapon count
+// for that frame and the next.
+TEST_F(FrameOfEffects, TheCrosshairAndTheWeaponsMoveNotedWithTheDrawsHoldForTheirFrameAndTheNext) {
+  constexpr float kStep[16] = {1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const auto held = [&] {
+    return std::pair(render_.draw->hud().crosshair_hidden(), render_.draw->moves().AnyRecorded());
+  };
+  Frame(0);
+  EXPECT_EQ(held(), std::pair(false, false));
+  Run(HideCrosshairCommand{});
+  Run(WeaponLayerMoveCommand{WeaponLayerMoveOf(kStep, 60)});
+  EXPECT_EQ(held(), std::pair(true, true));
+  Frame(0);
+  EXPECT_EQ(held(), std::pair(true, true));
+  Frame(0);
+  EXPECT_EQ(held(), std::pair(false, false));
+}
+
 // X11 gives no window a size of 0, and its surfaces keep theirs while the window is hidden; the
 // SDK may still report none. Frames go on at the surface's size, so none is held back.
 TEST_F(Presenting, AHiddenWindowWithoutASizeKeepsItsSurfacesSize) {

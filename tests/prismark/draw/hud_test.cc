@@ -98,18 +98,52 @@ TEST(Hud, PlayerScaleWorksAtTheGamesOwnAspect) {
   EXPECT_EQ(rig.Quad(1180, 40, 1240, 100), (Rect{1180, 40, 60, 60}));
 }
 
-TEST(Hud, CrosshairIsHiddenForAQuarterSecond) {
+// However long the frames take, the crosshair stays out of the frame that hid it and the next.
+TEST(Hud, TheCrosshairIsHiddenForTheFrameThatHidItAndTheNext) {
   test::DrawRig rig;
   rig.PixelShader("tfetch2D r0, r0.xy, tf0; alloc colors; mov oC0, r0");
   rig.BindTexture(
       rig.Texture2D(0x100000, 256, 256, qor::graphics::xenos::TextureFormat::k_8_8_8_8));
   EXPECT_TRUE(rig.Fill());
-  rig.clock.Advance(-1h);
-  RecordHideCrosshair();
-  rig.clock.Advance(249ms);
+  HudClassifier& hud = rig.path->hud();
+  hud.HideCrosshair();
+  rig.clock.Advance(1h);
   EXPECT_FALSE(rig.Fill());
-  rig.clock.Advance(1ms);
+  hud.EndHudFrame(false);
+  EXPECT_FALSE(rig.Fill());
+  hud.EndHudFrame(false);
   EXPECT_TRUE(rig.Fill());
+
+  // Other pictures stay, and so does the crosshair where it is depth tested.
+  hud.HideCrosshair();
+  rig.BindTexture(
+      rig.Texture2D(0x200000, 128, 256, qor::graphics::xenos::TextureFormat::k_8_8_8_8));
+  EXPECT_TRUE(rig.Fill());
+}
+
+// The renderer's own HUD goes by the markers that come with the draws; these are kept on the
+// clock for other readers.
+TEST(HudNotes, AMarkerIsKeptFor200Milliseconds) {
+  test::ManualClock clock;
+  clock.Advance(1h);
+  double x = 0;
+  RecordHudMarker(100, 100);
+  RecordHudMarker(NAN, 100);
+  RecordHudMarker(110, 100);
+  EXPECT_TRUE(NearHudMarker(100, 100, 0, &x));
+  EXPECT_EQ(x, 100);
+  // Of two at the same distance the later one.
+  EXPECT_TRUE(NearHudMarker(105, 100, 5, &x));
+  EXPECT_EQ(x, 110);
+  EXPECT_FALSE(NearHudMarker(300, 100, 10, nullptr));
+  clock.Advance(200ms);
+  EXPECT_TRUE(NearHudMarker(100, 100, 0, nullptr));
+  clock.Advance(1ms);
+  EXPECT_FALSE(NearHudMarker(100, 100, 1000, nullptr));
+
+  for (int i = 0; i < 1024; ++i) RecordHudMarker(0, 0);
+  RecordHudMarker(500, 500);
+  EXPECT_FALSE(NearHudMarker(500, 500, 1, nullptr));
 }
 
 TEST(HudClassifier, VerticesThatAreNotFiniteKeepTheDefaultPlace) {

@@ -267,22 +267,40 @@ TEST(CameraMoves, CarryTheFollowedModelAtTheEye) {
   EXPECT_EQ(moved(0), std::pair(0.0f, 100.0f));
 }
 
-TEST(CameraMoves, MoveOnlyTheWeaponsProjectionInViewSpace) {
+// However long the frames take, the move holds for the frame that noted it and the next.
+TEST(CameraMoves, MoveOnlyTheWeaponsProjectionInViewSpaceForItsFrameAndTheNext) {
   test::ManualClock clock;
-  const auto moved = [] {
+  CameraMoves moves;
+  const auto moved = [&moves] {
     Mat4d wide = Perspective(0);
     wide[0] = 0.5;
     Constants constants(wide, {}, /*by_columns=*/true);
-    CameraMoves().MoveWeaponLayer(constants.view(), constants.upload.data());
+    moves.MoveWeaponLayer(constants.view(), constants.upload.data());
     return constants.upload[3][0];
   };
-  RecordWeaponLayerMove(kStepRight.data(), 60);
+  moves.NoteWeaponLayerMove(WeaponLayerMoveOf(kStepRight.data(), 60));
   EXPECT_EQ(moved(), 0);
-  RecordWeaponLayerMove(kStepRight.data(), 90);
+  moves.NoteWeaponLayerMove(WeaponLayerMoveOf(kStepRight.data(), 90));
   EXPECT_NEAR(moved(), 0.125, 1e-5);
-  clock.Advance(251ms);
+  clock.Advance(1h);
+  moves.EndFrame();
+  EXPECT_NEAR(moved(), 0.125, 1e-5);
+  moves.EndFrame();
   EXPECT_EQ(moved(), 0);
-  EXPECT_FALSE(WeaponLayerScale());
+
+  // No move ends it at once.
+  moves.NoteWeaponLayerMove(WeaponLayerMoveOf(kStepRight.data(), 90));
+  moves.NoteWeaponLayerMove(WeaponLayerMoveOf(nullptr, 90));
+  EXPECT_EQ(moved(), 0);
+}
+
+TEST(CameraMoves, TheWeaponsFieldOfViewIsClampedBeforeItsScale) {
+  EXPECT_FALSE(WeaponLayerMoveOf(nullptr, 90).on);
+  EXPECT_FLOAT_EQ(WeaponLayerMoveOf(kStepRight.data(), 90).py, 1);
+  EXPECT_FLOAT_EQ(WeaponLayerMoveOf(kStepRight.data(), 200).py,
+                  WeaponLayerMoveOf(kStepRight.data(), 170).py);
+  EXPECT_FLOAT_EQ(WeaponLayerMoveOf(kStepRight.data(), 0).py,
+                  WeaponLayerMoveOf(kStepRight.data(), 1).py);
 }
 
 TEST(SceneCapture, TerrainNeedsALargeHeightmapThatExists) {

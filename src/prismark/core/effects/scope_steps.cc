@@ -17,18 +17,16 @@ gfx::Rect LensOf(const HostTarget& target) {
 
 }  // namespace
 
-void ScopeSteps::Note(const ScopeViewNote& view) {
-  noted_ = view;
-  note_age_ = 0;
-}
+void ScopeSteps::Note(const ScopeViewNote& view) { noted_.Note(view); }
 
 std::optional<NotedView> ScopeSteps::ActiveView() const {
-  if (!noted_.active || note_age_ > 1) return std::nullopt;
-  return NotedView{.camera = {.right = noted_.right,
-                              .up = noted_.up,
-                              .back = noted_.back,
-                              .tan_half_fov = noted_.zoom},
-                   .amount = noted_.amount};
+  const ScopeViewNote* noted = noted_.Get();
+  if (!noted || !noted->active) return std::nullopt;
+  return NotedView{.camera = {.right = noted->right,
+                              .up = noted->up,
+                              .back = noted->back,
+                              .tan_half_fov = noted->zoom},
+                   .amount = noted->amount};
 }
 
 void ScopeSteps::OnSceneCopy() { owed_ = ActiveView().has_value(); }
@@ -86,7 +84,7 @@ void ScopeSteps::EndFrame(const PresentCommand& command) {
   }
   research_.AtPresent(command, drawn_);
   owed_ = drawn_ = false;
-  if (note_age_ <= 1) ++note_age_;
+  noted_.EndFrame();
 }
 
 void ScopeSteps::Report(uint32_t frame, uint32_t frames) {

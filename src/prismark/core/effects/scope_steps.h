@@ -2,6 +2,7 @@
 
 #include "prismark/core/effects/covered_view.h"
 #include "prismark/core/effects/scope_research.h"
+#include "prismark/draw/notes/frame_held.h"
 #include "prismark/scene/scope/scope.h"
 
 namespace prismark {
@@ -38,9 +39,7 @@ class ScopeSteps {
   std::optional<NotedView> ActiveView() const;
 
   RenderContext& render_;
-  ScopeViewNote noted_;
-  // Counted by the frame ends since the note; beyond 1 it is over.
-  uint32_t note_age_ = 2;
+  FrameHeld<ScopeViewNote> noted_;
   Scope scope_;
   ScopeResearch research_{render_};
   bool owed_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "prismark/core/notes/game_notes.h"
+#include "prismark/draw/notes/move_notes.h"
 
 namespace prismark {
 
@@ -40,6 +41,8 @@ class RunningRenderer {
   virtual void QueueUpscalePoint() = 0;
   virtual void QueueHudMarker(float x, float y) = 0;
   virtual void QueueScopeView(const ScopeViewNote& view) = 0;
+  virtual void QueueHideCrosshair() = 0;
+  virtual void QueueWeaponLayerMove(const WeaponLayerMove& move) = 0;
 
  protected:
   ~RunningRenderer() = default;

@@ -11,6 +11,7 @@
 #include "prismark/capture/bound_surfaces.h"
 #include "prismark/capture/call.h"
 #include "prismark/core/notes/game_notes.h"
+#include "prismark/draw/notes/move_notes.h"
 #include "prismark/profile/guest_program.h"
 #include "qor/base/bits.h"
 #include "qor/graphics/guest/fetch_constants.h"
@@ -134,10 +135,17 @@ struct ScopeViewCommand {
   ScopeViewNote view;
 };
 
+struct HideCrosshairCommand {};
+
+struct WeaponLayerMoveCommand {
+  WeaponLayerMove move;
+};
+
 struct Command {
   std::variant<std::monostate, DrawCommand, ClearCommand, ResolveCommand, BeginTilingCommand,
                EndTilingCommand, QueryCommand, PresentCommand, FrameEndCommand, ViewCommand,
-               UpscalePointCommand, AspectBoxCommand, HudMarkerCommand, ScopeViewCommand>
+               UpscalePointCommand, AspectBoxCommand, HudMarkerCommand, ScopeViewCommand,
+               HideCrosshairCommand, WeaponLayerMoveCommand>
       payload;
   // These two stand apart from the payload so that a slot of the ring keeps their storage.
   // The register changes since the last command that had any, for ApplyRecord.

@@ -185,6 +185,7 @@ void HudClassifier::EndHudFrame(bool menu_signalled) {
   last_.reset();
   panels_.clear();
   markers_.EndFrame();
+  crosshair_hidden_.EndFrame();
 }
 
 void HudClassifier::Log(const HudDraw& draw, std::string_view kind,

@@ -8,6 +8,7 @@
 
 #include "prismark/draw/hud/hud_markers.h"
 #include "prismark/draw/hud/hud_placement.h"
+#include "prismark/draw/notes/frame_held.h"
 
 namespace prismark {
 
@@ -31,6 +32,10 @@ class HudClassifier {
   bool menu_frame() const { return hud_menu_frame_; }
   // Where the game has placed the markers over points of the world.
   HudMarkers& markers() { return markers_; }
+  // The game hides its crosshair, noted in order with its draws: for the draws of this frame and
+  // of the next one.
+  void HideCrosshair() { crosshair_hidden_.Note(true); }
+  bool crosshair_hidden() const { return crosshair_hidden_.Holds(); }
   // The summary since the last call.
   std::string TakeHudLog();
 
@@ -62,6 +67,7 @@ class HudClassifier {
   // Large elements at a side; what lies within one goes with it.
   std::vector<HudPlacement> panels_;
   HudMarkers markers_;
+  FrameHeld<bool> crosshair_hidden_;
 
   Counters counters_;
   std::string log_;

@@ -70,7 +70,15 @@ Mat4d InClipSpace(const Mat4d& move, const GtaoProjection& projection) {
 
 }  // namespace
 
-bool CameraMoves::AnyRecorded() { return AnyAttachedMove() || WeaponLayerScale(); }
+bool CameraMoves::AnyRecorded() const { return AnyAttachedMove() || weapon_move_.Holds(); }
+
+void CameraMoves::NoteWeaponLayerMove(const WeaponLayerMove& move) {
+  if (move.on) {
+    weapon_move_.Note(move);
+  } else {
+    weapon_move_.Forget();
+  }
+}
 
 void CameraMoves::MoveAttached(const VertexConstants& constants, Float4* upload) {
   if (!AnyAttachedMove() || constants.size() < MatrixBlock::kEntries + kWorldRows) return;
@@ -111,8 +119,8 @@ void CameraMoves::CountModelAtEye() {
 }
 
 void CameraMoves::MoveWeaponLayer(const VertexConstants& constants, Float4* upload) {
-  const std::optional<float> weapon_py = WeaponLayerScale();
-  if (!weapon_py) return;
+  const WeaponLayerMove* weapon = weapon_move_.Get();
+  if (!weapon) return;
   CountWeaponCandidate();
   const std::optional<MatrixBlock> block = constants.FindPerspective();
   if (!block) {
@@ -125,12 +133,12 @@ void CameraMoves::MoveWeaponLayer(const VertexConstants& constants, Float4* uplo
     ++weapon_.not_projection;
     return;
   }
-  if (!IsWeaponProjection(projection, *weapon_py)) {
-    return ReportForeignProjection(projection, *weapon_py);
+  if (!IsWeaponProjection(projection, weapon->py)) {
+    return ReportForeignProjection(projection, weapon->py);
   }
-  const std::optional<Mat4d> move = CurrentWeaponLayerMove();
-  if (!move) return;
-  block->Write(Mat4dMultiply(InClipSpace(*move, projection), matrix), upload);
+  Mat4d move;
+  std::ranges::copy(weapon->move, move.begin());
+  block->Write(Mat4dMultiply(InClipSpace(move, projection), matrix), upload);
   if (weapon_moved_report_.Take()) {
     QOR_LOG_INFO(
         "[prismark] weapon layer: a draw moved (near {:.3f}, far {:.2f}, px {:.3f}, py {:.3f}, "

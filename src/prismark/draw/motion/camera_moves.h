@@ -3,6 +3,8 @@
 #include <chrono>
 #include <set>
 
+#include "prismark/draw/notes/frame_held.h"
+#include "prismark/draw/notes/move_notes.h"
 #include "prismark/draw/vertex_constants.h"
 #include "prismark/post/gtao_projection.h"
 #include "qor/logging/log_period.h"
@@ -14,7 +16,11 @@ namespace prismark {
 // Renderer thread only.
 class CameraMoves {
  public:
-  static bool AnyRecorded();
+  bool AnyRecorded() const;
+
+  // Noted in order with the game's draws, the move holds for the rest of the frame and the next.
+  void NoteWeaponLayerMove(const WeaponLayerMove& move);
+  void EndFrame() { weapon_move_.EndFrame(); }
 
   // Carries the models that sit at the eye along with the smoothed camera.
   void MoveAttached(const VertexConstants& constants, Float4* upload);
@@ -36,6 +42,7 @@ class CameraMoves {
   uint32_t moved_attached_ = 0;
   qor::LogPeriod attached_report_{std::chrono::seconds(10), First::kAfterPeriod};
 
+  FrameHeld<WeaponLayerMove> weapon_move_;
   WeaponCounts weapon_;
   qor::LogPeriod weapon_report_{std::chrono::seconds(3), First::kAfterPeriod};
   qor::LogPeriod weapon_moved_report_{std::chrono::seconds(10), First::kAtOnce};

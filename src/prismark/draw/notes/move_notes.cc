@@ -18,7 +18,6 @@ using Point = std::array<double, 3>;
 constexpr auto kAttachedLife = 500ms;
 constexpr double kEyeTolerance = 0.005;
 constexpr double kFollowedTolerance = 0.5;
-constexpr auto kWeaponLife = 250ms;
 
 struct AttachedMove {
   Point position{};
@@ -33,14 +32,6 @@ struct {
   size_t next = 0;
   std::atomic<bool> attached_any = false;
 } g_attached;
-
-struct {
-  std::mutex mutex;
-  Mat4d weapon_move{};
-  Clock::time_point weapon_until;
-  std::atomic<float> weapon_py = 0;
-  std::atomic<bool> weapon_on = false;
-} g_weapon;
 
 double SquaredDistance(const Point& a, const Point& b) {
   double sum = 0;
@@ -80,28 +71,14 @@ std::optional<Mat4d> FindAttachedMove(const Point& eye, const Mat4d& inverse_wor
   return move;
 }
 
-void RecordWeaponLayerMove(const float* move, float field_of_view_degrees) {
-  std::lock_guard lock(g_weapon.mutex);
-  if (move) {
-    const double half_angle =
-        std::clamp(field_of_view_degrees, 1.0f, 170.0f) * 0.5 * std::numbers::pi / 180;
-    std::copy_n(move, g_weapon.weapon_move.size(), g_weapon.weapon_move.begin());
-    g_weapon.weapon_py = static_cast<float>(1 / std::tan(half_angle));
-    g_weapon.weapon_until = Clock::now() + kWeaponLife;
-  }
-  g_weapon.weapon_on = move != nullptr;
-}
-
-std::optional<float> WeaponLayerScale() {
-  if (!g_weapon.weapon_on) return std::nullopt;
-  return g_weapon.weapon_py.load();
-}
-
-std::optional<Mat4d> CurrentWeaponLayerMove() {
-  std::lock_guard lock(g_weapon.mutex);
-  if (Clock::now() > g_weapon.weapon_until) g_weapon.weapon_on = false;
-  if (!g_weapon.weapon_on) return std::nullopt;
-  return g_weapon.weapon_move;
+WeaponLayerMove WeaponLayerMoveOf(const float* move, float field_of_view_degrees) {
+  if (!move) return {};
+  WeaponLayerMove weapon{.on = true};
+  std::copy_n(move, weapon.move.size(), weapon.move.begin());
+  const double half_angle =
+      std::clamp(field_of_view_degrees, 1.0f, 170.0f) * 0.5 * std::numbers::pi / 180;
+  weapon.py = static_cast<float>(1 / std::tan(half_angle));
+  return weapon;
 }
 
 }  // namespace prismark

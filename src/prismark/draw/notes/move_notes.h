@@ -17,12 +17,15 @@ bool AnyAttachedMove();
 // model that `inverse_world` leads into.
 std::optional<Mat4d> FindAttachedMove(const std::array<double, 3>& eye, const Mat4d& inverse_world);
 
-// The first-person weapon, which is drawn with this vertical field of view, moves so in view space
-// for the next 250 ms. Null ends that.
-void RecordWeaponLayerMove(const float* move, float field_of_view_degrees);
-// The vertical scale of the weapon's projection; empty while there is no move.
-std::optional<float> WeaponLayerScale();
-// Empty once the move has run out, which also ends it.
-std::optional<Mat4d> CurrentWeaponLayerMove();
+// A move of the first-person weapon in view space, for the draws whose projection has the vertical
+// scale `py`; off ends the move.
+struct WeaponLayerMove {
+  bool on = false;
+  std::array<float, 16> move{};
+  float py = 0;
+};
+
+// The weapon, drawn with this vertical field of view, moves so in view space; null ends that.
+WeaponLayerMove WeaponLayerMoveOf(const float* move, float field_of_view_degrees);
 
 }  // namespace prismark
