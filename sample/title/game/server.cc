@@ -87,6 +87,11 @@ void AnswerDatagrams(GameSocket& socket) {
   }
 }
 
+void ReportTicks() {
+  const auto every = static_cast<uint32_t>(NumberOption("report_every", 0));
+  if (every != 0 && TicksRun() % every == 0) Report("server ticks ", TicksRun());
+}
+
 }  // namespace
 
 ROUTINE_AT(0x82609EB8, void, OpenGameSocket)(GameSocket* socket) {
@@ -134,7 +139,10 @@ void RunServer() {
   ChangeLevel(&name);
   StartTicks();
   for (;;) {
-    while (TakeDueTick()) ServerTick();
+    while (TakeDueTick()) {
+      ServerTick();
+      ReportTicks();
+    }
     kernel::KeDelayExecutionThread(kIdleMicroseconds);
   }
 }

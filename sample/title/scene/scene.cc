@@ -70,7 +70,8 @@ bool DrawFrame(const World& world) {
 
   ++frames_drawn;
   const bool is_last = frames_drawn == NumberOption("frames", 0);
-  if (is_last || IsReported(frames_drawn)) {
+  const auto every = static_cast<uint32_t>(NumberOption("report_every", 0));
+  if (is_last || IsReported(frames_drawn) || (every != 0 && frames_drawn % every == 0)) {
     BlockUntilIdle(gpu.device);
     Report("drew ", frames_drawn, " frames");
   }
