@@ -27,9 +27,11 @@ void LinkTree(const fs::path& from, const fs::path& to) {
 
 qor::ProcessOptions OptionsFor(const Installation& installation,
                                const std::vector<std::string>& arguments,
-                               std::vector<std::string> environment) {
-  qor::ProcessOptions options{.arguments = arguments, .capture_output = true, .merge_errors = true};
-  options.arguments.insert(options.arguments.begin(), installation / "bin/varnok");
+                               std::vector<std::string> environment,
+                               const std::vector<std::string>& launcher) {
+  qor::ProcessOptions options{.arguments = launcher, .capture_output = true, .merge_errors = true};
+  options.arguments.push_back(installation / "bin/varnok");
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   // Of two entries of one name the first counts.
   environment.push_back("HOME=" + installation.path().native());
   for (std::string& inherited : qor::SnapshotEnv({"APPIMAGE"})) environment.push_back(inherited);
@@ -66,8 +68,10 @@ void Installation::Replace(const fs::path& name, std::string_view contents) cons
 }
 
 Program::Program(const Installation& installation, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment)
-    : process_(qor::ChildProcess::Start(OptionsFor(installation, arguments, environment))) {
+                 const std::vector<std::string>& environment,
+                 const std::vector<std::string>& launcher)
+    : process_(
+          qor::ChildProcess::Start(OptionsFor(installation, arguments, environment, launcher))) {
   if (!process_) qor::FatalError("the program could not be started");
   collector_ = std::jthread([this] { Collect(); });
 }

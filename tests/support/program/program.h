@@ -36,9 +36,11 @@ int Occurrences(std::string_view text, std::string_view part);
 // the program's output is printed.
 class Program {
  public:
-  // `environment` holds "NAME=value" texts that come on top of the test's own.
+  // `environment` holds "NAME=value" texts that come on top of the test's own. `launcher` comes in
+  // front of the program's path: a program that starts it in its own place, as the program.
   explicit Program(const Installation& installation, const std::vector<std::string>& arguments = {},
-                   const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {},
+                   const std::vector<std::string>& launcher = {});
   ~Program();
 
   pid_t pid() const { return process_->pid(); }
