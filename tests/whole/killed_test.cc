@@ -29,6 +29,8 @@ using test::Program;
 using testing::HasSubstr;
 
 constexpr int kKilled = 128 + SIGKILL;
+// As long as a start may take on a loaded machine, which is as long as the program's own waits.
+constexpr std::chrono::seconds kStartLimit(200);
 
 // The files below a folder by their paths relative to it, with their contents.
 using Files = std::map<std::string, std::string>;
@@ -136,7 +138,7 @@ class SettingsSave : public testing::Test {
     FileCallWatch watch(is_watched, point, keep_saved);
     Program run(installation_, {"--log_level=debug"}, {}, watch.launcher());
     if (point) {
-      EXPECT_TRUE(test::WaitUntil([&] { return watch.killed(); }));
+      EXPECT_TRUE(test::WaitUntil([&] { return watch.killed(); }, kStartLimit));
       return run.Wait();
     }
     EXPECT_TRUE(run.WaitFor("VN launcher: page home"));
@@ -205,7 +207,7 @@ class Extraction : public testing::Test {
   void RunUntilKilled(const KillPoint& point) const {
     FileCallWatch watch([this](const fs::path& path) { return IsOutput(path); }, point);
     Program run(installation_, {"--log_level=debug"}, {}, watch.launcher());
-    ASSERT_TRUE(test::WaitUntil([&] { return watch.killed(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return watch.killed(); }, kStartLimit));
     EXPECT_EQ(run.Wait(), kKilled);
   }
 
@@ -298,7 +300,7 @@ class SelfUpdate : public testing::Test {
   void RunUntilKilled(const KillPoint& point) const {
     FileCallWatch watch([this](const fs::path& path) { return IsWatched(path); }, point);
     Program run = Start(watch.launcher());
-    ASSERT_TRUE(test::WaitUntil([&] { return watch.killed(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return watch.killed(); }, kStartLimit));
     EXPECT_EQ(run.Wait(), kKilled);
   }
 
