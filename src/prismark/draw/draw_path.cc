@@ -131,7 +131,6 @@ bool DrawPath::Draw(const GuestProgram& vertex_program, const GuestProgram& pixe
   if (tiling) window.emplace(regs);
 
   DrawContext draw{regs, targets, copies, surface.guest().msaa_samples};
-  if (stored_) stored_->BeforeDraw();
   const bool drawn = DrawInternal(draw, vertex_program, pixel_program);
   ++stats_.draws;
   stats_.drawn += drawn;

@@ -2,7 +2,6 @@
 
 #include "prismark/draw/pipelines/stored_progress.h"
 #include "qor/base/file.h"
-#include "qor/logging/log_output.h"
 #include "tests/support/draw_path/draw_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -122,19 +121,6 @@ TEST_F(StoredRuns, SecondRunHasEveryPipelineAndAppendsNothing) {
   DrawScene();
   EXPECT_EQ(rig_.EndFrame().pipelines.count, 0);
   EXPECT_EQ(qor::ReadFile(file_), first);
-}
-
-TEST_F(StoredRuns, TheFirstDrawOfTheNextRunFindsItsPipelinesMadeFromTheStorage) {
-  qor::SetLogLevel(qor::LogLevel::kDebug);
-  const test::LogCapture first;
-  DrawScene();
-  rig_.EndFrame();
-  EXPECT_EQ(first.Count("made for a draw"), 2);
-  rig_.Restart();
-  const test::LogCapture next;
-  DrawScene();
-  EXPECT_EQ(next.Count("made for a draw"), 0);
-  EXPECT_TRUE(next.Has("the 2 stored pipelines created"));
 }
 
 TEST_F(StoredRuns, RecordsOutOfRangeAndAForeignCacheAreLeftOut) {

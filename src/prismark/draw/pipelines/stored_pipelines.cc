@@ -1,7 +1,5 @@
 #include "prismark/draw/pipelines/stored_pipelines.h"
 
-#include <thread>
-
 #include "prismark/device/host_formats.h"
 #include "prismark/draw/pipelines/pipeline_description.h"
 #include "prismark/draw/pipelines/stored_progress.h"
@@ -16,9 +14,6 @@ using storage::PipelineRecord;
 
 // Keeps the first frames short.
 constexpr uint32_t kMostCreatedInAFrame = 64;
-// How long the first draw waits for the stored translations, and how often it looks.
-constexpr double kLongestFirstWaitMs = 3000;
-constexpr std::chrono::microseconds kPollInterval(200);
 
 bool IsShaderType(uint8_t type) { return type <= static_cast<uint8_t>(ShaderType::kPixel); }
 
@@ -128,15 +123,6 @@ void StoredPipelines::EndFrame(bool motion_wanted) {
   PublishProgress();
   storage_.Flush();
   cache_file_.EndFrame(/*may_save=*/all_compiled());
-}
-
-void StoredPipelines::PrepareForFirstDraw() {
-  first_draw_seen_ = true;
-  const Stopwatch waiting;
-  for (PrepareStored(); !stored_.empty() && waiting.milliseconds() < kLongestFirstWaitMs;
-       PrepareStored()) {
-    std::this_thread::sleep_for(kPollInterval);
-  }
 }
 
 void StoredPipelines::TakeMotionPipelines(bool wanted) {

@@ -21,11 +21,6 @@ class StoredPipelines {
 
   // False when the storage file cannot be used.
   bool OpenStorage();
-  // Before each draw: the run's first one waits until the stored pipelines whose translations
-  // were queued at the start are made, so that no draw has to make one of them itself.
-  void BeforeDraw() {
-    if (!first_draw_seen_) PrepareForFirstDraw();
-  }
   // A draw has made this pipeline.
   void Add(const storage::PipelineRecord& record);
   // Stored motion pipelines are prepared only when the first frame wants them.
@@ -49,7 +44,6 @@ class StoredPipelines {
   void Replay(const storage::TranslationRecord& record);
   void Replay(const storage::PipelineRecord& record);
   uint64_t ForThisRun(uint64_t pixel_modification) const;
-  void PrepareForFirstDraw();
   void TakeMotionPipelines(bool wanted);
   void PrepareStored();
   Outcome Prepare(Stored& stored);
@@ -70,7 +64,6 @@ class StoredPipelines {
   uint32_t queued_ = 0;
   uint32_t done_ = 0;
   bool finished_ = false;
-  bool first_draw_seen_ = false;
   Stopwatch since_start_;
 };
 
