@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "prismark/capture/bound_surfaces.h"
 #include "prismark/capture/command_capture.h"
 #include "prismark/capture/tracker/guest_address.h"
+#include "prismark/device/guest_surface.h"
 
 namespace prismark {
 namespace {

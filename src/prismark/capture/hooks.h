@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "prismark/capture/call.h"
 #include "prismark/capture/tracker/state_tracker.h"
+#include "prismark/profile/call.h"
 #include "prismark/profile/profile.h"
 #include "qor/ppc/context.h"
 #include "qor/ppc/func.h"

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "prismark/profile/object_layout.h"
+#include "prismark/profile/profile.h"
 #include "qor/base/bits.h"
 
 namespace prismark {
@@ -27,5 +29,15 @@ struct GuestSurface {
 // `base` is the guest memory base. Object 0 gives the empty surface.
 GuestSurface ReadSurface(const uint8_t* base, uint32_t object, bool depth,
                          const ObjectLayout& layout);
+
+struct BoundSurfaces {
+  std::array<GuestSurface, 4> color;
+  GuestSurface depth;
+
+  bool operator==(const BoundSurfaces&) const = default;
+};
+
+// What the game's device object has bound just now. `base` is the guest memory base.
+BoundSurfaces ReadBoundSurfaces(const uint8_t* base, uint32_t device, const Profile& profile);
 
 }  // namespace prismark

@@ -6,8 +6,8 @@
 #include <span>
 #include <unordered_map>
 
-#include "prismark/capture/call.h"
 #include "prismark/capture/tracker/packet_scan.h"
+#include "prismark/profile/call.h"
 #include "prismark/profile/guest_program.h"
 
 namespace prismark {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "prismark/capture/bound_surfaces.h"
 #include "prismark/capture/tracker/packet_scan.h"
+#include "prismark/device/guest_surface.h"
 
 namespace prismark {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "prismark/capture/call.h"
 #include "prismark/capture/tracker/packet_scan.h"
 #include "prismark/capture/tracker/program_store.h"
 #include "prismark/capture/tracker/recorded_draws.h"
 #include "prismark/capture/tracker/register_follower.h"
+#include "prismark/profile/call.h"
 
 namespace prismark {
 

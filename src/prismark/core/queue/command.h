@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "prismark/capture/bound_surfaces.h"
-#include "prismark/capture/call.h"
 #include "prismark/core/notes/game_notes.h"
+#include "prismark/device/guest_surface.h"
 #include "prismark/draw/notes/move_notes.h"
+#include "prismark/profile/call.h"
 #include "prismark/profile/guest_program.h"
 #include "qor/base/bits.h"
 #include "qor/graphics/guest/fetch_constants.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "prismark/capture/call.h"
 #include "prismark/capture/call_context.h"
+#include "prismark/profile/call.h"
 #include "prismark/profile/profile.h"
 
 namespace prismark::trace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "prismark/capture/call.h"
 #include "prismark/capture/tracker/guest_address.h"
+#include "prismark/profile/call.h"
 #include "prismark/profile/guest_program.h"
 #include "qor/graphics/guest/register_numbers.h"
 
