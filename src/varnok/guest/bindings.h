@@ -4,13 +4,14 @@
 // or smoothed; the replacements of system calls work all the same.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "qor/ppc/func.h"
 #include "qor/ppc/guest_memory.h"
-#include "varnok/input/hud/atlas_table.h"
+#include "varnok/guest/ui_atlases.h"
 
 namespace varnok {
 
