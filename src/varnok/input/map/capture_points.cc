@@ -9,7 +9,6 @@
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
 #include "varnok/input/guest/layout.h"
-#include "varnok/input/input.h"
 
 namespace varnok {
 namespace {

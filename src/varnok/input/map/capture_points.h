@@ -65,4 +65,7 @@ std::optional<FlagState> RecentFlagState(int letter);
 // Replaces the icon that this element of the game's map drew before.
 void NoteMapIcon(uint32_t element, const MapIcon& icon);
 
+// At each pad read: reads the points anew when that is due, and forgets them outside a match.
+void CapturePointsTick(const uint8_t* base, bool in_match);
+
 }  // namespace varnok

@@ -7,7 +7,6 @@
 
 #include "qor/base/clock.h"
 #include "varnok/input/guest/layout.h"
-#include "varnok/input/input.h"
 #include "varnok/input/map/capture_points.h"
 
 namespace varnok {

@@ -20,4 +20,7 @@ struct MapPlayer {
 // when the players could not be read for a second.
 std::vector<MapPlayer> MapPlayers();
 
+// At each pad read: reads the players anew when that is due, and forgets them outside a match.
+void MapPlayersTick(const uint8_t* base, bool in_match);
+
 }  // namespace varnok
