@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "qor/base/hash.h"
 #include "qor/cvar/registry.h"
 #include "varnok/app/info/folders.h"
 #include "varnok/input/hud/atlas_patch.h"
@@ -22,12 +23,12 @@ const std::vector<uint8_t>& Guest() {
 // The game's own rectangles of its HUD atlas, with the hash of this picture.
 std::array<varnok::Atlas, 1> Table() {
   varnok::Atlas atlas = varnok::Atlases()[3];
-  atlas.hash = varnok::Fnv1a64(Guest().data(), Guest().size());
+  atlas.hash = qor::Fnv1a(Guest());
   return {atlas};
 }
 
 void Hash(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(varnok::Fnv1a64(Guest().data(), Guest().size()));
+  for (auto _ : state) benchmark::DoNotOptimize(qor::Fnv1a(Guest()));
 }
 BENCHMARK(Hash);
 

@@ -9,6 +9,7 @@
 
 #include "qor/base/byte_order.h"
 #include "qor/base/file.h"
+#include "qor/base/hash.h"
 #include "qor/graphics/guest/fetch_constants.h"
 #include "sample/scene_pack/scene_pack.h"
 #include "tests/support/paths.h"
@@ -37,7 +38,7 @@ TEST(IconAtlas, IsOneThatTheProgramLetters) {
   ASSERT_GE(pack->size(), offset + size_t{width} * height * 4);
   const uint8_t* texels = pack->data() + offset;
 
-  const uint64_t hash = varnok::Fnv1a64(texels, size_t{width} * height * 4);
+  const uint64_t hash = qor::Fnv1a({texels, size_t{width} * height * 4});
   const auto known = std::ranges::find_if(varnok::KnownAtlases(), [&](const varnok::Atlas& atlas) {
     return atlas.width == width && atlas.height == height && atlas.hash == hash;
   });

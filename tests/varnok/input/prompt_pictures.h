@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "qor/base/hash.h"
 #include "qor/graphics/guest/texture_util.h"
 #include "tests/support/temp_dir.h"
 #include "varnok/input/hud/atlas_patch.h"
@@ -71,8 +72,7 @@ struct PromptRig {
 
   const test::TempDir folder;
   const std::vector<uint8_t> tiled = TiledAtlas(kSize, kSize);
-  const std::array<Atlas, 1> table{
-      Atlas{"test", kSize, kSize, Fnv1a64(tiled.data(), tiled.size()), kButtons}};
+  const std::array<Atlas, 1> table{Atlas{"test", kSize, kSize, qor::Fnv1a(tiled), kButtons}};
   AtlasPatcher patcher{table, folder.path()};
 };
 

@@ -6,6 +6,7 @@
 
 #include "qor/base/byte_order.h"
 #include "qor/base/file.h"
+#include "qor/base/hash.h"
 #include "qor/graphics/guest/fetch_constants.h"
 #include "sample/scene_pack/scene_pack.h"
 #include "tests/support/paths.h"
@@ -194,7 +195,7 @@ TEST(TitlePrompts, TheBakedAtlasIsOneThatTheProgramRedraws) {
   ASSERT_EQ(fetch.mip_max_level, 0u);
   ASSERT_GE(texels.size(), size_t{width} * height * 4);
 
-  const uint64_t hash = Fnv1a64(texels.data(), size_t{width} * height * 4);
+  const uint64_t hash = qor::Fnv1a({texels.data(), size_t{width} * height * 4});
   const auto known = std::ranges::find_if(KnownAtlases(), [&](const Atlas& atlas) {
     return atlas.width == width && atlas.height == height && atlas.hash == hash;
   });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fmt/format.h"
+#include "qor/base/hash.h"
 #include "qor/graphics/guest/texture_util.h"
 #include "qor/logging/log.h"
 #include "varnok/input/look/fov_state.h"
@@ -113,7 +114,7 @@ const Atlas* AtlasPatcher::Find(uint32_t width, uint32_t height, const uint8_t* 
   }
   if (same_size == 0) return nullptr;
   if (again && same_size == 1) return last;
-  const uint64_t hash = Fnv1a64(guest_data, static_cast<size_t>(width) * height * 4);
+  const uint64_t hash = qor::Fnv1a({guest_data, static_cast<size_t>(width) * height * 4});
   const Atlas* found = nullptr;
   for (const Atlas& atlas : atlases_) {
     if (atlas.width == width && atlas.height == height && atlas.hash == hash) found = &atlas;

@@ -57,10 +57,4 @@ std::span<const Atlas> KnownAtlases() {
   return atlases;
 }
 
-uint64_t Fnv1a64(const uint8_t* bytes, size_t size) {
-  uint64_t hash = 0xCBF29CE484222325;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3;
-  return hash;
-}
-
 }  // namespace varnok

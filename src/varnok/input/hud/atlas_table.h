@@ -1,7 +1,6 @@
 // The game's UI atlases that hold button prompts, known by size and by the hash of their pictures.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -15,8 +14,5 @@ std::span<const Atlas> Atlases();
 
 // The game's five, then those that the translation's bindings add.
 std::span<const Atlas> KnownAtlases();
-
-// FNV-1a 64 over the bytes.
-uint64_t Fnv1a64(const uint8_t* bytes, size_t size);
 
 }  // namespace varnok
