@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <system_error>
 
 #include "qor/base/environment.h"
+#include "qor/base/text.h"
 
 namespace varnok::menu {
 namespace {
@@ -49,12 +49,6 @@ struct Listed {
   BrowseEntry entry;
 };
 
-std::string LowerCase(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
-
 void SortInto(std::vector<Listed>& listed, std::vector<BrowseEntry>& entries) {
   std::ranges::sort(listed, {}, &Listed::key);
   for (Listed& item : listed) entries.push_back(std::move(item.entry));
@@ -74,10 +68,7 @@ std::vector<Place> BrowsePlaces() {
 }
 
 bool BrowseBefore(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  return qor::ToLower(a) < qor::ToLower(b);
 }
 
 std::optional<std::vector<BrowseEntry>> ListFolder(const fs::path& folder) {
@@ -94,10 +85,10 @@ std::optional<std::vector<BrowseEntry>> ListFolder(const fs::path& folder) {
     struct stat status;
     if (fstatat(dirfd(listing.get()), found->d_name, &status, 0) != 0) continue;
     if (S_ISDIR(status.st_mode)) {
-      folders.push_back({LowerCase(name), {std::move(name), true, 0}});
+      folders.push_back({qor::ToLower(name), {std::move(name), true, 0}});
     } else if (S_ISREG(status.st_mode)) {
       const auto size = static_cast<uint64_t>(status.st_size);
-      files.push_back({LowerCase(name), {std::move(name), false, size}});
+      files.push_back({qor::ToLower(name), {std::move(name), false, size}});
     }
   }
   std::vector<BrowseEntry> entries;
