@@ -46,8 +46,6 @@ class Device {
 
   // While on, the present mode is "vsync" whatever the flag says.
   void set_vsync_forced(bool forced) { vsync_forced_ = forced; }
-  // Makes the next present apply its mode again.
-  void ForgetPresentMode() { applied_present_mode_.reset(); }
 
   // Fits the swap chain to the window. False when that has no area: the frame then ends with
   // `FinishHiddenFrame`.
