@@ -14,6 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Build, RecordsNoFolderOfItsCheckout) {
+#ifdef __SANITIZE_ADDRESS__
+  // The compiler writes the full name of each source file into the data that AddressSanitizer and
+  // UBSan report from, and its file prefix maps do not reach that data. Such a build is never
+  // shipped; the others are checked.
+  GTEST_SKIP() << "a build with AddressSanitizer records its source files' full names";
+#endif
   const fs::path bin = test::BinaryDir();
   const std::string folders[] = {test::SourceDir(), bin.parent_path().string()};
   for (const char* name : {"varnok", "libqorruntime.so", "libqorgpu-vnnative.so"}) {
