@@ -20,6 +20,11 @@ float Axis(int16_t value) {
   return value < 0 ? -push : push;
 }
 
+Pad ToPad(const kernel::Gamepad& pad, uint16_t buttons) {
+  return {buttons,          pad.left_trigger / 255.0f, pad.right_trigger / 255.0f, Axis(pad.left_x),
+          Axis(pad.left_y), Axis(pad.right_x),         Axis(pad.right_y)};
+}
+
 uint16_t StickAsButtons(const kernel::Gamepad& pad) {
   constexpr int16_t kPushed = 20000;
   return (pad.left_y > kPushed ? kButtonDpadUp : 0) |
@@ -53,11 +58,15 @@ void ReadPad() {
 bool WasPressed(uint16_t buttons) { return pressed & buttons; }
 
 Pad TakeTickPad() {
-  const kernel::Gamepad& pad = state.gamepad;
-  const uint16_t buttons = (pad.buttons | tapped) & ~swallowed;
+  const uint16_t buttons = (state.gamepad.buttons | tapped) & ~swallowed;
   tapped = 0;
-  return {buttons,          pad.left_trigger / 255.0f, pad.right_trigger / 255.0f, Axis(pad.left_x),
-          Axis(pad.left_y), Axis(pad.right_x),         Axis(pad.right_y)};
+  return ToPad(state.gamepad, buttons);
+}
+
+bool PadIsStill() {
+  const Pad pad = ToPad(state.gamepad, state.gamepad.buttons);
+  return pad.buttons == 0 && pad.left_trigger == 0 && pad.right_trigger == 0 && pad.left_x == 0 &&
+         pad.left_y == 0 && pad.right_x == 0 && pad.right_y == 0;
 }
 
 void SwallowButtons() {

@@ -24,6 +24,8 @@ bool WasPressed(uint16_t buttons);
 Pad TakeTickPad();
 // Hides the buttons that are down from the ticks until they are let go.
 void SwallowButtons();
+// Whether the last read had no button down, no trigger pulled and both sticks inside the dead zone.
+bool PadIsStill();
 
 // Runs both motors at that share of their speed.
 void Rumble(float strength);

@@ -38,6 +38,10 @@ double signalled_at = 0;
 Menu menu;
 const char* notice = "";
 bool is_tutorial = false;
+bool is_read_reported = false;
+// When the pad was last seen in use in the match; below 0 before that.
+double pad_used_at = -1;
+bool was_killed_when_still = false;
 
 float SecondsShown() { return Seconds() - shown_at; }
 
@@ -86,10 +90,24 @@ void UpdateLoading() {
   if (SecondsShown() > kLoadingSeconds) FinishLoading();
 }
 
+// With `killed_when_still SECONDS`: once the pad was used in the match, the soldier falls after it
+// has lain still that long, once.
+void KillWhenStill() {
+  const float limit = NumberOption("killed_when_still", 0);
+  if (limit <= 0 || was_killed_when_still) return;
+  if (!PadIsStill()) {
+    pad_used_at = Seconds();
+  } else if (pad_used_at >= 0 && Seconds() - pad_used_at > limit) {
+    was_killed_when_still = true;
+    KillLocalPlayer();
+  }
+}
+
 void UpdateMatch() {
   if (WasPressed(kButtonStart)) return Show(Screen::kPause);
   const float limit = NumberOption("lose_connection", 0);
-  if (limit > 0 && SecondsShown() > limit) LoseConnection();
+  if (limit > 0 && SecondsShown() > limit) return LoseConnection();
+  KillWhenStill();
 }
 
 void UpdatePause() {
@@ -154,6 +172,7 @@ Screen CurrentScreen() { return current; }
 void Show(Screen screen) {
   current = screen;
   shown_at = Seconds();
+  is_read_reported = false;
   SwallowButtons();
   Rumble(0);
   Report("screen ", Info().name);
@@ -170,7 +189,11 @@ void StartScreens() {
   FinishLoading();
 }
 
-void UpdateScreen() { Info().update(); }
+void UpdateScreen() {
+  if (!is_read_reported && Option("report_pad")) Report("pad read on screen ", Info().name);
+  is_read_reported = true;
+  Info().update();
+}
 
 void DrawScreen() { Info().draw(); }
 
