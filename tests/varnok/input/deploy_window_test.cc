@@ -1,5 +1,6 @@
 // The deploy screen's pointer in the real program: xdotool's clicks on the window choose the
 // sample title's kit, spawn point and battle, as its reports tell.
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include <regex>
@@ -7,6 +8,7 @@
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/ui/desktop.h"
 #include "tests/support/wait.h"
+#include "varnok/app/info/version.h"
 #include "varnok/input/deploy/deploy_screen.h"
 
 namespace varnok {
@@ -18,6 +20,7 @@ using test::TitleWindow;
 // The title reports each change of the pad, which the test waits for, as the pad is read only once
 // a frame.
 constexpr char kNothingPressed[] = "sample: pad 00000000 ";
+constexpr char kGameAgain[] = "VN spawn mouse: the pointer is the game's again";
 // Without the HUD and the gun the frames come sooner.
 constexpr char kOptions[] = "skip_menus\nreport_pad\nhud 0\nweapon 0\n";
 constexpr char kSettings[] =
@@ -25,6 +28,9 @@ constexpr char kSettings[] =
 
 class DeployWindow : public testing::Test {
  protected:
+  explicit DeployWindow(std::string_view options = kOptions, std::string_view settings = kSettings)
+      : run_{Renderer::kPlugin, options, settings} {}
+
   void SetUp() override {
     ASSERT_TRUE(run_.program().WaitFor("sample: screen match"));
     window_ = run_.FindWindow();
@@ -84,19 +90,33 @@ class DeployWindow : public testing::Test {
 
   // Pressed once the overlay marks what lies under the pointer, which also tells that the game has
   // let the mouse go and that the pointer is free; held until the overlay has taken the click, as
-  // its log line tells.
-  void Click(StagePoint point, StagePoint mark, std::string_view log_line) {
+  // its log line tells, and then `effect` (the log line itself by default) is awaited. At frames
+  // slower than the pointer's streak rule allows, the pointer goes back to the game for a while and
+  // drops what the click queued: the click is then made again.
+  void Click(StagePoint point, StagePoint mark, std::string_view log_line,
+             std::string_view effect = {}) {
+    if (effect.empty()) effect = log_line;
     const Geometry window = WindowGeometry();
     const auto [x, y] = WindowPlace(window, point);
-    EXPECT_TRUE(test::WaitUntil([&] {
-      test::XdotoolInput({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
-      return ShowsMark(window, mark);
-    })) << log_line;
-    const int before = Count(log_line);
-    // Buttons go through the X server's test input: the title's window takes no sent ones.
-    test::XdotoolInput({"mousedown", "1"});
-    EXPECT_TRUE(WaitForNext(log_line, before)) << log_line;
-    test::XdotoolInput({"mouseup", "1"});
+    const int effect_before = Count(effect);
+    for (int press = 0; press < 10 && Count(effect) == effect_before; ++press) {
+      EXPECT_TRUE(test::WaitUntil([&] {
+        test::XdotoolInput(
+            {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+        return ShowsMark(window, mark);
+      })) << log_line;
+      const int given_back = Count(kGameAgain), logged = Count(log_line);
+      // Buttons go through the X server's test input: the title's window takes no sent ones.
+      test::XdotoolInput({"mousedown", "1"});
+      EXPECT_TRUE(test::WaitUntil([&] {
+        return Count(log_line) > logged || Count(kGameAgain) > given_back;
+      })) << log_line;
+      test::XdotoolInput({"mouseup", "1"});
+      EXPECT_TRUE(test::WaitUntil([&] {
+        return Count(effect) > effect_before || Count(kGameAgain) > given_back;
+      })) << effect;
+    }
+    EXPECT_GT(Count(effect), effect_before) << effect;
   }
 
   void OpenDeployScreen() {
@@ -110,7 +130,7 @@ class DeployWindow : public testing::Test {
     ASSERT_TRUE(run_.program().WaitFor("VN spawn mouse: the pointer is free (deploy screen)"));
   }
 
-  TitleWindow run_{Renderer::kPlugin, kOptions, kSettings};
+  TitleWindow run_;
   std::string window_;
 };
 
@@ -144,8 +164,8 @@ TEST_F(DeployWindow, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
   ASSERT_FALSE(points.empty());
 
   // The title opens the screen on the rifleman (kit 0); the first card is the engineer.
-  Click({120, 300}, {102, 357}, "VN spawn mouse: kit card 0 clicked (kit 1, was 0)");
-  EXPECT_TRUE(run_.program().WaitFor("sample: command selectKit|1"));
+  Click({120, 300}, {102, 357}, "VN spawn mouse: kit card 0 clicked (kit 1, was 0)",
+        "sample: command selectKit|1");
 
   // The title's player is on team 1; the pointer knows no team yet, so it steps towards any point,
   // and the title's list never reaches one of the other team.
@@ -161,24 +181,135 @@ TEST_F(DeployWindow, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
     return std::pair(MapPlace(place), static_cast<int>(points.size()) - 1 - point->order);
   };
   const auto [enemy, enemy_number] = point_of(2);
-  Click(enemy, Ring(enemy), "VN spawn mouse: map clicked at stage");
-  EXPECT_TRUE(run_.program().WaitFor("VN spawn mouse: spawn point " + std::to_string(enemy_number) +
-                                     " not reached"));
+  Click(enemy, Ring(enemy), "VN spawn mouse: map clicked at stage",
+        "VN spawn mouse: spawn point " + std::to_string(enemy_number) + " not reached");
 
   // The steps towards the enemy's point may have passed this one.
   const auto [own, number] = point_of(1);
   const std::string chosen = "sample: command selectSpawnPoint|" + std::to_string(number);
   const int chosen_before = Count(chosen);
-  Click(own, Ring(own), "VN spawn mouse: map clicked at stage");
+  Click(own, Ring(own), "VN spawn mouse: map clicked at stage", chosen);
   EXPECT_TRUE(run_.program().WaitFor("(number " + std::to_string(number) + ")"));
-  EXPECT_TRUE(WaitForNext(chosen, chosen_before));
+  EXPECT_GT(Count(chosen), chosen_before);
 
-  constexpr char kGameAgain[] = "VN spawn mouse: the pointer is the game's again";
   const int given_back = Count(kGameAgain);
-  Click({150, 590}, {90, 589}, "VN spawn mouse: enter battle clicked");
-  EXPECT_TRUE(run_.program().WaitFor("sample: command doSpawn|"));
+  Click({150, 590}, {90, 589}, "VN spawn mouse: enter battle clicked", "sample: command doSpawn|");
   EXPECT_TRUE(WaitForNext(kGameAgain, given_back));
   EXPECT_TRUE(run_.program().WaitFor("sample: screen match", 2));
+}
+
+// Our menu in place of the title's own, its setup done and its news read.
+const std::string kWithOurMenu = fmt::format(
+    "{}cvar.vn_launcher = true\nplayer_name = Ada\nplayer_name_chosen = 1\n"
+    "vn_startup_cards = false\nlast_version = {}\n",
+    kSettings, VnVersion());
+// The main menu's help row, on the menu's stage of 1280 x 720.
+constexpr StagePoint kHelpRow{133, 442};
+
+// The soldier falls half a second after the game's pad goes still, as it does when our pause menu
+// holds the pad back from the game.
+class DeployUnderPause : public DeployWindow {
+ protected:
+  DeployUnderPause()
+      : DeployWindow("report_pad\nhud 0\nweapon 0\nkilled_when_still 0.5\n", kWithOurMenu) {}
+
+  // Our main menu takes the title through its menus into the tutorial.
+  void SetUp() override {
+    window_ = run_.FindWindow();
+    ASSERT_TRUE(run_.program().WaitFor("VN launcher: page main menu"));
+    ASSERT_TRUE(ActUntil(
+        [&] {
+          const auto [x, y] = WindowPlace(WindowGeometry(), kHelpRow);
+          test::XdotoolInput(
+              {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+          test::XdotoolInput({"click", "1"});
+        },
+        "VN launcher: page help"));
+    ASSERT_TRUE(ActUntil(
+        [&] {
+          test::XdotoolInput({"key", "--window", window_, "Return"});
+        },
+        "sample: command startTutorial"));
+    ASSERT_TRUE(run_.program().WaitFor("sample: screen match"));
+  }
+
+  // The menu drops presses that come too soon after one of its changes, and Escape opens our pause
+  // only once the soldier has been in the world for two seconds: an act that has not had its
+  // effect after far longer than that, even on a loaded machine, is made again.
+  bool ActUntil(const std::function<void()>& act, std::string_view effect) {
+    const int before = Count(effect);
+    for (int tries = 0; tries < 5; ++tries) {
+      act();
+      if (test::WaitUntil([&] { return Count(effect) > before; }, std::chrono::seconds(10))) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// Reports of a pad whose right trigger is pulled, as the left mouse button pulls it in the game.
+int TriggerPulls(std::string_view output) {
+  const std::regex pulled("sample: pad [0-9A-F]+ triggers \\d+ [1-9]");
+  const std::string text(output);
+  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pulled),
+                                        std::sregex_iterator()));
+}
+
+// The soldier falls while our pause menu is open, and the deploy screen comes up beneath it. A
+// click on our menu where a kit card lies beneath reaches only the menu: the screen's pointer stays
+// the game's until the menu has closed, and the game's pad stays still.
+TEST_F(DeployUnderPause, ClickOnOurPauseMenuReachesNeitherTheDeployScreenNorTheGame) {
+  constexpr char kPausePage[] = "VN launcher: page pause";
+  constexpr char kClosed[] = "VN pause: closed by";
+  constexpr char kFree[] = "VN spawn mouse: the pointer is free (deploy screen)";
+  // X (R) held keeps the soldier alive until our menu holds the pad back from the game.
+  const int x_reports = Count("sample: pad 00004000 ");
+  test::XdotoolInput({"keydown", "--window", window_, "r"});
+  ASSERT_TRUE(WaitForNext("sample: pad 00004000 ", x_reports));
+  ASSERT_TRUE(ActUntil(
+      [&] {
+        test::XdotoolInput({"keydown", "--window", window_, "Escape"});
+        test::XdotoolInput({"keyup", "--window", window_, "Escape"});
+      },
+      kPausePage));
+  ASSERT_TRUE(run_.program().WaitFor("sample: screen deploy"));
+  test::XdotoolInput({"keyup", "--window", window_, "r"});
+  // The screen has sent its kit, which frees the pointer at the next pad read unless our menu is
+  // open; the title has read the pad since.
+  ASSERT_TRUE(run_.program().WaitFor("VN spawn mouse: the screen sent selectKit"));
+  ASSERT_TRUE(run_.program().WaitFor("sample: pad read on screen deploy"));
+  EXPECT_EQ(Count(kFree), 0);
+  EXPECT_EQ(Count(kClosed), 0);
+
+  // Our map lies over the screen's third kit card; a click on it changes the map's view.
+  constexpr StagePoint kOnOurMap{500, 300};
+  ASSERT_EQ(KitCardAt(kOnOurMap), 2);
+  const auto [x, y] = WindowPlace(WindowGeometry(), kOnOurMap);
+  ASSERT_TRUE(ActUntil(
+      [&] {
+        test::XdotoolInput(
+            {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+        test::XdotoolInput({"mousedown", "1"});
+        test::XdotoolInput({"mouseup", "1"});
+      },
+      "VN pause: the map shows the whole battle"));
+  test::GrabWindow(window_).SaveScreenshot("deploy_under_our_pause_menu");
+
+  ASSERT_TRUE(ActUntil(
+      [&] {
+        test::XdotoolInput({"keydown", "--window", window_, "Escape"});
+        test::XdotoolInput({"keyup", "--window", window_, "Escape"});
+      },
+      kClosed));
+  ASSERT_TRUE(run_.program().WaitFor(kFree));
+  Click({300, 300}, {257, 357}, "VN spawn mouse: kit card 1 clicked");
+
+  const std::string output = run_.program().output();
+  const size_t opened = output.find(kPausePage), closed = output.find(kClosed);
+  EXPECT_GT(output.find(kFree), closed);
+  EXPECT_EQ(Count("VN spawn mouse: kit card 2 clicked"), 0);
+  EXPECT_EQ(TriggerPulls(std::string_view(output).substr(opened, closed - opened)), 0);
 }
 
 }  // namespace
