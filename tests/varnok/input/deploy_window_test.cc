@@ -100,13 +100,15 @@ class DeployWindow : public testing::Test {
     const auto [x, y] = WindowPlace(window, point);
     const int effect_before = Count(effect);
     for (int press = 0; press < 10 && Count(effect) == effect_before; ++press) {
+      // Counted before the mark is looked for: the pointer may go back between the two.
+      const int given_back = Count(kGameAgain);
       const bool marked = test::WaitUntil([&] {
         test::XdotoolInput(
             {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
         return ShowsMark(window, mark);
       });
       if (!marked) break;
-      const int given_back = Count(kGameAgain), logged = Count(log_line);
+      const int logged = Count(log_line);
       // Buttons go through the X server's test input: the title's window takes no sent ones.
       test::XdotoolInput({"mousedown", "1"});
       EXPECT_TRUE(test::WaitUntil([&] {
