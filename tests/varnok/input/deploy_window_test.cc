@@ -21,6 +21,7 @@ using test::TitleWindow;
 // a frame.
 constexpr char kNothingPressed[] = "sample: pad 00000000 ";
 constexpr char kGameAgain[] = "VN spawn mouse: the pointer is the game's again";
+constexpr char kFree[] = "VN spawn mouse: the pointer is free (deploy screen)";
 // Without the HUD and the gun the frames come sooner.
 constexpr char kOptions[] = "skip_menus\nreport_pad\nhud 0\nweapon 0\n";
 constexpr char kSettings[] =
@@ -88,11 +89,14 @@ class DeployWindow : public testing::Test {
     return false;
   }
 
-  // Pressed once the overlay marks what lies under the pointer, which also tells that the game has
-  // let the mouse go and that the pointer is free; held until the overlay has taken the click, as
-  // its log line tells, and then `effect` (the log line itself by default) is awaited. At frames
-  // slower than the pointer's streak rule allows, the pointer goes back to the game for a while and
-  // drops what the click queued: the click is then made again.
+  // The pointer's log lines alternate, beginning with its release.
+  bool PointerIsGames() { return Count(kGameAgain) >= Count(kFree); }
+
+  // Pressed once the overlay marks what lies under the pointer and the pointer is free; held until
+  // the overlay has taken the click, as its log line tells, and then `effect` (the log line itself
+  // by default) is awaited. At frames slower than the pointer's streak rule allows, the pointer
+  // goes back to the game for a while, before a slow frame takes the mark away, and drops what the
+  // click queued: the click is then made again.
   void Click(StagePoint point, StagePoint mark, std::string_view log_line,
              std::string_view effect = {}) {
     if (effect.empty()) effect = log_line;
@@ -100,23 +104,20 @@ class DeployWindow : public testing::Test {
     const auto [x, y] = WindowPlace(window, point);
     const int effect_before = Count(effect);
     for (int press = 0; press < 10 && Count(effect) == effect_before; ++press) {
-      // Counted before the mark is looked for: the pointer may go back between the two.
-      const int given_back = Count(kGameAgain);
       const bool marked = test::WaitUntil([&] {
         test::XdotoolInput(
             {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
-        return ShowsMark(window, mark);
+        return ShowsMark(window, mark) && !PointerIsGames();
       });
       if (!marked) break;
       const int logged = Count(log_line);
       // Buttons go through the X server's test input: the title's window takes no sent ones.
       test::XdotoolInput({"mousedown", "1"});
-      EXPECT_TRUE(test::WaitUntil([&] {
-        return Count(log_line) > logged || Count(kGameAgain) > given_back;
-      })) << log_line;
+      EXPECT_TRUE(test::WaitUntil([&] { return Count(log_line) > logged || PointerIsGames(); }))
+          << log_line;
       test::XdotoolInput({"mouseup", "1"});
       EXPECT_TRUE(test::WaitUntil([&] {
-        return Count(effect) > effect_before || Count(kGameAgain) > given_back;
+        return Count(effect) > effect_before || PointerIsGames();
       })) << effect;
     }
     EXPECT_GT(Count(effect), effect_before) << effect;
@@ -130,7 +131,7 @@ class DeployWindow : public testing::Test {
     PressKey("2", "sample: pad 00000002 ");
     PressKey("space", "sample: pad 00001000 ");
     ASSERT_TRUE(run_.program().WaitFor("sample: screen deploy"));
-    ASSERT_TRUE(run_.program().WaitFor("VN spawn mouse: the pointer is free (deploy screen)"));
+    ASSERT_TRUE(run_.program().WaitFor(kFree));
   }
 
   TitleWindow run_;
@@ -266,7 +267,6 @@ int TriggerPulls(std::string_view output) {
 TEST_F(DeployUnderPause, ClickOnOurPauseMenuReachesNeitherTheDeployScreenNorTheGame) {
   constexpr char kPausePage[] = "VN launcher: page pause";
   constexpr char kClosed[] = "VN pause: closed by";
-  constexpr char kFree[] = "VN spawn mouse: the pointer is free (deploy screen)";
   // X (R) held keeps the soldier alive until our menu holds the pad back from the game.
   const int x_reports = Count("sample: pad 00004000 ");
   test::XdotoolInput({"keydown", "--window", window_, "r"});
