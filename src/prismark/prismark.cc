@@ -97,7 +97,9 @@ void SetWeaponLayerMove(const float* move, float field_of_view_degrees) {
 }
 
 void SetAttachedCameraMove(const float* position, const float* move, const float* followed) {
-  RecordAttachedCameraMove(position, move, followed);
+  if (RunningRenderer* renderer = RunningRenderer::Get()) {
+    renderer->QueueAttachedCameraMove(AttachedCameraMoveOf(position, move, followed));
+  }
 }
 
 }  // namespace prismark

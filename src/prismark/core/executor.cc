@@ -50,6 +50,9 @@ void Executor::Execute(const Command& command) {
                  [&](const WeaponLayerMoveCommand& weapon) {
                    if (render_.draw) render_.draw->moves().NoteWeaponLayerMove(weapon.move);
                  },
+                 [&](const AttachedCameraMoveCommand& attached) {
+                   if (render_.draw) render_.draw->moves().NoteAttachedMove(attached.move);
+                 },
              },
              command.payload);
 }

@@ -48,6 +48,9 @@ class Renderer final : public RunningRenderer {
   void QueueWeaponLayerMove(const WeaponLayerMove& move) override {
     capture_->Queue(WeaponLayerMoveCommand{move});
   }
+  void QueueAttachedCameraMove(const AttachedCameraMove& move) override {
+    capture_->Queue(AttachedCameraMoveCommand{move});
+  }
 
  private:
   Renderer(const Profile& profile, qor::system::IGraphicsSystem& graphics,

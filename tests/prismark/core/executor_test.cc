@@ -488,6 +488,13 @@ TEST_F(FrameOfEffects, TheCrosshairAndTheWeaponsMoveNotedWithTheDrawsHoldForThei
   EXPECT_EQ(held(), std::pair(true, true));
   Frame(0);
   EXPECT_EQ(held(), std::pair(false, false));
+
+  const float eye[] = {100, 0, -4}, followed[] = {100, 0, 0};
+  Run(AttachedCameraMoveCommand{AttachedCameraMoveOf(eye, kStep, followed)});
+  Frame(0);
+  EXPECT_TRUE(render_.draw->moves().AnyRecorded());
+  Frame(0);
+  EXPECT_FALSE(render_.draw->moves().AnyRecorded());
 }
 
 // X11 gives no window a size of 0, and its surfaces keep theirs while the window is hidden; the

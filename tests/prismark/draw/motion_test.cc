@@ -250,21 +250,41 @@ TEST_F(Ticks, NewcomerGetsTheCamerasBlend) {
 
 constexpr std::array<float, 16> kStepRight{1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-TEST(CameraMoves, CarryTheFollowedModelAtTheEye) {
+// However long the frames take, a move holds for the frame that noted it and the next.
+TEST(CameraMoves, CarryTheFollowedModelAtTheEyeForItsFrameAndTheNext) {
   test::ManualClock clock;
-  clock.Advance(-1h);
+  CameraMoves moves;
   // The model stands at (100, 0, 0), 2 before the eye, and is twice its own size.
-  const auto moved = [](float followed_x) {
-    const float eye[] = {100, 0, -4}, followed[] = {followed_x, 0, 0};
-    if (followed_x != 0) RecordAttachedCameraMove(eye, kStepRight.data(), followed);
+  const float eye[] = {100, 0, -4}, elsewhere[] = {100, 0, -3};
+  const auto note = [&moves](const float* at, float followed_x) {
+    const float followed[] = {followed_x, 0, 0};
+    moves.NoteAttachedMove(AttachedCameraMoveOf(at, kStepRight.data(), followed));
+  };
+  const auto moved = [&moves] {
     Constants constants(Perspective(0, 0, 2), {{2, 0, 0, 100}, {0, 2, 0, 0}, {0, 0, 2, 0}});
-    CameraMoves().MoveAttached(constants.view(), constants.upload.data());
+    moves.MoveAttached(constants.view(), constants.upload.data());
     return std::pair{constants.upload[0][3], constants.upload[4][3]};
   };
-  EXPECT_EQ(moved(102), std::pair(0.0f, 100.0f));
-  EXPECT_EQ(moved(100), std::pair(0.125f, 100.25f));
-  clock.Advance(501ms);
-  EXPECT_EQ(moved(0), std::pair(0.0f, 100.0f));
+  const std::pair unmoved(0.0f, 100.0f), carried(0.125f, 100.25f);
+  EXPECT_EQ(moved(), unmoved);
+  note(eye, 102);
+  note(elsewhere, 100);
+  EXPECT_EQ(moved(), unmoved);
+  EXPECT_TRUE(moves.AnyRecorded());
+
+  note(eye, 100);
+  EXPECT_EQ(moved(), carried);
+  clock.Advance(1h);
+  moves.EndFrame();
+  EXPECT_EQ(moved(), carried);
+  moves.EndFrame();
+  EXPECT_EQ(moved(), unmoved);
+  EXPECT_FALSE(moves.AnyRecorded());
+
+  // The ring keeps the last 16: a fitting move pushed out by 16 later ones is gone.
+  note(eye, 100);
+  for (int i = 0; i < 16; ++i) note(elsewhere, 100);
+  EXPECT_EQ(moved(), unmoved);
 }
 
 // However long the frames take, the move holds for the frame that noted it and the next.

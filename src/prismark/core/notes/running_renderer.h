@@ -43,6 +43,7 @@ class RunningRenderer {
   virtual void QueueScopeView(const ScopeViewNote& view) = 0;
   virtual void QueueHideCrosshair() = 0;
   virtual void QueueWeaponLayerMove(const WeaponLayerMove& move) = 0;
+  virtual void QueueAttachedCameraMove(const AttachedCameraMove& move) = 0;
 
  protected:
   ~RunningRenderer() = default;

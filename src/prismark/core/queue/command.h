@@ -141,11 +141,15 @@ struct WeaponLayerMoveCommand {
   WeaponLayerMove move;
 };
 
+struct AttachedCameraMoveCommand {
+  AttachedCameraMove move;
+};
+
 struct Command {
   std::variant<std::monostate, DrawCommand, ClearCommand, ResolveCommand, BeginTilingCommand,
                EndTilingCommand, QueryCommand, PresentCommand, FrameEndCommand, ViewCommand,
                UpscalePointCommand, AspectBoxCommand, HudMarkerCommand, ScopeViewCommand,
-               HideCrosshairCommand, WeaponLayerMoveCommand>
+               HideCrosshairCommand, WeaponLayerMoveCommand, AttachedCameraMoveCommand>
       payload;
   // These two stand apart from the payload so that a slot of the ring keeps their storage.
   // The register changes since the last command that had any, for ApplyRecord.

@@ -13,6 +13,7 @@ namespace {
 using Point = std::array<double, 3>;
 
 constexpr uint32_t kWorldRows = 3;
+constexpr double kEyeTolerance = 0.005;
 
 // The point that a perspective matrix gives x = y = w = 0, if it is near the model's origin.
 std::optional<Point> FindEyeNearby(const Mat4d& m) {
@@ -72,6 +73,33 @@ Mat4d InClipSpace(const Mat4d& move, const GtaoProjection& projection) {
 
 bool CameraMoves::AnyRecorded() const { return AnyAttachedMove() || weapon_move_.Holds(); }
 
+void CameraMoves::NoteAttachedMove(const AttachedCameraMove& move) {
+  attached_[next_attached_].Note(move);
+  next_attached_ = (next_attached_ + 1) % attached_.size();
+}
+
+void CameraMoves::EndFrame() {
+  weapon_move_.EndFrame();
+  for (FrameHeld<AttachedCameraMove>& attached : attached_) attached.EndFrame();
+}
+
+bool CameraMoves::AnyAttachedMove() const {
+  return std::ranges::any_of(attached_, &FrameHeld<AttachedCameraMove>::Holds);
+}
+
+const AttachedCameraMove* CameraMoves::FindAttachedMove(const Point& eye,
+                                                        const Mat4d& inverse_world) const {
+  const AttachedCameraMove* nearest = nullptr;
+  for (const FrameHeld<AttachedCameraMove>& held : attached_) {
+    const AttachedCameraMove* attached = held.Get();
+    if (!attached || !attached->Fits(eye, inverse_world, kEyeTolerance)) continue;
+    if (!nearest || attached->SquaredDistanceTo(eye) < nearest->SquaredDistanceTo(eye)) {
+      nearest = attached;
+    }
+  }
+  return nearest;
+}
+
 void CameraMoves::NoteWeaponLayerMove(const WeaponLayerMove& move) {
   if (move.on) {
     weapon_move_.Note(move);
@@ -98,10 +126,10 @@ void CameraMoves::MoveAttached(const VertexConstants& constants, Float4* upload)
     const Mat4d world = AffineFromRows(rows);
     Mat4d inverse;
     if (!Mat4dInvert(world, inverse)) return;
-    const std::optional<Mat4d> move = FindAttachedMove(Mat4dTransform(world, *eye), inverse);
-    if (!move) continue;
+    const AttachedCameraMove* attached = FindAttachedMove(Mat4dTransform(world, *eye), inverse);
+    if (!attached) continue;
 
-    const Mat4d moved = Mat4dMultiply(*move, world);
+    const Mat4d moved = Mat4dMultiply(attached->move, world);
     block->Write(Mat4dMultiply(Mat4dMultiply(matrix, inverse), moved), upload);
     for (uint32_t i = 0; i < kWorldRows; ++i)
       std::copy_n(&moved[4 * i], 4, upload[first + i].begin());

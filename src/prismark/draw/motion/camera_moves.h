@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <set>
 
@@ -20,7 +21,9 @@ class CameraMoves {
 
   // Noted in order with the game's draws, the move holds for the rest of the frame and the next.
   void NoteWeaponLayerMove(const WeaponLayerMove& move);
-  void EndFrame() { weapon_move_.EndFrame(); }
+  // The same for the moves of the smoothed camera; the last 16 are kept.
+  void NoteAttachedMove(const AttachedCameraMove& move);
+  void EndFrame();
 
   // Carries the models that sit at the eye along with the smoothed camera.
   void MoveAttached(const VertexConstants& constants, Float4* upload);
@@ -34,10 +37,16 @@ class CameraMoves {
     uint32_t looked_at = 0, few_constants = 0, no_matrix_found = 0, not_projection = 0;
   };
 
+  // The held move whose camera is nearest to `eye` and that follows the model.
+  const AttachedCameraMove* FindAttachedMove(const std::array<double, 3>& eye,
+                                             const Mat4d& inverse_world) const;
+  bool AnyAttachedMove() const;
   void CountModelAtEye();
   void CountWeaponCandidate();
   void ReportForeignProjection(const GtaoProjection& projection, float weapon_py);
 
+  std::array<FrameHeld<AttachedCameraMove>, 16> attached_;
+  size_t next_attached_ = 0;
   uint32_t at_eye_ = 0;
   uint32_t moved_attached_ = 0;
   qor::LogPeriod attached_report_{std::chrono::seconds(10), First::kAfterPeriod};

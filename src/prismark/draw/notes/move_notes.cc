@@ -1,37 +1,15 @@
 #include "prismark/draw/notes/move_notes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
 #include <numbers>
-
-#include "qor/base/clock.h"
 
 namespace prismark {
 namespace {
 
-using namespace std::chrono_literals;
-using qor::Clock;
 using Point = std::array<double, 3>;
 
-constexpr auto kAttachedLife = 500ms;
-constexpr double kEyeTolerance = 0.005;
 constexpr double kFollowedTolerance = 0.5;
-
-struct AttachedMove {
-  Point position{};
-  Point followed{};
-  Mat4d move{};
-  std::optional<Clock::time_point> recorded_at;
-};
-
-struct {
-  std::mutex mutex;
-  std::array<AttachedMove, 16> ring;
-  size_t next = 0;
-  std::atomic<bool> attached_any = false;
-} g_attached;
 
 double SquaredDistance(const Point& a, const Point& b) {
   double sum = 0;
@@ -41,34 +19,24 @@ double SquaredDistance(const Point& a, const Point& b) {
 
 }  // namespace
 
-void RecordAttachedCameraMove(const float* position, const float* move, const float* followed) {
-  std::lock_guard lock(g_attached.mutex);
-  AttachedMove& record = g_attached.ring[g_attached.next];
-  g_attached.next = (g_attached.next + 1) % g_attached.ring.size();
-  std::copy_n(position, record.position.size(), record.position.begin());
-  std::copy_n(followed, record.followed.size(), record.followed.begin());
-  std::copy_n(move, record.move.size(), record.move.begin());
-  record.recorded_at = Clock::now();
-  g_attached.attached_any = true;
+AttachedCameraMove AttachedCameraMoveOf(const float* position, const float* move,
+                                        const float* followed) {
+  AttachedCameraMove attached;
+  std::copy_n(position, attached.position.size(), attached.position.begin());
+  std::copy_n(followed, attached.followed.size(), attached.followed.begin());
+  std::copy_n(move, attached.move.size(), attached.move.begin());
+  return attached;
 }
 
-bool AnyAttachedMove() { return g_attached.attached_any; }
+double AttachedCameraMove::SquaredDistanceTo(const Point& eye) const {
+  return SquaredDistance(position, eye);
+}
 
-std::optional<Mat4d> FindAttachedMove(const Point& eye, const Mat4d& inverse_world) {
-  const Clock::time_point now = Clock::now();
-  double nearest = kEyeTolerance * kEyeTolerance;
-  std::optional<Mat4d> move;
-  std::lock_guard lock(g_attached.mutex);
-  for (const AttachedMove& record : g_attached.ring) {
-    if (!record.recorded_at || now - *record.recorded_at > kAttachedLife) continue;
-    const double distance = SquaredDistance(record.position, eye);
-    const double off_origin = SquaredDistance(Mat4dTransform(inverse_world, record.followed), {});
-    if (distance <= nearest && off_origin <= kFollowedTolerance * kFollowedTolerance) {
-      nearest = distance;
-      move = record.move;
-    }
-  }
-  return move;
+bool AttachedCameraMove::Fits(const Point& eye, const Mat4d& inverse_world,
+                              double tolerance) const {
+  const double off_origin = SquaredDistance(Mat4dTransform(inverse_world, followed), {});
+  return SquaredDistanceTo(eye) <= tolerance * tolerance &&
+         off_origin <= kFollowedTolerance * kFollowedTolerance;
 }
 
 WeaponLayerMove WeaponLayerMoveOf(const float* move, float field_of_view_degrees) {

@@ -10,12 +10,20 @@
 namespace prismark {
 
 // The camera, smoothed between ticks, is at `position`; `move` takes the tick's camera there, and
-// the object that it follows is at `followed`. Usable for half a second.
-void RecordAttachedCameraMove(const float* position, const float* move, const float* followed);
-bool AnyAttachedMove();
-// The recorded move whose camera is at `eye` and whose followed object lies at the origin of the
-// model that `inverse_world` leads into.
-std::optional<Mat4d> FindAttachedMove(const std::array<double, 3>& eye, const Mat4d& inverse_world);
+// the object that it follows is at `followed`.
+struct AttachedCameraMove {
+  std::array<double, 3> position{};
+  std::array<double, 3> followed{};
+  Mat4d move{};
+
+  // Whether the camera is at `eye` (within `tolerance`) and the followed object lies at the origin
+  // of the model that `inverse_world` leads into.
+  bool Fits(const std::array<double, 3>& eye, const Mat4d& inverse_world, double tolerance) const;
+  double SquaredDistanceTo(const std::array<double, 3>& eye) const;
+};
+
+AttachedCameraMove AttachedCameraMoveOf(const float* position, const float* move,
+                                        const float* followed);
 
 // A move of the first-person weapon in view space, for the draws whose projection has the vertical
 // scale `py`; off ends the move.
