@@ -142,6 +142,8 @@ endfunction()
 #   NEEDS         targets that the test runs or loads; they lie in test::BinaryDir()
 #   TIMEOUT       for each case, in place of the usual limit: for journeys through the program
 #   SERIAL        each case runs alone: for cases whose input rules follow the program's frame rate
+# A case that runs the program (NEEDS varnok) counts as three processors, so that a parallel run
+# does not start more of them than the software driver can draw for in time.
 function(vn_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OPTIMIZE;NO_PCH;EXPORTS;WINDOW;NEWER_DRIVER;SERIAL"
                         "AREA;TIMEOUT"
@@ -167,6 +169,9 @@ function(vn_test name)
   endif()
   if(arg_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(varnok IN_LIST arg_NEEDS)
+    list(APPEND properties PROCESSORS 3)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        TEST_FILTER -*NewerDriver* TEST_PREFIX ${name}.
