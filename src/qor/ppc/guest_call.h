@@ -46,9 +46,6 @@ class GuestCallScope {
     return block;
   }
 
-  // The context as it was when the scope began.
-  const PPCContext& saved() const { return saved_; }
-
  private:
   // A leaf routine keeps registers this far below r1, and a callee may write this far above it.
   static constexpr uint32_t kRedZone = 0x120;
