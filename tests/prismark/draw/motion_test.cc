@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "prismark/draw/notes/move_notes.h"
 #include "prismark/draw/shaders/motion_vertex_shader.h"
 #include "prismark/draw/shaders/spirv_naming.h"
@@ -84,6 +86,28 @@ TEST(ObjectMotion, TellsInstancesApartByWhatTheViewDoesNotShare) {
   EXPECT_FALSE(match(2, 500, 10).previous);
   EXPECT_FALSE(motion.Match(1, Constants(Perspective(500)).view()).previous);
   EXPECT_EQ(motion.TakeStats().ruled_out, 5);
+}
+
+// With 16 object constants the summary samples only the even ones, so a candidate's score can lie
+// well below its distance; after the likeliest, candidates are tried in the previous frame's order.
+TEST(ObjectMotion, OfEqualDistancesTheEarlierDrawOfThePreviousFrameWins) {
+  ObjectMotion motion;
+  const auto match = [&](uint64_t key, std::map<size_t, float> changes) {
+    std::vector<Float4> objects(16);
+    for (const auto& [entry, value] : changes) objects[entry][0] = value;
+    return motion.Match(key, Constants(Perspective(0), objects).view());
+  };
+  match(1, {{0, 1}, {5, 2}, {7, -2}});  // Distance 5, score 1.
+  match(1, {{0, 5}});                   // Distance 5, score 5.
+  match(1, {{1, 5}, {3, -5}});          // Distance 10, score 0.
+  std::map<size_t, float> other;
+  for (size_t entry = 0; entry < 16; ++entry) other[entry] = 99;
+  match(2, other);
+  motion.EndFrame();
+
+  const ObjectMotion::Counterpart found = match(1, {});
+  ASSERT_TRUE(found.previous);
+  EXPECT_EQ(found.previous[4][0], 1);
 }
 
 // At a distance of 10, one unit is 3.2 pixels.

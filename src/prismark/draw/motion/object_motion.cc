@@ -117,10 +117,16 @@ const Float4* ObjectMotion::FindNearest(const DrawRecord& draw, const Float4* co
     const float score = draw.summary.LeastDistance(previous_.draws[position].summary);
     if (!limited || score >= 0) scores_.emplace_back(score, position);
   }
-  // The likeliest go first, so that their distance rules out most of the others.
-  const size_t leading = std::min(limited ? kLikeliest : 1, scores_.size());
-  std::ranges::partial_sort(scores_, scores_.begin() + leading);
-  if (limited) scores_.resize(leading);
+  // The likeliest go first, so that their distance rules out most of the others; the rest follow
+  // in the order of the previous frame, which decides between equal distances.
+  if (limited) {
+    const size_t leading = std::min(kLikeliest, scores_.size());
+    std::ranges::partial_sort(scores_, scores_.begin() + leading);
+    scores_.resize(leading);
+  } else {
+    const auto likeliest = std::ranges::min_element(scores_);
+    std::rotate(scores_.begin(), likeliest, std::next(likeliest));
+  }
   stats_.ruled_out += candidates.size() - scores_.size();
 
   Best best;
