@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "prismark/draw/notes/hud_notes.h"
+#include "qor/base/byte_order.h"
 #include "tests/support/draw_path/draw_rig.h"
 
 namespace prismark {
@@ -158,6 +159,28 @@ TEST(HudClassifier, VerticesThatAreNotFiniteKeepTheDefaultPlace) {
   EXPECT_EQ(placement.side, 0.5f);
   EXPECT_THAT(classifier.TakeHudLog(),
               testing::HasSubstr("none: x 0.00..0.00 -> unknown; c0(1.000 0.000"));
+}
+
+// The classifier's extent leaves such vertices out; the reticle's cut and the scope's log take
+// them, where an infinity spoils the transform and a NaN never counts.
+TEST(HudGeometry, OnlyTheClassifierLeavesOutVerticesThatAreNotFinite) {
+  std::vector<uint8_t> bytes(32);
+  const float vertices[] = {0.1f, 0.1f, 0.4f, 0.1f, 0.1f, 0.3f, INFINITY, NAN};
+  for (size_t i = 0; i < std::size(vertices); ++i) qor::StoreBE(&bytes[4 * i], vertices[i]);
+  const std::array copies{GuestCopy{0, bytes}};
+  const Float4 rows[] = {{1, 0, 0, 0}, {0, 1, 0, 0}};
+  const uint8_t registers[] = {0, 1};
+  const VertexConstants constants{rows, registers};
+
+  EXPECT_FALSE(HudClipExtent(copies, 4, constants));
+  const std::optional<Extent> own = InlineExtent(copies, 4);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->x1, INFINITY);
+  EXPECT_FLOAT_EQ(own->y1, 0.3f);
+
+  HudClassifier classifier;
+  classifier.ClassifyHudDraw({copies, 4, 1, constants}, {.hud_debug = true});
+  EXPECT_THAT(classifier.TakeHudLog(), testing::HasSubstr("rows c0: x 0.10..0.40 -> middle"));
 }
 
 TEST(Scope, ShaderPairsAndTheLensCut) {

@@ -90,7 +90,7 @@ std::string FirstConstantsText(const VertexConstants& constants) {
 
 HudPlacement HudClassifier::ClassifyHudDraw(const HudDraw& draw, const HudSettings& settings) {
   ++counters_.draws;
-  const std::optional<Extent> quad = InlineExtent(draw.copies, draw.vertex_count);
+  const std::optional<Extent> quad = FiniteInlineExtent(draw.copies, draw.vertex_count);
   const auto clip = quad ? FindClipExtent(*quad, draw.constants) : std::nullopt;
   auto [kind, placement] = clip ? ClassifyPlaced(draw, clip->extent, settings.hud_edges)
                                 : ClassifyUnplaced(draw, quad.has_value());

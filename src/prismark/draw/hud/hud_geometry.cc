@@ -37,9 +37,8 @@ std::optional<Extent> Transform(const Extent& quad, const Linear& to_x, const Li
   return clip;
 }
 
-}  // namespace
-
-std::optional<Extent> InlineExtent(std::span<const GuestCopy> copies, uint32_t vertex_count) {
+std::optional<Extent> QuadExtent(std::span<const GuestCopy> copies, uint32_t vertex_count,
+                                 bool finite_only) {
   if (copies.size() != 1 || vertex_count == 0) return std::nullopt;
   const std::span<const uint8_t> bytes = copies[0].bytes;
   const size_t stride = bytes.size() / vertex_count;
@@ -48,9 +47,19 @@ std::optional<Extent> InlineExtent(std::span<const GuestCopy> copies, uint32_t v
   for (size_t i = 0; i < vertex_count; ++i) {
     const auto x = qor::LoadBE<float>(&bytes[i * stride]);
     const auto y = qor::LoadBE<float>(&bytes[i * stride + sizeof(float)]);
-    if (std::isfinite(x) && std::isfinite(y)) Include(extent, x, y);
+    if (!finite_only || (std::isfinite(x) && std::isfinite(y))) Include(extent, x, y);
   }
   return extent.x1 >= extent.x0 ? std::optional(extent) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Extent> InlineExtent(std::span<const GuestCopy> copies, uint32_t vertex_count) {
+  return QuadExtent(copies, vertex_count, /*finite_only=*/false);
+}
+
+std::optional<Extent> FiniteInlineExtent(std::span<const GuestCopy> copies, uint32_t vertex_count) {
+  return QuadExtent(copies, vertex_count, /*finite_only=*/true);
 }
 
 std::optional<ClipExtent> FindClipExtent(const Extent& quad, const VertexConstants& constants) {

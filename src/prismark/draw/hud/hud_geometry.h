@@ -19,8 +19,10 @@ struct Extent {
   double centre_y() const { return (y0 + y1) / 2; }
 };
 
-// Of the finite vertices, in their own coordinates.
+// Of the vertices, in their own coordinates. A NaN never counts, but an infinity does.
 std::optional<Extent> InlineExtent(std::span<const GuestCopy> copies, uint32_t vertex_count);
+// The same of the finite vertices only, as the HUD's classifier takes them.
+std::optional<Extent> FiniteInlineExtent(std::span<const GuestCopy> copies, uint32_t vertex_count);
 
 struct ClipExtent {
   Extent extent;
