@@ -29,6 +29,8 @@ HudSettings HudLayer::SettingsForDraw(const HostTarget* color) {
       !(widened || hud.scaled())) {
     return hud;
   }
+  // Only the 2D layer keeps the game's aspect; the composite fills the target.
+  hud.hud_aspect_box = false;
   if (phase_ == Phase::kBeforeComposite) {
     phase_ = Phase::kAfterComposite;
   } else if (phase_ == Phase::kAfterComposite || !last_frame_had_scene_) {

@@ -302,6 +302,30 @@ TEST_F(Execution, The2dLayerFollowsTheComposite) {
   EXPECT_TRUE(is_2d());
 }
 
+class Widened : public Execution {
+ protected:
+  Widened() : Execution({2, 1.5f}) {}
+};
+
+TEST_F(Widened, OnlyThe2dLayerIsBoxedToTheGamesAspect) {
+  HudLayer hud(render_);
+  const HostTarget* screen = render_.targets.Get(kColor);
+  const auto boxed = [&] {
+    const HudSettings settings = hud.SettingsForDraw(screen);
+    return std::pair{settings.hud_2d_after_composite, settings.hud_aspect_box};
+  };
+  hud.SetAspectBox(true);
+  EXPECT_EQ(boxed(), std::pair(true, true)) << "a frame of menus";
+  hud.OnSceneCopy();
+  EXPECT_EQ(boxed(), std::pair(false, false)) << "the composite";
+  EXPECT_EQ(boxed(), std::pair(true, true));
+  hud.EndFrame();
+  hud.SetAspectBox(true);
+  EXPECT_EQ(boxed(), std::pair(false, false)) << "the next scene";
+  EXPECT_FALSE(hud.SettingsForDraw(nullptr).hud_2d_after_composite);
+  EXPECT_TRUE(hud.SettingsForDraw(nullptr).hud_aspect_box) << "a draw off the screen";
+}
+
 TEST_F(Execution, ScopeResearchFollowsTwoScopedFrames) {
   const test::ScopedEnv second_frame("PMX_SCOPE_RESEARCH", "2");
   ScopeResearch research(render_);
