@@ -32,8 +32,8 @@ void Executor::Execute(const Command& command) {
                  [&](const DrawCommand& draw) { ExecuteDraw(draw, command.copied_bytes); },
                  [&](const ClearCommand& clear) { ExecuteClear(clear); },
                  [&](const ResolveCommand& resolve) { ExecuteResolve(resolve); },
-                 [&](const BeginTilingCommand& begin) { targets_.BeginTiling(begin); },
-                 [&](const EndTilingCommand& end) { targets_.EndTiling(end); },
+                 [&](const BeginTilingCommand& begin) { ExecuteBeginTiling(begin); },
+                 [&](const EndTilingCommand& end) { ExecuteEndTiling(end); },
                  [&](const QueryCommand& query) { ExecuteQuery(query); },
                  [&](const PresentCommand& present) { ExecutePresent(present); },
                  [&](const FrameEndCommand& end) { ExecuteFrameEnd(end); },
@@ -83,6 +83,16 @@ void Executor::ExecuteResolve(const ResolveCommand& command) {
     resolver_.Commit(command, texture);
   }
   resolver_.Clear(command, source);
+}
+
+void Executor::ExecuteBeginTiling(const BeginTilingCommand& command) {
+  const RendererTime time(render_.times, &FrameTimes::other);
+  targets_.BeginTiling(command);
+}
+
+void Executor::ExecuteEndTiling(const EndTilingCommand& command) {
+  const RendererTime time(render_.times, &FrameTimes::other);
+  targets_.EndTiling(command);
 }
 
 void Executor::ExecuteQuery(const QueryCommand& command) {

@@ -42,6 +42,8 @@ class Executor {
   // executor.cc
   void ExecuteClear(const ClearCommand& command);
   void ExecuteResolve(const ResolveCommand& command);
+  void ExecuteBeginTiling(const BeginTilingCommand& command);
+  void ExecuteEndTiling(const EndTilingCommand& command);
   void ExecuteQuery(const QueryCommand& command);
   void ExecutePresent(const PresentCommand& command);
   void ExecuteFrameEnd(const FrameEndCommand& command);
