@@ -414,6 +414,39 @@ TEST_F(Presenting, ReportsHitchesAndEverySixHundredthFrame) {
   EXPECT_TRUE(log_.Has("frame 600: frame interval 50.50 ms average, 51.00 ms max"));
 }
 
+TEST_F(Presenting, WatchesForDroppedDrawsAndTheGamesLeadWhenAsked) {
+  struct Frame {
+    uint32_t drawn, pending;
+  };
+  // Only the fall from 250 to 199 is one of more than a fifth after more than 200 draws.
+  constexpr Frame kFrames[] = {{250, 0}, {199, 3}, {200, 0}, {150, 0}, {230, 0}, {190, 0}};
+  const auto run = [&](const char* level) {
+    const test::ScopedEnv drops("PMX_DRAW_DROPS", level);
+    const test::ScopedEnv lead("PMX_TEX_LOADS", "1");
+    FrameLog frames(render_, executor_.presenter());
+    uint32_t number = 0;
+    for (const auto& [drawn, pending] : kFrames) {
+      FrameSummary summary{.frame = ++number, .frames_captured = number + 2};
+      summary.draws.drawn = drawn;
+      summary.draws.pipelines_pending = pending;
+      frames.Add(summary);
+    }
+    for (; number < 600; ++number) frames.Add({.frame = number + 1, .frames_captured = number + 1});
+  };
+  run("1");
+  EXPECT_EQ(log_.Count("draw drop"), 1);
+  EXPECT_TRUE(log_.Has("draw drop: frame 2: 199 draws after 250;"));
+  EXPECT_FALSE(log_.Has("skipped draws"));
+  run("2");
+  EXPECT_EQ(log_.Count("draw drop"), 2);
+  EXPECT_EQ(log_.Count("skipped draws"), 1);
+  EXPECT_TRUE(log_.Has("skipped draws: frame 2: 199 drawn; skipped 0 translating, 3 compiling"));
+  run("");
+  EXPECT_EQ(log_.Count("draw drop"), 2);
+  // Two frames ahead for the first six, then as many as the renderer has ended.
+  EXPECT_EQ(log_.Count("frames the game has ended ahead of the renderer: 0.02 average, 2 most"), 3);
+}
+
 // One frame shaped as the game's: the main view, its depth resolved for the effects, the view's
 // end, the scene's copy, the composite and the HUD over it, the present and the frame's end.
 class FrameOfEffects : public Presenting {
