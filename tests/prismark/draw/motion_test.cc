@@ -110,6 +110,23 @@ TEST(ObjectMotion, OfEqualDistancesTheEarlierDrawOfThePreviousFrameWins) {
   EXPECT_EQ(found.previous[4][0], 1);
 }
 
+// With three object constants the summary samples each of them two or three times; its score
+// stays below the distance all the same, so that the nearest candidate is never ruled out.
+TEST(ObjectMotion, TheSummaryNeverRulesOutTheNearest) {
+  ObjectMotion motion;
+  const auto match = [&](uint64_t key, Float4 first, Float4 third) {
+    return motion.Match(key, Constants(Perspective(0), {first, {}, third}).view());
+  };
+  match(1, {}, {1.5f, 0, 0, 0});  // Distance 1.5.
+  match(1, {1, 0, 0, 0}, {});     // Distance 1.
+  motion.Match(2, Constants(Perspective(0), {{99, 0, 0, 0}, {99, 0, 0, 0}, {99, 0, 0, 0}}).view());
+  motion.EndFrame();
+
+  const ObjectMotion::Counterpart found = match(1, {}, {});
+  ASSERT_TRUE(found.previous);
+  EXPECT_EQ(found.previous[4][0], 1);
+}
+
 // At a distance of 10, one unit is 3.2 pixels.
 class MotionDraws : public testing::Test, protected test::DrawRig {
  protected:
