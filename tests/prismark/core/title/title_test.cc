@@ -45,6 +45,8 @@ TEST_P(NativePicture, IsThePlugins) {
   });
   EXPECT_LT(ShareThatDiffers(picture, reference, kTolerance), kEdgePixels);
   EXPECT_THAT(run.program().output(), HasSubstr(mode.announcement));
+  // Shaders and constants reach the hooks only once the engine's own GPU path is off.
+  EXPECT_THAT(run.program().output(), HasSubstr("sample: the engine uses the graphics library"));
   EXPECT_THAT(run.program().output(), Not(HasSubstr("[error]")));
 }
 
