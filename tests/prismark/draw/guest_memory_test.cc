@@ -120,6 +120,19 @@ TEST_P(Mirror, UploadsOnlyWhatHasChanged) {
   ExpectCurrent(kAddress, 4 * kPage);
 }
 
+// A resolve that draws read as vertices is written into the mirror over the guest's bytes, so a
+// guest write that puts back what the page held before must still reach the mirror.
+TEST_P(Mirror, GuestWriteAfterAResolveReplacesWhatTheResolveLeft) {
+  constexpr uint32_t kAddress = 0x60000;
+  std::fill_n(guest_.Guest(kAddress), 16, 0x11);
+  ExpectCurrent(kAddress, kPage);
+
+  mirror_.ResolveWritten(kAddress, kPage);
+  context()->UpdateBuffer(mirror_.buffer(), kAddress, std::vector<uint8_t>(16, 0xAB));
+  *guest_.Guest(kAddress) = 0x11;
+  ExpectCurrent(kAddress, kPage);
+}
+
 INSTANTIATE_TEST_SUITE_P(, Mirror, testing::Bool());
 
 }  // namespace

@@ -223,9 +223,12 @@ void GuestMemory::ResolveWritten(uint32_t address, uint32_t size) {
     QOR_LOG_INFO("[prismark] trace {:08X}: resolve wrote {:08X} size {:X}", TraceAddress(), address,
                  size);
   }
+  // The resolve may be written into the mirror over the guest's bytes, which the page hashes and
+  // the copy then no longer describe.
   const PageRun pages = PageRun::Covering(address, size, page_size_log2());
   for (uint32_t page = pages.first_page; page < pages.end_page(); ++page) {
     policy_.WatchAlways(page);
+    hashes_[page] = 0;
     copy_valid_[page] = false;
   }
   MakeValid(pages, /*written_by_gpu=*/true);
