@@ -188,7 +188,7 @@ bool GuestTextures::LoadTextureDataFromResidentMemoryImpl(Texture& guest_texture
   if (base.load) {
     texture.base_hash = base.hash;
     Patch(texture, /*again=*/false);
-    if (!texture.hd_is_patched) UsePackPicture(texture);
+    if (!texture.hd_is_patched) SetHdTexture(texture, HdView(texture), /*is_patched=*/false);
   }
   return true;
 }

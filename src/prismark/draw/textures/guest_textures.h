@@ -82,7 +82,8 @@ class GuestTextures final : public qor::graphics::TextureCache {
   void Patch(HostTexture& texture, bool again);
   void PatchHd(HostTexture& texture, TexturePatcher patcher, bool again);
   void DropPatchedHd(HostTexture& texture);
-  void UsePackPicture(HostTexture& texture);
+  // The HD pack's picture of the texture, whose view is drawn in its place; null without one.
+  gfx::Texture* HdView(const HostTexture& texture);
   void SetHdTexture(HostTexture& texture, gfx::Texture* hd_texture, bool is_patched);
 
   GuestMemory& mirror_;

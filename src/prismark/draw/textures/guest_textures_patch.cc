@@ -55,11 +55,11 @@ void GuestTextures::PatchHd(HostTexture& texture, TexturePatcher patcher, bool a
 }
 
 void GuestTextures::DropPatchedHd(HostTexture& texture) {
-  if (texture.hd_is_patched) UsePackPicture(texture);
+  if (texture.hd_is_patched) SetHdTexture(texture, HdView(texture), /*is_patched=*/false);
 }
 
-void GuestTextures::UsePackPicture(HostTexture& texture) {
-  SetHdTexture(texture, hd_textures_.Find(texture.key(), BaseLevel(texture)), /*is_patched=*/false);
+gfx::Texture* GuestTextures::HdView(const HostTexture& texture) {
+  return hd_textures_.Find(texture.key(), BaseLevel(texture));
 }
 
 void GuestTextures::SetHdTexture(HostTexture& texture, gfx::Texture* hd_texture, bool is_patched) {
