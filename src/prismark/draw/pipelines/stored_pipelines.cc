@@ -141,7 +141,8 @@ void StoredPipelines::PrepareStored() {
       ++i;
       continue;
     }
-    ++(outcome == Outcome::kCreated ? created : done_);
+    created += outcome == Outcome::kCreated || outcome == Outcome::kRefused;
+    done_ += outcome == Outcome::kDropped || outcome == Outcome::kRefused;
     stored_[i] = stored_.back();
     stored_.pop_back();
   }
@@ -170,7 +171,7 @@ StoredPipelines::Outcome StoredPipelines::Prepare(Stored& stored) {
   bool is_new = false;
   const Pipeline* pipeline =
       pipelines_.Get(stored.state, vertex_shader, stored.pixel_shader, stored.motion, is_new);
-  if (!pipeline) return Outcome::kDropped;
+  if (!pipeline) return Outcome::kRefused;
   compiling_.push_back(pipeline);
   // Otherwise the driver's cache most likely has it already.
   if (is_new && cache_file_.loaded_bytes() == 0) cache_file_.NoteNewPipeline(/*by_draw=*/false);

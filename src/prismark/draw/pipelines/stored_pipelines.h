@@ -39,7 +39,8 @@ class StoredPipelines {
     bool motion = false;
   };
 
-  enum class Outcome { kPending, kDropped, kCreated };
+  // Refused: the pipeline could not be made; like a creation, it takes from the frame's share.
+  enum class Outcome { kPending, kDropped, kRefused, kCreated };
 
   void Replay(const storage::TranslationRecord& record);
   void Replay(const storage::PipelineRecord& record);
