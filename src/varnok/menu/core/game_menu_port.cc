@@ -77,6 +77,9 @@ void GameMenu::ShowMainMenu() {
     leaving.lost_notice = false;
     if (own_backend.joined && !own_backend.host.empty() && !join.walk_failed)
       own_backend.over = true;
+    // The game reaches its menu in its own time: a player browsing servers stays in the browser,
+    // whose way back leads to the main menu.
+    if (page == Page::kBrowser) return;
   }
   page = Page::kMainMenu;
   row = 0;

@@ -74,10 +74,12 @@ TEST_F(CoreTest, TheGameOpensThePauseAndStartClosesIt) {
   EXPECT_FALSE(GameMenuOpen());
 }
 
-TEST_F(CoreTest, TheGamesMainMenuReplacesOnlyGamePagesAndGetsTheSavedOptionsOnce) {
+TEST_F(CoreTest,
+       TheGamesMainMenuReplacesOnlyGamePagesNotOpenedByThePlayerAndGetsTheSavedOptionsOnce) {
   Start(Page::kMainMenu, "game.Snd.Vol = 3\ngame.Snd.Empty =\ngame.odd = 1\n");
   for (auto [before, after] : {std::pair(Page::kLauncherHome, Page::kLauncherHome),
                                {Page::kJoining, Page::kJoining},
+                               {Page::kBrowser, Page::kBrowser},
                                {Page::kStarting, Page::kMainMenu},
                                {Page::kLeaving, Page::kMainMenu}}) {
     menu->page = before;

@@ -128,6 +128,18 @@ TEST_F(BrowserTest, EachGateAsksOrRefusesAndOnlyAHeldPlaceReachesTheJoiningPage)
   EXPECT_TRUE(log.Has("VN join: Server 7 runs at 30 Hz and this run at 60"));
 }
 
+// The game reaches its own main menu in its own time, which may fall while the player browses.
+TEST_F(BrowserTest, TheGamesMenuWaitsUntilThePlayerLeavesTheBrowser) {
+  Listing({ServerJson("1")});
+  Show(Page::kBrowser);
+  ShowGameMenu();
+  ui.RunFrames(2);
+  EXPECT_EQ(menu->page, Page::kBrowser);
+  EXPECT_TRUE(GameMenuOpen());
+  Tap(kPadB);
+  EXPECT_EQ(menu->page, Page::kMainMenu);
+}
+
 TEST_F(BrowserTest, AReservationThatFailsTellsThePlayerAndStaysOnTheBrowser) {
   Listing({ServerJson("1")});
   Show(Page::kBrowser);
