@@ -81,7 +81,6 @@ void VulkanPipelineCache::Shutdown() {
 
   shaders_.clear();
   storage_generation_ = 0;
-  texture_binding_layouts_.clear();
   translator_.reset();
 }
 
@@ -175,21 +174,7 @@ bool VulkanPipelineCache::TranslateAnalyzedShader(VulkanTranslation& translation
                       shader.ucode_data_hash());
     return false;
   }
-  if (translation.GetOrCreateShaderModule() == VK_NULL_HANDLE) return false;
-  if (!shader.bindings_registered_.exchange(true)) RegisterBindings(shader);
-  return true;
-}
-
-void VulkanPipelineCache::RegisterBindings(VulkanShader& shader) {
-  shader.sampler_binding_layout_id_ = shader.host_sampler_bindings().size();
-  std::vector<uint32_t> words;
-  for (const SpirvShader::TextureBinding& binding : shader.host_texture_bindings()) {
-    words.push_back(ToWord(binding));
-  }
-  if (words.empty()) return;
-  const uint64_t next_uid = texture_binding_layouts_.size() + 1;
-  shader.texture_binding_layout_uid_ =
-      texture_binding_layouts_.try_emplace(std::move(words), next_uid).first->second;
+  return translation.GetOrCreateShaderModule() != VK_NULL_HANDLE;
 }
 
 }  // namespace qor::graphics::vulkan

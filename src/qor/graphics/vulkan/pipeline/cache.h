@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -105,7 +104,6 @@ class VulkanPipelineCache {
   void CreatePlaceholderShader();
   bool EnsureTranslated(VulkanTranslation& translation, const char* stage_name);
   bool TranslateAnalyzedShader(VulkanTranslation& translation);
-  void RegisterBindings(VulkanShader& shader);
 
   // Finding and creating pipelines: configuration.cc.
   PipelineEntry* FindOrCreatePipeline(const PipelineDescription& description, uint32_t color_mask);
@@ -144,8 +142,6 @@ class VulkanPipelineCache {
   string::StringBuffer disassembly_buffer_;
   std::unique_ptr<SpirvShaderTranslator> translator_;
   std::unordered_map<uint64_t, std::unique_ptr<VulkanShader>> shaders_;
-  // Each distinct list of texture bindings, as words, and its number.
-  std::map<std::vector<uint32_t>, uint64_t> texture_binding_layouts_;
 
   // For draws without a pixel shader that still need a fragment stage; null when none can.
   ShaderModule interlock_depth_only_shader_;

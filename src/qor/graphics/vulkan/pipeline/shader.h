@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -39,22 +38,13 @@ class VulkanShader final : public SpirvShader {
     return static_cast<VulkanTranslation*>(Shader::GetTranslation(modification));
   }
 
-  // Equal for shaders with the same bindings, and 0 for none. Set by the first valid translation.
-  uint64_t texture_binding_layout_uid() const { return texture_binding_layout_uid_; }
-  uint64_t sampler_binding_layout_id() const { return sampler_binding_layout_id_; }
-
  protected:
   std::unique_ptr<Translation> CreateTranslationInstance(uint64_t modification) override {
     return std::make_unique<VulkanTranslation>(*this, modification);
   }
 
  private:
-  friend class VulkanPipelineCache;
-
   const VulkanDevice& device_;
-  std::atomic<bool> bindings_registered_ = false;
-  uint64_t texture_binding_layout_uid_ = 0;
-  uint64_t sampler_binding_layout_id_ = 0;
 };
 
 using VulkanTranslation = VulkanShader::VulkanTranslation;
