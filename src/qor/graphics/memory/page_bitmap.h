@@ -56,15 +56,25 @@ class PageBitmap {
   // Calls `visit(PageRun)` for each longest run of clear bits within `run`, in ascending order.
   template <typename Visitor>
   void ForEachClearRun(PageRun run, Visitor visit) const {
-    const uint32_t end = run.end_page();
-    for (uint32_t first = Find(false, run.first_page, end); first != end;) {
-      const uint32_t run_end = Find(true, first, end);
-      visit(PageRun{first, run_end - first});
-      first = Find(false, run_end, end);
-    }
+    ForEachRun(false, run, visit);
+  }
+  // The same for the runs of set bits. `visit` may change the bits of its own run.
+  template <typename Visitor>
+  void ForEachSetRun(PageRun run, Visitor visit) const {
+    ForEachRun(true, run, visit);
   }
 
  private:
+  template <typename Visitor>
+  void ForEachRun(bool value, PageRun run, Visitor visit) const {
+    const uint32_t end = run.end_page();
+    for (uint32_t first = Find(value, run.first_page, end); first != end;) {
+      const uint32_t run_end = Find(!value, first, end);
+      visit(PageRun{first, run_end - first});
+      first = Find(value, run_end, end);
+    }
+  }
+
   // The first page from `page` on whose bit is `value`, or `end` when there is none before it.
   uint32_t Find(bool value, uint32_t page, uint32_t end) const {
     const uint64_t inversion = value ? 0 : ~uint64_t{0};

@@ -46,7 +46,8 @@ TextureCache::TextureCache(const RegisterFile& register_file, SharedMemory& shar
       draw_resolution_scale_x_(draw_resolution_scale_x),
       draw_resolution_scale_y_(draw_resolution_scale_y) {
   if (!IsDrawResolutionScaled()) return;
-  scaled_resolve_pages_ = PageBitmap(xenos::kPhysicalMemorySize >> xenos::kTexturePageSizeLog2);
+  scaled_resolve_pages_ =
+      ScaledResolvePages(xenos::kPhysicalMemorySize >> xenos::kTexturePageSizeLog2);
   shared_memory_.RegisterGlobalWatch(
       [](void* cache, uint32_t start, uint32_t length) {
         static_cast<TextureCache*>(cache)->ScaledResolveGlobalWatchCallback(start, length);
@@ -158,11 +159,11 @@ void TextureCache::MarkRangeAsResolved(uint32_t start, uint32_t length) {
   const auto lock = thread::global_critical_region::Acquire();
   // This clears the scaled marks of the range, as every write does.
   shared_memory_.RangeWrittenByGpu(start, length);
-  if (IsDrawResolutionScaled()) scaled_resolve_pages_.Assign(TexturePagesOf(start, length), true);
+  if (IsDrawResolutionScaled()) scaled_resolve_pages_.Mark(TexturePagesOf(start, length));
 }
 
 void TextureCache::ScaledResolveGlobalWatchCallback(uint32_t start, uint32_t length) {
-  scaled_resolve_pages_.Assign(TexturePagesOf(start, length), false);
+  scaled_resolve_pages_.Clear(TexturePagesOf(start, length), FLAGS_pre_mask_resolve_l2_block.Get());
 }
 
 // Resolves write only tiled textures.

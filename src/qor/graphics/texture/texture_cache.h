@@ -13,6 +13,7 @@
 #include "qor/graphics/guest/texture_util.h"
 #include "qor/graphics/memory/shared_memory.h"
 #include "qor/graphics/texture/load_shaders.h"
+#include "qor/graphics/texture/scaled_resolve_pages.h"
 #include "qor/graphics/texture/texture_key.h"
 
 namespace qor::graphics {
@@ -209,8 +210,8 @@ class TextureCache {
   const uint32_t draw_resolution_scale_x_;
   const uint32_t draw_resolution_scale_y_;
 
-  // The pages whose latest data a scaled resolve wrote. Changed under the global critical region.
-  PageBitmap scaled_resolve_pages_;
+  // Changed under the global critical region.
+  ScaledResolvePages scaled_resolve_pages_;
 
   // Numbers start at 1, so that nothing counts as completed before the first has begun.
   uint64_t current_submission_ = 1;
