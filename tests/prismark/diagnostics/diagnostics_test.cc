@@ -100,6 +100,36 @@ TEST(CallTrace, CountsAndMarksTheCallsThatTheCallerSaysCameFromAnotherThread) {
                   "[prismark] trace: end of dumped frame 2 (4 calls)"));
 }
 
+// Another thread may be inside a call when a dump begins: that call is written when it leaves, and
+// those that it makes meanwhile are indented under it.
+TEST(CallTrace, WritesTheCallsThatADumpMeetsHalfDone) {
+  const test::ScopedFlag on("prismark_trace", "true"), at("prismark_trace_dump_at", "2"),
+      interval("prismark_trace_interval", "0");
+  test::FakeDevice game;
+  const auto listener = trace::Initialize(game.profile());
+  PPCContext& ctx = game.context();
+  ctx.r3.u64 = test::FakeDevice::kDevice;
+  ctx.r5.u64 = 0x5000;
+
+  const test::LogCapture log;
+  listener->OnEnter(Call::kSetTexture, ctx, game.base(), /*nested=*/false, /*other_thread=*/true);
+  listener->OnFrameEnd(1);
+  listener->OnEnter(Call::kQueryIssue, ctx, game.base(), /*nested=*/true, /*other_thread=*/true);
+  listener->OnLeave(Call::kQueryIssue, ctx, game.base());
+  listener->OnLeave(Call::kSetTexture, ctx, game.base());
+  listener->OnFrameEnd(2);
+  const std::string kFrom = " -> 0x40000000 from 0x0 < 0x0 thread=0";
+  EXPECT_THAT(
+      log.lines(),
+      testing::ElementsAre(
+          "[prismark] trace: dumping frames 2..2 (device 0x40000000, render thread 0)",
+          "[prismark] trace frame 2 (engine+internal(i)+other threads(t)): QueryIssue=0+1t",
+          "[prismark] #0   QueryIssue query=0x40000000 flags=0x0" + kFrom,
+          // Entered before the dump, so without the stretch of the command buffer.
+          "[prismark] #1 SetTexture sampler=0x0 texture=0x5000 [fetch1=0x0 fetch2=0x0]" + kFrom,
+          "[prismark] trace: end of dumped frame 2 (2 calls)"));
+}
+
 class DrawVerification : public testing::Test, StateObserver {
  protected:
   DrawVerification() { StartHooks(game_.profile(), {.observer = this}); }

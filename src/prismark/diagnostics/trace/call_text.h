@@ -19,9 +19,9 @@ struct Guest {
 struct EnteredCall {
   Call call;
   CallContext context;
-  // 0 for a call that is not made on the device.
+  // 0 for a call that is not made on the device, or that was entered outside a dump.
   uint32_t write_position = 0;
-  // Only for draws.
+  // Only for draws entered during a dump.
   std::string device_state;
   bool other_thread = false;
 };

@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kBind[] = "bind_prismark_trace";
 
-// The thread's open calls, if it entered them during a dump.
+// The thread's open calls, so that one that a dump meets half done is written and indented too.
 thread_local std::vector<EnteredCall> t_stack;
 
 class CallTrace final : public TraceListener {
@@ -43,17 +43,19 @@ class CallTrace final : public TraceListener {
     if (internal::Info(call).on_device && device_ != ctx.r3.u32) {
       if (device_.exchange(ctx.r3.u32) != 0) device_changed_ = true;
     }
-    // A dump may end on another thread in the middle of a call.
-    if (dump_left_ > 0 || !t_stack.empty()) {
-      t_stack.push_back(DescribeEntry(call, CallContext(ctx), other_thread, {base, profile_}));
-    }
+    // Also outside dumps, for a call that a dump meets half done; only a dump reads guest memory.
+    t_stack.push_back(
+        dump_left_ > 0
+            ? DescribeEntry(call, CallContext(ctx), other_thread, {base, profile_})
+            : EnteredCall{.call = call, .context = CallContext(ctx), .other_thread = other_thread});
   }
 
   void OnLeave(Call call, const PPCContext& ctx, const uint8_t* base) override {
     if (t_stack.empty()) return;
-    const std::string text = CallText(t_stack.back(), /*result=*/ctx.r3.u32, {base, profile_});
+    const std::string text =
+        dump_left_ > 0 ? CallText(t_stack.back(), /*result=*/ctx.r3.u32, {base, profile_}) : "";
     t_stack.pop_back();
-    if (dump_left_ == 0) return;
+    if (text.empty()) return;
     const std::lock_guard lock(dump_mutex_);
     dump_lines_.push_back(
         fmt::format("#{} {:{}}{}", dump_sequence_++, "", 2 * t_stack.size(), text));
