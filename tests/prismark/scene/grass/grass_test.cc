@@ -233,6 +233,20 @@ TEST_F(GrassTest, ATuftStaysTheSamePlantFromRingToRingAndDoesNotPop) {
       (after.drawn - before.drawn) / 200);
 }
 
+// A cell and its mirror image through the origin have records and keys of their own, so tufts that
+// stand still around it never count as pops.
+TEST_F(GrassTest, TuftsThatStandStillAroundTheOriginNeverPop) {
+  const test::ScopedFlag pops("native_grass_pops", "true");
+  const auto counters = [&] { return ReadBuffer<grass::Counters>(grass_.buffers().counts)[0]; };
+  RunFrames(12);
+  const grass::Counters before = counters();
+  RunFrames(3);
+  const grass::Counters after = counters();
+  EXPECT_GT(after.drawn - before.drawn, 3000u);
+  EXPECT_EQ(after.pops_by_decision + after.pops_by_fade + after.pops_by_root,
+            before.pops_by_decision + before.pops_by_fade + before.pops_by_root);
+}
+
 TEST_F(GrassTest, NoListOverrunsAndNoMapIsTooLarge) {
   const test::ScopedFlag flags[] = {{"native_grass_radius", "1440"},
                                     {"native_grass_cell", "0.2"},
