@@ -57,8 +57,8 @@ class GrassTest : public test::GfxTest {
                                     .format = format},
                                    gfx::TextureData{gfx::AsBytes(image.texels)});
   }
-  void UseHeightmap(gfx::Format format) {
-    const Image<uint16_t> heights(256, 256, [](uint32_t x, uint32_t z) {
+  void UseHeightmap(gfx::Format format, uint32_t rows = 256) {
+    const Image<uint16_t> heights(256, rows, [](uint32_t x, uint32_t z) {
       return static_cast<uint16_t>(std::lround(GroundAt(x - 127.5f, z - 127.5f) / 64 * 65535));
     });
     terrain_.heightmap = gfx::Ref<gfx::TextureView>(UploadArray(heights, format)->shader_view());
@@ -286,6 +286,19 @@ TEST_F(GrassTest, TheProbeReadsTheGuestsHeightsOutOfEachFormat) {
     EXPECT_EQ(id, asked);
     EXPECT_NEAR(height, GroundAt(x, 70.3f), 0.01);
   }
+}
+
+// The capture checks only the heightmap's width, so a place beyond the last row of one that is less
+// high than wide is read from that row.
+TEST_F(GrassTest, TheProbeReadsAHeightmapLessHighThanWideNoFurtherThanItsLastRow) {
+  terrain_.partition_count = 0;
+  UseHeightmap(gfx::Format::R16_UNORM, /*rows=*/64);
+  GrassProbe(-20, 10, 7);
+  RunFrames(4);
+  uint32_t id = 0;
+  float height = 0;
+  ASSERT_TRUE(GrassProbeResult(&id, &height));
+  EXPECT_NEAR(height, GroundAt(-20, 63 - 127.5f), 0.01);
 }
 
 TEST_F(GrassTest, DrawsBladesBehindNearerThingsAndOnlyInThePartitionsThatTheyReach) {
