@@ -14,6 +14,7 @@
 #include "qor/graphics/vulkan/processor/resolve_readback.h"
 #include "qor/graphics/vulkan/processor/swap.h"
 #include "qor/graphics/vulkan/services/flags.h"
+#include "qor/graphics/vulkan/services/messages.h"
 
 namespace qor::graphics::vulkan {
 namespace {
@@ -67,6 +68,9 @@ VulkanCommandProcessor::VulkanCommandProcessor(GraphicsSystem* graphics_system,
 VulkanCommandProcessor::~VulkanCommandProcessor() = default;
 
 bool VulkanCommandProcessor::SetupContext() {
+  if (!CommandProcessor::SetupContext()) {
+    return Fail("Failed to initialize base command processor context");
+  }
   auto context = std::make_unique<Context>(device_, register_file_, *memory_,
                                            [this](bool pwl) { return adjusted_gamma_ramp(pwl); });
   if (!context->Initialize()) return false;
@@ -76,19 +80,28 @@ bool VulkanCommandProcessor::SetupContext() {
 }
 
 void VulkanCommandProcessor::ShutdownContext() {
-  if (!context_) return;
-  context_->services.submissions.AwaitAllQueueOperationsCompletion();
-  // What the caches have retired must go before they do.
-  context_->services.ClearCache();
-  context_.reset();
+  if (context_) {
+    context_->services.submissions.AwaitAllQueueOperationsCompletion();
+    // What the caches have retired must go before they do.
+    context_->services.ClearCache();
+    context_.reset();
+  }
+  // The active shaders went with the pipeline cache.
+  CommandProcessor::ShutdownContext();
+}
+
+void VulkanCommandProcessor::ClearCaches() {
+  CommandProcessor::ClearCaches();
+  cache_clear_requested_ = true;
 }
 
 void VulkanCommandProcessor::InvalidateGpuMemory() {
-  context_->caches.shared_memory().InvalidateAllPages();
+  if (context_) context_->caches.shared_memory().InvalidateAllPages();
 }
 
 void VulkanCommandProcessor::InitializeShaderStorage(const std::filesystem::path& cache_root,
                                                      uint32_t title_id, bool blocking) {
+  CommandProcessor::InitializeShaderStorage(cache_root, title_id, blocking);
   context_->caches.pipelines().InitializeShaderStorage(cache_root, title_id, blocking);
 }
 

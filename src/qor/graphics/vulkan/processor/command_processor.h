@@ -20,7 +20,7 @@ class VulkanCommandProcessor final : public CommandProcessor, private Submission
   ~VulkanCommandProcessor() override;
 
   // Takes effect when the frame closes.
-  void ClearCaches() override { cache_clear_requested_ = true; }
+  void ClearCaches() override;
   void InvalidateGpuMemory() override;
   void IssueSwap(uint32_t front_buffer_address, uint32_t width, uint32_t height) override;
   void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
