@@ -271,7 +271,9 @@ DrawIssuer::Result DrawIssuer::Record(DrawState& draw) {
   services_.barriers.SubmitBarriersAndEnterRenderTargetCacheRenderPass(
       caches_.render_targets().GetLastUpdateRenderingAttachments());
   if (is_indexed) {
-    BindIndexBuffer(primitives, copied_indexes);
+    if (!BindIndexBuffer(primitives, copied_indexes)) {
+      return FailAt("unexpected_index_buffer_type", draw);
+    }
     services_.commands.CmdVkDrawIndexed(primitives.host_draw_vertex_count, 1, 0, 0, 0);
   } else {
     services_.commands.CmdVkDraw(primitives.host_draw_vertex_count, 1, 0, 0);
@@ -313,23 +315,33 @@ void DrawIssuer::UseSharedMemory(const DrawState& draw) {
   }
 }
 
-void DrawIssuer::BindIndexBuffer(const ProcessingResult& primitives,
+bool DrawIssuer::BindIndexBuffer(const ProcessingResult& primitives,
                                  const ScratchBufferLease& copied_indexes) {
   const VulkanPrimitiveProcessor& processor = caches_.primitives();
   VulkanPrimitiveProcessor::IndexBuffer indexes;
-  if (copied_indexes) {
-    indexes = {copied_indexes.buffer(), 0};
-  } else if (primitives.index_buffer_type == IndexBufferType::kGuestDMA) {
-    indexes = {caches_.shared_memory().buffer(), primitives.guest_index_base};
-  } else if (primitives.index_buffer_type == IndexBufferType::kHostConverted) {
-    indexes = processor.GetConvertedIndexBuffer(primitives.host_index_buffer_handle);
-  } else {
-    indexes = {processor.builtin_index_buffer(), primitives.host_index_buffer_handle};
+  switch (primitives.index_buffer_type) {
+    case IndexBufferType::kGuestDMA:
+      if (copied_indexes) {
+        indexes = {copied_indexes.buffer(), 0};
+      } else {
+        indexes = {caches_.shared_memory().buffer(), primitives.guest_index_base};
+      }
+      break;
+    case IndexBufferType::kHostConverted:
+      indexes = processor.GetConvertedIndexBuffer(primitives.host_index_buffer_handle);
+      break;
+    case IndexBufferType::kHostBuiltinForAuto:
+    case IndexBufferType::kHostBuiltinForDMA:
+      indexes = {processor.builtin_index_buffer(), primitives.host_index_buffer_handle};
+      break;
+    default:
+      return false;
   }
   services_.commands.CmdVkBindIndexBuffer(indexes.buffer, indexes.offset,
                                           primitives.host_index_format == xenos::IndexFormat::kInt16
                                               ? VK_INDEX_TYPE_UINT16
                                               : VK_INDEX_TYPE_UINT32);
+  return true;
 }
 
 }  // namespace qor::graphics::vulkan

@@ -61,7 +61,8 @@ class DrawIssuer {
   void ComputeViewport(DrawState& draw) const;
   ScratchBufferLease CopyGuestIndexes(const PrimitiveProcessor::ProcessingResult& primitives);
   void UseSharedMemory(const DrawState& draw);
-  void BindIndexBuffer(const PrimitiveProcessor::ProcessingResult& primitives,
+  // False for an index buffer of no known kind.
+  bool BindIndexBuffer(const PrimitiveProcessor::ProcessingResult& primitives,
                        const ScratchBufferLease& copied_indexes);
   Result FailAt(const char* reason, const DrawState& draw) const;
 
