@@ -201,6 +201,23 @@ TEST(VulkanDraw, TheFrameLogListsTheFramesAskedFor) {
   EXPECT_EQ(log.Count("Frame log: frame end, 1 draws, 1 resolves"), 2);
 }
 
+TEST(VulkanSetup, ADeviceWithoutGeometryShadersOrLineFillsWarnsAndDrawsAllTheSame) {
+  test::LogCapture log;
+  VulkanBackend backend({.alter_device = [](ui::vulkan::VulkanDevice& device) {
+    device.properties().geometryShader = false;
+    device.properties().fillModeNonSolid = false;
+  }});
+  Scene scene(backend);
+  scene.Clear(0).Color(kRed).Draw(PrimitiveType::kRectangleList, {{8, 8}, {16, 8}, {8, 16}});
+  EXPECT_EQ(scene.Show().Count(kRed), 64u);
+  EXPECT_TRUE(
+      log.Has("Vulkan geometryShader is not supported by the device; primitive fallback "
+              "conversion/expansion paths will be used"));
+  EXPECT_TRUE(
+      log.Has("Vulkan fillModeNonSolid is not supported by the device; line/point polygon modes "
+              "will fall back to solid fill"));
+}
+
 TEST(VulkanSetupDeathTest, AMissingFeatureAndALostDeviceAreFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto show_with = [](auto alter_device) {
@@ -211,6 +228,15 @@ TEST(VulkanSetupDeathTest, AMissingFeatureAndALostDeviceAreFatal) {
                  device.properties().fragmentStoresAndAtomics = false;
                }),
                "Unable to setup command processor internal state");
+  {
+    test::ScopedFlag required("vulkan_require_geometry_shader", "true");
+    EXPECT_DEATH(show_with([](ui::vulkan::VulkanDevice& device) {
+                   device.properties().geometryShader = false;
+                 }),
+                 "Vulkan geometryShader is required for GPU emulation "
+                 ".vulkan_require_geometry_shader=true.*Unable to setup command processor "
+                 "internal state");
+  }
   EXPECT_DEATH(show_with([](ui::vulkan::VulkanDevice& device) {
                  device.functions().vkQueueSubmit = [](auto...) { return VK_ERROR_DEVICE_LOST; };
                }),
