@@ -1,9 +1,12 @@
 #include "prismark/post/antialiasing.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "prismark/post/make_pass.h"
 #include "prismark/post/shaders.h"
+#include "qor/logging/log_limit.h"
 
 namespace prismark {
 namespace {
@@ -17,6 +20,8 @@ constexpr uint64_t kIdleSetUses = 1200;
 
 SmaaPreset g_smaa_preset = SmaaPreset::kHigh;
 float g_cmaa_threshold = kDefaultCmaaThreshold;
+// The sets made in the whole process, by every object and every mode, share these messages.
+qor::LogLimit g_set_messages{16};
 
 constexpr std::pair<std::string_view, SmaaPreset> kSmaaNames[]{
     {"smaa", SmaaPreset::kHigh},          {"smaa_low", SmaaPreset::kLow},
@@ -104,7 +109,7 @@ bool Antialiasing::CreateTextures(Textures& set, uint32_t width, uint32_t height
     return false;
   }
   ++counters_.texture_sets_made;
-  if (set_messages_.Take()) {
+  if (g_set_messages.Take()) {
     QOR_LOG_INFO(
         "[prismark] antialiasing: textures made for {}x{} images, format {} (D141: two sizes kept)",
         width, height, format);

@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "prismark/gfx/pass.h"
-#include "qor/logging/log_limit.h"
 
 namespace prismark {
 
@@ -76,7 +77,6 @@ class Antialiasing {
   std::array<Textures, 2> sets_;
   uint64_t uses_ = 0;
   Counters counters_;
-  qor::LogLimit set_messages_{16};
 };
 
 }  // namespace prismark
