@@ -46,6 +46,7 @@ void OverlayMotion::Frame::Clear() {
 void OverlayMotion::Clear() {
   current_.Clear();
   last_.Clear();
+  vertices_.clear();
 }
 
 const OverlayMotion::Recorded* OverlayMotion::FindInLastFrame(const Recorded& draw) const {
@@ -169,6 +170,7 @@ bool OverlayMotion::Draw(gfx::RenderDevice* device, gfx::Context* context, gfx::
   std::swap(current_, last_);
   std::ranges::sort(last_.by_key);
   current_.Clear();
+  vertices_.clear();
   return drawn;
 }
 

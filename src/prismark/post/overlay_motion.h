@@ -35,7 +35,7 @@ class OverlayMotion {
   // whatever the result. The callback may be null.
   bool Draw(gfx::RenderDevice* device, gfx::Context* context, gfx::Texture* motion,
             gfx::Texture* depth, uint32_t width, uint32_t height, OverlayMotionCallback callback);
-  // Forgets both frames.
+  // Forgets both frames and the vertices.
   void Clear();
 
   // Since the last call.
