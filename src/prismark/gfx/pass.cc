@@ -73,11 +73,16 @@ bool FullScreenPass::Initialize(RenderDevice* device, const PassDesc& desc) {
   device_ = device;
   on_no_pipeline_ = desc.on_no_pipeline;
   retry_pipelines_ = desc.retry_pipelines;
+  const auto name_or = [](const std::string& name, const std::string& otherwise) {
+    return name.empty() ? otherwise : name;
+  };
   desc_ = {
       .name = desc.name,
       .vertex_shader =
-          device->CreateShader("Prismark full-screen VS", ShaderStage::kVertex, vertex_words),
-      .pixel_shader = CompileShader(device, desc.name, ShaderStage::kPixel, desc.source),
+          device->CreateShader(name_or(desc.vertex_shader_name, "Prismark full-screen VS"),
+                               ShaderStage::kVertex, vertex_words),
+      .pixel_shader = CompileShader(device, name_or(desc.pixel_shader_name, desc.name),
+                                    ShaderStage::kPixel, desc.source),
       .raster = {.scissor_test = true},
       .depth_stencil = desc.depth_stencil,
       .samplers = desc.samplers,

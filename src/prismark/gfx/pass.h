@@ -40,6 +40,9 @@ struct PassDesc {
   // Called once for each set of target formats that gets no pipeline.
   std::function<void(const TargetFormats&)> on_no_pipeline{};
   bool retry_pipelines = false;  // Such formats are tried again at each use.
+  // Of the shader objects, full-screen passes only. When empty, the pixel shader takes the pass's
+  // name and the vertex shader is the one that all passes share.
+  std::string vertex_shader_name{}, pixel_shader_name{};
 };
 
 struct PassInput {

@@ -94,7 +94,13 @@ bool Antialiasing::CreatePasses() {
 bool Antialiasing::CreatePass(gfx::FullScreenPass& pass, const char* name,
                               std::vector<std::string_view> source,
                               std::vector<gfx::NamedSampler> samplers) {
-  return MakePass(device_, pass, {name, std::move(source), passes_.constants, std::move(samplers)});
+  return MakePass(device_, pass,
+                  {.name = name,
+                   .source = std::move(source),
+                   .constants = passes_.constants,
+                   .samplers = std::move(samplers),
+                   .vertex_shader_name = fmt::format("{} VS", name),
+                   .pixel_shader_name = fmt::format("{} PS", name)});
 }
 
 bool Antialiasing::CreateTextures(Textures& set, uint32_t width, uint32_t height,

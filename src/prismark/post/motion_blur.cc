@@ -12,6 +12,7 @@ constexpr float kFullExposureSeconds = 1.0f / 60;
 constexpr float kShortestFrameSeconds = 0.001f;
 constexpr float kLongestFrameSeconds = 1.0f / 15;
 constexpr float kLongestBlur = 0.06f;  // Of the view's height.
+constexpr const char* kVertexShaderName = "Prismark motion blur VS";
 
 struct BlurConstants {
   std::array<float, 16> reprojection;
@@ -45,13 +46,19 @@ bool MotionBlur::Load(gfx::RenderDevice* device) {
   constants_ =
       device->CreateConstantBuffer("Prismark motion blur constants", sizeof(BlurConstants));
   usable_ = constants_ &&
-            velocity_pass_.Initialize(
-                device, {"Prismark motion blur velocity", {kMotionBlurVelocityFrag}, constants_}) &&
+            velocity_pass_.Initialize(device,
+                                      {.name = "Prismark motion blur velocity",
+                                       .source = {kMotionBlurVelocityFrag},
+                                       .constants = constants_,
+                                       .vertex_shader_name = kVertexShaderName,
+                                       .pixel_shader_name = "Prismark motion blur velocity PS"}) &&
             velocity_pass_.Prepare({.color = {kMotionFormat}}) &&
             blur_pass_.Initialize(device, {.name = "Prismark motion blur",
                                            .source = {kMotionBlurFrag},
                                            .constants = constants_,
-                                           .samplers = {{"colorTex", gfx::kLinearClamp}}});
+                                           .samplers = {{"colorTex", gfx::kLinearClamp}},
+                                           .vertex_shader_name = kVertexShaderName,
+                                           .pixel_shader_name = "Prismark motion blur PS"});
   if (!usable_) QOR_LOG_ERROR("[prismark] motion blur: its passes could not be set up");
   return usable_;
 }

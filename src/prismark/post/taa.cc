@@ -24,7 +24,9 @@ bool Taa::Load(gfx::RenderDevice* device) {
                                               .source = {kTaaFrag},
                                               .constants = constants_,
                                               .samplers = {{"historyTex", gfx::kLinearClamp}},
-                                              .on_no_pipeline = LogNoPipeline})) {
+                                              .on_no_pipeline = LogNoPipeline,
+                                              .vertex_shader_name = "Prismark TAA VS",
+                                              .pixel_shader_name = "Prismark TAA PS"})) {
     return true;
   }
   QOR_LOG_ERROR("[prismark] TAA: its pass could not be set up");

@@ -108,7 +108,12 @@ bool Upscaler::CreatePasses() {
       device_->CreateConstantBuffer("Prismark motion vector constants", sizeof(MotionConstants));
   const auto create = [this](gfx::FullScreenPass& pass, const char* name, std::string_view text,
                              gfx::Format format, const char* purpose) {
-    const bool made = constants_ && pass.Initialize(device_, {name, {text}, constants_}) &&
+    const bool made = constants_ &&
+                      pass.Initialize(device_, {.name = name,
+                                                .source = {text},
+                                                .constants = constants_,
+                                                .vertex_shader_name = "Prismark motion vectors VS",
+                                                .pixel_shader_name = fmt::format("{} PS", name)}) &&
                       pass.Prepare({.color = {format}});
     if (!made) QOR_LOG_ERROR("[prismark] {}: the {} pass could not be set up", Name(), purpose);
     return made;
