@@ -65,8 +65,15 @@ void BoundState::BindGuestDescriptorSets(VkPipelineLayout layout, const GuestSet
   recorded_.guest_sets = sets;
 }
 
+// As numbers, unlike the rest: a NaN is never taken as unchanged.
 void BoundState::SetViewport(const VkViewport& viewport) {
-  if (Change(recorded_.viewport, viewport)) commands_.CmdVkSetViewport(0, 1, &viewport);
+  const auto same = [](const VkViewport& a, const VkViewport& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           a.minDepth == b.minDepth && a.maxDepth == b.maxDepth;
+  };
+  if (recorded_.viewport && same(*recorded_.viewport, viewport)) return;
+  recorded_.viewport = viewport;
+  commands_.CmdVkSetViewport(0, 1, &viewport);
 }
 
 void BoundState::SetScissor(const VkRect2D& scissor) {

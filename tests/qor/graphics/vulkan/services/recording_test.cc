@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "qor/graphics/vulkan/services/barriers.h"
 #include "qor/graphics/vulkan/services/bound_state.h"
 #include "qor/graphics/vulkan/services/glsl_compiler.h"
@@ -39,6 +41,9 @@ class VulkanRecording : public testing::Test {
     };
     vk.vkCmdEndRenderingKHR = [](auto) { calls_.push_back("end rendering"); };
     vk.vkCmdBindPipeline = [](auto...) { calls_.push_back("pipeline"); };
+    vk.vkCmdSetViewport = [](auto, auto, auto, const VkViewport* viewport) {
+      calls_.push_back(fmt::format("viewport {}", viewport->x));
+    };
     vk.vkCmdBindDescriptorSets = [](auto, auto, auto, uint32_t first, uint32_t count, auto...) {
       calls_.push_back(fmt::format("sets {}+{}", first, count));
     };
@@ -113,6 +118,19 @@ TEST_F(VulkanRecording, StateIsRecordedWhenItChangesOrAnotherPipelineHasDisturbe
   bound_.BindExternalGraphicsPipeline(Handle<VkPipeline>(2));
   EXPECT_THAT(draw(3, 5), ElementsAre("pipeline", "pipeline", "sets 0+2", "sets 3+1", "compare",
                                       "write", "reference 3=5"));
+}
+
+TEST_F(VulkanRecording, AViewportIsComparedAsNumbers) {
+  const auto set = [&](float x) {
+    bound_.SetViewport({x, 0, 8, 8, 0, 1});
+    return Replay();
+  };
+  EXPECT_THAT(set(0.0f), ElementsAre("viewport 0"));
+  EXPECT_THAT(set(-0.0f), IsEmpty());
+  EXPECT_THAT(set(NAN), ElementsAre("viewport nan"));
+  EXPECT_THAT(set(NAN), ElementsAre("viewport nan"));
+  EXPECT_THAT(set(1.0f), ElementsAre("viewport 1"));
+  EXPECT_THAT(set(1.0f), IsEmpty());
 }
 
 TEST(VulkanGlsl, GivesWordsOrTheReason) {
