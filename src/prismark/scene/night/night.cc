@@ -103,7 +103,9 @@ bool Night::MakeMainPass(gfx::RenderDevice* device) {
                                      .source = {kNightFrag},
                                      .constants = constants_,
                                      .samplers = {{"glowTex", gfx::kLinearClamp}},
-                                     .on_no_pipeline = no_pipeline})) {
+                                     .on_no_pipeline = no_pipeline,
+                                     .vertex_shader_name = "Prismark night VS",
+                                     .pixel_shader_name = "Prismark night PS"})) {
     return true;
   }
   QOR_LOG_ERROR("[prismark] night: its shaders did not compile: the scene is drawn as day");
@@ -126,7 +128,11 @@ bool Night::MakeLightsPass(gfx::RenderDevice* device) {
   constexpr const char* kName = "Prismark night effects' lights";
   gfx::RenewPicture(device, effect_lights_, {kName, kEffectLights, 2, kEffectLightsFormat});
   if (!effect_lights_ ||
-      !lights_pass_.Initialize(device, {kName, {kNightLightsFrag}, constants_})) {
+      !lights_pass_.Initialize(device, {.name = kName,
+                                        .source = {kNightLightsFrag},
+                                        .constants = constants_,
+                                        .vertex_shader_name = "Prismark night lights VS",
+                                        .pixel_shader_name = "Prismark night lights PS"})) {
     QOR_LOG_ERROR(
         "[prismark] night: the effects' lights' pass could not be made: no light from the effects");
     return false;

@@ -45,22 +45,26 @@ Axes AxesOf(const ScopeCamera& camera) {
 struct Scope::LazyPass::Desc {
   std::string_view name, source;
   uint32_t constant_bytes;
+  // Of the objects beside the pipeline.
+  std::string_view constants, vertex_shader, pixel_shader;
   // For the log.
   std::string_view no_shaders, pipeline;
 };
 
 bool Scope::LazyPass::ReadyFor(gfx::RenderDevice* device, const Desc& desc, gfx::Format format) {
   if (!std::exchange(tried, true)) {
-    constants =
-        device->CreateConstantBuffer(fmt::format("{} constants", desc.name), desc.constant_bytes);
+    constants = device->CreateConstantBuffer(desc.constants, desc.constant_bytes);
     const auto no_pipeline = [what = desc.pipeline](const gfx::TargetFormats& formats) {
       QOR_LOG_ERROR("[prismark] scope: no {} for format {}", what, formats.color[0]);
     };
-    if (constants && !pass.Initialize(device, {.name = std::string(desc.name),
-                                               .source = {desc.source},
-                                               .constants = constants,
-                                               .samplers = {{"aroundTex", gfx::kLinearClamp}},
-                                               .on_no_pipeline = no_pipeline})) {
+    if (constants &&
+        !pass.Initialize(device, {.name = std::string(desc.name),
+                                  .source = {desc.source},
+                                  .constants = constants,
+                                  .samplers = {{"aroundTex", gfx::kLinearClamp}},
+                                  .on_no_pipeline = no_pipeline,
+                                  .vertex_shader_name = std::string(desc.vertex_shader),
+                                  .pixel_shader_name = std::string(desc.pixel_shader)})) {
       QOR_LOG_ERROR("[prismark] scope: {}", desc.no_shaders);
     }
   }
@@ -102,9 +106,14 @@ void Scope::Remember(gfx::RenderDevice* device, gfx::Context* context, gfx::Text
   static constexpr Picture::Desc kAround{"Prismark scope world around", "remembered view's",
                                          /*mip_levels=*/0,
                                          gfx::Bind::kShaderResource | gfx::Bind::kRenderTarget};
-  static const LazyPass::Desc kPass{
-      "Prismark scope remember", kScopeRememberFrag, sizeof(RememberConstants),
-      "the remembered view's shaders did not compile", "remembered view pipeline"};
+  static const LazyPass::Desc kPass{.name = "Prismark scope remember",
+                                    .source = kScopeRememberFrag,
+                                    .constant_bytes = sizeof(RememberConstants),
+                                    .constants = "Prismark scope remember constants",
+                                    .vertex_shader = "Prismark scope remember VS",
+                                    .pixel_shader = "Prismark scope remember PS",
+                                    .no_shaders = "the remembered view's shaders did not compile",
+                                    .pipeline = "remembered view pipeline"};
   if (!device || !context || !color) return;
   if (!around_.Fits(*color, kAroundFormat)) remembered_.reset();
   gfx::TextureView* picture = color->shader_view();
@@ -136,9 +145,15 @@ void Scope::Apply(gfx::RenderDevice* device, gfx::Context* context, gfx::Texture
                   gfx::TextureView* target, const ScopeCamera& camera) {
   static constexpr Picture::Desc kInput{"Prismark scope input", "input", /*mip_levels=*/1,
                                         gfx::Bind::kShaderResource};
-  static const LazyPass::Desc kPass{"Prismark scope", kScopeFrag, sizeof(ScopeConstants),
-                                    "its shaders did not compile: the game's own scope is drawn",
-                                    "pipeline"};
+  static const LazyPass::Desc kPass{
+      .name = "Prismark scope",
+      .source = kScopeFrag,
+      .constant_bytes = sizeof(ScopeConstants),
+      .constants = "Prismark scope constants",
+      .vertex_shader = "Prismark scope VS",
+      .pixel_shader = "Prismark scope PS",
+      .no_shaders = "its shaders did not compile: the game's own scope is drawn",
+      .pipeline = "pipeline"};
   if (!device || !context || !color || !target) return;
   if (!input_.EnsureTexture(device, kInput, *color, color->format())) return;
   // A view is remembered every frame and seldom used, so its mips wait until now.
