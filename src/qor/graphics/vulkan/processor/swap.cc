@@ -73,13 +73,24 @@ void SwapIssuer::Present(const Request& request) {
 }
 
 void SwapIssuer::LogSizes(VkExtent2D packet, const SwapTexture& texture, VkExtent2D active) {
-  if (caches_.textures().IsDrawResolutionScaled()) {
+  const VulkanTextureCache& textures = caches_.textures();
+  if (textures.IsDrawResolutionScaled()) {
+    const VulkanRenderTargetCache& targets = caches_.render_targets();
+    if (targets.draw_resolution_scale_x() != textures.draw_resolution_scale_x() ||
+        targets.draw_resolution_scale_y() != textures.draw_resolution_scale_y()) {
+      draw_scale_cache_mismatch_logged_(
+          "Vulkan draw-scale mismatch: texture cache is {}x{}, render target cache is {}x{}",
+          textures.draw_resolution_scale_x(), textures.draw_resolution_scale_y(),
+          targets.draw_resolution_scale_x(), targets.draw_resolution_scale_y());
+    }
     draw_scale_swap_sizes_logged_(
         "Vulkan draw-scale swap sizing: packet={}x{}, src_scaled={}x{}, src_unscaled={}x{}, "
         "active={}x{}",
         packet.width, packet.height, texture.width, texture.height, texture.unscaled_width,
         texture.unscaled_height, active.width, active.height);
-    if (texture.width == texture.unscaled_width && texture.height == texture.unscaled_height) {
+    const bool unscaled_unknown = texture.unscaled_width == 0 || texture.unscaled_height == 0;
+    if (unscaled_unknown ||
+        (texture.width == texture.unscaled_width && texture.height == texture.unscaled_height)) {
       draw_scale_swap_unscaled_logged_(
           "Vulkan draw resolution scaling is enabled, but the swap source is unscaled ({}x{}). "
           "This "

@@ -53,6 +53,7 @@ class SwapIssuer {
   GuestOutput output_;
 
   WarnOnce skipped_incomplete_frame_logged_;
+  WarnOnce draw_scale_cache_mismatch_logged_;
   WarnOnce draw_scale_swap_sizes_logged_;
   WarnOnce draw_scale_swap_unscaled_logged_;
 };
