@@ -82,8 +82,10 @@ Unique<VkDeviceMemory> AllocateMemory(const VulkanDevice& device, VkDeviceSize s
 std::optional<DedicatedBuffer> CreateDedicatedAllocationBuffer(const VulkanDevice& device,
                                                                VkDeviceSize size,
                                                                VkBufferUsageFlags usage,
-                                                               MemoryPurpose purpose) {
+                                                               MemoryPurpose purpose,
+                                                               bool* mapping_failed) {
   const DeviceFunctions& vk = device.functions();
+  if (mapping_failed != nullptr) *mapping_failed = false;
   DedicatedBuffer out;
   out.buffer = Create(
       device, VkBufferCreateInfo{
@@ -99,6 +101,7 @@ std::optional<DedicatedBuffer> CreateDedicatedAllocationBuffer(const VulkanDevic
     void* mapping;
     if (vk.vkMapMemory(device.device(), out.memory.get(), 0, VK_WHOLE_SIZE, 0, &mapping) !=
         VK_SUCCESS) {
+      if (mapping_failed != nullptr) *mapping_failed = true;
       return {};
     }
     out.mapping = static_cast<uint8_t*>(mapping);

@@ -47,11 +47,13 @@ struct DedicatedImage : DedicatedAllocation {
   Unique<VkImage> image;
 };
 
-// A buffer or image bound to an allocation of its own. A failure leaves nothing behind.
+// A buffer or image bound to an allocation of its own. A failure leaves nothing behind; for a
+// buffer that is to be mapped, `mapping_failed` tells whether it was the mapping that failed.
 std::optional<DedicatedBuffer> CreateDedicatedAllocationBuffer(const VulkanDevice& device,
                                                                VkDeviceSize size,
                                                                VkBufferUsageFlags usage,
-                                                               MemoryPurpose purpose);
+                                                               MemoryPurpose purpose,
+                                                               bool* mapping_failed = nullptr);
 std::optional<DedicatedImage> CreateDedicatedAllocationImage(
     const VulkanDevice& device, const VkImageCreateInfo& info,
     MemoryPurpose purpose = MemoryPurpose::kDeviceLocal);

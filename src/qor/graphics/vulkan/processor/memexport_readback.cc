@@ -6,6 +6,8 @@
 
 namespace qor::graphics::vulkan {
 
+using Reservation = ReadbackSlot::Reservation;
+
 void MemexportReadback::ReadBack(std::span<const draw_util::MemExportRange> ranges, bool fast) {
   regions_.clear();
   VkDeviceSize size = 0;
@@ -20,7 +22,9 @@ void MemexportReadback::ReadBack(std::span<const draw_util::MemExportRange> rang
 
 bool MemexportReadback::TryFastPath(VkDeviceSize size) {
   ReadbackBuffer& buffer = buffers_.Use(regions_.front().srcOffset, size);
-  if (!buffer.current().Reserve(services_, GetReadbackBufferSize(size))) return false;
+  if (buffer.current().Reserve(services_, GetReadbackBufferSize(size)) != Reservation::kReady) {
+    return false;
+  }
   RecordCopies(buffer.current());
   services_.submissions.CheckSubmissionFenceAndDeviceLoss(0);
   const bool has_read = CopyOut(buffer.other());
@@ -30,9 +34,15 @@ bool MemexportReadback::TryFastPath(VkDeviceSize size) {
 
 void MemexportReadback::RunFullPath(VkDeviceSize size) {
   ReadbackSlot slot;
-  if (!slot.Reserve(services_, size)) {
-    QOR_GPU_LOG_ERROR("Failed to create a Vulkan memexport readback buffer");
-    return;
+  switch (slot.Reserve(services_, size)) {
+    case Reservation::kReady:
+      break;
+    case Reservation::kCreationFailed:
+      QOR_GPU_LOG_ERROR("Failed to create a Vulkan memexport readback buffer");
+      return;
+    case Reservation::kMappingFailed:
+      QOR_GPU_LOG_ERROR("Failed to map a Vulkan memexport readback buffer");
+      return;
   }
   RecordCopies(slot);
   if (services_.submissions.AwaitAllQueueOperationsCompletion()) {

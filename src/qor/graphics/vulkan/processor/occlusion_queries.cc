@@ -23,15 +23,25 @@ bool OcclusionQueries::InitializeOcclusionQueryResources() {
                  VkQueryPoolCreateInfo{.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO,
                                        .queryType = VK_QUERY_TYPE_OCCLUSION,
                                        .queryCount = kQueryCount});
-  if (pool_) {
-    results_ = util::CreateDedicatedAllocationBuffer(services_.device, kQueryCount * kResultSize,
-                                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                                     util::MemoryPurpose::kReadback);
+  if (!pool_) {
+    QOR_GPU_LOG_WARN(
+        "VulkanCommandProcessor: Failed to create occlusion query pool, using fake sample counts");
+    return false;
   }
+  bool mapping_failed;
+  results_ = util::CreateDedicatedAllocationBuffer(services_.device, kQueryCount * kResultSize,
+                                                   VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                   util::MemoryPurpose::kReadback, &mapping_failed);
   if (results_) return true;
-  QOR_GPU_LOG_WARN(
-      "VulkanCommandProcessor: Failed to create occlusion query {}, using fake sample counts",
-      pool_ ? "readback buffer" : "pool");
+  if (mapping_failed) {
+    QOR_GPU_LOG_WARN(
+        "VulkanCommandProcessor: Failed to map occlusion query readback buffer, using fake sample "
+        "counts");
+  } else {
+    QOR_GPU_LOG_WARN(
+        "VulkanCommandProcessor: Failed to create occlusion query readback buffer, using fake "
+        "sample counts");
+  }
   return false;
 }
 

@@ -10,16 +10,18 @@ VkDeviceSize GetReadbackBufferSize(VkDeviceSize length) {
   return AlignUp(length, length < 4 * kMiB ? kMiB : 16 * kMiB);
 }
 
-bool ReadbackSlot::Reserve(Services& services, VkDeviceSize size) {
-  if (size <= size_) return true;
-  auto larger = util::CreateDedicatedAllocationBuffer(
-      services.device, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, util::MemoryPurpose::kReadback);
-  if (!larger) return false;
+ReadbackSlot::Reservation ReadbackSlot::Reserve(Services& services, VkDeviceSize size) {
+  if (size <= size_) return Reservation::kReady;
+  bool mapping_failed;
+  auto larger =
+      util::CreateDedicatedAllocationBuffer(services.device, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                            util::MemoryPurpose::kReadback, &mapping_failed);
+  if (!larger) return mapping_failed ? Reservation::kMappingFailed : Reservation::kCreationFailed;
   if (storage_) services.submissions.Retire(std::move(*storage_));
   storage_ = std::move(larger);
   size_ = size;
   submission_ = 0;
-  return true;
+  return Reservation::kReady;
 }
 
 void ReadbackSlot::RecordCopy(Services& services, VkBuffer source,

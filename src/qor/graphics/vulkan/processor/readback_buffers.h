@@ -16,8 +16,10 @@ VkDeviceSize GetReadbackBufferSize(VkDeviceSize length);
 // A buffer that the GPU copies into and the CPU reads.
 class ReadbackSlot {
  public:
-  // Makes room for `size` bytes; false on failure.
-  bool Reserve(Services& services, VkDeviceSize size);
+  enum class Reservation { kReady, kCreationFailed, kMappingFailed };
+
+  // Makes room for `size` bytes.
+  Reservation Reserve(Services& services, VkDeviceSize size);
 
   // Records a copy into the slot, after which the host may read it.
   void RecordCopy(Services& services, VkBuffer source, std::span<const VkBufferCopy> regions);

@@ -55,9 +55,15 @@ void ResolveReadback::ReadBack(Mode mode, uint32_t address, uint32_t length,
   if (length == 0 || !xenos::IsInPhysicalMemory(address, length)) return;
   ReadbackBuffer& buffer = buffers_.Use(address, length);
   const VkDeviceSize size = GetReadbackBufferSize(length);
-  if (!buffer.current().Reserve(services_, size)) {
-    QOR_GPU_LOG_ERROR("Failed to create a {} MB Vulkan resolve readback buffer", size >> 20);
-    return;
+  switch (buffer.current().Reserve(services_, size)) {
+    case ReadbackSlot::Reservation::kReady:
+      break;
+    case ReadbackSlot::Reservation::kCreationFailed:
+      QOR_GPU_LOG_ERROR("Failed to create a {} MB Vulkan resolve readback buffer", size >> 20);
+      return;
+    case ReadbackSlot::Reservation::kMappingFailed:
+      QOR_GPU_LOG_ERROR("Failed to map a Vulkan resolve readback buffer");
+      return;
   }
   const std::optional<Source> source = caches_.textures().IsDrawResolutionScaled()
                                            ? Downscale(address, length, format)

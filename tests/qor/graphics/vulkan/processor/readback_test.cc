@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <set>
 
 #include "qor/graphics/guest/sample_counts.h"
 #include "qor/graphics/guest/texture_util.h"
@@ -18,8 +19,46 @@ void WaitForGpu(VulkanBackend& backend) {
   ui::vulkan::util::WaitForGraphicsQueue(backend.device());
 }
 
+// Draws of two points whose vertex shader exports c2 to words 1 and 3 of the 16 bytes at an
+// address, which holds 7 in word 0 before.
+class ExportingDraws {
+ public:
+  explicit ExportingDraws(VulkanBackend& backend, Scene& scene) : backend_(backend), scene_(scene) {
+    backend.Write(indexes_, std::array{3u, 1u});
+    scene.Set(reg::SQ_PROGRAM_CNTL{.vs_export_mode = xenos::VertexShaderExportMode::kMultipass});
+    scene.VertexShader("alloc export = 1; mad eA, r0.x, c1, c0; mov eM0, c2");
+    scene.VertexConstant(1, {0, 1, 0, 0});
+  }
+
+  uint32_t NewDestination() {
+    using Stream = xenos::yu_gpu_memexport_stream_t;
+    const uint32_t address = backend_.Allocate(16);
+    backend_.Write(address, std::array{7u});
+    scene_.Set(regno::FloatConstant(0), Stream{.base_address = address / 4,
+                                               .base_marker = Stream::kBaseMarker,
+                                               .index_marker = Stream::kExponentMarker,
+                                               .endianness = xenos::Endian128::kSwapBytesIn32,
+                                               .format = TextureFormat::k_32_FLOAT,
+                                               .format_marker = Stream::kExponentMarker,
+                                               .index_count = 4,
+                                               .count_marker = Stream::kExponentMarker});
+    return address;
+  }
+
+  void Draw(float value) {
+    scene_.VertexConstant(2, {value})
+        .packets()
+        .DrawIndexed(xenos::PrimitiveType::kPointList, 2, indexes_, xenos::IndexFormat::kInt32);
+    scene_.Run();
+  }
+
+ private:
+  VulkanBackend& backend_;
+  Scene& scene_;
+  const uint32_t indexes_ = backend_.Allocate(8);
+};
+
 TEST(VulkanReadback, ExportsReachGuestMemoryAtOnceOrOneDrawLate) {
-  using Stream = xenos::yu_gpu_memexport_stream_t;
   const struct {
     const char* enabled;
     const char* fast;
@@ -29,30 +68,14 @@ TEST(VulkanReadback, ExportsReachGuestMemoryAtOnceOrOneDrawLate) {
 
   VulkanBackend backend;
   Scene scene(backend);
-  const uint32_t indexes = backend.Allocate(8);
-  backend.Write(indexes, std::array{3u, 1u});
-  scene.Set(reg::SQ_PROGRAM_CNTL{.vs_export_mode = xenos::VertexShaderExportMode::kMultipass});
-  scene.VertexShader("alloc export = 1; mad eA, r0.x, c1, c0; mov eM0, c2");
-  scene.VertexConstant(1, {0, 1, 0, 0});
+  ExportingDraws draws(backend, scene);
   for (const auto& [enabled, fast, seen] : kCases) {
     SCOPED_TRACE(testing::Message() << "enabled " << enabled << ", fast " << fast);
     test::ScopedFlag enabled_flag("readback_memexport", enabled);
     test::ScopedFlag fast_flag("readback_memexport_fast", fast);
-    const uint32_t address = backend.Allocate(16);
-    backend.Write(address, std::array{7u});
-    scene.Set(regno::FloatConstant(0), Stream{.base_address = address / 4,
-                                              .base_marker = Stream::kBaseMarker,
-                                              .index_marker = Stream::kExponentMarker,
-                                              .endianness = xenos::Endian128::kSwapBytesIn32,
-                                              .format = TextureFormat::k_32_FLOAT,
-                                              .format_marker = Stream::kExponentMarker,
-                                              .index_count = 4,
-                                              .count_marker = Stream::kExponentMarker});
+    const uint32_t address = draws.NewDestination();
     for (uint32_t draw = 0; draw < seen.size(); ++draw) {
-      scene.VertexConstant(2, {10.0f * (draw + 1)})
-          .packets()
-          .DrawIndexed(xenos::PrimitiveType::kPointList, 2, indexes, xenos::IndexFormat::kInt32);
-      scene.Run();
+      draws.Draw(10.0f * (draw + 1));
       WaitForGpu(backend);
       const uint32_t value = std::bit_cast<uint32_t>(seen[draw]);
       for (uint32_t i = 0; const uint32_t expected : {7u, value, 0u, value}) {
@@ -124,6 +147,70 @@ TEST(VulkanReadback, RangesBeyondTheLimitAreLetGoOnlyOnceTheGpuIsDone) {
   // Read at once when its record was let go, else one frame late.
   for (const uint32_t address : addresses) EXPECT_GE(backend.Bytes(address)[0], 2);
   backend.device().functions() = g_real_functions;
+}
+
+ui::vulkan::DeviceFunctions g_mapping_functions;
+std::set<VkBuffer> g_readback_buffers;
+std::set<VkDeviceMemory> g_unmappable_memory;
+
+// Readback buffers, which the GPU only copies into, are the buffers that the host reads. Their
+// memory does not map.
+void RefuseToMapReadbackBuffers(ui::vulkan::VulkanDevice& device) {
+  g_mapping_functions = device.functions();
+  ui::vulkan::DeviceFunctions& functions = device.functions();
+  functions.vkCreateBuffer = [](VkDevice owner, const VkBufferCreateInfo* info,
+                                const VkAllocationCallbacks* allocator, VkBuffer* buffer) {
+    const VkResult result = g_mapping_functions.vkCreateBuffer(owner, info, allocator, buffer);
+    if (result != VK_SUCCESS) return result;
+    if (info->usage == VK_BUFFER_USAGE_TRANSFER_DST_BIT) {
+      g_readback_buffers.insert(*buffer);
+    } else {
+      g_readback_buffers.erase(*buffer);
+    }
+    return result;
+  };
+  functions.vkAllocateMemory = [](VkDevice owner, const VkMemoryAllocateInfo* info,
+                                  const VkAllocationCallbacks* allocator, VkDeviceMemory* memory) {
+    const VkResult result = g_mapping_functions.vkAllocateMemory(owner, info, allocator, memory);
+    if (result == VK_SUCCESS) g_unmappable_memory.erase(*memory);
+    return result;
+  };
+  functions.vkBindBufferMemory = [](VkDevice owner, VkBuffer buffer, VkDeviceMemory memory,
+                                    VkDeviceSize offset) {
+    if (g_readback_buffers.contains(buffer)) g_unmappable_memory.insert(memory);
+    return g_mapping_functions.vkBindBufferMemory(owner, buffer, memory, offset);
+  };
+  functions.vkMapMemory = [](VkDevice owner, VkDeviceMemory memory, VkDeviceSize offset,
+                             VkDeviceSize size, VkMemoryMapFlags flags, void** data) {
+    if (g_unmappable_memory.contains(memory)) return VK_ERROR_MEMORY_MAP_FAILED;
+    return g_mapping_functions.vkMapMemory(owner, memory, offset, size, flags, data);
+  };
+}
+
+TEST(VulkanReadback, ABufferThatDoesNotMapSaysSoAndLeavesGuestMemoryAlone) {
+  test::LogCapture log;
+  VulkanBackend backend({.flags = {{"readback_resolve", "full"}, {"readback_memexport", "true"}},
+                         .alter_device = RefuseToMapReadbackBuffers});
+  Scene scene(backend);
+
+  const uint32_t resolved = backend.Allocate(8192);
+  scene.Clear(1 << 16).Resolve({.address = resolved}).Run();
+  WaitForGpu(backend);
+  EXPECT_EQ(backend.Bytes(resolved)[0], 0);
+  EXPECT_TRUE(log.Has("Failed to map a Vulkan resolve readback buffer"));
+
+  ExportingDraws draws(backend, scene);
+  for (const char* fast : {"false", "true"}) {
+    test::ScopedFlag fast_flag("readback_memexport_fast", fast);
+    const uint32_t exported = draws.NewDestination();
+    draws.Draw(10);
+    WaitForGpu(backend);
+    EXPECT_EQ(backend.ReadWord(exported + 4), 0u) << "fast " << fast;
+  }
+  EXPECT_EQ(log.Count("Failed to map a Vulkan memexport readback buffer"), 2);
+  EXPECT_EQ(log.Count("Failed to map occlusion query readback buffer, using fake sample counts"),
+            1);
+  EXPECT_FALSE(log.Has("Failed to create"));
 }
 
 void ExpectReadbackAtTheGuestsResolution(uint32_t scale_x, uint32_t scale_y) {
