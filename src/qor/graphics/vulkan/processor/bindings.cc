@@ -17,16 +17,17 @@ size_t UniformPageSize(const VulkanDevice& device) {
                  device.properties().minUniformBufferOffsetAlignment);
 }
 
-VkWriteDescriptorSet DescriptorWrite(VkDescriptorSet set, uint32_t binding, VkDescriptorType type,
-                                     size_t count) {
-  return {.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
-          .dstSet = set,
-          .dstBinding = binding,
-          .descriptorCount = static_cast<uint32_t>(count),
-          .descriptorType = type};
-}
-
 }  // namespace
+
+VkWriteDescriptorSet& Bindings::DescriptorWrites::Add(VkDescriptorSet set, uint32_t binding,
+                                                      VkDescriptorType type,
+                                                      size_t descriptor_count) {
+  return records[count++] = {.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
+                             .dstSet = set,
+                             .dstBinding = binding,
+                             .descriptorCount = static_cast<uint32_t>(descriptor_count),
+                             .descriptorType = type};
+}
 
 Bindings::Bindings(Services& services, Caches& caches, const RegisterFile& regs)
     : services_(services),
@@ -85,11 +86,22 @@ void Bindings::AcquireSamplers(Stage& stage, const VulkanShader* shader, Sampler
 
 bool Bindings::UpdateBindings(const DrawState& draw, const PipelineLayout& layout) {
   UpdateSystemConstants(draw);
-  if (!UploadConstants(draw) || (!sets_[spirv::kSetConstants] && !WriteConstantsSet()) ||
-      !WriteTransientTextureBindings(vertex_, draw.vertex_shader, layout.vertex_textures()) ||
-      !WriteTransientTextureBindings(pixel_, draw.pixel_shader, layout.pixel_textures())) {
+  if (!UploadConstants(draw)) return false;
+  DescriptorWrites writes;
+  // A new constants set becomes current only once it is written.
+  VkDescriptorSet constants = sets_[spirv::kSetConstants];
+  if ((!constants && !(constants = WriteConstantsSet(writes))) ||
+      !WriteTransientTextureBindings(vertex_, draw.vertex_shader, layout.vertex_textures(),
+                                     writes) ||
+      !WriteTransientTextureBindings(pixel_, draw.pixel_shader, layout.pixel_textures(), writes)) {
     return false;
   }
+  if (writes.count != 0) {
+    const VulkanDevice& device = services_.device;
+    device.functions().vkUpdateDescriptorSets(device.device(), writes.count, writes.records.data(),
+                                              0, nullptr);
+  }
+  sets_[spirv::kSetConstants] = constants;
   sets_[spirv::kSetSharedMemoryAndEdram] = caches_.shared_memory_and_edram_set();
   services_.bound.BindGuestDescriptorSets(layout.GetPipelineLayout(), sets_);
   return true;
@@ -149,23 +161,17 @@ uint8_t* Bindings::RequestUniformBuffer(spirv::ConstantBinding binding, size_t s
   return slice->mapping;
 }
 
-bool Bindings::WriteConstantsSet() {
+VkDescriptorSet Bindings::WriteConstantsSet(DescriptorWrites& writes) {
   const VkDescriptorSet set = services_.descriptors.AllocateConstantsDescriptor();
-  if (!set) return false;
-  std::array<VkWriteDescriptorSet, spirv::kConstantBindingCount> writes;
-  for (uint32_t i = 0; i < writes.size(); ++i) {
-    writes[i] = DescriptorWrite(set, i, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1);
-    writes[i].pBufferInfo = &constant_buffers_[i];
+  if (!set) return VK_NULL_HANDLE;
+  for (uint32_t i = 0; i < constant_buffers_.size(); ++i) {
+    writes.Add(set, i, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1).pBufferInfo = &constant_buffers_[i];
   }
-  const VulkanDevice& device = services_.device;
-  device.functions().vkUpdateDescriptorSets(device.device(), writes.size(), writes.data(), 0,
-                                            nullptr);
-  sets_[spirv::kSetConstants] = set;
-  return true;
+  return set;
 }
 
 bool Bindings::WriteTransientTextureBindings(Stage& stage, const VulkanShader* shader,
-                                             TransientSetLayout& layout) {
+                                             TransientSetLayout& layout, DescriptorWrites& writes) {
   VkDescriptorSet& set = sets_[stage.texture_set] = VK_NULL_HANDLE;
   if (!shader || (shader->host_texture_bindings().empty() && stage.samplers.empty())) return true;
   set = services_.descriptors.Allocate(layout);
@@ -179,18 +185,11 @@ bool Bindings::WriteTransientTextureBindings(Stage& stage, const VulkanShader* s
                               .imageLayout = view ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL
                                                   : VK_IMAGE_LAYOUT_UNDEFINED});
   }
-  std::array<VkWriteDescriptorSet, 2> writes;
-  uint32_t write_count = 0;
   const auto add = [&](uint32_t binding, VkDescriptorType type, const auto& images) {
-    if (images.empty()) return;
-    writes[write_count] = DescriptorWrite(set, binding, type, images.size());
-    writes[write_count++].pImageInfo = images.data();
+    if (!images.empty()) writes.Add(set, binding, type, images.size()).pImageInfo = images.data();
   };
   add(0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, stage.textures);
   add(stage.textures.size(), VK_DESCRIPTOR_TYPE_SAMPLER, stage.samplers);
-  const VulkanDevice& device = services_.device;
-  device.functions().vkUpdateDescriptorSets(device.device(), write_count, writes.data(), 0,
-                                            nullptr);
   return true;
 }
 

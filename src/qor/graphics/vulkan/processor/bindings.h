@@ -60,9 +60,20 @@ class Bindings final : private Submissions::Observer {
   bool UploadFloatConstants(Stage& stage, const VulkanShader* shader);
   uint8_t* RequestUniformBuffer(spirv::ConstantBinding binding, size_t size);
 
-  bool WriteConstantsSet();
+  // What a draw writes of its sets, handed to the driver in one call: the five constant buffers
+  // and, for each texture set, its textures and its samplers.
+  struct DescriptorWrites {
+    std::array<VkWriteDescriptorSet, spirv::kConstantBindingCount + 4> records;
+    uint32_t count = 0;
+
+    VkWriteDescriptorSet& Add(VkDescriptorSet set, uint32_t binding, VkDescriptorType type,
+                              size_t descriptor_count);
+  };
+
+  // Allocates a constants set and adds its writes; null on failure.
+  VkDescriptorSet WriteConstantsSet(DescriptorWrites& writes);
   bool WriteTransientTextureBindings(Stage& stage, const VulkanShader* shader,
-                                     TransientSetLayout& layout);
+                                     TransientSetLayout& layout, DescriptorWrites& writes);
 
   void OnFrameOpened() override;
   void OnSubmissionEnding() override { uniform_pool_.FlushWrites(); }
