@@ -30,7 +30,7 @@ float SliceVisibility(Surface surface, Slice slice, int index, float noise) {
     float t = (i + fract(noise + (index + i * GTAO_STEPS) * kGoldenRatio)) / GTAO_STEPS;
     float pixels = t * t * surface.screen_radius + kNearestSample;
     vec2 offset = round(slice.direction * pixels);
-    float level = min(DepthLevel(pixels), 5.0);
+    float level = min(DepthLevel(length(offset)), 5.0);
     horizons = max(horizons, vec2(HorizonCos(surface, offset, level, lowest.x),
                                   HorizonCos(surface, -offset, level, lowest.y)));
   }
