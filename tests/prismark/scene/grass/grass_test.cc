@@ -387,6 +387,35 @@ TEST(GrassPlants, TakeTheFirstSixteenKindsAndRefuseAFileThatCannotHoldThem) {
   }
 }
 
+TEST(GrassMapCalls, KeepTheCellsOnlyOfAWholeMapAndTellABeingReadFromNone) {
+  using State = GrassMapData::State;
+  const std::vector<uint8_t> six{1, 2, 3, 0, 5, 255};
+  const struct {
+    const uint8_t* cells;
+    uint32_t width, height;
+    float cell_size;
+    State state;
+    std::vector<uint8_t> kept;
+  } kCalls[] = {
+      {six.data(), 3, 2, 0.5f, State::kGiven, six}, {nullptr, 0, 0, 0, State::kBeingRead, {}},
+      {six.data(), 1, 1, 600, State::kGiven, {1}},  {nullptr, 0, 0, -1, State::kNone, {}},
+      {six.data(), 0, 2, 0.5f, State::kNone, {}},   {six.data(), 3, 2, 0, State::kBeingRead, {}},
+      {six.data(), 3, 2, NAN, State::kNone, {}},
+  };
+  for (const auto& call : kCalls) {
+    const uint64_t version = CurrentGrassMap()->version;
+    GrassMap(call.cells, call.width, call.height, -7, 9, call.cell_size);
+    const auto map = CurrentGrassMap();
+    EXPECT_EQ(map->version, version + 1);
+    EXPECT_EQ(map->state, call.state)
+        << call.width << " x " << call.height << " of " << call.cell_size;
+    EXPECT_EQ(map->cells, call.kept);
+    EXPECT_EQ(map->width * map->height, call.kept.size());
+    EXPECT_EQ(map->origin_x, -7);
+    EXPECT_EQ(map->origin_z, 9);
+  }
+}
+
 TEST(GrassRings, FollowTheReachAndNeverExceedTheirGrid) {
   for (const auto& [reach, count] :
        {std::pair{1.0, 1u}, {45.4, 1u}, {90, 2u}, {360, 4u}, {1e9, 6u}}) {

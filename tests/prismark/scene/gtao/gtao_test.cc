@@ -1,12 +1,15 @@
 #include "prismark/scene/gtao/gtao.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "tests/support/gfx/gfx_test.h"
+#include "tests/support/log_capture.h"
 
 namespace prismark {
 namespace {
@@ -193,6 +196,70 @@ constexpr Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(, GtaoTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+// What the refusals change of a good frame's inputs, and the reason given for each.
+struct Refusal {
+  const char* name;
+  std::function<void(Gtao::Inputs&, gfx::Texture* bare_depth)> spoil;
+  const char* reason;
+};
+
+class GtaoRefusalTest : public test::GfxTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(GtaoRefusalTest, SaysOnceWhyAFrameGoesWithoutAndTakesTheNextGoodOne) {
+  constexpr uint32_t kSide = 32;
+  const auto depth =
+      UploadFloats(Image<Float4>(kSide, kSide, Float4{0.05f}), gfx::Format::D32_FLOAT_S8X24_UINT);
+  const auto bare_depth = device()->CreateTexture({.name = "Test depth without a view",
+                                                   .width = kSide,
+                                                   .height = kSide,
+                                                   .format = gfx::Format::D32_FLOAT_S8X24_UINT,
+                                                   .bind = gfx::Bind::kDepthStencil});
+  const auto color = Upload(Image<Rgba8>(kSide, kSide, kWhite));
+  const Gtao::Inputs good{.depth = depth,
+                          .color = color->target_view(),
+                          .width = kSide,
+                          .height = kSide,
+                          .projection = kGames.projection,
+                          .depth_min = kGames.depth_min,
+                          .depth_max = kGames.depth_max};
+  Gtao::Inputs spoilt = good;
+  GetParam().spoil(spoilt, bare_depth);
+
+  const test::LogCapture log;
+  Gtao gtao;
+  ASSERT_TRUE(gtao.Initialize(device()));
+  gtao.Configure({.mode = GetParam().reason ? 1 : 0});
+  EXPECT_FALSE(gtao.Apply(context(), spoilt));
+  EXPECT_FALSE(gtao.Apply(context(), {}));
+  EXPECT_TRUE(Read(color.get()) == Image<Rgba8>(kSide, kSide, kWhite));
+  const char* reason = GetParam().reason;
+  EXPECT_EQ(log.Count("none this frame (logged once)"), reason ? 1 : 0);
+  if (!reason) return;
+  EXPECT_EQ(log.Count(fmt::format("[prismark] ambient occlusion: {}: none this frame", reason)), 1);
+  EXPECT_TRUE(gtao.Apply(context(), good));
+}
+
+const Refusal kRefusals[] = {
+    {"Off", [](auto&, auto) {}, nullptr},
+    {"NoDepth", [](auto& in, auto) { in.depth = nullptr; }, "no depth or colour target"},
+    {"NoColour", [](auto& in, auto) { in.color = nullptr; }, "no depth or colour target"},
+    {"DepthUnseen", [](auto& in, auto bare) { in.depth = bare; },
+     "the depth target has no shader resource view"},
+    {"OnePixelWide", [](auto& in, auto) { in.width = 1; },
+     "the picture is not inside the depth and colour targets"},
+    {"LeftOfTheTargets", [](auto& in, auto) { in.x = -1; },
+     "the picture is not inside the depth and colour targets"},
+    {"BelowTheTargets", [](auto& in, auto) { in.y = 1; },
+     "the picture is not inside the depth and colour targets"},
+    {"NoCamera", [](auto& in, auto) { in.projection = {}; }, "no camera"},
+    {"EmptyRange", [](auto& in, auto) { in.depth_max = in.depth_min; },
+     "the viewport's depth range is empty"},
+    {"InfiniteRange", [](auto& in, auto) { in.depth_max = INFINITY; },
+     "the viewport's depth range is empty"},
+};
+INSTANTIATE_TEST_SUITE_P(, GtaoRefusalTest, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return info.param.name; });
+
 // From this frame's clip position to the last frame's, for a camera that has come `step` metres
 // forward in the game's depth convention: the view depth was `step` more.
 Mat4d CameraForward(float step) {
@@ -217,7 +284,9 @@ class GtaoHistoryTest : public test::GfxTest {
             [&](uint32_t x, uint32_t y) { return Float4{Stored(kGames, Cast(x, y, ahead))}; }),
         gfx::Format::D32_FLOAT_S8X24_UINT);
     const auto color = Upload(Image<Rgba8>(kWidth, kHeight, kWhite));
-    gtao.Configure({.temporal = temporal});
+    GtaoSettings settings = settings_;
+    settings.temporal = temporal;
+    gtao.Configure(settings);
     EXPECT_TRUE(gtao.Apply(context(), {.depth = depth,
                                        .color = color->target_view(),
                                        .width = kWidth,
@@ -233,6 +302,7 @@ class GtaoHistoryTest : public test::GfxTest {
   }
 
   Gtao gtao_, single_;
+  GtaoSettings settings_;
   int64_t frame_ = 100;
 };
 
@@ -275,6 +345,25 @@ TEST_F(GtaoHistoryTest, LowersTheNoiseUnderAMovingCameraAndIsDroppedAtACut) {
   for (size_t i = 0; i < cut.texels.size(); ++i) {
     ASSERT_NEAR(cut.texels[i][0], fresh.texels[i][0], 1) << i;
   }
+}
+
+TEST_F(GtaoHistoryTest, BuildsOnlyOnTheFrameJustBeforeUnderTheSameSettings) {
+  const Mat4d still = CameraForward(0);
+  Frame(0, &still);
+  Frame(0, &still);
+  EXPECT_EQ(gtao_.history_frames(), 1u);
+  ++frame_;
+  Frame(0, &still);
+  EXPECT_EQ(gtao_.history_frames(), 1u) << "after a frame that it did not see";
+  Frame(0, &still);
+  EXPECT_EQ(gtao_.history_frames(), 2u);
+  settings_.fade = 40;
+  Frame(0, &still);
+  EXPECT_EQ(gtao_.history_frames(), 2u) << "under another fade";
+  Frame(0, &still);
+  EXPECT_EQ(gtao_.history_frames(), 3u);
+  Frame(0, nullptr);
+  EXPECT_EQ(gtao_.history_frames(), 3u) << "without a camera to follow";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "prismark/scene/ssgi/ssgi.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <functional>
 
 #include "tests/support/gfx/gfx_test.h"
+#include "tests/support/log_capture.h"
 
 namespace prismark {
 namespace {
@@ -64,31 +66,41 @@ float Linear(uint8_t value) { return std::pow(value / 255.0f, 2.2f); }
 // The game's depth: 0.1 over the distance, the sky 0.
 constexpr GtaoProjection kProjection{1, kWidth / float(kHeight), 0, 0, 1, -0.1f};
 
+// The game's depth of the scene that Cast sees.
+Image<Float4> Depths(bool has_wall, bool has_screen = false) {
+  return Image<Float4>(kWidth, kHeight, [&](uint32_t x, uint32_t y) {
+    const Hit hit = Cast(x, y, has_wall, has_screen);
+    return Float4{hit.surface == Hit::kSky ? 0 : 0.1f / hit.w};
+  });
+}
+
+// The whole of both targets.
+Ssgi::Inputs WholePicture(gfx::Texture* depth, gfx::Texture* color) {
+  Ssgi::Inputs inputs;
+  static_cast<SceneInputs&>(inputs) = {.depth = depth,
+                                       .color = color->target_view(),
+                                       .width = kWidth,
+                                       .height = kHeight,
+                                       .projection = kProjection,
+                                       .depth_min = 1,
+                                       .depth_max = 0};
+  return inputs;
+}
+
 class SsgiTest : public test::GfxTest {
  protected:
   Image<Rgba8> Run(bool has_wall, SsgiSettings settings = {.temporal = false},
                    bool has_screen = false) {
-    const Image<Float4> depths(kWidth, kHeight, [&](uint32_t x, uint32_t y) {
-      const Hit hit = Cast(x, y, has_wall, has_screen);
-      return Float4{hit.surface == Hit::kSky ? 0 : 0.1f / hit.w};
-    });
     before_ = Image<Rgba8>(kWidth, kHeight, [&](uint32_t x, uint32_t y) {
       return ColourOf(Cast(x, y, has_wall, has_screen));
     });
-    const auto depth = UploadFloats(depths, gfx::Format::D32_FLOAT_S8X24_UINT);
+    const auto depth =
+        UploadFloats(Depths(has_wall, has_screen), gfx::Format::D32_FLOAT_S8X24_UINT);
     const auto color = Upload(before_);
     Ssgi ssgi;
     EXPECT_TRUE(ssgi.Initialize(device()));
     ssgi.Configure(settings);
-    Ssgi::Inputs inputs;
-    static_cast<SceneInputs&>(inputs) = {.depth = depth,
-                                         .color = color->target_view(),
-                                         .width = kWidth,
-                                         .height = kHeight,
-                                         .projection = kProjection,
-                                         .depth_min = 1,
-                                         .depth_max = 0};
-    EXPECT_TRUE(ssgi.Apply(context(), inputs));
+    EXPECT_TRUE(ssgi.Apply(context(), WholePicture(depth, color)));
     return Read(color.get());
   }
 
@@ -168,6 +180,101 @@ TEST_F(SsgiTest, ALonePlaneGainsNothingAndNothingChangesBeyondTheDistanceLimit) 
     }
   }
   EXPECT_NE(limited, before_);
+}
+
+// Frames of one indirect lighting over the lit wall, each with the inputs as the test leaves them.
+class SsgiFramesTest : public test::GfxTest {
+ protected:
+  SsgiFramesTest() {
+    depth_ = UploadFloats(Depths(/*has_wall=*/true), gfx::Format::D32_FLOAT_S8X24_UINT);
+    color_ = Upload(Image<Rgba8>(kWidth, kHeight, kFloorColour));
+    inputs_ = WholePicture(depth_, color_);
+    inputs_.reprojection = &kStill;
+    inputs_.votes = 2;
+    inputs_.voters = 4;
+    EXPECT_TRUE(ssgi_.Initialize(device()));
+  }
+
+  bool Frame() {
+    ssgi_.Configure(settings_);
+    inputs_.frame = frame_++;
+    return ssgi_.Apply(context(), inputs_);
+  }
+
+  static constexpr Mat4d kStill{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  gfx::Ref<gfx::Texture> depth_, color_;
+  Ssgi::Inputs inputs_;
+  SsgiSettings settings_;
+  int64_t frame_ = 7;
+  Ssgi ssgi_;
+};
+
+// Two agreeing draws of four are enough here, where the ambient occlusion asks for three.
+TEST_F(SsgiFramesTest, BuildsOnlyOnTheFrameJustBeforeUnderTheSameSettings) {
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(ssgi_.history_frames(), 1u);
+  ++frame_;
+  Frame();
+  EXPECT_EQ(ssgi_.history_frames(), 1u) << "after a frame that it did not see";
+  Frame();
+  EXPECT_EQ(ssgi_.history_frames(), 2u);
+  settings_.gamma = 2.4f;
+  Frame();
+  EXPECT_EQ(ssgi_.history_frames(), 2u) << "under another gamma";
+  Frame();
+  EXPECT_EQ(ssgi_.history_frames(), 3u);
+  inputs_.voters = 5;
+  Frame();
+  EXPECT_EQ(ssgi_.history_frames(), 3u) << "when most draws disagree";
+  inputs_.voters = 4;
+  settings_.upscaler_temporal = true;
+  Frame();
+  Frame();
+  EXPECT_EQ(ssgi_.history_frames(), 3u) << "while the upscaler keeps the history";
+}
+
+TEST_F(SsgiFramesTest, SaysOnceWhyAFrameGoesWithoutAndTakesTheNextGoodOne) {
+  const auto many_samples = device()->CreateTexture({.name = "Test multisampled colour",
+                                                     .width = kWidth,
+                                                     .height = kHeight,
+                                                     .samples = 4,
+                                                     .format = gfx::Format::RGBA8_UNORM,
+                                                     .bind = gfx::Bind::kRenderTarget});
+  ASSERT_NE(many_samples, nullptr);
+  const Ssgi::Inputs good = inputs_;
+  const struct {
+    std::function<void(Ssgi::Inputs&)> spoil;
+    const char* reason;
+  } kRefusals[] = {
+      {[](auto& in) { in.depth = nullptr; }, "no depth or colour target"},
+      {[&](auto& in) { in.color_texture = many_samples; }, "the colour target is multisampled"},
+      {[](auto& in) { in.height = 15; }, "the picture is not inside the depth and colour targets"},
+      {[](auto& in) { in.x = 1; }, "the picture is not inside the depth and colour targets"},
+      {[](auto& in) { in.projection = {}; }, "no camera"},
+      {[](auto& in) { in.depth_min = in.depth_max = NAN; }, "the viewport's depth range is empty"},
+  };
+  for (const auto& [spoil, reason] : kRefusals) {
+    const test::LogCapture log;
+    Ssgi ssgi;
+    ASSERT_TRUE(ssgi.Initialize(device()));
+    Ssgi::Inputs spoilt = good;
+    spoil(spoilt);
+    EXPECT_FALSE(ssgi.Apply(context(), spoilt));
+    EXPECT_FALSE(ssgi.Apply(context(), {}));
+    EXPECT_EQ(log.Count("none this frame (logged once)"), 1) << reason;
+    EXPECT_EQ(log.Count(fmt::format("[prismark] global illumination: {}: none this frame", reason)),
+              1);
+  }
+  EXPECT_TRUE(Read(color_.get()) == Image<Rgba8>(kWidth, kHeight, kFloorColour));
+
+  Ssgi::Inputs smallest = good;
+  smallest.width = smallest.height = 16;
+  EXPECT_TRUE(ssgi_.Apply(context(), smallest));
+  settings_.mode = 0;
+  const test::LogCapture log;
+  EXPECT_FALSE(Frame());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace
