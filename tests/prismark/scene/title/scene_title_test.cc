@@ -72,5 +72,23 @@ TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants
   EXPECT_GT(ShareThatDiffers(without, with, 0.55, 0.65), 0.05);
 }
 
+// Both effects work from the scene's depth alone, where the sky lies beyond everything.
+TEST(SceneTitle, TheLightingShadesTheIslandsGroundAndLeavesItsSky) {
+  constexpr char kNoGrass[] = "cvar.native_grass_density = 0\n";
+  TitleWindow flat(Renderer::kNative, kScene, std::string(kNoLighting) + kNoGrass);
+  const Picture without = Shown(flat, "lighting_off");
+  TitleWindow lit(Renderer::kNative, kScene, kNoGrass);
+  // The first frame that each effect finishes is logged.
+  ASSERT_TRUE(lit.program().WaitFor("world units (strength 3); "));
+  ASSERT_TRUE(lit.program().WaitFor("blur passes); radius "));
+  const Picture with = Shown(lit, "lighting_on");
+
+  const std::string output = lit.program().output();
+  EXPECT_THAT(output, Not(HasSubstr("none this frame")));
+  EXPECT_THAT(output, Not(HasSubstr("[error]")));
+  EXPECT_LT(ShareOfSkyThatDiffers(without, with), 0.002);
+  EXPECT_GT(ShareThatDiffers(without, with, 0.6, 1), 0.05);
+}
+
 }  // namespace
 }  // namespace prismark
