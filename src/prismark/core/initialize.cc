@@ -28,6 +28,15 @@ Parts* g_parts = nullptr;
 // False when the renderer's thread runs on.
 bool StopRenderer() { return !g_parts || !g_parts->renderer || g_parts->renderer->Stop(); }
 
+// An orderly end goes on to take the window, the graphics system and the process's own state away
+// from under the renderer's thread, so that thread is waited for however long its last command
+// takes, as on a loaded machine a present alone can take longer than the second of an exit.
+void AwaitRenderer(Renderer& renderer) {
+  if (renderer.Stop()) return;
+  QOR_LOG_WARN("[prismark] the renderer's thread is still busy after a second: waiting for it");
+  while (!renderer.Stop()) continue;
+}
+
 }  // namespace
 
 bool Initialize(const Profile& profile, qor::system::IGraphicsSystem* graphics,
@@ -53,9 +62,9 @@ bool Initialize(const Profile& profile, qor::system::IGraphicsSystem* graphics,
 
 void Shutdown() {
   RunningRenderer::Set(nullptr);
-  const bool stopped = StopRenderer();
   Parts* parts = std::exchange(g_parts, nullptr);
-  if (!parts || !stopped) return;
+  if (!parts) return;
+  if (parts->renderer) AwaitRenderer(*parts->renderer);
   StartHooks(parts->profile, {});
   delete parts;
 }
