@@ -53,23 +53,36 @@ void VulkanPrimitiveProcessor::Shutdown() {
 
 bool VulkanPrimitiveProcessor::InitializeBuiltinIndexBuffer(
     size_t size_bytes, const std::function<void(void*)>& fill) {
-  const auto create = [&](const char* role, VkBufferUsageFlags usage, util::MemoryPurpose purpose) {
-    auto buffer =
-        util::CreateDedicatedAllocationBuffer(services_.device, size_bytes, usage, purpose);
-    if (!buffer) {
+  builtin_ = util::CreateDedicatedAllocationBuffer(
+      services_.device, size_bytes,
+      VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+      util::MemoryPurpose::kDeviceLocal);
+  if (!builtin_) {
+    QOR_GPU_LOG_ERROR(
+        "Vulkan primitive processor: Failed to create the built-in index buffer GPU resource with "
+        "{} bytes",
+        size_bytes);
+    return false;
+  }
+  bool mapping_failed = false;
+  builtin_upload_ = util::CreateDedicatedAllocationBuffer(
+      services_.device, size_bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, util::MemoryPurpose::kUpload,
+      &mapping_failed);
+  if (!builtin_upload_) {
+    if (mapping_failed) {
       QOR_GPU_LOG_ERROR(
-          "Vulkan primitive processor: Failed to create the built-in index buffer {} resource with "
-          "{} bytes",
-          role, size_bytes);
+          "Vulkan primitive processor: Failed to map the built-in index buffer upload resource "
+          "with {} bytes",
+          size_bytes);
+    } else {
+      QOR_GPU_LOG_ERROR(
+          "Vulkan primitive processor: Failed to create the built-in index buffer upload resource "
+          "with {} bytes",
+          size_bytes);
     }
-    return buffer;
-  };
-  builtin_ = create("GPU", VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                    util::MemoryPurpose::kDeviceLocal);
-  if (!builtin_) return false;
-  builtin_upload_ =
-      create("upload", VK_BUFFER_USAGE_TRANSFER_SRC_BIT, util::MemoryPurpose::kUpload);
-  if (!builtin_upload_) return false;
+    builtin_.reset();
+    return false;
+  }
 
   fill(builtin_upload_->mapping);
   util::FlushMappedMemoryRange(services_.device, *builtin_upload_);
