@@ -71,6 +71,7 @@ void RenderTargetTransfers::PerformTransfersAndResolveClears(
     std::span<RenderTarget* const> targets, std::span<const std::vector<Transfer>> transfers,
     const Clears* clears) {
   if (!clears && std::ranges::all_of(transfers, &std::vector<Transfer>::empty)) return;
+  bound_ = {};
   const Transfer::Rectangle* const cutout = clears ? &clears->rectangle : nullptr;
   for (size_t i = 0; i < targets.size(); ++i) {
     if (targets[i] && targets[i]->key().is_depth) {
@@ -255,6 +256,8 @@ bool RenderTargetTransfers::BindRectangleVertices(const VkViewport& viewport) {
 void RenderTargetTransfers::BindSources(RenderTargetKey destination,
                                         const TransferInvocation& invocation) {
   const auto& [transfer, shader] = invocation;
+  const VkPipelineLayout layout = pipelines_.layout(shader);
+  if (layout != bound_.layout) bound_ = {.layout = layout};
   // Host depth, if there is any, has the set before the source's.
   std::array<VkDescriptorSet, 2> sets;
   uint32_t count = 0;
@@ -269,15 +272,25 @@ void RenderTargetTransfers::BindSources(RenderTargetKey destination,
   sets[count++] = VulkanRenderTarget::From(transfer.source).descriptor_set();
   PushConstant(shader, kTransferUsedPushConstantAddress,
                MakeAddress(destination, transfer.source->key()));
-  services_.commands.CmdVkBindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS,
-                                             pipelines_.layout(shader), 0, count, sets.data());
+  BindSets({sets.data(), count});
+}
+
+void RenderTargetTransfers::BindSets(std::span<const VkDescriptorSet> sets) {
+  uint32_t first = 0;
+  while (first < sets.size() && bound_.sets[first] == sets[first]) ++first;
+  if (first == sets.size()) return;
+  std::ranges::copy(sets.subspan(first), bound_.sets.begin() + first);
+  services_.commands.CmdVkBindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, bound_.layout, first,
+                                             sets.size() - first, sets.data() + first);
 }
 
 void RenderTargetTransfers::PushConstant(TransferShaderKey shader,
                                          TransferUsedPushConstant constant, uint32_t value) {
-  services_.commands.CmdVkPushConstants(pipelines_.layout(shader), VK_SHADER_STAGE_FRAGMENT_BIT,
-                                        shader.layout().IndexOf(constant) * sizeof(value),
-                                        sizeof(value), &value);
+  const uint32_t word = shader.layout().IndexOf(constant);
+  if (bound_.constants[word] == value) return;
+  bound_.constants[word] = value;
+  services_.commands.CmdVkPushConstants(bound_.layout, VK_SHADER_STAGE_FRAGMENT_BIT,
+                                        word * sizeof(value), sizeof(value), &value);
 }
 
 void RenderTargetTransfers::DrawRectangles(TransferShaderKey shader) {

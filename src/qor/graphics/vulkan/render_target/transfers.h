@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,6 +47,14 @@ class RenderTargetTransfers {
                                         const Clears* clears = nullptr);
 
  private:
+  // What the draws of one call have bound, so that each group sends only what changed.
+  struct Bindings {
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    // By set number.
+    std::array<VkDescriptorSet, 2> sets{};
+    // By push-constant word.
+    std::array<std::optional<uint32_t>, 3> constants{};
+  };
   struct TransferInvocation {
     Transfer transfer;
     TransferShaderKey shader;
@@ -71,6 +81,8 @@ class RenderTargetTransfers {
                  const VkViewport& viewport);
   bool BindRectangleVertices(const VkViewport& viewport);
   void BindSources(RenderTargetKey destination, const TransferInvocation& invocation);
+  // Sets from number 0 on; binds those from the first that changed.
+  void BindSets(std::span<const VkDescriptorSet> sets);
   void PushConstant(TransferShaderKey shader, TransferUsedPushConstant constant, uint32_t value);
   void DrawRectangles(TransferShaderKey shader);
 
@@ -89,6 +101,7 @@ class RenderTargetTransfers {
   // Kept between calls for their storage.
   std::vector<TransferInvocation> invocations_;
   std::vector<VkClearRect> rectangles_;
+  Bindings bound_;
 };
 
 }  // namespace qor::graphics::vulkan

@@ -177,6 +177,59 @@ TEST(TransferTest, HostDepthKeepsItsPrecisionWhereTheBitsComeBackUnchanged) {
   }
 }
 
+PFN_vkCmdBindDescriptorSets g_real_bind_sets;
+PFN_vkCmdPushConstants g_real_push_constants;
+std::vector<VkDescriptorSet> g_graphics_sets;
+uint32_t g_fragment_pushes;
+
+void NoteBoundSets(VkCommandBuffer commands, VkPipelineBindPoint point, VkPipelineLayout layout,
+                   uint32_t first, uint32_t count, const VkDescriptorSet* sets,
+                   uint32_t offset_count, const uint32_t* offsets) {
+  if (point == VK_PIPELINE_BIND_POINT_GRAPHICS)
+    g_graphics_sets.insert(g_graphics_sets.end(), sets, sets + count);
+  g_real_bind_sets(commands, point, layout, first, count, sets, offset_count, offsets);
+}
+
+void NotePush(VkCommandBuffer commands, VkPipelineLayout layout, VkShaderStageFlags stages,
+              uint32_t offset, uint32_t size, const void* values) {
+  if (stages == VK_SHADER_STAGE_FRAGMENT_BIT) ++g_fragment_pushes;
+  g_real_push_constants(commands, layout, stages, offset, size, values);
+}
+
+TEST(TransferTest, AGroupSendsOnlyTheBindingsThatChanged) {
+  ExactDevice gpu;
+  if (!gpu.device().extensions().EXT_shader_stencil_export) GTEST_SKIP() << "no stencil export";
+  TargetRig rig(gpu.device());
+  const EdramView depth(kD24FS8, k1X, kFirstTile, kPitch);
+  ASSERT_TRUE(rig.Bind({{k_8_8_8_8, k1X, kFirstTile, kPitch}}, kRows));
+  rig.Paint();
+  TakeOverPaintedTiles(rig, depth);
+  // A row of tiles to each of two colour targets, while the host depth stays with the depth target.
+  ASSERT_TRUE(rig.Bind({{k_8_8_8_8, k1X, kFirstTile, kPitch}}, 1));
+  ASSERT_TRUE(rig.Bind({{k_32_FLOAT, k1X, edram::WrapTile(kFirstTile + kPitch), kPitch}}, 1));
+  rig.Finish();
+
+  ui::vulkan::DeviceFunctions& functions = gpu.device().functions();
+  g_real_bind_sets = std::exchange(functions.vkCmdBindDescriptorSets, NoteBoundSets);
+  g_real_push_constants = std::exchange(functions.vkCmdPushConstants, NotePush);
+  g_graphics_sets.clear();
+  g_fragment_pushes = 0;
+  ASSERT_TRUE(rig.Bind({depth}, kRows));
+  rig.Finish();
+  functions.vkCmdBindDescriptorSets = g_real_bind_sets;
+  functions.vkCmdPushConstants = g_real_push_constants;
+
+  // Both sources' groups read the host depth parked in the EDRAM buffer: its set and its address
+  // are sent once, each source's set and address once.
+  std::vector<VkDescriptorSet> distinct = g_graphics_sets;
+  std::ranges::sort(distinct);
+  distinct.erase(std::ranges::unique(distinct).begin(), distinct.end());
+  EXPECT_EQ(g_graphics_sets.size(), 3u);
+  EXPECT_EQ(distinct.size(), 3u);
+  EXPECT_EQ(g_fragment_pushes, 3u);
+  EXPECT_TRUE(SameWords(rig.Dump(kFirstTile, kTiles), PaintedTiles(rig, k1X)));
+}
+
 TEST(RenderTargetTest, RefusesWhatIsNoFormatOrSampleCount) {
   ExactDevice gpu;
   TargetRig rig(gpu.device());
