@@ -205,7 +205,8 @@ void VulkanRenderTargetCache::ClearEdramBuffer(const ResolveInfo& info) {
     resolve_passes_->RecordClear(info, info.depth_edram_info, info.rb_depth_clear);
   }
   if (info.IsClearingColor()) {
-    resolve_passes_->RecordClear(info, info.color_edram_info, GetColorClearValue(info));
+    resolve_passes_->RecordClear(info, info.color_edram_info, GetColorClearValue(info),
+                                 /*follows_clear=*/info.IsClearingDepth());
   }
   edram_->MarkEdramBufferModified();
 }

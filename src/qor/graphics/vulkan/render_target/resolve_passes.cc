@@ -1,5 +1,6 @@
 #include "qor/graphics/vulkan/render_target/resolve_passes.h"
 
+#include <cstddef>
 #include <span>
 
 #include "qor/base/bits.h"
@@ -109,14 +110,17 @@ void ResolvePasses::RecordCopy(const Copy& copy) {
 }
 
 void ResolvePasses::RecordClear(const draw_util::ResolveInfo& info,
-                                draw_util::ResolveEdramInfo surface, uint64_t value) {
+                                draw_util::ResolveEdramInfo surface, uint64_t value,
+                                bool follows_clear) {
   DeferredCommandBuffer& commands = services_.commands;
   services_.bound.BindExternalComputePipeline(clear_pipelines_[surface.format_is_64bpp].get());
   commands.CmdVkBindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, clear_layout_.get(), 0, 1,
                                    &edram_.descriptor_set());
   const ClearConstants constants{value, surface, info.coordinate_info};
-  commands.CmdVkPushConstants(clear_layout_.get(), VK_SHADER_STAGE_COMPUTE_BIT, 0,
-                              sizeof(constants), &constants);
+  const uint32_t size =
+      follows_clear ? offsetof(ClearConstants, coordinate_info) : sizeof(constants);
+  commands.CmdVkPushConstants(clear_layout_.get(), VK_SHADER_STAGE_COMPUTE_BIT, 0, size,
+                              &constants);
   services_.barriers.SubmitBarriers(/*force_end_render_pass=*/true);
   const uint32_t runs = info.coordinate_info.width_div_8 *
                         edram::SampleColumns(surface.msaa_samples) * config_.scale_x;

@@ -46,8 +46,9 @@ class ResolvePasses {
   // The destination's barrier is the caller's.
   void RecordCopy(const Copy& copy);
   // The EDRAM buffer is in use for compute writes. A 32-bit surface takes the value's low half.
+  // Right after another clear, the coordinates that it pushed are still in place.
   void RecordClear(const draw_util::ResolveInfo& info, draw_util::ResolveEdramInfo surface,
-                   uint64_t value);
+                   uint64_t value, bool follows_clear = false);
 
  private:
   Services& services_;

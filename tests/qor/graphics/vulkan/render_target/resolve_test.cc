@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
+#include "qor/graphics/draw/edram_geometry.h"
 #include "qor/graphics/guest/float_formats.h"
 #include "qor/graphics/guest/texture_util.h"
 #include "tests/support/log_capture.h"
@@ -352,6 +354,57 @@ TEST(ResolveTest, InterlockClearsChangeOnlyTheirRectangle) {
     ASSERT_EQ(rig.cache.GetPath(), RenderTargetCache::Path::kPixelShaderInterlock);
     ExpectClearsCoverTheirRectangle(rig);
   }
+}
+
+PFN_vkCmdPushConstants g_real_push_constants;
+std::vector<uint32_t> g_compute_push_sizes;
+
+void NotePush(VkCommandBuffer commands, VkPipelineLayout layout, VkShaderStageFlags stages,
+              uint32_t offset, uint32_t size, const void* values) {
+  if (stages == VK_SHADER_STAGE_COMPUTE_BIT) g_compute_push_sizes.push_back(size);
+  g_real_push_constants(commands, layout, stages, offset, size, values);
+}
+
+TEST(ResolveTest, AnInterlockColorClearAfterADepthClearKeepsItsCoordinates) {
+  test::ScopedFlag path("render_target_path_vulkan", "fsi");
+  test::VulkanTestDevice gpu;
+  gpu.device().properties().fragmentShaderPixelInterlock = true;
+  TargetRig rig(gpu.device());
+  ASSERT_EQ(rig.cache.GetPath(), RenderTargetCache::Path::kPixelShaderInterlock);
+  // Three rows of tiles each, apart.
+  constexpr uint32_t kSpan = 3 * kPitch;
+  const EdramView depth = At(kD24S8, k1X);
+  const EdramView color(k_32_32_FLOAT, k1X, edram::WrapTile(kBase + 20), kPitch);
+  std::vector<uint32_t> expected_depth(kSpan * rig.tile_words, 0x12345678);
+  std::vector<uint32_t> expected_color = expected_depth;
+  rig.WriteEdram(depth.key.base_tiles, expected_depth);
+  rig.WriteEdram(color.key.base_tiles, expected_color);
+
+  rig.Select(depth);
+  rig.Select(color);
+  rig.regs()[regno::RB_DEPTH_CLEAR] = 0xABCDEF12;
+  rig.regs()[regno::RB_COLOR_CLEAR] = 0x5FBAC9A9;
+  rig.regs()[regno::RB_COLOR_CLEAR_LO] = 0x8000FC01;
+  ui::vulkan::DeviceFunctions& functions = gpu.device().functions();
+  g_real_push_constants = std::exchange(functions.vkCmdPushConstants, NotePush);
+  g_compute_push_sizes.clear();
+  ASSERT_TRUE(rig.Resolve(kArea, reg::RB_COPY_CONTROL{.color_clear_enable = 1,
+                                                      .depth_clear_enable = 1,
+                                                      .copy_command = xenos::CopyCommand::kNull}));
+  rig.Finish();
+  functions.vkCmdPushConstants = g_real_push_constants;
+  EXPECT_EQ(g_compute_push_sizes, (std::vector<uint32_t>{16, 12}));
+
+  for (uint32_t y = kArea.top; y < kArea.bottom; ++y) {
+    for (uint32_t x = kArea.left; x < kArea.right; ++x) {
+      expected_depth[WordIndex(depth.key, x, y)] = 0xABCDEF12;
+      const size_t color_word = WordIndex(color.key, x, y);
+      expected_color[color_word] = 0x5FBAC9A9;
+      expected_color[color_word + 1] = 0x8000FC01;
+    }
+  }
+  EXPECT_TRUE(rig.ReadEdram(depth.key.base_tiles, kSpan) == expected_depth);
+  EXPECT_TRUE(rig.ReadEdram(color.key.base_tiles, kSpan) == expected_color);
 }
 
 TEST(ResolveTest, ADestinationOutOfReachFailsAndReportsNoRange) {
