@@ -59,6 +59,7 @@ bool RenderTargetDumps::Dump(std::span<Rectangle> rectangles, uint32_t base_tile
   std::ranges::sort(rectangles, {}, GetDumpOrder);
 
   bool is_complete = true;
+  bound_ = {};
   const RenderTargetCache::RenderTarget* bound = nullptr;
   for (const Rectangle& rectangle : rectangles) {
     if (rectangle.render_target != bound && !BindSource(rectangle.render_target, pitch_tiles)) {
@@ -82,24 +83,31 @@ bool RenderTargetDumps::BindSource(RenderTargetCache::RenderTarget* source, uint
 
   const VkPipelineLayout layout = layouts_[key.is_depth].get();
   const std::array sets{edram_.descriptor_set(), VulkanRenderTarget::From(source).descriptor_set()};
-  services_.commands.CmdVkBindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0, sets.size(),
-                                             sets.data());
-  const DumpPitches pitches{pitch_tiles, key.GetPitchTiles()};
-  services_.commands.CmdVkPushConstants(layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(pitches),
-                                        &pitches);
+  const uint32_t first = bound_.has_edram_set ? 1 : 0;
+  services_.commands.CmdVkBindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, layout, first,
+                                             sets.size() - first, sets.data() + first);
+  bound_.has_edram_set = true;
+  PushConstant(layout, bound_.pitches, 0, ToWord(DumpPitches{pitch_tiles, key.GetPitchTiles()}));
   return true;
 }
 
 void RenderTargetDumps::Dispatch(RenderTargetKey source, uint32_t base_tiles,
                                  const Rectangle::Dispatch& tiles) {
   const DumpOffsets offsets{edram::WrapTile(base_tiles + tiles.offset), source.base_tiles};
-  services_.commands.CmdVkPushConstants(layouts_[source.is_depth].get(),
-                                        VK_SHADER_STAGE_COMPUTE_BIT, sizeof(DumpPitches),
-                                        sizeof(offsets), &offsets);
+  PushConstant(layouts_[source.is_depth].get(), bound_.offsets, sizeof(DumpPitches),
+               ToWord(offsets));
   const uint32_t tile_width = edram::TileWidthPixels(xenos::MsaaSamples::k1X, source.Is64bpp());
   services_.commands.CmdVkDispatch(
       tiles.width_tiles * tile_width * config_.scale_x / kDumpGroupWidth,
       tiles.height_tiles * xenos::kEdramTileHeightSamples * config_.scale_y / kDumpGroupHeight, 1);
+}
+
+void RenderTargetDumps::PushConstant(VkPipelineLayout layout, std::optional<uint32_t>& pushed,
+                                     uint32_t offset, uint32_t value) {
+  if (pushed == value) return;
+  pushed = value;
+  services_.commands.CmdVkPushConstants(layout, VK_SHADER_STAGE_COMPUTE_BIT, offset, sizeof(value),
+                                        &value);
 }
 
 }  // namespace qor::graphics::vulkan

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -33,8 +34,18 @@ class RenderTargetDumps {
             uint32_t pitch_tiles);
 
  private:
+  // What the dispatches of one call have bound, so that each sends only what changed. Both layouts
+  // agree on the EDRAM set and on the push constants.
+  struct Bindings {
+    bool has_edram_set = false;
+    std::optional<uint32_t> pitches;
+    std::optional<uint32_t> offsets;
+  };
+
   bool BindSource(RenderTargetCache::RenderTarget* source, uint32_t pitch_tiles);
   void Dispatch(RenderTargetKey source, uint32_t base_tiles, const Rectangle::Dispatch& tiles);
+  void PushConstant(VkPipelineLayout layout, std::optional<uint32_t>& pushed, uint32_t offset,
+                    uint32_t value);
 
   Services& services_;
   const RenderTargetConfig& config_;
@@ -44,6 +55,7 @@ class RenderTargetDumps {
   std::array<Unique<VkPipelineLayout>, 2> layouts_;
   // By the key's word; empty where creation failed.
   std::unordered_map<uint32_t, Unique<VkPipeline>> pipelines_;
+  Bindings bound_;
 };
 
 }  // namespace qor::graphics::vulkan

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 
 #include "qor/graphics/draw/edram_geometry.h"
 #include "tests/support/log_capture.h"
@@ -177,23 +180,62 @@ TEST(TransferTest, HostDepthKeepsItsPrecisionWhereTheBitsComeBackUnchanged) {
   }
 }
 
-PFN_vkCmdBindDescriptorSets g_real_bind_sets;
-PFN_vkCmdPushConstants g_real_push_constants;
-std::vector<VkDescriptorSet> g_graphics_sets;
-uint32_t g_fragment_pushes;
+// The descriptor sets and push constants that reach the device while it lives, by bind point and
+// by stage.
+class BindingRecorder {
+ public:
+  struct Push {
+    VkShaderStageFlags stages;
+    uint32_t offset;
+  };
 
-void NoteBoundSets(VkCommandBuffer commands, VkPipelineBindPoint point, VkPipelineLayout layout,
-                   uint32_t first, uint32_t count, const VkDescriptorSet* sets,
-                   uint32_t offset_count, const uint32_t* offsets) {
-  if (point == VK_PIPELINE_BIND_POINT_GRAPHICS)
-    g_graphics_sets.insert(g_graphics_sets.end(), sets, sets + count);
-  g_real_bind_sets(commands, point, layout, first, count, sets, offset_count, offsets);
-}
+  explicit BindingRecorder(ui::vulkan::DeviceFunctions& functions) : functions_(functions) {
+    real_ = functions;
+    sets_ = {};
+    pushes_.clear();
+    functions.vkCmdBindDescriptorSets = BindSets;
+    functions.vkCmdPushConstants = PushConstants;
+  }
+  ~BindingRecorder() {
+    functions_.vkCmdBindDescriptorSets = real_.vkCmdBindDescriptorSets;
+    functions_.vkCmdPushConstants = real_.vkCmdPushConstants;
+  }
 
-void NotePush(VkCommandBuffer commands, VkPipelineLayout layout, VkShaderStageFlags stages,
-              uint32_t offset, uint32_t size, const void* values) {
-  if (stages == VK_SHADER_STAGE_FRAGMENT_BIT) ++g_fragment_pushes;
-  g_real_push_constants(commands, layout, stages, offset, size, values);
+  static const std::vector<VkDescriptorSet>& sets(VkPipelineBindPoint point) {
+    return sets_[point == VK_PIPELINE_BIND_POINT_COMPUTE];
+  }
+  static size_t CountPushes(VkShaderStageFlags stages, std::optional<uint32_t> offset = {}) {
+    return std::ranges::count_if(pushes_, [&](const Push& push) {
+      return push.stages == stages && (!offset || push.offset == *offset);
+    });
+  }
+
+ private:
+  static void BindSets(VkCommandBuffer commands, VkPipelineBindPoint point, VkPipelineLayout layout,
+                       uint32_t first, uint32_t count, const VkDescriptorSet* sets,
+                       uint32_t offset_count, const uint32_t* offsets) {
+    std::vector<VkDescriptorSet>& bound = sets_[point == VK_PIPELINE_BIND_POINT_COMPUTE];
+    bound.insert(bound.end(), sets, sets + count);
+    real_.vkCmdBindDescriptorSets(commands, point, layout, first, count, sets, offset_count,
+                                  offsets);
+  }
+  static void PushConstants(VkCommandBuffer commands, VkPipelineLayout layout,
+                            VkShaderStageFlags stages, uint32_t offset, uint32_t size,
+                            const void* values) {
+    pushes_.push_back({stages, offset});
+    real_.vkCmdPushConstants(commands, layout, stages, offset, size, values);
+  }
+
+  static inline ui::vulkan::DeviceFunctions real_;
+  // Graphics, compute.
+  static inline std::array<std::vector<VkDescriptorSet>, 2> sets_;
+  static inline std::vector<Push> pushes_;
+  ui::vulkan::DeviceFunctions& functions_;
+};
+
+size_t CountDistinct(std::vector<VkDescriptorSet> sets) {
+  std::ranges::sort(sets);
+  return std::ranges::distance(sets.begin(), std::ranges::unique(sets).begin());
 }
 
 TEST(TransferTest, AGroupSendsOnlyTheBindingsThatChanged) {
@@ -208,26 +250,34 @@ TEST(TransferTest, AGroupSendsOnlyTheBindingsThatChanged) {
   ASSERT_TRUE(rig.Bind({{k_8_8_8_8, k1X, kFirstTile, kPitch}}, 1));
   ASSERT_TRUE(rig.Bind({{k_32_FLOAT, k1X, edram::WrapTile(kFirstTile + kPitch), kPitch}}, 1));
   rig.Finish();
-
-  ui::vulkan::DeviceFunctions& functions = gpu.device().functions();
-  g_real_bind_sets = std::exchange(functions.vkCmdBindDescriptorSets, NoteBoundSets);
-  g_real_push_constants = std::exchange(functions.vkCmdPushConstants, NotePush);
-  g_graphics_sets.clear();
-  g_fragment_pushes = 0;
-  ASSERT_TRUE(rig.Bind({depth}, kRows));
-  rig.Finish();
-  functions.vkCmdBindDescriptorSets = g_real_bind_sets;
-  functions.vkCmdPushConstants = g_real_push_constants;
-
-  // Both sources' groups read the host depth parked in the EDRAM buffer: its set and its address
-  // are sent once, each source's set and address once.
-  std::vector<VkDescriptorSet> distinct = g_graphics_sets;
-  std::ranges::sort(distinct);
-  distinct.erase(std::ranges::unique(distinct).begin(), distinct.end());
-  EXPECT_EQ(g_graphics_sets.size(), 3u);
-  EXPECT_EQ(distinct.size(), 3u);
-  EXPECT_EQ(g_fragment_pushes, 3u);
+  {
+    BindingRecorder recorder(gpu.device().functions());
+    ASSERT_TRUE(rig.Bind({depth}, kRows));
+    rig.Finish();
+    // Both sources' groups read the host depth parked in the EDRAM buffer: its set and its address
+    // are sent once, each source's set and address once.
+    const auto& sets = BindingRecorder::sets(VK_PIPELINE_BIND_POINT_GRAPHICS);
+    EXPECT_EQ(sets.size(), 3u);
+    EXPECT_EQ(CountDistinct(sets), 3u);
+    EXPECT_EQ(BindingRecorder::CountPushes(VK_SHADER_STAGE_FRAGMENT_BIT), 3u);
+  }
   EXPECT_TRUE(SameWords(rig.Dump(kFirstTile, kTiles), PaintedTiles(rig, k1X)));
+}
+
+TEST(TransferTest, ADumpOfTwoTargetsBindsTheEdramAndTheirPitchOnce) {
+  ExactDevice gpu;
+  TargetRig rig(gpu.device());
+  ASSERT_TRUE(rig.Bind({{k_8_8_8_8, k1X, kFirstTile, kPitch}}, kRows));
+  rig.Paint();
+  // The second row goes to another target of the same pitch.
+  ASSERT_TRUE(rig.Bind({{k_8_8_8_8, k1X, edram::WrapTile(kFirstTile + kPitch), kPitch}}, 1));
+  rig.Finish();
+  BindingRecorder recorder(gpu.device().functions());
+  EXPECT_TRUE(SameWords(rig.Dump(kFirstTile, kTiles), PaintedTiles(rig, k1X)));
+  const auto& sets = BindingRecorder::sets(VK_PIPELINE_BIND_POINT_COMPUTE);
+  EXPECT_EQ(sets.size(), 3u);
+  EXPECT_EQ(CountDistinct(sets), 3u);
+  EXPECT_EQ(BindingRecorder::CountPushes(VK_SHADER_STAGE_COMPUTE_BIT, 0), 1u);
 }
 
 TEST(RenderTargetTest, RefusesWhatIsNoFormatOrSampleCount) {
