@@ -66,10 +66,10 @@ void Passing(Reopen& reopen, uint16_t pressed) {
     ReopenAfter(reopen, 450ms);
     reopen.wait_list = true;
     reopen.tries = 0;
-  } else if (pressed & kPadB) {
-    FollowBack(reopen, kind);
-  } else if (pressed & kPadA) {
-    FollowAccept(reopen, kind);
+  } else {
+    // Both may arrive in one read; the game takes B first.
+    if (pressed & kPadB) FollowBack(reopen, kind);
+    if (pressed & kPadA) FollowAccept(reopen, kind);
   }
 }
 

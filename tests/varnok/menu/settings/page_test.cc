@@ -335,6 +335,10 @@ TEST(Passing, FollowsTheGameScreensBeneathAPassedRow) {
   Passing(reopen, kPadA);
   EXPECT_TRUE(reopen.at);
 
+  reopen = {.item = 2, .to_main_menu = true};
+  Passing(reopen, kPadB | kPadA);
+  EXPECT_TRUE(reopen.backed_out && reopen.at) << "B and A in one read both count, B first";
+
   reopen = {.item = 6};  // SUICIDE
   Passing(reopen, kPadA);
   EXPECT_EQ(reopen.item, -1);
