@@ -4,6 +4,7 @@
 #include <array>
 
 #include "qor/logging/log.h"
+#include "varnok/menu/core/game_items.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
@@ -184,6 +185,7 @@ void HelpPage(Frame& frame) {
   if (name_clicked || input.view) return BeginAccount(menu, /*in_setup=*/false);
   if (input.b) {
     menu.menu_row = kHomeHelp;
+    menu.row = MainRowOf("HELP");
     // The home page turns into the main menu by itself once the game's own menu is up.
     menu.page = Page::kLauncherHome;
   }

@@ -3,6 +3,7 @@
 #include "tests/support/menu/menu_test.h"
 #include "tests/support/scoped_state.h"
 #include "varnok/app/info/folders.h"
+#include "varnok/menu/core/game_items.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
 #include "varnok/update/update.h"
@@ -82,6 +83,7 @@ TEST_F(BeneathHomeTest, HelpWrapsAndEachEntryComesBackToItself) {
   // Page 13 would close the menu while the game signs in; the home page turns into it when due.
   Tap(kPadB);
   EXPECT_EQ(menu->menu_row, kHomeHelp);
+  EXPECT_EQ(menu->row, MainRowOf("HELP"));
   ui.RunFrames();
   EXPECT_EQ(menu->page, Page::kMainMenu);
   EXPECT_TRUE(log.Has("VN help: CONTROLS"));
