@@ -19,7 +19,7 @@ struct CreditLine {
   std::string_view text;
 };
 
-std::array<CreditLine, 15> CreditLines() {
+std::array<CreditLine, 17> CreditLines() {
   const MakerConfig& maker = Maker();
   return {{
       {LineKind::kHeading, "VARNOK OSTREL"},
@@ -44,6 +44,10 @@ std::array<CreditLine, 15> CreditLines() {
       {LineKind::kPlain, "FFmpeg, xxHash, zlib, stb, spdlog, fmt, toml++"},
       {LineKind::kPlain,
        "the lettering is your system's own: Liberation Sans, Noto Sans, Open Sans or DejaVu Sans"},
+      {LineKind::kGap, ""},
+      // The installed folder carries them; the system's own libraries keep theirs with the system.
+      {LineKind::kPlain,
+       "The licences of what it carries are in the folder 'licences' next to varnok."},
   }};
 }
 
