@@ -121,8 +121,9 @@ bool Card(Frame& frame, int index, float top, bool selected) {
   kit::Text(frame.draw, fonts.bold, 24 * s, card.min + stage.By(72, 12), text, kCards[index].title);
   kit::Wrapped(frame.draw, fonts.caption, 15 * s, card.min + stage.By(72, 50), text,
                kCards[index].text, 345 * s);
-  // The browser lies over the cards while it is open.
+  // The browser lies over the cards while it is open, and an install takes no input at all.
   if (frame.menu.State<FileBrowser>().browse_open) return false;
+  if (frame.menu.State<FilesStep>().install_job) return false;
   if (frame.PointsAt(card)) frame.menu.State<FilesStep>().files_choice = index;
   return card.Clicked();
 }

@@ -145,5 +145,23 @@ TEST_F(FilesTest, XChoosesTheFolderCardAndBackQuits) {
   EXPECT_EQ(quits, 1);
 }
 
+TEST_F(FilesTest, TheMouseMovesNoCardWhileAPackageInstalls) {
+  const auto move_to = [&](float x, float y) {
+    const ImVec2 point = Stage(ImGui::GetIO().DisplaySize).At(x, y);
+    ui.MoveMouse(point.x, point.y);
+  };
+  // The first position of the pointer is no move.
+  ui.MoveMouse(1, 1);
+  files_step().files_choice = kPackageCard;
+  move_to(860, 340);
+  ASSERT_EQ(files_step().files_choice, kFolderCard) << "the folder card lies under the mouse";
+
+  files_step().files_choice = kPackageCard;
+  files_step().install_job = std::make_shared<install::Progress>();
+  move_to(870, 345);
+  EXPECT_EQ(files_step().files_choice, kPackageCard);
+  files_step().install_job = nullptr;
+}
+
 }  // namespace
 }  // namespace varnok::menu
