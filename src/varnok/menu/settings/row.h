@@ -23,6 +23,8 @@ struct SettingRow {
 
   bool IsPresetRow() const { return label == kPresetRowLabel && !choices.empty(); }
   bool IsBinding() const { return !slots.empty(); }
+  // A binding's slots are the controller's, two keys and two mouse buttons, or the last four.
+  bool HasControllerSlot() const { return slots.size() == 5; }
   bool IsEditable() const { return !disabled && (slider || on_choice); }
   // What stands at the row's right.
   std::string ValueText() const;

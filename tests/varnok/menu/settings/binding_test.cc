@@ -20,6 +20,19 @@ TEST(BindSlots, SortsKeysAndMouseNamesAndDropsTheExtraOnes) {
   EXPECT_THAT(BindSlots(""), ElementsAre("", "", "", ""));
 }
 
+TEST(BindingSlots, AreNarrowerWhenTheRowHasTheControllersToo) {
+  SettingRow with_pad, without_pad;
+  with_pad.slots = {"A", "R", "", "MB4", ""};
+  without_pad.slots = {"R", "", "MB4", ""};
+  const auto width = [](const SettingRow& row, int slot) {
+    return PlaceRows({row}, {{0, 0}, {600, 400}}, 2)[0].SlotBox(slot).width();
+  };
+  EXPECT_FLOAT_EQ(width(with_pad, 4), 66 * 2);
+  EXPECT_FLOAT_EQ(width(without_pad, 3), 82 * 2);
+  EXPECT_FLOAT_EQ(PlaceRows({without_pad}, {{0, 0}, {600, 400}}, 2)[0].SlotBox(3).max.x,
+                  600 - 18 * 2);
+}
+
 class BindingTest : public SettingsTest {
  protected:
   static constexpr int kReload = 8;  // keybind_x

@@ -51,9 +51,10 @@ class RowPainter {
     const float y = box_.min.y - 3 * s_;
     draw_->AddLine({Left(), y}, {Right(), y}, kPaperRule);
     if (!row_.IsBinding()) return;
-    ColumnName("CONTROLLER", 7, 0, 0);
-    ColumnName("KEYBOARD", 8, 1, 2);
-    ColumnName("MOUSE", 8, 3, 4);
+    const int keys = std::max(static_cast<int>(row_.slots.size()) - 4, 0);
+    if (row_.HasControllerSlot()) ColumnName("CONTROLLER", 7, 0, 0);
+    ColumnName("KEYBOARD", 8, keys, keys + 1);
+    ColumnName("MOUSE", 8, keys + 2, keys + 3);
   }
 
   void ColumnName(std::string_view name, float size, int first_slot, int last_slot) {
@@ -65,11 +66,10 @@ class RowPainter {
 
   void Label() {
     const float size = kRowTextSize * s_;
-    if (row_.IsBinding()) {
-      draw_->PushClipRect(box_.min, {placed_.SlotBox(0).min.x, box_.max.y}, true);
-    }
+    const bool clipped = row_.HasControllerSlot();
+    if (clipped) draw_->PushClipRect(box_.min, {placed_.SlotBox(0).min.x, box_.max.y}, true);
     kit::Text(draw_, fonts_.plain, size, {Left(), TextTop(size)}, Ink(!row_.disabled), row_.label);
-    if (row_.IsBinding()) draw_->PopClipRect();
+    if (clipped) draw_->PopClipRect();
   }
 
   void Value() {

@@ -40,11 +40,12 @@ std::string WithArrows(std::string_view value) { return "<   " + std::string(val
 Rect PlacedRow::Line() const { return Rect::Sized(box.min, {box.width(), kLineHeight * scale}); }
 
 Rect PlacedRow::SlotBox(int slot) const {
-  constexpr float kWidth = 66, kGap = 6, kInset = 5;
+  constexpr float kGap = 6, kInset = 5;
+  // A row without the controller's slot has room for wider ones.
+  const float width = row.HasControllerSlot() ? 66 : 82;
   const int to_the_right = static_cast<int>(row.slots.size()) - 1 - slot;
-  const float right = box.max.x - (kBodyMargin + to_the_right * (kWidth + kGap)) * scale;
-  return {{right - kWidth * scale, box.min.y + kInset * scale},
-          {right, box.max.y - kInset * scale}};
+  const float right = box.max.x - (kBodyMargin + to_the_right * (width + kGap)) * scale;
+  return {{right - width * scale, box.min.y + kInset * scale}, {right, box.max.y - kInset * scale}};
 }
 
 int PlacedRow::ChipCount() const {
