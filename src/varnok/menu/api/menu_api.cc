@@ -25,6 +25,7 @@ void Show(MenuPort::Show what) {
 }  // namespace
 
 void ConnectMenu(MenuPort* menu) { g_menu = menu; }
+bool MenuConnected() { return g_menu != nullptr; }
 void ConnectGraphicsPanel(GraphicsPanelPort* panel) { g_panel = panel; }
 
 void PublishMenuFonts(ImFont* plain, ImFont* plain_bold) {

@@ -44,6 +44,8 @@ class GraphicsPanelPort {
 
 // Null disconnects.
 void ConnectMenu(MenuPort* menu);
+// Whether a menu is connected now.
+bool MenuConnected();
 void ConnectGraphicsPanel(GraphicsPanelPort* panel);
 
 void PublishMenuFonts(ImFont* plain, ImFont* plain_bold);

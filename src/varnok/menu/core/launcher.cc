@@ -5,6 +5,7 @@
 #include "qor/ui/imgui_drawer.h"
 #include "varnok/app/info/folders.h"
 #include "varnok/app/info/mode.h"
+#include "varnok/menu/api/ports.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/setup/setup.h"
 #include "varnok/settings/flags.h"
@@ -25,7 +26,7 @@ bool ShowsIntro(const GameMenu& menu) {
 bool GameMenuEnabled() { return FLAGS_vn_launcher.Get() && !FLAGS_server.Get(); }
 
 GameMenu* CreateGameMenu(qor::ui::ImGuiDrawer* drawer, const fs::path& user_dir, Shell shell) {
-  if (!GameMenuEnabled()) return nullptr;
+  if (!GameMenuEnabled() || MenuConnected()) return nullptr;
   const fs::path game_folder = shell.game_folder ? shell.game_folder() : fs::path();
   GameMenu& menu = drawer->EmplaceDialog<GameMenu>(user_dir / kSettingsFileName, std::move(shell),
                                                    std::make_unique<GameLink>());

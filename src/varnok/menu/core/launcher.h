@@ -16,7 +16,8 @@ class GameMenu;
 
 // Whether the menu replaces the game's own in this run.
 bool GameMenuEnabled();
-// The drawer owns the menu. Null when it is not enabled.
+// The drawer owns the menu. Null when it is not enabled, or when a menu exists already: there is
+// only ever one.
 GameMenu* CreateGameMenu(qor::ui::ImGuiDrawer* drawer, const std::filesystem::path& user_dir,
                          Shell shell);
 

@@ -1,12 +1,23 @@
 #include "tests/support/virtual_pad.h"
 #include "tests/varnok/menu/core/core_test.h"
 #include "varnok/menu/api/menu_api.h"
+#include "varnok/menu/core/launcher.h"
 #include "varnok/menu/settings/settings_page.h"
 
 namespace varnok::menu {
 namespace {
 
 using testing::ElementsAre;
+
+TEST_F(CoreTest, NoMenuIsMadeBesideTheOneOrWithoutTheLauncher) {
+  Create();
+  EXPECT_EQ(CreateGameMenu(&ui.drawer(), user_dir.path(), {}), nullptr);
+  menu.reset();
+  for (const auto& [flag, value] : {std::pair{"vn_launcher", "false"}, {"server", "true"}}) {
+    const test::ScopedFlag off(flag, value);
+    EXPECT_EQ(CreateGameMenu(&ui.drawer(), user_dir.path(), {}), nullptr) << flag;
+  }
+}
 
 TEST_F(CoreTest, APadPressAndItsKeyEchoCountOnceAndPromptsFollowTheDevice) {
   Start(Page::kMainMenu);
