@@ -20,6 +20,8 @@
 namespace varnok::menu {
 namespace {
 
+constexpr std::chrono::seconds kFreshListTime(12);
+
 // Removes the variable, so that a later restart does not inherit it.
 std::optional<std::string> TakeEnv(const std::string& name) {
   std::optional<std::string> value = qor::GetNonEmptyEnv(name);
@@ -102,6 +104,8 @@ void GameMenu::UseOwnBackend(std::string host) {
   qor::cvar::SetFlagByName("vn_backend_registry", RegistryAt(host));
   // For the game's own look-ups, and for a restarted process.
   qor::SetEnv("VN_ONLINE_HOST", host);
+  // Fresh servers with their pings, as the server browser has when it opens.
+  server_list.PingUntil(qor::Clock::now() + kFreshListTime);
   server_list.Refresh();
   QOR_LOG_INFO("VN browser: this run is on the backend at {} (a server's own, not the main one)",
                host);

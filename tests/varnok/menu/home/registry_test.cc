@@ -56,7 +56,8 @@ TEST_F(HomeRegistryTest, AServerThatIsNotListedIsGivenUpAfterTwentyFiveSeconds) 
   menu->UseOwnBackend(host_);
   menu->own_backend.join = "7778";
   Show(Page::kLauncherHome);
-  ASSERT_TRUE(FramesUntil([&] { return menu->server_list.list_requests() > 0; }));
+  // The menu's clock stands while the first list is fetched and its servers are pinged.
+  ASSERT_TRUE(test::WaitUntil([&] { return menu->server_list.list_requests() > 0; }));
   ui.RunFor(std::chrono::seconds(20));
   EXPECT_EQ(menu->own_backend.join, "7778");
   ui.RunFor(std::chrono::seconds(6));
