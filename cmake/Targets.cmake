@@ -14,9 +14,19 @@ set(vn_common_headers
     <algorithm> <array> <atomic> <bit> <chrono> <cmath> <condition_variable> <cstdint> <cstring>
     <deque> <filesystem> <functional> <map> <memory> <mutex> <optional> <span> <string>
     <string_view> <thread> <unordered_map> <utility> <vector> <fmt/format.h>)
+# The one unit of targets whose code all lies in other targets' objects. It defines nothing and has
+# nothing to debug, so it is built without debug information: GCC 12 records the compile folder of
+# a unit that defines nothing in full, past the prefix maps, once ThreadSanitizer gives it a
+# constructor. A source's options hold in one folder's targets, so each folder that builds the unit
+# sets them.
 set(vn_empty_source ${PROJECT_BINARY_DIR}/generated/empty.cc)
 file(CONFIGURE OUTPUT ${vn_empty_source} CONTENT "")
+function(vn_build_empty_source_in target)
+  set_source_files_properties(${vn_empty_source} TARGET_DIRECTORY ${target}
+                              PROPERTIES COMPILE_OPTIONS -g0)
+endfunction()
 add_library(pch_product OBJECT ${vn_empty_source})
+vn_build_empty_source_in(pch_product)
 target_precompile_headers(pch_product PRIVATE ${vn_common_headers})
 add_library(pch_test OBJECT ${vn_empty_source})
 target_precompile_headers(pch_test PRIVATE ${vn_common_headers} <gmock/gmock.h> <gtest/gtest.h>)
@@ -59,6 +69,7 @@ function(vn_configure name)
   endif()
   if(NOT arg_SOURCES)
     set(arg_SOURCES ${vn_empty_source})
+    vn_build_empty_source_in(${name})
   endif()
   target_sources(${name} PRIVATE ${arg_SOURCES})
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
