@@ -32,6 +32,8 @@ enum Kind : uint8_t {
 };
 constexpr uint8_t kUnknownPlayer = 3;
 constexpr size_t kMostReadsAPass = 64;
+// Enough for a long journey; a flood is cut short.
+constexpr int kMostJournalLines = 4000;
 
 class Datagram {
  public:
@@ -94,6 +96,11 @@ std::map<uint16_t, ChatRelay::Player> ChatRelay::players() const {
   return players_;
 }
 
+std::string ChatRelay::journal() const {
+  const std::lock_guard lock(journal_mutex_);
+  return journal_;
+}
+
 int ChatRelay::byes() const {
   const std::lock_guard lock(mutex_);
   return byes_;
@@ -153,6 +160,7 @@ void ChatRelay::OnChatDatagram(const varnok::Endpoint& from, std::span<const uin
   // A relay that has forgotten a player tells it so, and it says hello again.
   if (!player) {
     lock.unlock();
+    Note(fmt::format("datagram of kind {} from {}, which is no player", kind, FormatAddress(from)));
     if (kind != kBye) Send(from, Datagram(kRefused).U8(kUnknownPlayer).Text8("who?").bytes());
     return;
   }
@@ -176,9 +184,11 @@ void ChatRelay::OnHello(const varnok::Endpoint& from, std::span<const uint8_t> b
   const std::string_view name = Text8(reader);
   if (!reader.ok()) return;
   uint16_t id;
+  bool known;
   {
     const std::lock_guard lock(mutex_);
     Player* player = PlayerAt(from);
+    known = player != nullptr;
     if (!player && players_.size() >= kMostSenders) return;
     if (!player) {
       player = &players_[next_id_];
@@ -190,6 +200,8 @@ void ChatRelay::OnHello(const varnok::Endpoint& from, std::span<const uint8_t> b
     player->squad = squad;
     id = player->id;
   }
+  Note(fmt::format("hello from {} as {} (team {}, squad {}): id {}{}", FormatAddress(from), name,
+                   team, squad, id, known ? ", again" : ""));
   // A repeated hello is welcomed again, with the same id.
   Send(from, Datagram(kWelcome).U16(id).bytes());
   SendRoster();
@@ -230,6 +242,8 @@ void ChatRelay::OnChat(const Player& sender, std::span<const uint8_t> body) {
       if (Hears(listener, sender, channel)) listeners.push_back(listener.from);
     }
   }
+  Note(fmt::format("chat from {}, number {}, channel {}, to {} players: {}", sender.id, sequence,
+                   channel, listeners.size(), text));
   // Each copy goes on as it came, so that the players' own check drops the second.
   for (const varnok::Endpoint& to : listeners) Send(to, line);
 }
@@ -265,6 +279,7 @@ void ChatRelay::OnBye(const Player& player) {
     players_.erase(player.id);
     ++byes_;
   }
+  Note(fmt::format("bye from {} ({})", player.id, player.name));
   SendRoster();
 }
 
@@ -273,8 +288,10 @@ void ChatRelay::PassToServer(const varnok::Endpoint& from, std::span<const uint8
   if (sender == senders_.end()) {
     if (senders_.size() >= kMostSenders) return;
     auto socket = varnok::UdpSocket::Bind({address_.address});
-    if (!socket) return;
+    if (!socket) return Note("no socket towards the server for " + FormatAddress(from));
     sender = senders_.insert(senders_.end(), {from, std::move(*socket)});
+    Note(fmt::format("{} speaks to the server from {}", FormatAddress(from),
+                     FormatAddress(sender->towards_server.local())));
   }
   {
     const std::lock_guard lock(mutex_);
@@ -290,6 +307,9 @@ void ChatRelay::PassToPlayer(Sender& sender) {
     if (!datagram) return;
     // Only the server speaks through a player's socket.
     if (datagram->from != server_) continue;
+    if (!std::exchange(sender.answered, true)) {
+      Note("the server answers " + FormatAddress(sender.player));
+    }
     {
       const std::lock_guard lock(mutex_);
       ++passed_to_players_;
@@ -325,10 +345,18 @@ void ChatRelay::SendQueued() {
   for (const std::vector<uint8_t>& datagram : queued) {
     for (const varnok::Endpoint& to : players) Send(to, datagram);
   }
+  if (!queued.empty()) Note(fmt::format("broadcast to {} players", players.size()));
 }
 
 void ChatRelay::Send(const varnok::Endpoint& to, std::span<const uint8_t> bytes) const {
   socket_.Send(to, bytes);
+}
+
+void ChatRelay::Note(std::string_view line) {
+  const std::lock_guard lock(journal_mutex_);
+  if (++journal_lines_ > kMostJournalLines) return;
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start_;
+  journal_ += fmt::format("{:8.3f} {}\n", since.count(), line);
 }
 
 ChatRelay::Player* ChatRelay::PlayerAt(const varnok::Endpoint& from) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -57,6 +58,10 @@ class ChatRelay {
   int passed_to_server() const;
   int passed_to_players() const;
 
+  // What it has seen and done, a line each, with the seconds since its start: for a failed test
+  // to show.
+  std::string journal() const;
+
   // Sent to every player on the relay's next pass.
   void Broadcast(uint16_t id, uint8_t kind, uint8_t seconds, std::string_view text);
 
@@ -82,6 +87,7 @@ class ChatRelay {
   void Send(const varnok::Endpoint& to, std::span<const uint8_t> bytes) const;
   // The player known at that address, if any.
   Player* PlayerAt(const varnok::Endpoint& from);
+  void Note(std::string_view line);
 
   const varnok::UdpSocket socket_;
   const varnok::Endpoint address_;
@@ -91,6 +97,7 @@ class ChatRelay {
   struct Sender {
     varnok::Endpoint player;
     varnok::UdpSocket towards_server;
+    bool answered = false;
   };
   std::vector<Sender> senders_;
 
@@ -102,6 +109,11 @@ class ChatRelay {
   int passed_to_server_ = 0;
   int passed_to_players_ = 0;
   std::vector<std::vector<uint8_t>> queued_;
+
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  mutable std::mutex journal_mutex_;
+  std::string journal_;
+  int journal_lines_ = 0;
 
   std::jthread thread_;
 };

@@ -58,8 +58,10 @@ void Registry::Control(const std::string& request) {
   EXPECT_TRUE(stream && stream->SendLine(request, deadline) && stream->Receive(answer, deadline));
 }
 
+std::string Registry::AllRequests() const { return folder_.Read("requests"); }
+
 std::vector<std::string> Registry::Requests(std::string_view op) const {
-  const std::string log = folder_.Read("requests");
+  const std::string log = AllRequests();
   std::vector<std::string> lines;
   for (const std::string_view line : qor::SplitLines(log)) {
     if (varnok::JsonField(line, "op") == op) lines.emplace_back(line);

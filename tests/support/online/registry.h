@@ -40,6 +40,8 @@ class Registry {
 
   // The lines of that operation so far, as they came.
   std::vector<std::string> Requests(std::string_view op) const;
+  // All lines so far, as they came: for a failed test to show.
+  std::string AllRequests() const;
 
  private:
   void Control(const std::string& request);

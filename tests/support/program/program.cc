@@ -17,6 +17,57 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kLimit(200);
+// Of a long output a failed test shows the beginning and the end, and between them the last of
+// the rare lines: those that say what happened, which the lines of each frame drown.
+constexpr size_t kShownBeginning = 8 << 10, kShownMiddle = 48 << 10, kShownEnd = 48 << 10;
+constexpr int kMostOfARareKind = 20;
+
+// What a log line says without its time, category, level and thread, or the whole line.
+std::string_view Message(std::string_view line) {
+  size_t at = 0;
+  for (int field = 0; field < 4 && at != line.npos; ++field) {
+    at = at < line.size() && line[at] == '[' ? line.find("] ", at) : line.npos;
+    if (at != line.npos) at += 2;
+  }
+  return at == line.npos ? line : line.substr(at);
+}
+
+// Lines of one kind begin with the same four words, whatever their numbers.
+std::string KindOf(std::string_view line) {
+  std::string kind;
+  for (int words = 0; const char c : Message(line)) {
+    if (c == ' ' && ++words == 4) break;
+    if (!qor::IsDigit(c)) kind += c;
+  }
+  return kind;
+}
+
+// The lines of `text` whose kind is rare in it, at most `most` bytes of the last of them.
+std::string LastRareLines(std::string_view text, size_t most) {
+  const std::vector<std::string_view> lines = qor::SplitLines(text);
+  std::unordered_map<std::string, int> kinds;
+  for (const std::string_view line : lines) ++kinds[KindOf(line)];
+  std::deque<std::string_view> kept;
+  size_t size = 0;
+  for (const std::string_view line : lines) {
+    if (kinds[KindOf(line)] > kMostOfARareKind) continue;
+    kept.push_back(line);
+    for (size += line.size() + 1; size > most; kept.pop_front()) size -= kept.front().size() + 1;
+  }
+  std::string shown;
+  for (const std::string_view line : kept) (shown += line) += '\n';
+  return shown;
+}
+
+// The programs whose objects exist, for a case's limit to end.
+struct Running {
+  std::mutex mutex;
+  std::vector<Program*> programs;
+};
+Running& TheRunning() {
+  static Running running;
+  return running;
+}
 
 // Real folders with a link for each file.
 void LinkTree(const fs::path& from, const fs::path& to) {
@@ -71,15 +122,41 @@ Program::Program(const Installation& installation, const std::vector<std::string
                  const std::vector<std::string>& environment,
                  const std::vector<std::string>& launcher)
     : process_(
-          qor::ChildProcess::Start(OptionsFor(installation, arguments, environment, launcher))) {
+          qor::ChildProcess::Start(OptionsFor(installation, arguments, environment, launcher))),
+      pid_(process_ ? process_->pid() : 0) {
   if (!process_) qor::FatalError("the program could not be started");
   collector_ = std::jthread([this] { Collect(); });
+  const std::lock_guard lock(TheRunning().mutex);
+  TheRunning().programs.push_back(this);
 }
 
 Program::~Program() {
+  {
+    const std::lock_guard lock(TheRunning().mutex);
+    std::erase(TheRunning().programs, this);
+  }
   process_->Signal(SIGKILL);
   collector_.join();
-  if (testing::Test::HasFailure()) fmt::print("The program's output:\n{}\n", output_);
+  if (testing::Test::HasFailure()) PrintOutput();
+}
+
+void Program::PrintOutput() const {
+  const std::string who = name_.empty() ? "" : fmt::format(" ({})", name_);
+  if (output_.size() <= kShownBeginning + kShownMiddle + kShownEnd) {
+    fmt::print("The program's output{}:\n{}\n", who, output_);
+    return;
+  }
+  const std::string_view output = output_;
+  // Parts end and begin with whole lines where the lines are not too long.
+  const size_t beginning_line = output.find('\n', kShownBeginning);
+  const size_t beginning = beginning_line == output.npos ? kShownBeginning : beginning_line + 1;
+  const size_t end_line = output.rfind('\n', output.size() - kShownEnd);
+  const size_t end = std::max(beginning, end_line == output.npos ? 0 : end_line + 1);
+  fmt::print(
+      "The program's output{}, {} bytes, shown here in part: its beginning, the last of its rare "
+      "lines until its end, and its end:\n{}[...]\n{}[...]\n{}\n",
+      who, output.size(), output.substr(0, beginning),
+      LastRareLines(output.substr(beginning, end - beginning), kShownMiddle), output.substr(end));
 }
 
 void Program::Collect() {
@@ -114,12 +191,17 @@ bool Program::WaitFor(std::string_view text, int times) const {
          found;
 }
 
+bool Program::ended() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
 int Program::Wait() {
-  const auto has_ended = [this] {
-    std::lock_guard lock(mutex_);
-    return ended_;
-  };
-  if (!WaitUntil(has_ended, kLimit)) process_->Signal(SIGKILL);
+  if (!WaitUntil([this] { return ended(); }, kLimit)) process_->Signal(SIGKILL);
+  {
+    const std::lock_guard lock(TheRunning().mutex);
+    reaping_ = true;
+  }
   return process_->Wait();
 }
 
@@ -127,5 +209,20 @@ int Program::Close() {
   process_->Signal(SIGTERM);
   return Wait();
 }
+
+CaseLimit::CaseLimit(std::chrono::seconds limit)
+    : watch_([limit](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any woken;
+        std::unique_lock lock(mutex);
+        woken.wait_for(lock, stop, limit, [] { return false; });
+        if (stop.stop_requested()) return;
+        ADD_FAILURE() << "the case took longer than " << limit.count()
+                      << " s, and its programs are ended";
+        const std::lock_guard running_lock(TheRunning().mutex);
+        for (const Program* program : TheRunning().programs) {
+          if (!program->reaping_) kill(program->pid_, SIGKILL);
+        }
+      }) {}
 
 }  // namespace test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -33,7 +34,8 @@ class Installation : public TempDir {
 int Occurrences(std::string_view text, std::string_view part);
 
 // One run of the program, which is killed when the object goes. When the test has failed by then,
-// the program's output is printed.
+// the program's output is printed: its beginning and its end when it is long, so that the outputs
+// of several programs fit into what the test runner keeps of a failed test.
 class Program {
  public:
   // `environment` holds "NAME=value" texts that come on top of the test's own. `launcher` comes in
@@ -43,7 +45,9 @@ class Program {
                    const std::vector<std::string>& launcher = {});
   ~Program();
 
-  pid_t pid() const { return process_->pid(); }
+  pid_t pid() const { return pid_; }
+  // Who it is in the output that a failed test shows, as a player's name.
+  void set_name(std::string name) { name_ = std::move(name); }
   // All that it has printed and logged so far.
   std::string output() const;
   // How many times the output holds `text` so far.
@@ -51,6 +55,8 @@ class Program {
   // Waits until the output holds `text` that many times. False as soon as the program has ended
   // without, and after a generous limit.
   [[nodiscard]] bool WaitFor(std::string_view text, int times = 1) const;
+  // Whether its output has ended, as it does when the program ends.
+  bool ended() const;
 
   // Each waits for the program's end and gives its exit code.
   int Wait();
@@ -58,13 +64,32 @@ class Program {
   int Close();
 
  private:
+  friend class CaseLimit;
+
   void Collect();
+  void PrintOutput() const;
 
   std::optional<qor::ChildProcess> process_;
+  const pid_t pid_;
+  std::string name_;
+  // Set under the lock of the running programs once the child may be reaped, after which its pid
+  // may belong to another process.
+  bool reaping_ = false;
   mutable std::mutex mutex_;
   std::string output_;
   bool ended_ = false;
   std::jthread collector_;
+};
+
+// Fails the case and ends every program that still runs once the case has taken `limit`, so that
+// the case comes to its end and shows the programs' output before the test runner's own limit
+// ends the test unseen. For cases that run programs through long journeys.
+class CaseLimit {
+ public:
+  explicit CaseLimit(std::chrono::seconds limit);
+
+ private:
+  std::jthread watch_;
 };
 
 }  // namespace test
