@@ -1,12 +1,31 @@
 #include "tests/support/hands/hands.h"
 
+#include <gtest/gtest.h>
+
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/ui/desktop.h"
 #include "tests/support/wait.h"
 
 namespace test {
+namespace {
 
-Hands::Hands(const Program& program) : program_(program), window_(FindWindow(program)) {}
+// How often an action on a window that is gone by the time it comes finds the window again.
+constexpr int kWindowTries = 3;
+constexpr std::string_view kPageReport = "VN launcher: page ";
+
+}  // namespace
+
+std::string PageLine(std::string_view page) { return fmt::format("{}{}\n", kPageReport, page); }
+
+std::string LastPage(const Program& program) {
+  const std::string output = program.output();
+  const size_t at = output.rfind(kPageReport);
+  if (at == output.npos) return {};
+  const size_t start = at + kPageReport.size();
+  return output.substr(start, output.find('\n', start) - start);
+}
+
+Hands::Hands(const Program& program) : program_(program) { std::ignore = FindWindow(); }
 
 void Hands::Tap(std::vector<std::string> keys) const {
   Focus();
@@ -34,10 +53,14 @@ void Hands::TurnRight(int pixels) const {
 }
 
 void Hands::Point(float x, float y) const {
-  const float scale = Look().width / 1280.0f;
+  const Picture shown = Look();
+  if (shown.width == 0) return;
+  const float scale = shown.width / 1280.0f;
   Focus();
-  XdotoolInput({"mousemove", "--window", window_, std::to_string(int(x * scale)),
-                std::to_string(int(y * scale))});
+  std::ignore = OnWindow([&](const std::string& window) {
+    return std::vector<std::string>{"mousemove", "--window", window, std::to_string(int(x * scale)),
+                                    std::to_string(int(y * scale))};
+  });
 }
 
 void Hands::Click(float x, float y) const {
@@ -45,24 +68,32 @@ void Hands::Click(float x, float y) const {
   XdotoolInput({"click", "1"});
 }
 
-Picture Hands::Look() const { return GrabWindow(window_); }
+Picture Hands::Look() const {
+  Picture shown = GrabWindow(window_);
+  // Nothing shows of a window that has gone or is not on the screen.
+  for (int tries = 1; shown.width == 0 && tries < kWindowTries && FindWindow(); ++tries) {
+    shown = GrabWindow(window_);
+  }
+  return shown;
+}
 
 bool Hands::WaitForColour(float x, float y, uint32_t colour) const {
   return WaitUntil([&] {
     const Picture shown = Look();
     const float scale = shown.width / 1280.0f;
-    return IsNear(shown.At(x * scale, y * scale), colour, 8);
+    return shown.width != 0 && IsNear(shown.At(x * scale, y * scale), colour, 8);
   });
 }
 
 bool Hands::ActUntil(const std::function<void()>& act, std::string_view effect,
                      std::chrono::seconds patience) const {
   const int before = program_.Count(effect);
-  for (int tries = 0; tries < 10; ++tries) {
+  const auto has_effect = [&] { return program_.Count(effect) > before; };
+  for (int tries = 0; tries < 10 && !program_.ended(); ++tries) {
     act();
-    if (WaitUntil([&] { return program_.Count(effect) > before; }, patience)) return true;
+    if (WaitUntil([&] { return has_effect() || program_.ended(); }, patience)) break;
   }
-  return false;
+  return has_effect();
 }
 
 bool Hands::TapUntil(const std::vector<std::string>& keys, std::string_view effect,
@@ -75,7 +106,30 @@ bool Hands::ClickUntil(float x, float y, std::string_view effect) const {
 }
 
 void Hands::Focus() const {
-  XdotoolInput({"windowraise", window_, "windowfocus", "--sync", window_});
+  std::ignore = OnWindow([](const std::string& window) {
+    return std::vector<std::string>{"windowraise", window, "windowfocus", "--sync", window};
+  });
+}
+
+bool Hands::OnWindow(
+    const std::function<std::vector<std::string>(const std::string&)>& arguments) const {
+  for (int tries = 0; tries < kWindowTries; ++tries) {
+    std::vector<std::string> call = arguments(window_);
+    call.insert(call.begin(), "xdotool");
+    auto child = qor::ChildProcess::Start({.arguments = std::move(call), .discard_errors = true});
+    if (child && child->Wait() == 0) return true;
+    // A window that is gone is no fault of the program while it shows another one.
+    if (!FindWindow()) return false;
+  }
+  ADD_FAILURE() << "xdotool failed on the program's window " << window_ << " again and again";
+  return false;
+}
+
+bool Hands::FindWindow() const {
+  std::string found = test::FindWindow(program_);
+  if (found.empty()) return false;
+  window_ = std::move(found);
+  return true;
 }
 
 }  // namespace test

@@ -15,10 +15,16 @@ namespace test {
 // come too soon are dropped, and a loaded machine draws slowly.
 inline constexpr std::chrono::seconds kPatience(30);
 
+// The line in which the program says that the menu shows that page.
+std::string PageLine(std::string_view page);
+// The menu's page, as the program last said; empty before it has said any.
+std::string LastPage(const Program& program);
+
 // A player's hands at the keyboard and mouse of one run of the real program, through xdotool. Each
 // action raises the window and gives it the focus first, so that several programs can share the X
-// server; the X server shows only the top window of several in one place. The program must outlive
-// the hands.
+// server; the X server shows only the top window of several in one place. A window that has gone
+// meanwhile is looked for again, and an action on a program that has ended does nothing; a window
+// that does not come back fails the test. The program must outlive the hands.
 class Hands {
  public:
   explicit Hands(const Program& program);
@@ -39,7 +45,8 @@ class Hands {
   [[nodiscard]] bool WaitForColour(float x, float y, uint32_t colour) const;
 
   // The menu takes no presses for a moment after many of its changes, and drops them, so an act
-  // that has not had its effect, a text in the program's output, in a while is made again.
+  // that has not had its effect, a text in the program's output, in a while is made again, until
+  // the program ends.
   [[nodiscard]] bool ActUntil(const std::function<void()>& act, std::string_view effect,
                               std::chrono::seconds patience = kPatience) const;
   [[nodiscard]] bool TapUntil(const std::vector<std::string>& keys, std::string_view effect,
@@ -48,9 +55,16 @@ class Hands {
 
  private:
   void Focus() const;
+  // Runs xdotool with the arguments made for the window, on the window found again should it have
+  // gone. False when it has not run, as after the program's end.
+  bool OnWindow(const std::function<std::vector<std::string>(const std::string&)>& arguments) const;
+  // Waits for the program's window to show. False once the program has ended, and a failure when
+  // the window does not show in time.
+  bool FindWindow() const;
 
   const Program& program_;
-  std::string window_;
+  // What the X server last called the window.
+  mutable std::string window_;
 };
 
 }  // namespace test

@@ -1,6 +1,7 @@
 #include "tests/support/title_window/title_window.h"
 
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 
 #include "qor/base/bits.h"
 #include "qor/base/text.h"
@@ -8,6 +9,21 @@
 #include "tests/support/wait.h"
 
 namespace test {
+namespace {
+
+// A loaded machine starts the program slowly.
+constexpr std::chrono::seconds kWindowPatience(200);
+
+// The first window of the program that is on the screen; empty when it has none.
+std::string VisibleWindowOf(const Program& program) {
+  const auto found = qor::RunProcess(
+      {.arguments = {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.pid())},
+       .discard_errors = true});
+  if (!found || found->exit_code != 0) return {};
+  return std::string(qor::Trim(found->output.substr(0, found->output.find('\n'))));
+}
+
+}  // namespace
 
 TitleWindow::TitleWindow(Renderer renderer, std::string_view options, std::string_view settings,
                          const std::vector<std::string>& environment) {
@@ -25,8 +41,15 @@ TitleWindow::TitleWindow(Renderer renderer, std::string_view options, std::strin
 std::string TitleWindow::FindWindow() const { return test::FindWindow(*program_); }
 
 std::string FindWindow(const Program& program) {
-  return std::string(qor::Trim(
-      Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid())})));
+  std::string found;
+  const bool shown = WaitUntil(
+      [&] {
+        found = VisibleWindowOf(program);
+        return !found.empty() || program.ended();
+      },
+      kWindowPatience);
+  if (!shown) ADD_FAILURE() << "the program shows no window";
+  return found;
 }
 
 Picture TitleWindow::WaitForPicture(std::string_view name,

@@ -33,7 +33,8 @@ class TitleWindow {
   std::optional<Program> program_;
 };
 
-// The program's window as xdotool takes it, once it is on the screen.
+// The program's window as xdotool takes it, once it is on the screen. Empty once the program has
+// ended, and a failure when the window does not show in a generous time.
 std::string FindWindow(const Program& program);
 
 // Whether no component of the two 0xRRGGBB colours differs by more than `tolerance`.
