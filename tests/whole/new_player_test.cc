@@ -15,12 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::Hands;
+using test::PageLine;
 using test::Picture;
 using test::Program;
 using testing::HasSubstr;
 using testing::Not;
-
-constexpr char kPage[] = "VN launcher: page ";
 
 // The file browser's listing on the stage, and the colour of its chosen row.
 constexpr float kBrowserLeft = 400;
@@ -85,13 +84,23 @@ class NewPlayer : public testing::Test {
       return still;
     });
   }
-  static std::string PageLine(std::string_view page) { return fmt::format("{}{}\n", kPage, page); }
+
+  // Escape closes the pause page too, so it is pressed again only while the page is not up.
+  [[nodiscard]] bool ShowsThePauseWithEscape() const {
+    return player_->ActUntil(
+        [&] {
+          if (test::LastPage(*program_) != "pause") player_->Tap({"Escape"});
+        },
+        PageLine("pause"));
+  }
 
   void InstallsFromThePackage();
   void ChoosesANameAndGoesThroughTheSetup();
   void WalksAndLooksInTheTutorial();
   void ChangesASettingAndLeaves();
 
+  // Within the limit that CMakeLists.txt gives the case.
+  const test::CaseLimit case_limit_{std::chrono::seconds(780)};
   const test::Installation installation_;
   std::optional<Program> program_;
   std::optional<Hands> player_;
@@ -159,7 +168,7 @@ void NewPlayer::WalksAndLooksInTheTutorial() {
 
 void NewPlayer::ChangesASettingAndLeaves() {
   // The game pauses first, and then the menu shows its own pause.
-  ASSERT_TRUE(player_->TapUntil({"Escape"}, PageLine("pause"), std::chrono::seconds(20)));
+  ASSERT_TRUE(ShowsThePauseWithEscape());
   ASSERT_TRUE(player_->ClickUntil(kMenuLeft, kPauseSettingsRow, PageLine("settings")));
   // On the first tab, the row under the pointer is the chosen one.
   ASSERT_TRUE(player_->ActUntil(
@@ -169,7 +178,7 @@ void NewPlayer::ChangesASettingAndLeaves() {
         player_->Tap({"Right"});
       },
       kBrightnessChange));
-  ASSERT_TRUE(player_->TapUntil({"Escape"}, PageLine("pause")));
+  ASSERT_TRUE(ShowsThePauseWithEscape());
   // Its question's first answer, with the row under the pointer should the click have come too
   // soon.
   player_->Click(kMenuLeft, kPauseLeaveRow);

@@ -17,6 +17,7 @@
 namespace {
 
 using test::Hands;
+using test::PageLine;
 using test::Program;
 using testing::HasSubstr;
 using testing::Not;
@@ -25,14 +26,9 @@ constexpr char kServerName[] = "Harbour";
 constexpr char kPassword[] = "abc";
 // Rows of the home page and of the pause page.
 constexpr float kMenuLeft = 133, kServerBrowserRow = 154, kPauseLeaveRow = 611;
-// Each tap of a key is shown in the game's frames, which a loaded machine draws slowly.
-constexpr std::chrono::seconds kChatPatience(20);
 constexpr char kFrameReport[] = "sample: view ";
+constexpr char kLineTakesText[] = "VN chat: the line takes what is typed";
 constexpr char kPadReport[] = "sample: pad ", kNoButtons[] = "sample: pad 00000000 ";
-
-constexpr char kPageReport[] = "VN launcher: page ";
-
-std::string PageLine(std::string_view page) { return fmt::format("{}{}\n", kPageReport, page); }
 
 // One player's own installation and run of the program, with the setup done.
 class Client {
@@ -49,6 +45,7 @@ class Client {
                      std::vector<std::string>{"--log_level=debug",
                                               "--vn_backend_registry=" + registry.address()},
                      std::vector<std::string>{"VN_LOOPBACK_ONLY=1"});
+    program_->set_name(name);
     hands_.emplace(*program_);
   }
 
@@ -60,13 +57,7 @@ class Client {
   }
   int Count(std::string_view text) const { return program_->Count(text); }
   // The menu's page, as it last said.
-  std::string Page() const {
-    const std::string output = program_->output();
-    const size_t at = output.rfind(kPageReport);
-    if (at == output.npos) return {};
-    const size_t start = at + strlen(kPageReport);
-    return output.substr(start, output.find('\n', start) - start);
-  }
+  std::string Page() const { return test::LastPage(*program_); }
   // The title reports its view in each frame.
   void WaitForFrames(int frames) const {
     const int before = Count(kFrameReport);
@@ -93,6 +84,14 @@ class Online : public testing::Test {
                         fmt::format("--vn_gm_name={}", kServerName),
                         fmt::format("--vn_gm_password={}", kPassword), "--vn_gm_listed=true"},
                     std::vector<std::string>{"VN_LOOPBACK_ADDR=" + host_});
+    server_->set_name("the server");
+  }
+  // A failed case shows what the relay and the registry saw; the programs show their own output.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    fmt::print("The relay, which passed {} datagrams to the server and {} to the players:\n{}\n",
+               relay_.passed_to_server(), relay_.passed_to_players(), relay_.journal());
+    fmt::print("The registry's requests:\n{}\n", registry_.AllRequests());
   }
 
   void FindsTheServerAndPassesThePassword(Client& client);
@@ -102,6 +101,8 @@ class Online : public testing::Test {
   // From the pause page.
   void Leaves(Client& client);
 
+  // Within the limit that CMakeLists.txt gives the case.
+  const test::CaseLimit case_limit_{std::chrono::seconds(780)};
   const std::string host_ = test::OwnLoopbackAddress();
   const uint32_t host_address_ = *varnok::ParseIpv4(host_);
   // The registry lists the relay, which carries all but the chat on to the server's own port.
@@ -120,7 +121,11 @@ void Online::FindsTheServerAndPassesThePassword(Client& client) {
   // comes from the registry on a thread of the browser's own, and the server is on the first tab.
   ASSERT_TRUE(hands.ActUntil(
       [&] {
-        if (client.Page() != "server browser") return hands.Click(kMenuLeft, kServerBrowserRow);
+        if (client.Page() != "server browser") {
+          hands.Click(kMenuLeft, kServerBrowserRow);
+          const auto browses = [&] { return client.Page() == "server browser"; };
+          if (!test::WaitUntil(browses, test::kPatience)) return;
+        }
         hands.Tap({"Return"});
       },
       fmt::format("VN browser: join {}", kServerName)));
@@ -145,19 +150,14 @@ void Online::EntersTheBattle(Client& client) {
 
 void Online::Says(Client& client, const std::string& text) {
   const std::string own_line = fmt::format("VN comms: chat all {}: ", client.name());
-  size_t typing_from = 0;
   // T opens the line, and is not typed into it: what comes in the frame that opens the line and
-  // in the next is not taken.
-  ASSERT_TRUE(client.hands().ActUntil(
-      [&] {
-        typing_from = client.program().output().size();
-        client.hands().Tap({"t"});
-        client.WaitForFrames(3);
-        client.hands().Type(text);
-        client.hands().Tap({"Return"});
-      },
-      own_line, kChatPatience));
-  EXPECT_EQ(client.Count(own_line), 1) << "a line that is not what was typed";
+  // in the next is not taken, and the line says when it takes what is typed. Typed keys are not
+  // dropped, so the line is typed once.
+  ASSERT_TRUE(client.hands().TapUntil({"t"}, kLineTakesText));
+  const size_t typing_from = client.program().output().size();
+  client.hands().Type(text);
+  client.hands().Tap({"Return"});
+  ASSERT_TRUE(client.WaitFor(own_line));
   // Until the line comes back from the relay the game saw no button of the typing, such as the
   // B of an e.
   const std::string output = client.program().output();
@@ -167,7 +167,13 @@ void Online::Says(Client& client, const std::string& text) {
 }
 
 void Online::Pauses(Client& client) {
-  ASSERT_TRUE(client.hands().TapUntil({"Escape"}, PageLine("pause"), std::chrono::seconds(20)));
+  // Escape shows the pause page over the match, and closes it too, so it is pressed again only
+  // while the page is not up.
+  ASSERT_TRUE(client.hands().ActUntil(
+      [&] {
+        if (client.Page() != "pause") client.hands().Tap({"Escape"});
+      },
+      PageLine("pause")));
 }
 
 void Online::Leaves(Client& client) {

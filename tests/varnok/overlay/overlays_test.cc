@@ -1,5 +1,6 @@
 #include "qor/ui/key_binds.h"
 #include "qor/ui/window.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/ui/desktop.h"
 #include "tests/varnok/overlay/overlay_fixture.h"
 #include "varnok/guest/frame_rate.h"
@@ -71,6 +72,25 @@ TEST_F(ChatOverlay, TypesEditsAndSendsALine) {
   EXPECT_EQ(input_.text(), std::string(119, 'x') + "€");
   ui_.Press(kEscape);
   EXPECT_THAT(comms::TakeOutbox(), ElementsAre());
+}
+
+// What comes in the frame that opens the line and in the next is not taken; the line says when it
+// begins to take what is typed, once each time it opens.
+TEST_F(ChatOverlay, SaysWhenItsLineBeginsToTakeWhatIsTyped) {
+  constexpr char kTakes[] = "VN chat: the line takes what is typed";
+  qor::SetLogLevel(qor::LogLevel::kDebug);
+  const test::LogCapture log;
+  for (int opened = 1; opened <= 2; ++opened) {
+    ui_.SetDown(kT, true);
+    ui_.SetDown(kT, false);
+    EXPECT_EQ(log.Count(kTakes), opened - 1);
+    ui_.Type("a");
+    EXPECT_EQ(log.Count(kTakes), opened);
+    ui_.Type("b");
+    EXPECT_EQ(input_.text(), "ab");
+    ui_.Press(kEscape);
+  }
+  EXPECT_EQ(log.Count(kTakes), 2);
 }
 
 TEST_F(ChatOverlay, FollowsItsKeyFlags) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "qor/base/text.h"
+#include "qor/logging/log.h"
 #include "qor/ui/key_names.h"
 #include "varnok/online/comms/engine/flags.h"
 
@@ -74,6 +75,7 @@ void ChatInput::WatchKeys() {
 void ChatInput::Open(comms::Channel channel) {
   channel_ = channel;
   open_frame_ = ImGui::GetFrameCount();
+  taking_text_ = false;
   comms::SetTyping(true);
 }
 
@@ -81,6 +83,8 @@ void ChatInput::Edit(const ImGuiIO& io) {
   AskForTextInput();
   // The key that opened the line may still deliver its character.
   if (ImGui::GetFrameCount() > open_frame_ + 1) {
+    // From here on what is typed comes into the line, which is worth knowing to whoever types.
+    if (!std::exchange(taking_text_, true)) QOR_LOG_DEBUG("VN chat: the line takes what is typed");
     for (const ImWchar character : io.InputQueueCharacters) Append(character);
   }
   if (ImGui::IsKeyPressed(ImGuiKey_Backspace) && !text_.empty())

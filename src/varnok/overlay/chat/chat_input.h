@@ -54,6 +54,8 @@ class ChatInput {
   comms::Channel channel_ = comms::Channel::kAll;
   std::string text_;
   int open_frame_ = 0;
+  // Whether the open line has begun to take typed characters, which it logs once.
+  bool taking_text_ = false;
 };
 
 }  // namespace varnok
