@@ -63,6 +63,8 @@ std::string LastRareLines(std::string_view text, size_t most) {
 struct Running {
   std::mutex mutex;
   std::vector<Program*> programs;
+  // A case past its limit ends the programs that it starts later at once.
+  bool past_limit = false;
 };
 Running& TheRunning() {
   static Running running;
@@ -128,6 +130,7 @@ Program::Program(const Installation& installation, const std::vector<std::string
   collector_ = std::jthread([this] { Collect(); });
   const std::lock_guard lock(TheRunning().mutex);
   TheRunning().programs.push_back(this);
+  if (TheRunning().past_limit) kill(pid_, SIGKILL);
 }
 
 Program::~Program() {
@@ -220,9 +223,17 @@ CaseLimit::CaseLimit(std::chrono::seconds limit)
         ADD_FAILURE() << "the case took longer than " << limit.count()
                       << " s, and its programs are ended";
         const std::lock_guard running_lock(TheRunning().mutex);
+        TheRunning().past_limit = true;
         for (const Program* program : TheRunning().programs) {
           if (!program->reaping_) kill(program->pid_, SIGKILL);
         }
       }) {}
+
+CaseLimit::~CaseLimit() {
+  watch_.request_stop();
+  watch_.join();
+  const std::lock_guard lock(TheRunning().mutex);
+  TheRunning().past_limit = false;
+}
 
 }  // namespace test

@@ -87,6 +87,7 @@ class Program {
 class CaseLimit {
  public:
   explicit CaseLimit(std::chrono::seconds limit);
+  ~CaseLimit();
 
  private:
   std::jthread watch_;
