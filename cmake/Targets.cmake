@@ -181,8 +181,15 @@ function(vn_test name)
   if(arg_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
+  # A case that runs the program counts as three processors, so that a parallel run starts no more
+  # of them than the software driver can serve. Under a sanitizer each such program holds about
+  # 5 GB, and memory runs out before the processors do.
   if(varnok IN_LIST arg_NEEDS)
-    list(APPEND properties PROCESSORS 3)
+    if(VN_SANITIZE)
+      list(APPEND properties PROCESSORS 5)
+    else()
+      list(APPEND properties PROCESSORS 3)
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        TEST_FILTER -*NewerDriver* TEST_PREFIX ${name}.
