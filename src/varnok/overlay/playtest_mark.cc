@@ -2,6 +2,8 @@
 
 #include <fmt/chrono.h>
 
+#include <mutex>
+
 #include "qor/base/environment.h"
 #include "qor/base/file.h"
 #include "qor/logging/log.h"
@@ -20,17 +22,20 @@ class MarkListener final : public qor::ui::WindowInputListener {
 
   void OnKeyDown(qor::ui::KeyEvent& event) override {
     if (event.key != qor::ui::VirtualKey::kR || event.repeat) return;
+    std::lock_guard lock(mutex_);
     const auto now = std::chrono::system_clock::now();
     const std::string line = fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03}  mark {}\n",
                                          fmt::localtime(std::chrono::system_clock::to_time_t(now)),
                                          now.time_since_epoch() / 1ms % 1000, ++count_);
+    QOR_LOG_INFO("VN mark {}", count_);
     if (const auto file = qor::filesystem::OpenFile(path_, "a"))
       std::fputs(line.c_str(), file.get());
-    QOR_LOG_INFO("VN mark {}", count_);
   }
 
  private:
   const std::string path_;
+  // Guards the count and the file's appends.
+  std::mutex mutex_;
   int count_ = 0;
 };
 
