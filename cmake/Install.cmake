@@ -11,6 +11,8 @@ foreach(deliverable varnok qorgpu-vnnative qorruntime)
 endforeach()
 install(IMPORTED_RUNTIME_ARTIFACTS SDL3::SDL3-shared LIBRARY DESTINATION .)
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/data DESTINATION .)
+# The pictures of buttons and keys that the game's prompts and the menus look for beside the program.
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/glyphs DESTINATION .)
 
 cmake_path(GET VN_IMGUI_LIBRARY PARENT_PATH imgui_libraries)
 find_file(VN_LICENCE_SDL3 LICENSE.txt REQUIRED NO_DEFAULT_PATH

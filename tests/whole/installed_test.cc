@@ -62,12 +62,13 @@ TEST(Installed, RunsFromAnyPlaceAsAUserWithoutRights) {
   fs::permissions(game.path(),
                   fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   Install(folder);
-  EXPECT_THAT(FilesBelow(folder),
-              IsSupersetOf({"varnok", "libqorruntime.so", "libqorgpu-vnnative.so", "libSDL3.so.0",
-                            "data/shaders/varnok-shaders.list", "data/startup/zarn_studios.png",
-                            "licences/sdl3.txt", "licences/imgui.txt", "licences/glslang.txt",
-                            "licences/spirv-tools.txt", "licences/spirv-cross.txt",
-                            "licences/VulkanMemoryAllocator.txt"}));
+  EXPECT_THAT(
+      FilesBelow(folder),
+      IsSupersetOf({"varnok", "libqorruntime.so", "libqorgpu-vnnative.so", "libSDL3.so.0",
+                    "data/shaders/varnok-shaders.list", "data/startup/zarn_studios.png",
+                    "glyphs/xbox_series/a.png", "glyphs/keyboard/WASD.png", "licences/sdl3.txt",
+                    "licences/imgui.txt", "licences/glslang.txt", "licences/spirv-tools.txt",
+                    "licences/spirv-cross.txt", "licences/VulkanMemoryAllocator.txt"}));
   game.Write("home/varnok-ostrel/user/varnok-settings.txt", "launcher_setup = done\n");
 
   // Hidden, so that no message box waits for an answer to so early an end.
