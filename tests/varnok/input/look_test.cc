@@ -269,6 +269,54 @@ TEST_F(LookTest, TurnsAVehiclesViewFreelyWithinItsLimitsForAFifthOfASecond) {
   EXPECT_FALSE(VehicleFreeLook(yaw, pitch));
 }
 
+// A speed set to a text that reads as no number counts as the lowest of its range, as the
+// range's min and max take it, and never reaches the game's camera.
+TEST_F(LookTest, ASpeedThatIsNoNumberTurnsByTheLeastOfItsRange) {
+  {
+    const ScopedFlag nan("vn_mouse_sensitivity", "nan");
+    Start();
+    NoteMouseMove(100, 0);
+    clock_.Advance(33ms);
+    LookFrame();
+    Tick();
+    EXPECT_NEAR(Yaw(), 1.0 + 0.05 * kTurn100, 1e-6) << "mouse on foot";
+  }
+  {
+    const ScopedFlag off("vn_look", "false");
+    const ScopedFlag nan("vn_camera_sensitivity", "nan");
+    At(g_game.camera).Set(camera::kYaw, 1.0f);
+    g_game.stick_yaw = 0.1f;
+    Tick();
+    EXPECT_NEAR(Yaw(), 1.0 + 0.25 * 0.1, 1e-6) << "camera stick";
+    g_game.stick_yaw = 0;
+  }
+  {
+    const ScopedFlag nan("vn_mouse_vehicle_sensitivity", "nan");
+    clock_.Advance(251ms);  // the frame path lets the seat have the mouse
+    NoteVehicleViewPublished();
+    qor::kernel::Gamepad pad{};
+    LookPad(pad, /*seated=*/true);
+    NoteMouseMove(100, 0);
+    LookPad(pad, true);
+    double yaw = 9, pitch = 9;
+    ASSERT_TRUE(VehicleFreeLook(yaw, pitch));
+    EXPECT_NEAR(yaw, 0.05 * kTurn100, 1e-9) << "vehicle free look";
+  }
+  {
+    const ScopedFlag nan("vn_aim_assist_strength", "nan");
+    const ScopedFlag controller("mnk_mouse", "false");
+    At(g_game.camera).Set(camera::kYaw, 6.2f);
+    g_game.assist_yaw = 0.2f;
+    PPCContext ctx{};
+    ctx.r3.u64 = g_game.camera;
+    ctx.r4.u64 = g_game.settings;
+    ctx.r5.u64 = 1;
+    ctx.lr = game::caller::kAimAssist;
+    AssistAim(ctx, base_, GameAssists);
+    EXPECT_FLOAT_EQ(Yaw(), 6.2f) << "aim assist";
+  }
+}
+
 TEST_F(LookTest, KnowsTheSoldierSeatedOrOnFoot) {
   Start();
   EXPECT_FALSE(LocalSeated(base_));
