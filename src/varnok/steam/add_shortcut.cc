@@ -32,8 +32,8 @@ std::string Quoted(std::string_view text) { return fmt::format("\"{}\"", text); 
 // What an entry says of how the program is started.
 struct Launch {
   fs::path exe = ThisExe();
-  std::string exe_text = Quoted(exe.native());
-  std::string start_dir = Quoted(exe.parent_path().native());
+  std::string exe_text = Quoted(Utf8(exe));
+  std::string start_dir = Quoted(Utf8(exe.parent_path()));
   std::string options = LaunchOptions(qor::OwnArguments());
 };
 
@@ -127,7 +127,7 @@ int WritePictures(const fs::path& grid, uint32_t app_id, const std::vector<ArtPi
     const fs::path file = grid / fmt::format("{}{}", app_id, picture.suffix);
     if (picture.bytes.empty() || !WriteAtomically(file, picture.bytes)) continue;
     ++written;
-    if (picture.suffix == kIconSuffix) SetString(entry, "icon", file);
+    if (picture.suffix == kIconSuffix) SetString(entry, "icon", Utf8(file));
   }
   return written;
 }
@@ -155,7 +155,7 @@ AddResult AddToAccount(const Location& location, const std::string& account, con
 
   const bool input_off = DisableSteamInput(file.parent_path(), app_id);
   QOR_LOG_INFO("VN Steam: {} {} for account {} (app {}, {} artwork pictures, Steam Input {})",
-               added ? "added" : "updated", launch.exe.native(), account, app_id, written,
+               added ? "added" : "updated", Utf8(launch.exe), account, app_id, written,
                input_off ? "off" : "not changed");
   return {.ok = true, .added = added, .pictures = written};
 }

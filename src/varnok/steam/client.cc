@@ -126,6 +126,8 @@ bool HasShortcut(const Location& location) {
 
 fs::path ThisExe() { return qor::GetNonEmptyEnv("APPIMAGE").value_or(qor::OwnExecutable()); }
 
+std::string Utf8(const fs::path& path) { return path.native(); }
+
 bool StartedFromSteam() {
   return qor::GetNonEmptyEnv("SteamGameId") || qor::GetNonEmptyEnv("SteamAppId");
 }

@@ -21,6 +21,8 @@ bool HasShortcut(const Location& location);
 
 // The file that a shortcut has to start: the AppImage, else the program itself. Empty if unknown.
 std::filesystem::path ThisExe();
+// A path's bytes as text: paths are UTF-8 here.
+std::string Utf8(const std::filesystem::path& path);
 
 bool StartedFromSteam();
 bool SteamRunning();
