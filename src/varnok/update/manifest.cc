@@ -86,6 +86,12 @@ bool SafePath(std::string_view path) {
          std::ranges::none_of(qor::Split(path, '/'), is_no_name);
 }
 
+fs::path PathOf(const fs::path& root, std::string_view path) {
+  return root / fs::path(path, fs::path::generic_format);
+}
+
+std::string Utf8(const fs::path& path) { return path.generic_string(); }
+
 Protected::Protected(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     const std::string name = qor::ReplaceAll(qor::ToLower(qor::TrimEnd(folder, "/\\")), "\\", "/");
@@ -106,7 +112,7 @@ std::vector<std::string> MissingOrWrong(const fs::path& root, const Manifest& ma
   std::vector<std::string> paths;
   for (const FileEntry& entry : manifest.files) {
     if (is_protected(entry.path)) continue;
-    const fs::path file = root / entry.path;
+    const fs::path file = PathOf(root, entry.path);
     const bool fine =
         entry.size > hash_limit ? qor::FileSize(file) == entry.size : entry.Describes(file);
     if (!fine) paths.push_back(entry.path);
@@ -124,7 +130,7 @@ std::vector<std::string> Unlisted(const fs::path& root, const Manifest& manifest
   for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
        it.increment(error)) {
     if (!qor::IsFile(it->path())) continue;
-    const std::string path = it->path().lexically_relative(root);
+    const std::string path = Utf8(it->path().lexically_relative(root));
     const std::string lower = qor::ToLower(path);
     if (!is_protected(path) && !known.contains(lower) && !IsKeptAside(lower)) paths.push_back(path);
   }

@@ -40,6 +40,10 @@ std::optional<Manifest> ReadManifest(const std::filesystem::path& file,
 
 // Whether the path stays inside the folder that it is joined to.
 bool SafePath(std::string_view path);
+// The folder joined with a manifest's path, whose parts are separated by "/".
+std::filesystem::path PathOf(const std::filesystem::path& root, std::string_view path);
+// The path with "/" between its parts, as UTF-8 text.
+std::string Utf8(const std::filesystem::path& path);
 
 // The places that belong to the player, which the installer leaves alone.
 class Protected {

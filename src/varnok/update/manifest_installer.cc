@@ -62,11 +62,11 @@ class Transaction {
 
   // Copies the file beside its target.
   InstallResult Stage(const std::string& path) {
-    if (!qor::IsFile(source_ / path)) return NotInSource(path);
+    if (!qor::IsFile(PathOf(source_, path))) return NotInSource(path);
     CreateFoldersFor(path);
-    const fs::path staged = Staged(target_ / path);
+    const fs::path staged = Staged(PathOf(target_, path));
     std::error_code error;
-    fs::copy_file(source_ / path, staged, fs::copy_options::overwrite_existing, error);
+    fs::copy_file(PathOf(source_, path), staged, fs::copy_options::overwrite_existing, error);
     // A failed copy may have left a part behind.
     if (qor::IsFile(staged)) staged_.push_back(staged);
     if (!error) return {};
@@ -76,7 +76,7 @@ class Transaction {
 
   // Puts the staged copy in its place and keeps the old file aside.
   InstallResult Swap(const std::string& path) {
-    const Swapped swap{target_ / path, Exists(target_ / path)};
+    const Swapped swap{PathOf(target_, path), Exists(PathOf(target_, path))};
     if (swap.kept_old) {
       qor::RemoveFile(KeptAside(swap.file));
       if (const std::error_code error = Rename(swap.file, KeptAside(swap.file))) {
@@ -131,7 +131,7 @@ class Transaction {
     if (!qor::RemoveFile(swap.file)) Rename(swap.file, swap.file.native() + ".undo");
     if (!swap.kept_old) return;
     if (const std::error_code error = Rename(KeptAside(swap.file), swap.file)) {
-      Say(report_, "install: UNDO could not put back {}: {}", swap.file.native(), error.message());
+      Say(report_, "install: UNDO could not put back {}: {}", Utf8(swap.file), error.message());
     }
   }
 
@@ -147,7 +147,7 @@ class Transaction {
 bool Retire(const fs::path& target, const std::vector<const FileEntry*>& versions,
             const Report& report) {
   const std::string& path = versions.front()->path;
-  const fs::path file = target / path;
+  const fs::path file = PathOf(target, path);
   if (!qor::FileSize(file)) return false;
   if (std::ranges::none_of(versions,
                            [&](const FileEntry* entry) { return entry->Describes(file); })) {
@@ -187,7 +187,7 @@ SourceResult InstallFromSource(const fs::path& source, const fs::path& target,
   std::vector<std::string> good;
   for (const std::string& name : names) {
     const FileEntry* entry = manifest.Find(name);
-    if (entry && entry->Describes(source / entry->path)) {
+    if (entry && entry->Describes(PathOf(source, entry->path))) {
       good.push_back(entry->path);
     } else {
       result.missing.push_back(name);
@@ -219,7 +219,7 @@ std::vector<std::string> RetireFiles(const fs::path& target, const Manifest& old
 
 void RemoveOldCopies(const fs::path& target, const Manifest& manifest) {
   for (const FileEntry& entry : manifest.files) {
-    const fs::path copy = KeptAside(target / entry.path);
+    const fs::path copy = KeptAside(PathOf(target, entry.path));
     if (qor::IsFile(copy)) qor::RemoveFile(copy);
   }
 }
