@@ -1,5 +1,6 @@
 #include "varnok/web/http.h"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 #include "prismark/draw/storage/pipeline_storage.h"
@@ -8,6 +9,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/python.h"
 #include "tests/support/web/http_server.h"
+#include "varnok/app/info/version.h"
 #include "varnok/web/pipeline_upload.h"
 
 namespace varnok {
@@ -50,6 +52,103 @@ TEST(Http, PostGivesAnErrorsStatusAndAnswerAndLeavesNoBodyFile) {
   EXPECT_EQ(HttpPost(server.Url("post"), {}, qor::AsBytes("body"), answer, 60000), 500);
   EXPECT_EQ(answer, "sorry\n");
   EXPECT_THAT(qor::ListFolder(temporary.path()), testing::IsEmpty());
+}
+
+// A stand-in curl that prints its arguments a line each, then what it is told to.
+class HttpArguments : public testing::Test {
+ protected:
+  HttpArguments() {
+    const auto curl =
+        dir_.Write("curl",
+                   "#!/bin/sh\nprintf '%s\\n' \"$@\" \"lib=${LD_LIBRARY_PATH-unset}\" "
+                   "\"libx=${LD_LIBRARY_PATHX-unset}\"\ncat \"$(dirname \"$0\")/tail\"\n");
+    std::filesystem::permissions(curl, std::filesystem::perms::owner_all);
+    dir_.Write("tail", "");
+  }
+
+  std::vector<std::string> Get(int timeout_ms) {
+    std::vector<uint8_t> printed;
+    EXPECT_TRUE(HttpGet("http://x.invalid/a", printed, nullptr, nullptr, timeout_ms));
+    std::vector<std::string> lines;
+    for (std::string_view line : qor::SplitLines(qor::AsText(printed))) lines.emplace_back(line);
+    return lines;
+  }
+
+  test::TempDir dir_;
+  test::ScopedEnv path_{"PATH", dir_.path().native() + ":/usr/bin:/bin"};
+};
+
+TEST_F(HttpArguments, GetPassesItsLimitsInOrderAndTheAddressLast) {
+  const std::string agent = std::string("VARNOKOstrel/") + VnVersion();
+  const std::vector<std::string> head{"-sSfL",
+                                      "--connect-timeout",
+                                      "15",
+                                      "-A",
+                                      agent,
+                                      "-H",
+                                      "Accept: application/vnd.github+json, */*"};
+  const std::vector<std::string> tail{"--globoff", "--proto", "=http,https", "--url",
+                                      "http://x.invalid/a"};
+  const struct {
+    int timeout_ms;
+    std::vector<std::string> limit;
+  } kCases[] = {
+      {9000, {"-m", "9"}},
+      {9001, {"-m", "10"}},
+      {1, {"-m", "1"}},
+      {0, {"--speed-limit", "1024", "--speed-time", "60"}},
+      {-5, {"--speed-limit", "1024", "--speed-time", "60"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> wanted = head;
+    wanted.insert(wanted.end(), c.limit.begin(), c.limit.end());
+    wanted.insert(wanted.end(), tail.begin(), tail.end());
+    std::vector<std::string> printed = Get(c.timeout_ms);
+    ASSERT_GE(printed.size(), 2u);
+    printed.resize(printed.size() - 2);
+    EXPECT_EQ(printed, wanted) << c.timeout_ms;
+  }
+}
+
+TEST_F(HttpArguments, TheChildHasNoLibraryPathButKeepsLongerNames) {
+  const test::ScopedEnv library("LD_LIBRARY_PATH", "/mnt/app/lib");
+  const test::ScopedEnv longer("LD_LIBRARY_PATHX", "kept");
+  const std::vector<std::string> printed = Get(1000);
+  ASSERT_GE(printed.size(), 2u);
+  EXPECT_EQ(printed[printed.size() - 2], "lib=unset");
+  EXPECT_EQ(printed.back(), "libx=kept");
+}
+
+TEST_F(HttpArguments, PostRoundsItsLimitAndCutsALongAnswerBeforeTheStatus) {
+  const std::string long_answer(70000, 'a');
+  const struct {
+    int timeout_ms;
+    const char* seconds;
+  } kCases[] = {{501, "0.5"}, {500, "0.5"}, {15000, "15.0"}, {1550, "1.6"}};
+  for (const auto& c : kCases) {
+    dir_.Write("tail", "line\n" + long_answer + "\n201");
+    std::string answer = "before";
+    EXPECT_EQ(HttpPost("http://x.invalid/p", {{"X-A", "1"}, {"X-B", "2"}}, qor::AsBytes("body"),
+                       answer, c.timeout_ms),
+              201);
+    const std::string_view text = answer;
+    EXPECT_TRUE(text.starts_with(fmt::format("-sS\n-m\n{}\n-A\n", c.seconds))) << c.timeout_ms;
+    EXPECT_TRUE(qor::Contains(text, "\n%{http_code}\n-H\nX-A: 1\n-H\nX-B: 2\n--data-binary\n@"));
+    EXPECT_EQ(answer.size(), 65536u);
+  }
+  // Only the line before the status goes; the answer's own line end stays.
+  dir_.Write("tail", "\n201");
+  std::string answer;
+  EXPECT_EQ(HttpPost("http://x.invalid/p", {}, qor::AsBytes("b"), answer, 1000), 201);
+  EXPECT_TRUE(answer.ends_with("libx=unset\n")) << answer;
+  // Without a status line the answer is left as it was.
+  dir_.Write("tail", "");
+  std::string untouched = "before";
+  std::filesystem::remove(dir_ / "curl");
+  dir_.Write("curl", "#!/bin/sh\nprintf 'no status'\n");
+  std::filesystem::permissions(dir_ / "curl", std::filesystem::perms::owner_all);
+  EXPECT_EQ(HttpPost("http://x.invalid/p", {}, qor::AsBytes("b"), untouched, 1000), 0);
+  EXPECT_EQ(untouched, "before");
 }
 
 TEST(PipelineUpload, SendsTheListWithoutShadersUntilItIsAccepted) {
