@@ -123,6 +123,21 @@ TEST_F(Steam, ChoosesTheAccountThatSignedInLast) {
               ElementsAre("5"));
 }
 
+TEST_F(Steam, TakesTheFirstInstallPlaceThatHasAccounts) {
+  EXPECT_EQ(Locate()->steam_root, home_ / ".local/share/Steam");
+  // A place earlier in the search order wins once it has "userdata", but without an account in
+  // it Steam counts as not found.
+  qor::CreateFolders(home_ / ".steam/steam/userdata/0");
+  EXPECT_EQ(Locate(), std::nullopt);
+  qor::CreateFolders(home_ / ".steam/steam/userdata/00");
+  const std::optional<Location> location = Locate();
+  ASSERT_TRUE(location);
+  EXPECT_EQ(location->steam_root, home_ / ".steam/steam");
+  EXPECT_THAT(location->accounts, ElementsAre("00"));
+  const test::ScopedEnv no_home("HOME", std::nullopt);
+  EXPECT_EQ(Locate(), std::nullopt);
+}
+
 TEST_F(Steam, SeesARunningClient) {
   std::filesystem::create_symlink("/bin/sleep", home_ / "steam");
   const auto client = qor::ChildProcess::Start({{home_ / "steam", "1000"}});
