@@ -49,6 +49,115 @@ TEST(Analysis, ListsAndMeasuresTheHandEncodedShader) {
   EXPECT_TRUE(mini.attributes.is_index_rounded);
 }
 
+template <typename Record>
+std::string Disassembly(const Record& record) {
+  string::StringBuffer text;
+  record.Disassemble(&text);
+  return text.to_string();
+}
+
+// Records built by hand, for the texts that the hand-encoded listing does not reach.
+TEST(Disassembly, PrintsEachRecordsOptionsInTheListingsWords) {
+  using Type = ConditionType;
+  using xenos::TextureFilter;
+  const InstructionOperand abs_constant{
+      .source = OperandSource::kFloatConstant, .index = 7, .is_absolute_value = true};
+  const InstructionOperand negated_x{
+      .index = 2, .is_negated = true, .component_count = 1, .components = {SwizzleSource::kX}};
+  ParsedAluInstruction alu{
+      .vector_opcode = ucode::VectorOpcode::kAdd,
+      .scalar_opcode = ucode::ScalarOpcode::kAdds,
+      .vector_opcode_name = "add",
+      .scalar_opcode_name = "adds",
+      .vector_result = {.target = ResultTarget::kRegister, .write_mask = 0b1001},
+      .scalar_result = {.target = ResultTarget::kRegister,
+                        .index = 1,
+                        .write_mask = 0b1111,
+                        .components = {SwizzleSource::kW, SwizzleSource::kZ, SwizzleSource::kY,
+                                       SwizzleSource::kX}},
+      .vector_operand_count = 2,
+      .vector_operands = {abs_constant, abs_constant},
+      .scalar_operand_count = 1,
+      .scalar_operands = {negated_x}};
+  alu.vector_operands[1] = {
+      .source = OperandSource::kFloatConstant,
+      .index = 3,
+      .addressing_mode = InstructionStorageAddressingMode::kAddressRegisterRelative};
+  ParsedTextureFetchInstruction tfetch{
+      .opcode_name = "tfetch3D",
+      .dimension = xenos::FetchOpDimension::k3DOrStacked,
+      .result = {.target = ResultTarget::kRegister, .index = 1, .write_mask = 0b1111},
+      .operand_count = 2,
+      .operands = {InstructionOperand{.index = 2, .component_count = 3},
+                   InstructionOperand{.source = OperandSource::kTextureFetchConstant, .index = 4}},
+      .attributes = {.fetch_valid_only = false,
+                     .unnormalized_coordinates = true,
+                     .mag_filter = TextureFilter::kLinear,
+                     .min_filter = TextureFilter::kPoint,
+                     .mip_filter = TextureFilter::kBaseMap,
+                     .aniso_filter = xenos::AnisoFilter::kDisabled,
+                     .vol_mag_filter = TextureFilter::kPoint,
+                     .vol_min_filter = TextureFilter::kLinear,
+                     .use_computed_lod = false,
+                     .use_register_lod = true,
+                     .use_register_gradients = true,
+                     .lod_bias = 0.5f,
+                     .offset_x = -1.5f,
+                     .offset_y = 0.5f,
+                     .offset_z = 1.0f}};
+  ParsedTextureFetchInstruction tfetch_1d = tfetch;
+  tfetch_1d.opcode_name = "tfetch1D";
+  tfetch_1d.dimension = xenos::FetchOpDimension::k1D;
+  tfetch_1d.operands[0].component_count = 1;
+  tfetch_1d.attributes = {.offset_y = 1.5f, .offset_z = 2.0f};
+  const ParsedTextureFetchInstruction set_gradient{
+      .opcode_name = "setGradientH",
+      .operand_count = 1,
+      .operands = {InstructionOperand{.index = 3, .component_count = 3}}};
+  const ParsedVertexFetchInstruction mini{
+      .opcode_name = "vfetch_mini",
+      .is_mini_fetch = true,
+      .result = {.target = ResultTarget::kRegister, .index = 3, .write_mask = 0b1111},
+      .operand_count = 2,
+      .operands = {InstructionOperand{.index = 1, .component_count = 1},
+                   InstructionOperand{.source = OperandSource::kVertexFetchConstant, .index = 7}},
+      .attributes = {.data_format = xenos::VertexFormat{9}, .stride = 4, .is_index_rounded = true}};
+
+  const std::pair<std::string, std::string_view> kCases[] = {
+      {Disassembly(ParsedExecInstruction{.opcode_name = "exec", .is_predicate_clean = false}),
+       "      exec    // PredicateClean=false\n"},
+      {Disassembly(ParsedExecInstruction{
+           .opcode_name = "exece", .type = Type::kPredicated, .is_yield = true}),
+       "(!p0) exece Yield=true\n"},
+      {Disassembly(ParsedLoopStartInstruction{
+           .loop_constant_index = 2, .is_repeat = true, .loop_skip_address = 9}),
+       "      loop i2, L9, Repeat=true\n"},
+      {Disassembly(ParsedCallInstruction{
+           {.target_address = 6, .type = Type::kBoolConstant, .bool_constant_index = 3}}),
+       "      ccall !b3, L6\n"},
+      {Disassembly(ParsedCallInstruction{
+           {.target_address = 4, .type = Type::kPredicated, .condition = true}}),
+       " (p0) call L4\n"},
+      {Disassembly(ParsedJumpInstruction{{.target_address = 7}}), "      jmp L7\n"},
+      {Disassembly(ParsedReturnInstruction{}), "      ret\n"},
+      {Disassembly(ParsedAllocInstruction{.type = ucode::AllocType::kInterpolatorsOrColors}),
+       "      alloc colors\n"},
+      {Disassembly(ParsedAllocInstruction{}), "      alloc \n"},
+      {Disassembly(alu),
+       "         add r0.x__w, c_abs[7], c[3+a0]\n"
+       "              +       adds r1.wzyx, -r2.x\n"},
+      {Disassembly(tfetch),
+       "         tfetch3D r1, r2.xyz, tf4, FetchValidOnly=false, UnnormalizedTextureCoords=true, "
+       "MagFilter=linear, MinFilter=point, MipFilter=basemap, AnisoFilter=disabled, "
+       "VolMagFilter=point, VolMinFilter=linear, UseComputedLOD=false, UseRegisterLOD=true, "
+       "UseRegisterGradients=true, LODBias=0.5, OffsetX=-1.5, OffsetY=0.5, OffsetZ=1\n"},
+      {Disassembly(tfetch_1d), "         tfetch1D r1, r2.x, tf4\n"},
+      {Disassembly(set_gradient), "         setGradientH r3.xyz\n"},
+      {Disassembly(mini), "         vfetch_mini r3, DataFormat=9\n"},
+  };
+  for (const auto& [text, expected] : kCases) EXPECT_EQ(text, expected);
+}
+
 TEST(Analysis, FindsExportsKillsAndPackedConstants) {
   const AnalyzedShader vertex("mov o3, c200; mov o9._, c7; mov oPts.xzw, c64");
   EXPECT_EQ(vertex.writes_interpolators(), 1u << 3);
