@@ -11,20 +11,14 @@ namespace fs = std::filesystem;
 
 constexpr float kVolume = 0.6f;
 
-// A copy, so that only one archive is in memory at a time. Empty when it is not there.
-std::vector<uint8_t> ReadPlbkEntry(const fs::path& path, const std::string& name) {
-  const std::optional<Archive> archive = LoadArchive(path);
-  const auto bytes = archive ? archive->Find(name) : std::nullopt;
-  return bytes ? std::vector(bytes->begin(), bytes->end()) : std::vector<uint8_t>();
-}
-
+// Each entry is a copy, so that only one archive is in memory at a time.
 bool ConvertMenuMusic(const fs::path& game_dir, const fs::path& file) {
-  const auto header = ReadPlbkEntry(GameDataPath(game_dir, kMainMenuArchive),
-                                    "Sound/Beach_Music/BMUS_Menu_001_Wave.res");
-  if (header.empty()) return false;
-  const auto blocks = ReadPlbkEntry(GameDataPath(game_dir, "streaming_sounds-00.plbk"),
-                                    "Sound/Beach_Music/BMUS_Menu_001_WaveDataSns_1.res");
-  return !blocks.empty() && OruAudioToWav(header, blocks, file, kVolume);
+  std::vector<uint8_t> header, blocks;
+  return ReadPlbkEntry(GameDataPath(game_dir, kMainMenuArchive),
+                       "Sound/Beach_Music/BMUS_Menu_001_Wave.res", header) &&
+         ReadPlbkEntry(GameDataPath(game_dir, "streaming_sounds-00.plbk"),
+                       "Sound/Beach_Music/BMUS_Menu_001_WaveDataSns_1.res", blocks) &&
+         !header.empty() && !blocks.empty() && OruAudioToWav(header, blocks, file, kVolume);
 }
 
 }  // namespace

@@ -138,4 +138,32 @@ std::optional<Archive> LoadArchive(const std::filesystem::path& path) try {
   return std::nullopt;
 }
 
+bool ReadPlbkEntries(const std::filesystem::path& path, std::span<const std::string> names,
+                     std::vector<std::vector<uint8_t>>& out) try {
+  out.clear();
+  const std::optional<Archive> archive = LoadArchive(path);
+  if (!archive) return false;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    const std::optional<Bytes> bytes = archive->Find(name);
+    if (!bytes) {
+      out.clear();
+      return false;
+    }
+    out.emplace_back(bytes->begin(), bytes->end());
+  }
+  return true;
+} catch (const std::bad_alloc&) {
+  out.clear();
+  return false;
+}
+
+bool ReadPlbkEntry(const std::filesystem::path& path, const std::string& name,
+                   std::vector<uint8_t>& out) {
+  std::vector<std::vector<uint8_t>> entries;
+  if (!ReadPlbkEntries(path, {&name, 1}, entries)) return false;
+  out = std::move(entries.front());
+  return true;
+}
+
 }  // namespace varnok

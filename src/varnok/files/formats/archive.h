@@ -44,6 +44,15 @@ class Archive {
 
 std::optional<Archive> LoadArchive(const std::filesystem::path& path);
 
+// Copies of the named entries, in the order of the names. False, with `out` emptied, when the
+// archive cannot be read or any name is missing or lies outside the data. An archive that loads
+// answers true to no names.
+bool ReadPlbkEntries(const std::filesystem::path& path, std::span<const std::string> names,
+                     std::vector<std::vector<uint8_t>>& out);
+// The same for one entry; `out` is untouched when false.
+bool ReadPlbkEntry(const std::filesystem::path& path, const std::string& name,
+                   std::vector<uint8_t>& out);
+
 // A file or folder below the one that holds the game's archives, in whatever letter case.
 std::filesystem::path GameDataPath(const std::filesystem::path& game_dir,
                                    const std::filesystem::path& relative = {});

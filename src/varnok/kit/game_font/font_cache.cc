@@ -43,14 +43,27 @@ std::vector<std::string_view> MissingFonts(const fs::path& cache_dir) {
   return missing;
 }
 
-std::optional<Archive> LoadFontArchive(const fs::path& game_dir) {
-  return LoadArchive(GameDataPath(game_dir, "build_overlay-00.plbk"));
+fs::path FontArchivePath(const fs::path& game_dir) {
+  return GameDataPath(game_dir, "build_overlay-00.plbk");
+}
+
+// The glyph document, then the texture.
+std::array<std::string, 2> EntryNames(std::string_view name) {
+  return {fmt::format("Output/xenon/Fonts/us/{}_meta.dbx", name),
+          fmt::format("Output/xenon/Fonts/us/{}_texture.res", name)};
 }
 
 std::optional<FontData> BuildFont(const Archive& archive, std::string_view name) {
-  const auto document = archive.Find(fmt::format("Output/xenon/Fonts/us/{}_meta.dbx", name));
-  const auto texture = archive.Find(fmt::format("Output/xenon/Fonts/us/{}_texture.res", name));
+  const auto [document_name, texture_name] = EntryNames(name);
+  const auto document = archive.Find(document_name);
+  const auto texture = archive.Find(texture_name);
   return document && texture ? FontFromEntries(name, *document, *texture) : std::nullopt;
+}
+
+std::optional<FontData> ReadFontFromGame(const fs::path& game_dir, std::string_view name) {
+  std::vector<std::vector<uint8_t>> entries;
+  if (!ReadPlbkEntries(FontArchivePath(game_dir), EntryNames(name), entries)) return std::nullopt;
+  return FontFromEntries(name, entries[0], entries[1]);
 }
 
 }  // namespace
@@ -59,8 +72,7 @@ std::optional<FontData> LoadFont(std::string_view name, const fs::path& game_dir
                                  const fs::path& cache_dir) {
   std::optional<FontData> font = ReadCache(cache_dir, name);
   if (font || name != kMainFont || game_dir.empty()) return font;
-  if (const std::optional<Archive> archive = LoadFontArchive(game_dir))
-    font = BuildFont(*archive, name);
+  font = ReadFontFromGame(game_dir, name);
   if (font) WriteCache(cache_dir, name, *font);
   return font;
 }
@@ -73,7 +85,7 @@ void VnFontPrepare(const std::filesystem::path& game_dir, const std::filesystem:
   const std::vector<std::string_view> missing = MissingFonts(cache_dir);
   if (missing.empty()) return;
 
-  const std::optional<Archive> archive = LoadFontArchive(game_dir);
+  const std::optional<Archive> archive = LoadArchive(FontArchivePath(game_dir));
   if (!archive) {
     QOR_LOG_WARN("VN menu fonts: the game's font archive could not be read");
     return;

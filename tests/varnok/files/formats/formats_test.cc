@@ -2,6 +2,7 @@
 
 #include "qor/base/text.h"
 #include "tests/support/python.h"
+#include "tests/support/temp_dir.h"
 #include "varnok/files/formats/archive.h"
 #include "varnok/files/formats/dbx.h"
 
@@ -42,6 +43,32 @@ TEST(Archive, ACutOrDamagedOneNeverGivesBytesThatAreNotThere) {
     const bool loads = Archive::Parse(damaged).has_value();
     EXPECT_TRUE(loads || at < whole.size() - 8) << at;
   }
+}
+
+TEST(Archive, ReadsNamedEntriesInTheirOrderOrNone) {
+  const test::TempDir dir;
+  const auto path =
+      dir.Write("a.plbk", Written("archive([('x', b'1'), ('y', b'22'), ('e', b'')])"));
+  std::vector<std::vector<uint8_t>> out{{9}};
+  ASSERT_TRUE(ReadPlbkEntries(path, std::vector<std::string>{"y", "e", "x", "y"}, out));
+  EXPECT_THAT(out, testing::ElementsAre(std::vector<uint8_t>{'2', '2'}, std::vector<uint8_t>{},
+                                        std::vector<uint8_t>{'1'}, std::vector<uint8_t>{'2', '2'}));
+  EXPECT_TRUE(ReadPlbkEntries(path, {}, out));
+  EXPECT_TRUE(out.empty());
+
+  out = {{9}};
+  EXPECT_FALSE(ReadPlbkEntries(path, std::vector<std::string>{"x", "X"}, out));
+  EXPECT_TRUE(out.empty());
+  out = {{9}};
+  EXPECT_FALSE(ReadPlbkEntries(dir / "missing.plbk", {}, out));
+  EXPECT_TRUE(out.empty());
+
+  std::vector<uint8_t> one{9};
+  EXPECT_FALSE(ReadPlbkEntry(path, "z", one));
+  EXPECT_FALSE(ReadPlbkEntry(dir.path(), "x", one));
+  EXPECT_THAT(one, testing::ElementsAre(9));
+  ASSERT_TRUE(ReadPlbkEntry(path, "x", one));
+  EXPECT_THAT(one, testing::ElementsAre('1'));
 }
 
 TEST(Gunzip, PassesOverEveryOptionalHeaderField) {
