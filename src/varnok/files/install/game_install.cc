@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 #include "qor/base/bits.h"
 #include "qor/base/file.h"
@@ -195,7 +197,9 @@ int InstallFromCommandLine(const fs::path& game_dir) {
   if (!source.usable) return PrintOutcome(false, source.message);
   if (source.installed) return PrintOutcome(true, source.path.native());
   Progress progress;
-  if (!Extract(source.path, game_dir, progress)) return PrintOutcome(false, progress.message);
+  // An install runs on a worker thread of its own, wherever it is started from.
+  std::thread(Extract, std::cref(source.path), std::cref(game_dir), std::ref(progress)).join();
+  if (progress.failed) return PrintOutcome(false, progress.message);
   return PrintOutcome(true, game_dir.native());
 }
 
