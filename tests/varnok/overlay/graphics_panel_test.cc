@@ -32,6 +32,9 @@ TEST(PanelRows, ShowAndStepTheirValues) {
       {"vn_gamma", "1.450000", "1.45", "1.4", "1.5"},
       {"vn_fov", "0", "86°", "84", "88"},
       {"frame_rate", "144", "144", "unlimited", "60"},
+      // Not a choice's value, but a choice's label: the step goes on from that choice.
+      {"frame_rate", "Unlimited", "Unlimited", "240", "30"},
+      {"vn_performance_metrics", "Full", "Full", "fps", "off"},
   };
   for (const auto& c : kCases) {
     const panel::Row& row = *std::ranges::find(panel::Rows(), c.name, &panel::Row::name);

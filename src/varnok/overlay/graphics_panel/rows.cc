@@ -101,8 +101,13 @@ std::string Stepped(const Row& row, std::string_view value, int direction) {
                                             slider.min, slider.max);
     return fmt::format("{:g}", std::round(moved / slider.step) * slider.step);
   }
-  const Choice* choice = ChoiceFor(row, value);
-  const int count = row.choices.size(), index = choice ? choice - row.choices.data() : 0;
+  // The step starts from what the row shows: the last choice of that name, else the first.
+  const std::string shown = ValueText(row, value);
+  const int count = row.choices.size();
+  int index = 0;
+  for (int i = 0; i < count; ++i) {
+    if (row.choices[i].label == shown) index = i;
+  }
   return row.choices[(index + direction + count) % count].value;
 }
 
