@@ -13,9 +13,9 @@ void Walk(const varnok::dbx::Node& node) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto nodes = varnok::dbx::Parse(fuzz::Bytes(data, size));
-  if (!nodes) return 0;
-  for (const varnok::dbx::Node& node : *nodes) Walk(node);
-  varnok::dbx::Instances(*nodes, "instance");
+  std::vector<varnok::dbx::Node> nodes;
+  if (!varnok::dbx::Parser(fuzz::Bytes(data, size)).Parse(nodes)) return 0;
+  for (const varnok::dbx::Node& node : nodes) Walk(node);
+  varnok::dbx::Instances(nodes, "instance");
   return 0;
 }

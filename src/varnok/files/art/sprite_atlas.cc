@@ -32,10 +32,10 @@ PixelBox BoxOf(const Picture& atlas, const SpriteRect& rect) {
 
 SpriteRects AtlasRects(const Archive& archive, std::string_view description) {
   const auto bytes = archive.FindIgnoringCase(description);
-  const auto document = bytes ? dbx::Parse(*bytes) : std::nullopt;
-  if (!document) return {};
+  std::vector<dbx::Node> document;
+  if (!bytes || !dbx::Parser(*bytes).Parse(document)) return {};
   SpriteRects rects;
-  for (const dbx::Node* instance : dbx::Instances(*document, "UI.UITextureAtlasInfo")) {
+  for (const dbx::Node* instance : dbx::Instances(document, "UI.UITextureAtlasInfo")) {
     const dbx::Node* key = instance->Field("TextureFile");
     const auto min_u = FloatField(*instance, "MinU"), min_v = FloatField(*instance, "MinV");
     const auto max_u = FloatField(*instance, "MaxU"), max_v = FloatField(*instance, "MaxV");

@@ -76,10 +76,10 @@ bool ReadTexture(std::span<const uint8_t> entry, FontData& font) {
 
 std::optional<FontData> FontFromEntries(std::string_view name, std::span<const uint8_t> document,
                                         std::span<const uint8_t> texture) {
-  const auto nodes = dbx::Parse(document);
-  if (!nodes) return std::nullopt;
+  std::vector<dbx::Node> nodes;
+  if (!dbx::Parser(document).Parse(nodes)) return std::nullopt;
   FontData font;
-  ReadGlyphs(*nodes, font);
+  ReadGlyphs(nodes, font);
   if (font.glyphs.size() <= kFewestGlyphs || !ReadTexture(texture, font)) return std::nullopt;
   if (name == kMainFont) font.glyphs.try_emplace('W', kMissingW);
   return font;

@@ -114,6 +114,11 @@ std::string Document(const std::string& stream) {
   return "{binary}\0\0\0\x28........\0\0\0\3....\0\0\0\0\0\0\0\2a\0b\0"s + stream;
 }
 
+bool Parses(std::string_view document) {
+  std::vector<dbx::Node> nodes;
+  return dbx::Parser(qor::AsBytes(document)).Parse(nodes);
+}
+
 TEST(Dbx, ReadsEveryKindOfNode) {
   const std::string document = Document(
       "\1\x81\1\2"
@@ -122,7 +127,9 @@ TEST(Dbx, ReadsEveryKindOfNode) {
       "\1\x70\3\2"
       "123456"
       "\0"s);
-  const std::vector<dbx::Node> nodes = dbx::Parse(qor::AsBytes(document)).value();
+  dbx::Parser parser(qor::AsBytes(document));
+  std::vector<dbx::Node> nodes;
+  ASSERT_TRUE(parser.Parse(nodes));
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(nodes[0].Attribute("a"), "b");
   const std::vector<dbx::Node>& children = nodes[0].children;
@@ -130,8 +137,17 @@ TEST(Dbx, ReadsEveryKindOfNode) {
   EXPECT_EQ(children[0].value, "a");
   EXPECT_EQ(std::string(children[1].name).append(qor::AsText(children[1].bytes)), "xy");
   EXPECT_EQ(children[2].bytes.size() / children[2].element_size, 3u);
-  for (size_t size = 0; size < document.size(); ++size)
-    EXPECT_FALSE(dbx::Parse(qor::AsBytes(document).first(size))) << size;
+  // A second parse reads the document from its start again and appends.
+  ASSERT_TRUE(parser.Parse(nodes));
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[1].Attribute("a"), "b");
+  EXPECT_EQ(nodes[1].children.size(), 3u);
+  // A failed parse leaves no node behind, neither its own half-read ones nor earlier ones.
+  for (size_t size = 0; size < document.size(); ++size) {
+    std::vector<dbx::Node> cut(1);
+    EXPECT_FALSE(dbx::Parser(qor::AsBytes(document).first(size)).Parse(cut)) << size;
+    EXPECT_TRUE(cut.empty()) << size;
+  }
 }
 
 TEST(Dbx, RefusesWhatIsMalformedOrTooDeep) {
@@ -140,12 +156,12 @@ TEST(Dbx, RefusesWhatIsMalformedOrTooDeep) {
     return qor::ReplaceAll(std::string(levels - 1, 'n'), "n", "\1\x80") + "\1\0"s +
            std::string(levels - 1, '\0');
   };
-  EXPECT_TRUE(dbx::Parse(qor::AsBytes(Document(nested(65)))));
+  EXPECT_TRUE(Parses(Document(nested(65))));
   for (const std::string& stream :
        {nested(66), "\0"s, "\1\x10"s, "\x81\x80\x80\x80\x80\0"s, "\1\x70\x80\x80\x80\x80\x08\2"s,
         // 0x10000001 elements of 16 bytes, which would be 16 bytes in 32 bits.
         "\1\x70\x81\x80\x80\x80\x01\x10"s + std::string(16, 'x')}) {
-    EXPECT_FALSE(dbx::Parse(qor::AsBytes(Document(stream))));
+    EXPECT_FALSE(Parses(Document(stream)));
   }
 }
 
