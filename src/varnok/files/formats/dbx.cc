@@ -1,7 +1,7 @@
 #include "varnok/files/formats/dbx.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstddef>
 
 namespace varnok::dbx {
 namespace {
@@ -17,17 +17,17 @@ Parser::Parser(std::span<const uint8_t> document)
     : document_(document), reader_(document, std::endian::big) {}
 
 bool Parser::Parse(std::vector<Node>& nodes) {
-  std::vector<Node> read;
+  const size_t first = nodes.size();
   if (ReadHeader()) {
-    while (reader_.remaining() > 0 && ReadNode(read, /*depth=*/0)) continue;
+    while (reader_.remaining() > 0) {
+      const size_t before = nodes.size();
+      if (ReadNode(nodes, /*depth=*/0)) continue;
+      // A node that failed part of the way is not the document's.
+      nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(before), nodes.end());
+      break;
+    }
   }
-  if (!ok() || read.empty()) {
-    nodes.clear();
-    return false;
-  }
-  nodes.insert(nodes.end(), std::make_move_iterator(read.begin()),
-               std::make_move_iterator(read.end()));
-  return true;
+  return ok() && nodes.size() > first;
 }
 
 // Leaves the reader at the node stream.

@@ -34,8 +34,9 @@ class Parser {
  public:
   explicit Parser(std::span<const uint8_t> document);
 
-  // Appends the document's top-level nodes to `nodes`. False, with `nodes` emptied, when the
-  // header or any node is damaged or no node was read. Each call reads the document anew.
+  // Appends the document's top-level nodes to `nodes`. False when the header or any node is
+  // damaged or no node was read; the nodes read whole before the damage stay, and the caller
+  // treats the document as unusable. Each call reads the document anew.
   bool Parse(std::vector<Node>& nodes);
 
  private:

@@ -142,11 +142,13 @@ TEST(Dbx, ReadsEveryKindOfNode) {
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_EQ(nodes[1].Attribute("a"), "b");
   EXPECT_EQ(nodes[1].children.size(), 3u);
-  // A failed parse leaves no node behind, neither its own half-read ones nor earlier ones.
+  // A failed parse keeps what the list held and adds no half-read node.
   for (size_t size = 0; size < document.size(); ++size) {
     std::vector<dbx::Node> cut(1);
+    cut[0].name = "kept";
     EXPECT_FALSE(dbx::Parser(qor::AsBytes(document).first(size)).Parse(cut)) << size;
-    EXPECT_TRUE(cut.empty()) << size;
+    ASSERT_EQ(cut.size(), 1u) << size;
+    EXPECT_EQ(cut[0].name, "kept") << size;
   }
 }
 
