@@ -67,10 +67,6 @@ std::vector<Place> BrowsePlaces() {
   return places;
 }
 
-bool BrowseBefore(std::string_view a, std::string_view b) {
-  return qor::ToLower(a) < qor::ToLower(b);
-}
-
 std::optional<std::vector<BrowseEntry>> ListFolder(const fs::path& folder) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
   if (!listing) return std::nullopt;

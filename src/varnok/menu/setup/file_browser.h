@@ -47,8 +47,6 @@ struct Place {
 // Home, Downloads, Desktop, the removable drives and the whole computer, those that are there.
 std::vector<Place> BrowsePlaces();
 
-// The browser's order: by the bytes of the names in lower case.
-bool BrowseBefore(std::string_view a, std::string_view b);
 // The visible folders and files, each group sorted; at most `kBrowseMaxEntries` of them. Empty when
 // the folder cannot be read.
 std::optional<std::vector<BrowseEntry>> ListFolder(const std::filesystem::path& folder);

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "tests/varnok/menu/setup/setup_test.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/setup/file_browser.h"
@@ -39,7 +41,8 @@ TEST(FileBrowserListing, AFolderOfThousandsKeepsTheFirstFourThousandSorted) {
   const auto listed = ListFolder(tree.path());
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->size(), kBrowseMaxEntries);
-  EXPECT_TRUE(std::ranges::is_sorted(*listed, BrowseBefore, &BrowseEntry::name));
+  // The names hold no capitals, so the byte order of the names is the browser's order.
+  EXPECT_TRUE(std::ranges::is_sorted(*listed, std::less{}, &BrowseEntry::name));
 }
 
 TEST(FileBrowserListing, SizesReadInTheLargestWholeUnit) {
