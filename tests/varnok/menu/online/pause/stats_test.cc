@@ -137,11 +137,58 @@ TEST_F(PauseTest, TriesFallAtTheirTimesARefusalEndsThemAndANewerPostStopsOlderOn
   EXPECT_TRUE(elsewhere.tries_at.empty());
 }
 
+// A box of the 1280x720 stage, in which the page's cream and gold texts are the only bright
+// pixels over its dark column and panel.
+struct TextBox {
+  uint32_t left, top, right, bottom;
+};
+constexpr TextBox kScoreValue{40, 305, 440, 345};
+constexpr TextBox kScoreLines{498, 190, 1212, 640};
+
+std::vector<bool> BrightPixels(const test::Picture& shot, const TextBox& box) {
+  std::vector<bool> bright;
+  for (uint32_t y = box.top; y < box.bottom; ++y) {
+    for (uint32_t x = box.left; x < box.right; ++x)
+      bright.push_back((shot.At(x, y) >> 8 & 0xff) >= 0x90);
+  }
+  return bright;
+}
+
+// Few pixels of a glyph's edge may fall either way over a moving backdrop; a different text
+// changes whole strokes.
+size_t Differences(const std::vector<bool>& a, const std::vector<bool>& b) {
+  size_t differences = 0;
+  for (size_t i = 0; i < a.size(); ++i) differences += a[i] != b[i];
+  return differences;
+}
+constexpr size_t kSameText = 4, kOtherText = 20;
+
 TEST_F(PauseTest, TheStatsPageAddsUpWhatItLists) {
-  Start(Page::kStats, "player_name = Ada\nmatch_seconds = 7260\nstat.A = 3,120\nstat.B = x,50\n");
-  ui.RunFrames();
-  const test::Picture shot = ui.Screenshot("stats-1280x720");
-  EXPECT_EQ(shot.width, 1280u);
+  Start(Page::kStats, "player_name = Ada\nmatch_seconds = 7260\n");
+  const auto show =
+      [&](std::initializer_list<std::pair<std::string_view, std::string_view>> stats) {
+        for (std::string_view key : {"stat.A", "stat.B", "stat.C"}) menu->settings.Erase(key);
+        for (auto [key, value] : stats) menu->settings.Set(key, value);
+        ui.RunFrames();
+        return ui.Screenshot("stats-1280x720");
+      };
+  // 100 + 20 with a count that does not parse left out reads as one line of 120 does.
+  const test::Picture summed = show({{"stat.A", "1,100"}, {"stat.C", "2,20"}, {"stat.B", "x,50"}});
+  const test::Picture single = show({{"stat.A", "3,120"}});
+  const test::Picture counted = show({{"stat.A", "1,100"}, {"stat.C", "2,20"}, {"stat.B", "1,50"}});
+  const test::Picture listed = show({{"stat.A", "1,100"}, {"stat.C", "2,20"}});
+  ASSERT_EQ(summed.width, 1280u);
+
+  EXPECT_LE(Differences(BrightPixels(summed, kScoreValue), BrightPixels(single, kScoreValue)),
+            kSameText);
+  EXPECT_GT(Differences(BrightPixels(summed, kScoreValue), BrightPixels(counted, kScoreValue)),
+            kOtherText);
+  // The skipped key is not listed either; one that counts is.
+  EXPECT_LE(Differences(BrightPixels(summed, kScoreLines), BrightPixels(listed, kScoreLines)),
+            kSameText);
+  EXPECT_GT(Differences(BrightPixels(counted, kScoreLines), BrightPixels(listed, kScoreLines)),
+            kOtherText);
+
   Tap(kPadB);
   EXPECT_EQ(menu->page, Page::kMainMenu);
 }
