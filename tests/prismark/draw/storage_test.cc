@@ -1,5 +1,11 @@
+#include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <vulkan/vulkan_core.h>
 
+#include <atomic>
+
+#include "prismark/device/host_formats.h"
+#include "prismark/draw/pipelines/stored_pipelines.h"
 #include "prismark/draw/pipelines/stored_progress.h"
 #include "qor/base/file.h"
 #include "tests/support/draw_path/draw_rig.h"
@@ -11,6 +17,13 @@ namespace prismark {
 namespace {
 
 using namespace qor::graphics;
+
+// While one lives, the device offers nothing of D24_UNORM_S8_UINT.
+std::atomic<bool> g_without_unorm24_depth = false;
+struct WithoutUnorm24Depth {
+  WithoutUnorm24Depth() { g_without_unorm24_depth = true; }
+  ~WithoutUnorm24Depth() { g_without_unorm24_depth = false; }
+};
 
 // A shader at 16, a translation at 38 and a pipeline at 56.
 std::vector<uint8_t> FileByHand() {
@@ -89,6 +102,43 @@ TEST(SaveSchedule, WaitsForQuietAndSpacesSavesUnlessOneFailed) {
   EXPECT_EQ(frames_until_due(), 20000);
 }
 
+TEST(StoredTranslations, APixelShaderThatReadsItsPositionTakesThisRunsTexelCentre) {
+  using ShaderType = ShaderCache::ShaderType;
+  const test::TempDir folder;
+  test::DrawRig rig;
+  const GuestProgram program = test::DrawRig::Assemble("alloc colors; mov oC0, c0");
+  SpirvModification reads_position;
+  reads_position.pixel.param_gen_enable = 1;
+  SpirvModification centred;
+  centred.pixel.param_gen_texel_centre = 1;
+  {
+    PipelineStorage storage;
+    storage::Records records;
+    ASSERT_TRUE(storage.Open(folder / "run.pipelines", records));
+    storage.AddShader(1, program.hash, program.words);
+    storage.AddTranslation(1, program.hash, reads_position.value);
+    storage.AddTranslation(1, program.hash, centred.value);
+    storage.Flush();
+  }
+  gfx::RenderDevice* device = rig.device.render_device();
+  for (const bool texel_centre : {true, false}) {
+    ShaderCache shaders(device, 1, 1);
+    PipelineCache pipelines(device, {});
+    StoredPipelines stored(device, shaders, pipelines, folder / "run", texel_centre);
+    ASSERT_TRUE(stored.OpenStorage());
+    const ShaderCache::GuestShader* shader = shaders.Find(ShaderType::kPixel, program.hash);
+    ASSERT_NE(shader, nullptr);
+    SpirvModification this_run = reads_position;
+    this_run.pixel.param_gen_texel_centre = texel_centre;
+    SpirvModification other_run = reads_position;
+    other_run.pixel.param_gen_texel_centre = !texel_centre;
+    EXPECT_NE(shader->GetTranslation(this_run.value), nullptr) << texel_centre;
+    EXPECT_EQ(shader->GetTranslation(other_run.value), nullptr) << texel_centre;
+    // One that does not read its position keeps the bit as stored.
+    EXPECT_NE(shader->GetTranslation(centred.value), nullptr) << texel_centre;
+  }
+}
+
 class StoredRuns : public testing::Test {
  protected:
   void DrawScene() {
@@ -144,5 +194,45 @@ TEST_F(StoredRuns, RecordsOutOfRangeAndAForeignCacheAreLeftOut) {
   DrawScene();
 }
 
+TEST_F(StoredRuns, AStoredUnorm24DepthIsMadeInFloatsOnADeviceWithoutIt) {
+  DrawScene();
+  rig_.EndFrame();
+  storage::Records records;
+  ASSERT_TRUE(PipelineStorage().Open(file_, records));
+  ASSERT_EQ(records.pipelines.size(), 2u);
+  std::filesystem::remove(file_);
+  {
+    PipelineStorage storage;
+    storage::Records none;
+    ASSERT_TRUE(storage.Open(file_, none));
+    for (const auto& shader : records.shaders)
+      storage.AddShader(shader.type, shader.hash, shader.dwords);
+    for (const auto& translation : records.translations) {
+      storage.AddTranslation(translation.type, translation.hash, translation.modification);
+    }
+    for (storage::PipelineRecord pipeline : records.pipelines) {
+      pipeline.state.depth_format = gfx::Format::D24_UNORM_S8_UINT;
+      storage.AddPipeline(pipeline);
+    }
+    storage.Flush();
+  }
+  const auto stored = qor::ReadFile(file_);
+
+  const WithoutUnorm24Depth without;
+  ASSERT_FALSE(DepthUnorm24Supported(rig_.device.render_device()));
+  // Dropped as unusable, they would count neither as queued nor as done.
+  RestartAndPrepare(2);
+  EXPECT_EQ(qor::ReadFile(file_), stored);
+}
+
 }  // namespace
 }  // namespace prismark
+
+// Stands in front of the driver's answer, so that the device can lack a format.
+extern "C" VKAPI_ATTR void VKAPI_CALL vkGetPhysicalDeviceFormatProperties(
+    VkPhysicalDevice device, VkFormat format, VkFormatProperties* properties) {
+  static const auto driver = reinterpret_cast<PFN_vkGetPhysicalDeviceFormatProperties>(
+      dlsym(RTLD_NEXT, "vkGetPhysicalDeviceFormatProperties"));
+  driver(device, format, properties);
+  if (prismark::g_without_unorm24_depth && format == VK_FORMAT_D24_UNORM_S8_UINT) *properties = {};
+}
