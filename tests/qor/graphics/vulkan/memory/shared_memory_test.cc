@@ -10,6 +10,7 @@ namespace qor::graphics::vulkan {
 namespace {
 
 using testing::ElementsAre;
+using testing::Pair;
 
 constexpr uint32_t kPage = 4096;
 // A little below the border between the first two of four bindings.
@@ -24,10 +25,28 @@ void CountCopy(VkCommandBuffer commands, VkBuffer from, VkBuffer to, uint32_t co
   real_copy_buffer(commands, from, to, count, regions);
 }
 
+PFN_vkCmdPipelineBarrier real_pipeline_barrier;
+// Offset and size of each buffer barrier recorded, of any buffer.
+std::vector<std::tuple<VkBuffer, VkDeviceSize, VkDeviceSize>> buffer_barriers;
+
+void NoteBarriers(VkCommandBuffer commands, VkPipelineStageFlags source,
+                  VkPipelineStageFlags destination, VkDependencyFlags dependencies,
+                  uint32_t memory_count, const VkMemoryBarrier* memory, uint32_t buffer_count,
+                  const VkBufferMemoryBarrier* buffers, uint32_t image_count,
+                  const VkImageMemoryBarrier* images) {
+  for (const VkBufferMemoryBarrier& barrier : std::span(buffers, buffer_count)) {
+    buffer_barriers.emplace_back(barrier.buffer, barrier.offset, barrier.size);
+  }
+  real_pipeline_barrier(commands, source, destination, dependencies, memory_count, memory,
+                        buffer_count, buffers, image_count, images);
+}
+
 class VulkanSharedMemoryTest : public testing::Test {
  protected:
   VulkanSharedMemoryTest() {
-    real_copy_buffer = std::exchange(gpu_.device().functions().vkCmdCopyBuffer, CountCopy);
+    auto& functions = gpu_.device().functions();
+    real_copy_buffer = std::exchange(functions.vkCmdCopyBuffer, CountCopy);
+    real_pipeline_barrier = std::exchange(functions.vkCmdPipelineBarrier, NoteBarriers);
   }
 
   // The bytes that the request uploads.
@@ -37,6 +56,20 @@ class VulkanSharedMemoryTest : public testing::Test {
     rig_.shared_memory.Use(VulkanSharedMemory::Usage::kSourceRead);
     rig_.FinishFrame();
     return copied_bytes;
+  }
+
+  // The ranges of the shared memory's barriers that this use queues.
+  std::vector<std::pair<VkDeviceSize, VkDeviceSize>> BarriersOf(
+      VulkanSharedMemory::Usage usage, VulkanSharedMemory::Range written = {}) {
+    buffer_barriers.clear();
+    rig_.shared_memory.Use(usage, written);
+    rig_.services.barriers.SubmitBarriers(/*force_end_render_pass=*/true);
+    rig_.FinishFrame();
+    std::vector<std::pair<VkDeviceSize, VkDeviceSize>> ranges;
+    for (const auto& [buffer, offset, size] : buffer_barriers) {
+      if (buffer == rig_.shared_memory.buffer()) ranges.emplace_back(offset, size);
+    }
+    return ranges;
   }
 
   std::vector<uint8_t> OnDevice(uint32_t start, uint32_t length) {
@@ -80,6 +113,17 @@ TEST_F(VulkanSharedMemoryTest, WhatTheGpuWroteSurvivesAWriteToTheNextPage) {
   *rig_.guest.Guest(kStart + kPage) = 9;
   Request(kStart, 2 * kPage);
   EXPECT_THAT(OnDevice(kStart + kPage - 1, 2), ElementsAre(0x55, 9));
+}
+
+TEST_F(VulkanSharedMemoryTest, AWriteOfTheSameKindWaitsForTheLastWrittenRangeOnly) {
+  using Usage = VulkanSharedMemory::Usage;
+  EXPECT_THAT(BarriersOf(Usage::kComputeWrite, {0x1000, 0x2000}),
+              ElementsAre(Pair(0, VK_WHOLE_SIZE)));
+  EXPECT_THAT(BarriersOf(Usage::kComputeWrite), ElementsAre(Pair(0x1000, 0x2000)));
+  EXPECT_THAT(BarriersOf(Usage::kComputeWrite), ElementsAre());
+  // Clamped to the buffer's end.
+  BarriersOf(Usage::kComputeWrite, {(512u << 20) - 0x1000, 0x3000});
+  EXPECT_THAT(BarriersOf(Usage::kComputeWrite), ElementsAre(Pair((512u << 20) - 0x1000, 0x1000)));
 }
 
 using VulkanSharedMemoryOnNewerDriver = VulkanSharedMemoryTest;
