@@ -60,19 +60,28 @@ TEST(CallTrace, DumpsTheChosenFrameCallByCall) {
           "[prismark] trace: end of dumped frame 2 (3 calls)"));
 }
 
-// The hooks never mark a call as another thread's, so the test plays the caller that does.
-TEST(CallTrace, CountsAndMarksTheCallsThatTheCallerSaysCameFromAnotherThread) {
-  const test::ScopedFlag on("prismark_trace", "true"), at("prismark_trace_dump_at", "2"),
-      interval("prismark_trace_interval", "0");
-  test::FakeDevice game;
-  const auto listener = trace::Initialize(game.profile());
-  PPCContext& ctx = game.context();
-  ctx.r3.u64 = test::FakeDevice::kDevice;
-  ctx.r5.u64 = 0x5000;
+// A trace that dumps frame 2, called by the test itself: the hooks never mark a call as another
+// thread's, so the test plays the caller that does. Its calls pass the device and, as a texture,
+// 0x5000.
+class CallTraceListener : public testing::Test {
+ protected:
+  CallTraceListener() {
+    ctx_.r3.u64 = test::FakeDevice::kDevice;
+    ctx_.r5.u64 = 0x5000;
+  }
+
+  const test::ScopedFlag on_{"prismark_trace", "true"}, at_{"prismark_trace_dump_at", "2"},
+      interval_{"prismark_trace_interval", "0"};
+  test::FakeDevice game_;
+  const std::unique_ptr<TraceListener> listener_ = trace::Initialize(game_.profile());
+  PPCContext& ctx_ = game_.context();
+};
+
+TEST_F(CallTraceListener, CountsAndMarksTheCallsThatTheCallerSaysCameFromAnotherThread) {
   const auto call = [&](Call call, bool nested, bool other_thread, const auto& body) {
-    listener->OnEnter(call, ctx, game.base(), nested, other_thread);
+    listener_->OnEnter(call, ctx_, game_.base(), nested, other_thread);
     body();
-    listener->OnLeave(call, ctx, game.base());
+    listener_->OnLeave(call, ctx_, game_.base());
   };
   const auto nothing = [] {};
 
@@ -83,7 +92,7 @@ TEST(CallTrace, CountsAndMarksTheCallsThatTheCallerSaysCameFromAnotherThread) {
       call(Call::kFlushCpuRange, /*nested=*/true, /*other_thread=*/false, nothing);
     });
     call(Call::kSetTexture, /*nested=*/false, /*other_thread=*/false, nothing);
-    listener->OnFrameEnd(frame);
+    listener_->OnFrameEnd(frame);
   }
   const std::string kFrom = " -> 0x40000000 from 0x0 < 0x0";
   EXPECT_THAT(log.lines(),
@@ -102,22 +111,15 @@ TEST(CallTrace, CountsAndMarksTheCallsThatTheCallerSaysCameFromAnotherThread) {
 
 // Another thread may be inside a call when a dump begins: that call is written when it leaves, and
 // those that it makes meanwhile are indented under it.
-TEST(CallTrace, WritesTheCallsThatADumpMeetsHalfDone) {
-  const test::ScopedFlag on("prismark_trace", "true"), at("prismark_trace_dump_at", "2"),
-      interval("prismark_trace_interval", "0");
-  test::FakeDevice game;
-  const auto listener = trace::Initialize(game.profile());
-  PPCContext& ctx = game.context();
-  ctx.r3.u64 = test::FakeDevice::kDevice;
-  ctx.r5.u64 = 0x5000;
-
+TEST_F(CallTraceListener, WritesTheCallsThatADumpMeetsHalfDone) {
   const test::LogCapture log;
-  listener->OnEnter(Call::kSetTexture, ctx, game.base(), /*nested=*/false, /*other_thread=*/true);
-  listener->OnFrameEnd(1);
-  listener->OnEnter(Call::kQueryIssue, ctx, game.base(), /*nested=*/true, /*other_thread=*/true);
-  listener->OnLeave(Call::kQueryIssue, ctx, game.base());
-  listener->OnLeave(Call::kSetTexture, ctx, game.base());
-  listener->OnFrameEnd(2);
+  listener_->OnEnter(Call::kSetTexture, ctx_, game_.base(), /*nested=*/false,
+                     /*other_thread=*/true);
+  listener_->OnFrameEnd(1);
+  listener_->OnEnter(Call::kQueryIssue, ctx_, game_.base(), /*nested=*/true, /*other_thread=*/true);
+  listener_->OnLeave(Call::kQueryIssue, ctx_, game_.base());
+  listener_->OnLeave(Call::kSetTexture, ctx_, game_.base());
+  listener_->OnFrameEnd(2);
   const std::string kFrom = " -> 0x40000000 from 0x0 < 0x0 thread=0";
   EXPECT_THAT(
       log.lines(),

@@ -8,6 +8,7 @@
 #include "qor/base/text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/python.h"
+#include "tests/support/stand_in_programs.h"
 #include "tests/support/web/http_server.h"
 #include "varnok/app/info/version.h"
 #include "varnok/web/pipeline_upload.h"
@@ -58,12 +59,10 @@ TEST(Http, PostGivesAnErrorsStatusAndAnswerAndLeavesNoBodyFile) {
 class HttpArguments : public testing::Test {
  protected:
   HttpArguments() {
-    const auto curl =
-        dir_.Write("curl",
-                   "#!/bin/sh\nprintf '%s\\n' \"$@\" \"lib=${LD_LIBRARY_PATH-unset}\" "
-                   "\"libx=${LD_LIBRARY_PATHX-unset}\"\ncat \"$(dirname \"$0\")/tail\"\n");
-    std::filesystem::permissions(curl, std::filesystem::perms::owner_all);
-    dir_.Write("tail", "");
+    programs_.Add("curl",
+                  "printf '%s\\n' \"$@\" \"lib=${LD_LIBRARY_PATH-unset}\" "
+                  "\"libx=${LD_LIBRARY_PATHX-unset}\"\ncat \"$(dirname \"$0\")/tail\"");
+    programs_.Write("tail", "");
   }
 
   std::vector<std::string> Get(int timeout_ms) {
@@ -74,8 +73,7 @@ class HttpArguments : public testing::Test {
     return lines;
   }
 
-  test::TempDir dir_;
-  test::ScopedEnv path_{"PATH", dir_.path().native() + ":/usr/bin:/bin"};
+  const test::StandInPrograms programs_;
 };
 
 TEST_F(HttpArguments, GetPassesItsLimitsInOrderAndTheAddressLast) {
@@ -126,7 +124,7 @@ TEST_F(HttpArguments, PostRoundsItsLimitAndCutsALongAnswerBeforeTheStatus) {
     const char* seconds;
   } kCases[] = {{501, "0.5"}, {500, "0.5"}, {15000, "15.0"}, {1550, "1.6"}};
   for (const auto& c : kCases) {
-    dir_.Write("tail", "line\n" + long_answer + "\n201");
+    programs_.Write("tail", "line\n" + long_answer + "\n201");
     std::string answer = "before";
     EXPECT_EQ(HttpPost("http://x.invalid/p", {{"X-A", "1"}, {"X-B", "2"}}, qor::AsBytes("body"),
                        answer, c.timeout_ms),
@@ -137,16 +135,14 @@ TEST_F(HttpArguments, PostRoundsItsLimitAndCutsALongAnswerBeforeTheStatus) {
     EXPECT_EQ(answer.size(), 65536u);
   }
   // Only the line before the status goes; the answer's own line end stays.
-  dir_.Write("tail", "\n201");
+  programs_.Write("tail", "\n201");
   std::string answer;
   EXPECT_EQ(HttpPost("http://x.invalid/p", {}, qor::AsBytes("b"), answer, 1000), 201);
   EXPECT_TRUE(answer.ends_with("libx=unset\n")) << answer;
   // Without a status line the answer is left as it was.
-  dir_.Write("tail", "");
+  programs_.Write("tail", "");
   std::string untouched = "before";
-  std::filesystem::remove(dir_ / "curl");
-  dir_.Write("curl", "#!/bin/sh\nprintf 'no status'\n");
-  std::filesystem::permissions(dir_ / "curl", std::filesystem::perms::owner_all);
+  programs_.Add("curl", "printf 'no status'");
   EXPECT_EQ(HttpPost("http://x.invalid/p", {}, qor::AsBytes("b"), untouched, 1000), 0);
   EXPECT_EQ(untouched, "before");
 }

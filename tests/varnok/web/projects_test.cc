@@ -4,7 +4,7 @@
 #include "qor/base/text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/python.h"
-#include "tests/support/scoped_state.h"
+#include "tests/support/stand_in_programs.h"
 #include "tests/support/temp_dir.h"
 #include "varnok/web/picture.h"
 #include "varnok/web/projects_art.h"
@@ -60,15 +60,13 @@ TEST(ProjectLinks, TakesTheFirstRealPictureOfAReadme) {
 class ProjectsArt : public testing::Test {
  protected:
   ProjectsArt() {
-    const auto curl =
-        dir_.Write("bin/curl",
-                   "#!/bin/sh\nfor url; do :; done; cd \"$(dirname \"$0\")/..\"\n"
-                   "echo \"$url\" >>requests; exec cat \"web/$(echo \"$url\" | tr / _)\"\n");
-    std::filesystem::permissions(curl, std::filesystem::perms::owner_all);
+    web_.Add("curl",
+             "for url; do :; done; cd \"$(dirname \"$0\")\"\n"
+             "echo \"$url\" >>requests; exec cat \"web/$(echo \"$url\" | tr / _)\"");
   }
 
   void Serve(const std::string& url, std::string_view body) {
-    dir_.Write("web/" + qor::ReplaceAll(url, "/", "_"), body);
+    web_.Write("web/" + qor::ReplaceAll(url, "/", "_"), body);
   }
   bool FetchStale() {
     dir_.Write("projects/demo.src", fmt::format("old\n{}\n", std::time(nullptr) - 86400));
@@ -76,7 +74,7 @@ class ProjectsArt : public testing::Test {
   }
 
   test::TempDir dir_;
-  test::ScopedEnv path_{"PATH", (dir_ / "bin").native() + ":" + *qor::GetEnv("PATH")};
+  const test::StandInPrograms web_;
   WebAddresses addresses_ = BuiltInAddresses();
   test::LogCapture log_;
   const std::string png_ = PictureFile("PNG");
@@ -89,8 +87,8 @@ TEST_F(ProjectsArt, EachSourceWinsOverTheOnesAfterIt) {
   Serve("https://raw.code.invalid/me/demo/HEAD/README.md",
         "![](https://other.invalid/a.png) ![](https://badges.invalid/b.png)");
   EXPECT_TRUE(FetchStale());
-  EXPECT_THAT(dir_.Read("requests"), testing::Not(testing::HasSubstr("badges.invalid")));
-  EXPECT_THAT(dir_.Read("requests"), testing::Not(testing::HasSubstr("other.invalid")));
+  EXPECT_THAT(web_.Read("requests"), testing::Not(testing::HasSubstr("badges.invalid")));
+  EXPECT_THAT(web_.Read("requests"), testing::Not(testing::HasSubstr("other.invalid")));
   Serve("https://raw.code.invalid/me/demo/HEAD/p?a&b", png_);
   EXPECT_TRUE(FetchStale());
   Serve("https://raw.code.invalid/me/demo/HEAD/README.md", "![](r.png)");
@@ -108,9 +106,9 @@ TEST_F(ProjectsArt, KeepsAFreshPictureUnaskedAndAStaleOneOverABadAnswer) {
   const std::string card = "https://cards.code.invalid/1/me/demo";
   Serve(card, png_);
   ASSERT_TRUE(Fetch(dir_.path(), kRepo));
-  const std::string requests = dir_.Read("requests");
+  const std::string requests = web_.Read("requests");
   EXPECT_TRUE(Fetch(dir_.path(), kRepo));
-  EXPECT_EQ(dir_.Read("requests"), requests);
+  EXPECT_EQ(web_.Read("requests"), requests);
 
   for (const std::string& answer : {std::string("no picture"), png_ + std::string(12 << 20, 0)}) {
     Serve(card, answer);

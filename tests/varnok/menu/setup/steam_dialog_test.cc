@@ -7,6 +7,7 @@
 #include "qor/base/process.h"
 #include "qor/base/text.h"
 #include "tests/support/python.h"
+#include "tests/support/stand_in_programs.h"
 #include "tests/support/wait.h"
 #include "tests/varnok/menu/setup/setup_test.h"
 #include "varnok/steam/client.h"
@@ -36,18 +37,14 @@ class SteamDialogTest : public SetupTest {
  protected:
   SteamDialogTest() {
     qor::CreateFolders(home / ".local/share/Steam/userdata/5/config");
-    Script("xdg-open",
-           "printf '%s\\n' \"$@\" >> \"$HOME/opened\"\n"
-           "[ \"$1\" = steam://exit ] && kill \"$(cat \"$HOME/steam.pid\")\"\n"
-           "exit 0");
+    tools.Add("xdg-open",
+              "printf '%s\\n' \"$@\" >> \"$HOME/opened\"\n"
+              "[ \"$1\" = steam://exit ] && kill \"$(cat \"$HOME/steam.pid\")\"\n"
+              "exit 0");
     // The artwork's addresses lead nowhere, without asking the network.
-    Script("curl", "exit 6");
+    tools.Add("curl", "exit 6");
   }
 
-  void Script(std::string_view name, std::string_view body) {
-    const fs::path file = tools.Write(name, fmt::format("#!/bin/sh\n{}\n", body));
-    fs::permissions(file, fs::perms::owner_all);
-  }
   // A process whose name is "steam", as Steam's own is. It is not our child, so that it is reaped
   // as soon as it ends.
   void StartSteam() {
@@ -80,9 +77,8 @@ class SteamDialogTest : public SetupTest {
 
   int steam_pid = 0;
   test::TempDir home;
-  test::TempDir tools;
+  const test::StandInPrograms tools;
   test::ScopedEnv home_variable{"HOME", home.path().string()};
-  test::ScopedEnv path{"PATH", tools.path().string() + ":/usr/bin:/bin"};
   test::ScopedEnv app_image{"APPIMAGE", "/games/Varnok.AppImage"};
   test::ScopedEnv flatpak{"FLATPAK_ID", std::nullopt};
   test::ScopedEnv steam_game{"SteamGameId", std::nullopt};
