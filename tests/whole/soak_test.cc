@@ -74,12 +74,23 @@ std::string Table(const std::vector<Usage>& samples) {
   return table;
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine of a few hundred megabytes before it
+// is reused, so the resident size rises for a long while without any leak; there the leak check
+// at the program's end stands in for the memory bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeIsMeaningful = false;
+#else
+constexpr bool kResidentSizeIsMeaningful = true;
+#endif
+
 // The samples after the first `warm_up` stay within the slack.
 void ExpectFlat(const std::vector<Usage>& samples, size_t warm_up) {
   fmt::print("{}", Table(samples));
   ASSERT_GT(samples.size(), warm_up + 2);
   const std::vector<Usage> warm(samples.begin() + static_cast<ptrdiff_t>(warm_up), samples.end());
-  EXPECT_LE(Rise(warm, &Usage::resident_kib), kResidentSlackKib);
+  if (kResidentSizeIsMeaningful) {
+    EXPECT_LE(Rise(warm, &Usage::resident_kib), kResidentSlackKib);
+  }
   EXPECT_LE(Rise(warm, &Usage::descriptors), kDescriptorSlack);
   EXPECT_LE(Rise(warm, &Usage::threads), kThreadSlack);
 }
