@@ -85,15 +85,6 @@ class NewPlayer : public testing::Test {
     });
   }
 
-  // Escape closes the pause page too, so it is pressed again only while the page is not up.
-  [[nodiscard]] bool ShowsThePauseWithEscape() const {
-    return player_->ActUntil(
-        [&] {
-          if (test::LastPage(*program_) != "pause") player_->Tap({"Escape"});
-        },
-        PageLine("pause"));
-  }
-
   void InstallsFromThePackage();
   void ChoosesANameAndGoesThroughTheSetup();
   void WalksAndLooksInTheTutorial();
@@ -168,7 +159,7 @@ void NewPlayer::WalksAndLooksInTheTutorial() {
 
 void NewPlayer::ChangesASettingAndLeaves() {
   // The game pauses first, and then the menu shows its own pause.
-  ASSERT_TRUE(ShowsThePauseWithEscape());
+  ASSERT_TRUE(test::ShowThePause(*player_, *program_));
   ASSERT_TRUE(player_->ClickUntil(kMenuLeft, kPauseSettingsRow, PageLine("settings")));
   // On the first tab, the row under the pointer is the chosen one.
   ASSERT_TRUE(player_->ActUntil(
@@ -178,11 +169,8 @@ void NewPlayer::ChangesASettingAndLeaves() {
         player_->Tap({"Right"});
       },
       kBrightnessChange));
-  ASSERT_TRUE(ShowsThePauseWithEscape());
-  // Its question's first answer, with the row under the pointer should the click have come too
-  // soon.
-  player_->Click(kMenuLeft, kPauseLeaveRow);
-  ASSERT_TRUE(player_->TapUntil({"Return"}, "VN pause: Exit Game chosen"));
+  ASSERT_TRUE(test::ShowThePause(*player_, *program_));
+  ASSERT_TRUE(test::LeaveThroughThePause(*player_, *program_, kMenuLeft, kPauseLeaveRow));
   ASSERT_TRUE(WaitForPage("main menu", 2));
   ASSERT_TRUE(program_->WaitFor("sample: screen main"));
 }

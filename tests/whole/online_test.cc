@@ -167,21 +167,12 @@ void Online::Says(Client& client, const std::string& text) {
 }
 
 void Online::Pauses(Client& client) {
-  // Escape shows the pause page over the match, and closes it too, so it is pressed again only
-  // while the page is not up.
-  ASSERT_TRUE(client.hands().ActUntil(
-      [&] {
-        if (client.Page() != "pause") client.hands().Tap({"Escape"});
-      },
-      PageLine("pause")));
+  ASSERT_TRUE(test::ShowThePause(client.hands(), client.program()));
 }
 
 void Online::Leaves(Client& client) {
-  const Hands& hands = client.hands();
-  // Its question's first answer, with the row under the pointer should the click have come too
-  // soon.
-  hands.Click(kMenuLeft, kPauseLeaveRow);
-  ASSERT_TRUE(hands.TapUntil({"Return"}, "VN pause: Exit Game chosen"));
+  ASSERT_TRUE(
+      test::LeaveThroughThePause(client.hands(), client.program(), kMenuLeft, kPauseLeaveRow));
   ASSERT_TRUE(client.WaitFor(" (left the match)"));
 }
 

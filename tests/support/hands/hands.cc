@@ -12,6 +12,9 @@ namespace {
 // How often an action on a window that is gone by the time it comes finds the window again.
 constexpr int kWindowTries = 3;
 constexpr std::string_view kPageReport = "VN launcher: page ";
+constexpr std::string_view kPauseClosed = "VN pause: closed by ";
+// How far the pointer comes from along a row before it clicks there.
+constexpr float kPointerRun = 40;
 
 }  // namespace
 
@@ -21,6 +24,9 @@ std::string LastPage(const Program& program) {
   const std::string output = program.output();
   const size_t at = output.rfind(kPageReport);
   if (at == output.npos) return {};
+  // Closing the pause closes the menu, which says its page again when it next shows.
+  const size_t closed = output.rfind(kPauseClosed);
+  if (closed != output.npos && closed > at) return {};
   const size_t start = at + kPageReport.size();
   return output.substr(start, output.find('\n', start) - start);
 }
@@ -103,6 +109,35 @@ bool Hands::TapUntil(const std::vector<std::string>& keys, std::string_view effe
 
 bool Hands::ClickUntil(float x, float y, std::string_view effect) const {
   return ActUntil([&] { Click(x, y); }, effect);
+}
+
+bool ShowThePause(const Hands& hands, const Program& program) {
+  const auto paused = [&] { return LastPage(program) == "pause"; };
+  if (paused()) return true;
+  // Escape closes the pause page too, so it is pressed again only while the page is not up.
+  return hands.ActUntil(
+      [&] {
+        if (!paused()) hands.Tap({"Escape"});
+      },
+      PageLine("pause"));
+}
+
+bool LeaveThroughThePause(const Hands& hands, const Program& program, float x, float y) {
+  const auto paused = [&] { return LastPage(program) == "pause"; };
+  return hands.ActUntil(
+      [&] {
+        if (!paused()) {
+          hands.Tap({"Escape"});
+          if (!WaitUntil(paused, kPatience)) return;
+        }
+        // The pointer moves along the row first, so that Return chooses the row even should the
+        // click be dropped. A click while the question is up falls on its veil and does nothing,
+        // and Return gives the question's first answer.
+        hands.Point(x + kPointerRun, y);
+        hands.Click(x, y);
+        hands.Tap({"Return"});
+      },
+      "VN pause: Exit Game chosen");
 }
 
 void Hands::Focus() const {

@@ -67,4 +67,12 @@ class Hands {
   mutable std::string window_;
 };
 
+// Shows the pause page over the match with Escape, unless it shows already.
+[[nodiscard]] bool ShowThePause(const Hands& hands, const Program& program);
+// Leaves the match from the pause page through its row at that point of the stage and its
+// question's first answer. Should a dropped press have closed the page, Escape shows it again, and
+// Return is pressed only while it shows, as the match would take it otherwise.
+[[nodiscard]] bool LeaveThroughThePause(const Hands& hands, const Program& program, float x,
+                                        float y);
+
 }  // namespace test

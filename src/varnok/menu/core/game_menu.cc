@@ -129,6 +129,8 @@ void GameMenu::OpenPause(int pause_row) {
 bool GameMenu::ClosePause(std::string_view cause) {
   QOR_LOG_INFO("VN pause: closed by {}", cause);
   const bool was_open = open.exchange(false);
+  // The page is said again when the menu next shows it.
+  noted_page_.clear();
   page = Page::kPause;
   pause = {};
   from_pause = {};

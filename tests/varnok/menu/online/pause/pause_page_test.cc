@@ -64,6 +64,7 @@ TEST_F(PauseTest, BClosesAndTheNextPauseStartsOnResume) {
   EXPECT_TRUE(menu->open);
   EXPECT_EQ(menu->page, Page::kPause);
   EXPECT_EQ(menu->pause.row, kPauseResume);
+  EXPECT_EQ(log.Count("VN launcher: page pause"), 2) << "the page is said again as it shows again";
 }
 
 TEST_F(PauseTest, AChangeOfTeamKillsTheSoldierOnlyWhenTheGameMadeIt) {
