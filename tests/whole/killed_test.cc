@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "qor/base/file.h"
@@ -253,14 +252,6 @@ TEST_F(Extraction, KilledAnywhereItLeavesOnlyWholeFilesAndTheNextStartMakesTheRe
   }
 }
 
-// The process that `program` started in its place, from its log.
-pid_t Successor(const Program& program) {
-  const std::string output = program.output();
-  std::smatch found;
-  const std::regex started("VN restart: started again \\(PID (\\d+), ");
-  return std::regex_search(output, found, started) ? std::stoi(found[1]) : 0;
-}
-
 bool HasEnded(pid_t process) {
   const std::optional<std::string> stat = qor::ReadTextFile(fmt::format("/proc/{}/stat", process));
   return !stat || qor::Contains(*stat, ") Z ");
@@ -287,12 +278,8 @@ class SelfUpdate : public testing::Test {
 
   // Until the copy that it started in its place is at home and has ended.
   void RunToRestart(Program& run) const {
-    ASSERT_TRUE(run.WaitFor("VN update: v9.1 installed; restarting"));
-    ASSERT_TRUE(run.WaitFor("VN restart: started again"));
-    const pid_t successor = Successor(run);
+    const pid_t successor = test::AwaitUpdatedSuccessor(run, "v9.1");
     ASSERT_NE(successor, 0);
-    EXPECT_TRUE(run.WaitFor("VN update: no update (latest v9.1"));
-    EXPECT_TRUE(run.WaitFor("VN launcher: page home", 2));
     kill(successor, SIGTERM);
     EXPECT_TRUE(test::WaitUntil([&] { return HasEnded(successor); }));
     EXPECT_EQ(run.Wait(), 0);

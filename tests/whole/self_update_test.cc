@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
-#include <regex>
 
 #include "tests/support/program/program.h"
 #include "tests/support/web/release_feed.h"
@@ -12,14 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::HasSubstr;
-
-// The process that `program` started in its place, from its log.
-pid_t Successor(const test::Program& program) {
-  const std::string output = program.output();
-  std::smatch found;
-  const std::regex started("VN restart: started again \\(PID (\\d+), ");
-  return std::regex_search(output, found, started) ? std::stoi(found[1]) : 0;
-}
 
 TEST(SelfUpdate, AnOldCopyFetchesChecksReplacesAndRestartsItself) {
   const test::Installation installation;
@@ -36,13 +27,8 @@ TEST(SelfUpdate, AnOldCopyFetchesChecksReplacesAndRestartsItself) {
 
   test::Program old_copy(installation, {"--vn_update_feed=" + server.Url("feed")},
                          {"APPIMAGE=" + app_image.native()});
-  ASSERT_TRUE(old_copy.WaitFor("VN update: v9.1 installed; restarting"));
-  ASSERT_TRUE(old_copy.WaitFor("VN restart: started again"));
-  const pid_t successor = Successor(old_copy);
+  const pid_t successor = test::AwaitUpdatedSuccessor(old_copy, "v9.1");
   ASSERT_NE(successor, 0);
-  // The new copy finds itself up to date and stays.
-  EXPECT_TRUE(old_copy.WaitFor("VN update: no update (latest v9.1"));
-  EXPECT_TRUE(old_copy.WaitFor("VN launcher: page home", 2));
   kill(successor, SIGTERM);
   EXPECT_EQ(old_copy.Wait(), 0);
   EXPECT_TRUE(installation.Read("bin/Varnok.AppImage") == release);

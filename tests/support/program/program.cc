@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 
 #include "qor/base/environment.h"
 #include "qor/base/file.h"
@@ -234,6 +235,26 @@ CaseLimit::~CaseLimit() {
   watch_.join();
   const std::lock_guard lock(TheRunning().mutex);
   TheRunning().past_limit = false;
+}
+
+pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {
+  if (!program.WaitFor(fmt::format("VN update: {} installed; restarting", version)) ||
+      !program.WaitFor("VN restart: started again")) {
+    ADD_FAILURE() << "the program did not restart into the update to " << version;
+    return 0;
+  }
+  const std::string output = program.output();
+  std::smatch found;
+  const std::regex started("VN restart: started again \\(PID (\\d+), ");
+  const pid_t successor = std::regex_search(output, found, started) ? std::stoi(found[1]) : 0;
+  if (successor == 0) {
+    ADD_FAILURE() << "the restart names no process";
+    return 0;
+  }
+  // The new copy finds itself up to date and stays at home; it is the caller's to end either way.
+  EXPECT_TRUE(program.WaitFor(fmt::format("VN update: no update (latest {}", version)));
+  EXPECT_TRUE(program.WaitFor("VN launcher: page home", 2));
+  return successor;
 }
 
 }  // namespace test

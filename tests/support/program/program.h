@@ -81,6 +81,11 @@ class Program {
   std::jthread collector_;
 };
 
+// After `program` has installed the update to `version` and restarted: waits until the copy that
+// it started in its place has reached home and found itself up to date (the case fails where it
+// does not). That copy's pid, for the caller to end, or 0 when no copy was started.
+pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version);
+
 // Fails the case and ends every program that still runs once the case has taken `limit`, so that
 // the case comes to its end and shows the programs' output before the test runner's own limit
 // ends the test unseen. For cases that run programs through long journeys.
