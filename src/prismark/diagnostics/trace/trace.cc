@@ -27,7 +27,44 @@ namespace {
 constexpr char kBind[] = "bind_prismark_trace";
 
 // The thread's open calls, so that one that a dump meets half done is written and indented too.
-thread_local std::vector<EnteredCall> t_stack;
+// Records outlive their calls and are overwritten in place: entering a call outside a dump then
+// costs a few stores, and allocates nothing once the thread has been as deep before.
+class OpenCalls {
+ public:
+  size_t depth() const { return depth_; }
+  const EnteredCall& top() const { return records_[depth_ - 1]; }
+
+  void Push(EnteredCall&& entered) {
+    if (depth_ < records_.size()) {
+      records_[depth_] = std::move(entered);
+    } else {
+      records_.push_back(std::move(entered));
+    }
+    ++depth_;
+  }
+
+  // Outside a dump nothing reads a record's guest-memory parts, so they stay as they were.
+  void PushPlain(Call call, const PPCContext& ctx, bool other_thread) {
+    if (depth_ == records_.size()) {
+      Push(EnteredCall{.call = call, .context = CallContext(ctx), .other_thread = other_thread});
+      return;
+    }
+    EnteredCall& record = records_[depth_++];
+    record.call = call;
+    record.context = CallContext(ctx);
+    record.write_position = 0;
+    record.device_state.clear();
+    record.other_thread = other_thread;
+  }
+
+  void Pop() { --depth_; }
+
+ private:
+  std::vector<EnteredCall> records_;
+  size_t depth_ = 0;
+};
+
+thread_local OpenCalls t_open;
 
 class CallTrace final : public TraceListener {
  public:
@@ -44,21 +81,25 @@ class CallTrace final : public TraceListener {
       if (device_.exchange(ctx.r3.u32) != 0) device_changed_ = true;
     }
     // Also outside dumps, for a call that a dump meets half done; only a dump reads guest memory.
-    t_stack.push_back(
-        dump_left_ > 0
-            ? DescribeEntry(call, CallContext(ctx), other_thread, {base, profile_})
-            : EnteredCall{.call = call, .context = CallContext(ctx), .other_thread = other_thread});
+    if (dump_left_ > 0) {
+      t_open.Push(DescribeEntry(call, CallContext(ctx), other_thread, {base, profile_}));
+    } else {
+      t_open.PushPlain(call, ctx, other_thread);
+    }
   }
 
   void OnLeave(Call call, const PPCContext& ctx, const uint8_t* base) override {
-    if (t_stack.empty()) return;
-    const std::string text =
-        dump_left_ > 0 ? CallText(t_stack.back(), /*result=*/ctx.r3.u32, {base, profile_}) : "";
-    t_stack.pop_back();
+    if (t_open.depth() == 0) return;
+    if (dump_left_ == 0) {
+      t_open.Pop();
+      return;
+    }
+    const std::string text = CallText(t_open.top(), /*result=*/ctx.r3.u32, {base, profile_});
+    t_open.Pop();
     if (text.empty()) return;
     const std::lock_guard lock(dump_mutex_);
     dump_lines_.push_back(
-        fmt::format("#{} {:{}}{}", dump_sequence_++, "", 2 * t_stack.size(), text));
+        fmt::format("#{} {:{}}{}", dump_sequence_++, "", 2 * t_open.depth(), text));
   }
 
   void OnFrameEnd(uint32_t frame) override {
