@@ -1,11 +1,16 @@
 // The mouse through the frame path and the camera and aim hooks to the game's camera, with guest
 // objects laid out as the game's and routines that turn them as the game's do.
+#include <SDL3/SDL_events.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <vector>
 
+#include "qor/cvar/registry.h"
+#include "qor/input/gamepad_state.h"
+#include "qor/ui/window.h"
 #include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/title/fake_menu.h"
@@ -13,7 +18,9 @@
 #include "varnok/input/guest/layout.h"
 #include "varnok/input/look/aim_assist.h"
 #include "varnok/input/look/camera_hooks.h"
+#include "varnok/input/look/look_state.h"
 #include "varnok/input/look/mouse_look.h"
+#include "varnok/input/pad/button_pulses.h"
 #include "varnok/online/comms/state/chat_state.h"
 
 namespace varnok {
@@ -71,9 +78,21 @@ void GameAssists(PPCContext& ctx, uint8_t*) {
   object.Set(camera::kYaw, object.Get(camera::kYaw) + g_game.assist_yaw);
 }
 
+// The look state lives as long as the process, as in the program. Each case starts with it as the
+// program does, and an hour after every time that the cases before it noted, so that nothing they
+// timed (pulses, the vehicle's view, the free look) still runs.
+void StartAfresh(test::ManualClock& clock) {
+  static int cases = 0;
+  clock.Advance(std::chrono::hours(++cases));
+  LookState& look = Look();
+  look.~LookState();
+  new (&look) LookState;
+}
+
 class LookTest : public testing::Test {
  protected:
   LookTest() {
+    StartAfresh(clock_);
     g_game = {Block(0x40), Block(0x58), Block(0x14), 0, 0, base_};
     At(g_game.settings).Set(settings::kTimeStep, static_cast<float>(kTick));
     At(g_game.settings).Set(settings::kHighestPitch, 80.0f);
@@ -331,6 +350,112 @@ TEST_F(LookTest, KnowsTheSoldierSeatedOrOnFoot) {
   EXPECT_TRUE(LocalOnFoot());
   for (int i = 0; i < 4; ++i) LookFrame();
   EXPECT_FALSE(LocalOnFoot());
+}
+
+// The window's events, as its message loop hands them to the look's listener.
+class WindowLookTest : public LookTest {
+ protected:
+  WindowLookTest() { InstallLook(window_.get()); }
+
+  void Send(SDL_Event event, const qor::ui::Window* window = nullptr) {
+    event.window.windowID = SDL_GetWindowID((window ? window : window_.get())->sdl_window());
+    SDL_PushEvent(&event);
+  }
+  void Move(float x, float y, const qor::ui::Window* window = nullptr) {
+    Send({.motion = {.type = SDL_EVENT_MOUSE_MOTION, .xrel = x, .yrel = y}}, window);
+  }
+  void TurnWheel(float notches) { Send({.wheel = {.type = SDL_EVENT_MOUSE_WHEEL, .y = notches}}); }
+  void Deliver() { context_->RunOnce({}); }
+
+  // The stick that the pad path makes of the moves within one tick.
+  int16_t RightStick() {
+    qor::kernel::Gamepad pad{};
+    LookPad(pad, /*seated=*/false);
+    return pad.right_x;
+  }
+  static int16_t StickFor(double counts) {
+    const double a = counts * 200.0 / 32767;
+    return static_cast<int16_t>(std::lround(std::copysign(0.15 + 0.85 * std::abs(a), a) * 32767));
+  }
+
+  void BeOnFoot() {
+    ReadYaw();  // which finds the soldier
+    PPCContext ctx{};
+    ctx.r3.u64 = soldier_;
+    ctx.lr = game::caller::kAimOnFoot;
+    NoteAimOnFoot(ctx);
+  }
+
+  test::ScopedEnv no_x11_{"DISPLAY", std::nullopt};
+  test::ScopedEnv no_wayland_{"WAYLAND_DISPLAY", std::nullopt};
+  test::ScopedFlag hidden_{"window_start", "hidden"};
+  std::unique_ptr<qor::ui::WindowedAppContext> context_ = qor::ui::WindowedAppContext::Create();
+  std::unique_ptr<qor::ui::Window> window_ =
+      qor::ui::Window::Create(*context_, qor::ui::WindowOptions::FromFlags("look"));
+};
+
+TEST_F(WindowLookTest, TheFirstWindowsMotionTurnsTheCamera) {
+  const std::unique_ptr<qor::ui::Window> second =
+      qor::ui::Window::Create(*context_, qor::ui::WindowOptions::FromFlags("second"));
+  ASSERT_TRUE(second);
+  {
+    const ScopedFlag pad_speed("mnk_sensitivity", "0.5");
+    InstallLook(second.get());
+    EXPECT_EQ(qor::cvar::GetFlagByName("mnk_sensitivity"), "0.010000");
+  }
+  Start();
+  Move(100, 50);
+  Move(0, 0);
+  Move(100, 0, second.get());
+  Deliver();
+  clock_.Advance(33ms);
+  LookFrame();
+  Tick();
+  EXPECT_NEAR(Yaw(), 1.0 + kTurn100, 1e-6);
+  EXPECT_NEAR(Pitch(), -kTurn100 / 2, 1e-6) << "towards the player lowers the view";
+}
+
+TEST_F(WindowLookTest, ThePadPathKeepsTheLast4096Moves) {
+  const ScopedFlag off("vn_look", "false");
+  // The oldest move stands out; the others cancel but for one count.
+  Move(50, 0);
+  for (int i = 0; i < 4095; ++i) Move(i % 2 ? -1 : 1, 0);
+  Deliver();
+  EXPECT_EQ(RightStick(), StickFor(50 + 1));
+  Move(-1, 0);
+  Deliver();
+  EXPECT_EQ(RightStick(), 0) << "the 4097th move drops the first";
+}
+
+TEST_F(WindowLookTest, AWheelNotchPulsesTheButtonsThatNameItAndTheWeaponOnFoot) {
+  using namespace qor::input;
+  test::FakeMenu menu;
+  Start();
+  const auto notch = [&](float notches) {
+    clock_.Advance(121ms);  // the pulses before have run out
+    TurnWheel(notches);
+    Deliver();
+    return PulsedButtons();
+  };
+  {
+    const ScopedFlag bindable("vn_wheel_bindable", "true");
+    const ScopedFlag a("keybind_a", "Space,WheelUp"), x("keybind_x", "WheelUp"),
+        b("keybind_b", "WheelUpper"), y("keybind_y", "WheelDown,E"),
+        weapon("keybind_right_shoulder", "Q,WheelUp,WheelDown");
+    EXPECT_EQ(notch(1), kButtonA | kButtonX) << "the weapon only on foot";
+    EXPECT_EQ(notch(-1), kButtonY);
+    BeOnFoot();
+    EXPECT_EQ(notch(3), kButtonA | kButtonX | kButtonRightShoulder);
+    menu.is_open = true;
+    EXPECT_EQ(notch(1), 0);
+    menu.is_open = false;
+    comms::SetTyping(true);
+    EXPECT_EQ(notch(1), 0);
+    comms::SetTyping(false);
+  }
+  EXPECT_EQ(notch(1), kButtonRightShoulder) << "without binds the wheel changes the weapon";
+  for (int i = 0; i < 4; ++i) LookFrame();
+  EXPECT_EQ(notch(-1), 0) << "not on foot";
 }
 
 }  // namespace
