@@ -19,7 +19,6 @@ using Bytes = std::span<const uint8_t>;
 constexpr std::string_view kGzipMagic = "\x1F\x8B";
 // An archive's offsets have 32 bits.
 constexpr uint64_t kLargestData = uint64_t{1} << 32;
-constexpr uint64_t kBestDeflateRatio = 1032;
 constexpr uint64_t kLargestStep = 1 << 30;
 
 // What follows the member's header; empty when that is damaged.
@@ -38,16 +37,25 @@ Bytes DeflateStreamOf(Bytes member) {
   return reader.Bytes(reader.remaining());
 }
 
-// `expected` only sizes the first attempt.
-std::optional<std::vector<uint8_t>> Inflate(Bytes input, uint64_t expected) {
+// The capacity that follows `now` once inflate has filled it. It doubles, from a first step, and
+// ends at the stated size when the doubling would pass it: an honest trailer so costs no excess,
+// and a false one never more than twice what inflate really produces.
+uint64_t NextCapacity(uint64_t now, uint64_t stated) {
+  constexpr uint64_t kFirstStep = 64 << 10;
+  const uint64_t doubled = std::max(now * 2, kFirstStep);
+  const uint64_t next = stated > now && stated <= doubled ? stated : doubled;
+  return std::min(next, kLargestData + 1);
+}
+
+// `stated` is the trailer's size word: a hint to the growth, never an allocation.
+std::optional<std::vector<uint8_t>> Inflate(Bytes input, uint64_t stated) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
   const std::unique_ptr<z_stream, decltype(&inflateEnd)> owner(&stream, inflateEnd);
-  std::vector<uint8_t> output(expected + 1);
+  std::vector<uint8_t> output;
   int result = Z_OK;
   while (result == Z_OK && stream.total_out <= kLargestData) {
-    if (stream.total_out == output.size())
-      output.resize(std::min(output.size() * 2, kLargestData + 1));
+    if (stream.total_out == output.size()) output.resize(NextCapacity(output.size(), stated));
     stream.next_in = const_cast<uint8_t*>(input.data()) + stream.total_in;
     stream.avail_in = std::min(input.size() - stream.total_in, kLargestStep);
     stream.next_out = output.data() + stream.total_out;
@@ -56,6 +64,7 @@ std::optional<std::vector<uint8_t>> Inflate(Bytes input, uint64_t expected) {
   }
   if (result != Z_STREAM_END || stream.total_out > kLargestData) return std::nullopt;
   output.resize(stream.total_out);
+  output.shrink_to_fit();
   return output;
 }
 
@@ -64,9 +73,7 @@ std::optional<std::vector<uint8_t>> Inflate(Bytes input, uint64_t expected) {
 std::optional<std::vector<uint8_t>> Gunzip(Bytes member) try {
   const Bytes stream = DeflateStreamOf(member);
   if (stream.empty()) return std::nullopt;
-  const uint64_t stated_size = qor::LoadLE<uint32_t>(member.last(4).data());
-  return Inflate(stream,
-                 stated_size <= stream.size() * kBestDeflateRatio ? stated_size : stream.size());
+  return Inflate(stream, qor::LoadLE<uint32_t>(member.last(4).data()));
 } catch (const std::bad_alloc&) {
   return std::nullopt;
 }

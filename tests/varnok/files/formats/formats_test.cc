@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "bench/support/allocations/allocation_count.h"
+#include "qor/base/byte_order.h"
 #include "qor/base/text.h"
 #include "tests/support/python.h"
 #include "tests/support/temp_dir.h"
@@ -107,6 +109,30 @@ TEST(Gunzip, PassesOverEveryOptionalHeaderField) {
   // A method other than deflate.
   const std::string stored = "\x1F\x8B\x07\0\0\0\0\0\0\3"s + std::string(20, 'x');
   EXPECT_FALSE(Gunzip(qor::AsBytes(stored)));
+}
+
+// The size word is only a hint: whatever it says, the reader's largest block stays within twice
+// what the member really holds, and the result keeps no capacity beyond its size.
+TEST(Gunzip, HoldsWhatTheMemberHoldsWhateverItsTrailerSays) {
+  constexpr size_t kSize = 64 << 10;
+  const std::string written = test::RunPython(
+      "import gzip, random, sys\n"
+      "sys.stdout.buffer.write(gzip.compress(random.Random(1).randbytes(" +
+      std::to_string(kSize) + "), mtime=0))\n");
+  const std::vector<uint8_t> honest(written.begin(), written.end());
+  ASSERT_EQ(qor::LoadLE<uint32_t>(honest.data() + honest.size() - 4), kSize);
+  for (const uint32_t stated : {uint32_t{kSize}, uint32_t{0}, uint32_t{kSize - 1},
+                                uint32_t{kSize + 1}, uint32_t{64} << 20, 0xFFFFFFF0u}) {
+    std::vector<uint8_t> member = honest;
+    qor::StoreLE(member.data() + member.size() - 4, stated);
+    bench::TakeLargestAllocation();
+    const auto inflated = Gunzip(member);
+    const uint64_t largest = bench::TakeLargestAllocation();
+    ASSERT_TRUE(inflated) << stated;
+    EXPECT_EQ(inflated->size(), kSize) << stated;
+    EXPECT_EQ(inflated->capacity(), kSize) << stated;
+    EXPECT_LE(largest, 2 * kSize) << stated;
+  }
 }
 
 // A document with the strings "a" and "b" and that node stream.
