@@ -1,6 +1,7 @@
 // What hooks, replacements and the runtime may rely on of translated code.
 
 #include <gmock/gmock.h>
+#include <sys/mman.h>
 
 #include <thread>
 
@@ -164,6 +165,24 @@ TEST_F(TranslatedCode, TrapsAreLoggedAndPassedOver) {
   EXPECT_THAT(log.lines(),
               ElementsAre("tw/td trap hit (type 22)", "Unknown trap type 21", "(service trap) abc",
                           "tw/td trap hit (type 0)", "tw/td trap hit (type 0)"));
+}
+
+TEST_F(TranslatedCode, AServiceTrapNamesATextThatTheGuestCannotRead) {
+  constexpr uint32_t kLocked = 0x3000;
+  ASSERT_EQ(mprotect(base + kLocked, 0x1000, PROT_NONE), 0);
+  qor::SetLogLevel(qor::LogLevel::kDebug);
+  test::LogCapture log;
+  std::memcpy(base + kLocked - 2, "ab", 2);
+  Call(guest::kTrapAlways, kLocked - 2, 4);
+  Call(guest::kTrapAlways, 0xFFFFFFF0, 0x20);
+  Call(guest::kTrapAlways, kLocked, 0);
+  mprotect(base + kLocked, 0x1000, PROT_READ | PROT_WRITE);
+  EXPECT_THAT(log.lines(),
+              ElementsAre("tw/td trap hit (type 22)", "Unknown trap type 21",
+                          "(service trap) unreadable text of 4 bytes at 00002FFE",
+                          "tw/td trap hit (type 22)", "Unknown trap type 21",
+                          "(service trap) unreadable text of 32 bytes at FFFFFFF0",
+                          "tw/td trap hit (type 22)", "Unknown trap type 21", "(service trap) "));
 }
 
 TEST_F(TranslatedCode, TheTimeBaseIsTheGuestClock) {
