@@ -233,6 +233,35 @@ TEST_F(TextureFetchTest, ChoosesTheLevelFromGradientsOrExplicitly) {
   Check({{"mul r1, r0, r1; getCompTexLOD3D r2, r1, tf", {0.5f, 2}, {3}}}, 0.1f);
 }
 
+TEST_F(TextureFetchTest, AsksTheSignedViewForTheLevelOnlyWhenEveryComponentIsSigned) {
+  // Four times as large as the unsigned views, so that their levels differ by 2.
+  const auto place = [](const Float4& texel) { return texel; };
+  const test::Texture layers(runner_.device(), {VK_IMAGE_VIEW_TYPE_2D_ARRAY, {64, 32, 4}, 1},
+                             place);
+  const test::Texture volume(runner_.device(), {VK_IMAGE_VIEW_TYPE_3D, {32, 64, 8}, 1}, place);
+  const auto views = runner_.image_for;
+  runner_.image_for = [&](SpirvShader::TextureBinding binding) {
+    if (!binding.is_signed) return views(binding);
+    return binding.dimension == FetchOpDimension::k2D ? layers.view() : volume.view();
+  };
+  constexpr struct {
+    uint32_t signs;  // From x: two bits a component.
+    bool is_signed;
+  } kSigns[] = {{0x55, true},  {0x54, false}, {0x15, false},
+                {0x00, false}, {0xAA, false}, {0xFF, false}};
+  for (const auto& row : kSigns) {
+    SCOPED_TRACE(testing::Message() << "signs " << row.signs);
+    SetSigns(row.signs);
+    const float more = row.is_signed ? 2 : 0;
+    UseLayers();
+    Check({{"getCompTexLOD2D r2, r0, tf", {}, {2 + more}},
+           {"getCompTexLOD3D r2, r0, tf", {}, {2 + more}}},
+          0.1f);
+    UseVolume();
+    Check({{"mul r1, r0, r1; getCompTexLOD3D r2, r1, tf", {0.5f, 2}, {3 + more}}}, 0.1f);
+  }
+}
+
 TEST_F(TextureFetchTest, BlendsTheLayersOfAStackWhenItsFilterIsLinear) {
   constexpr Float4 kPlace{0, 0, (2.75f - kNudge) / 4};
   constexpr Float4 kBlended{0, 0, 2.25f}, kNearest{0, 0, 2};
