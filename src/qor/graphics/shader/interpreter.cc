@@ -2,6 +2,7 @@
 #include "qor/graphics/shader/interpreter.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace qor::graphics {
 namespace {
@@ -20,7 +21,7 @@ ShaderInterpreter::ShaderInterpreter(const RegisterFile& register_file,
           std::min<size_t>(physical_memory.size(), xenos::kPhysicalMemorySize))) {}
 
 void ShaderInterpreter::Execute() {
-  state_ = {};
+  std::construct_at(&state_);
   for (uint32_t step = 0; step < kStepBudget; ++step) {
     if (state_.next_cf_index >= cf_instruction_count_) return;
     if (!ExecuteControlFlowInstruction(program_.control_flow(state_.next_cf_index++))) return;
