@@ -228,6 +228,9 @@ QorApp::Failure QorApp::LaunchModule() {
   main_thread_watcher_ = std::jthread([this, thread](std::stop_token stop) {
     if (!thread->Wait(std::nullopt, stop)) return;
     context_.CallInUIThreadDeferred([this] {
+      if (std::string fault = runtime_->kernel_state()->fault(); !fault.empty()) {
+        return Quit(SelfQuitCause::kRuntime, "the game's code could not go on", std::move(fault));
+      }
       Quit(SelfQuitCause::kMainThreadEnded, "the game's main thread ended (Execution complete)");
     });
   });

@@ -24,5 +24,8 @@ namespace qor::runtime {
 
 // Answers for a guest address that the function table has no entry for. Never null.
 PPCFunc* ResolveIndirectFunction(uint32_t guest_address);
+// Answers for the target of the indirect jump at `jump_address` that is no label of the jump's
+// function and has no entry in the function table: the guest cannot go on. Never null.
+PPCFunc* ResolveIndirectJump(uint32_t jump_address, uint32_t target);
 
 }  // namespace qor::runtime

@@ -7,6 +7,8 @@
 #include "qor/memory/global_critical_region.h"
 #include "qor/memory/memory.h"
 #include "qor/ppc/guest_call.h"
+#include "qor/system/guest_thread.h"
+#include "qor/system/kernel_state.h"
 
 namespace qor::runtime {
 namespace {
@@ -29,6 +31,20 @@ void MissingFunction(PPCContext& ctx, uint8_t*) {
 
 // The table holds every translated function, so a target that it lacks has none.
 PPCFunc* ResolveIndirectFunction(uint32_t) { return MissingFunction; }
+
+// A jump has no caller to return to, so the title ends and its owner says why.
+PPCFunc* ResolveIndirectJump(uint32_t jump_address, uint32_t target) {
+  std::string reason = fmt::format(
+      "The guest's jump at {:08X} to {:08X} leads to no label of its function and to no function",
+      jump_address, target);
+  QOR_CPU_LOG_ERROR("{}", reason);
+  if (system::KernelState* kernel = system::kernel_state()) {
+    kernel->TerminateTitleForFault(reason);
+  }
+  system::GuestThread::ExitIfTerminated();
+  // Not on a guest thread of a running title, where nothing else can stop the code.
+  FatalError(reason);
+}
 
 bool FunctionDispatcher::InstallFunctionTable(const PPCImageInfo& image) {
   memory::Heap* heap = memory_.LookupHeap(memory::kImageArea.base);

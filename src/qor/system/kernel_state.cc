@@ -55,6 +55,19 @@ void KernelState::TerminateTitle() {
   objects_.CancelAllIo();
 }
 
+void KernelState::TerminateTitleForFault(std::string reason) {
+  {
+    std::lock_guard lock(fault_mutex_);
+    if (fault_.empty()) fault_ = std::move(reason);
+  }
+  TerminateTitle();
+}
+
+std::string KernelState::fault() const {
+  std::lock_guard lock(fault_mutex_);
+  return fault_;
+}
+
 bool KernelState::WaitForThreads(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock lock(threads_mutex_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "qor/system/achievements.h"
@@ -56,6 +57,10 @@ class KernelState {
 
   // Wakes every guest thread from its wait; each ends when it next returns from a kernel call.
   void TerminateTitle();
+  // Terminates the title because its code cannot go on; the first reason is kept.
+  void TerminateTitleForFault(std::string reason);
+  // Why the title was terminated for a fault; empty when it was not.
+  std::string fault() const;
   // Requested by TerminateTitle.
   std::stop_token termination() const { return termination_.get_token(); }
   // False when a guest thread still runs after the time.
@@ -73,6 +78,8 @@ class KernelState {
   std::unique_ptr<memory::BlockPool> crt_heap_;
 
   std::stop_source termination_;
+  mutable std::mutex fault_mutex_;
+  std::string fault_;
   std::mutex threads_mutex_;
   std::vector<std::shared_ptr<GuestThread>> threads_;
 };

@@ -17,7 +17,7 @@ constexpr uint32_t kFirstPreservedRegister = 14;
 
 // What is known about a register's low word.
 struct Value {
-  enum class Kind { kUnknown, kConstant, kScaledIndex, kTableEntry };
+  enum class Kind { kUnknown, kConstant, kScaledIndex, kTableEntry, kTableOffsetSum };
 
   Kind kind = Kind::kUnknown;
   // The constant, or what has been added to a scaled index: in the end its table's address.
@@ -74,8 +74,15 @@ State Merge(State a, const State& b) {
   return a;
 }
 
+// A table entry with something added is a target that a table of offsets gives.
 Value Add(Value value, Value addend) {
-  if (value.kind == Value::Kind::kConstant) std::swap(value, addend);
+  if (value.kind == Value::Kind::kConstant || addend.kind == Value::Kind::kTableEntry) {
+    std::swap(value, addend);
+  }
+  if (value.kind == Value::Kind::kTableEntry) {
+    value.kind = Value::Kind::kTableOffsetSum;
+    return value;
+  }
   if (addend.kind != Value::Kind::kConstant) return {};
   value.number += addend.number;
   if (value.kind == Value::Kind::kConstant) return Value::Constant(value.number);
@@ -211,6 +218,9 @@ class TableFinder {
 
   void FollowTable(const Instruction& in, const State& state) {
     tables_.erase(in.address);
+    if (state.counter.kind == Value::Kind::kTableOffsetSum) {
+      tables_.emplace(in.address, JumpTable{.branch_address = in.address, .holds_offsets = true});
+    }
     if (state.counter.kind != Value::Kind::kTableEntry) return;
     JumpTable table{in.address, state.counter.scale_address, ReadCases(state.counter)};
     for (const JumpTable::Case& entry : table.cases) Reach(entry.target, state);
@@ -245,6 +255,10 @@ class TableFinder {
 
 bool JumpsByCounter(const Instruction& in) { return in.Is("bcctr") && !in.links(); }
 
+bool HasTable(const std::vector<JumpTable>& tables, uint32_t branch_address) {
+  return std::ranges::count(tables, branch_address, &JumpTable::branch_address) != 0;
+}
+
 bool LeadToAll(const std::vector<JumpTable>& tables, std::span<const uint32_t> labels) {
   std::set<uint32_t> targets;
   for (const JumpTable& table : tables) {
@@ -253,34 +267,39 @@ bool LeadToAll(const std::vector<JumpTable>& tables, std::span<const uint32_t> l
   return std::ranges::includes(targets, labels);
 }
 
-// Lets each jump that has no table yet reach every label whose address the image's data holds.
+// Lets each jump that has no table of addresses yet reach every label whose address the image's
+// data holds.
 void AddUntracedTables(std::span<const Instruction> code, std::span<const uint32_t> labels,
                        std::vector<JumpTable>& tables) {
-  std::vector<uint32_t> untraced;
+  std::vector<JumpTable> untraced;
   for (const Instruction& in : code) {
-    if (JumpsByCounter(in) && !std::ranges::count(tables, in.address, &JumpTable::branch_address)) {
-      untraced.push_back(in.address);
+    if (JumpsByCounter(in) && !HasTable(tables, in.address)) {
+      untraced.push_back({.branch_address = in.address});
     }
   }
   // With a table missing, the search has not seen all paths and its findings cannot be trusted.
   if (!untraced.empty() && !LeadToAll(tables, labels)) {
-    for (const JumpTable& table : tables) untraced.push_back(table.branch_address);
+    for (const JumpTable& table : tables) {
+      untraced.push_back(
+          {.branch_address = table.branch_address, .holds_offsets = table.holds_offsets});
+    }
     tables.clear();
   }
-  for (const uint32_t address : untraced) {
-    JumpTable& table = tables.emplace_back(JumpTable{address});
+  for (JumpTable& table : untraced) {
     for (const uint32_t label : labels) table.cases.push_back({label, label});
+    tables.push_back(std::move(table));
   }
 }
 
 }  // namespace
 
 std::vector<JumpTable> FindJumpTables(const Program& program, std::span<const Instruction> code) {
+  if (std::ranges::none_of(code, JumpsByCounter)) return {};
   const std::span<const uint32_t> labels =
       program.StoredCodeAddresses(code.front().next_address(), code.back().address);
-  if (labels.empty()) return {};
   std::vector<JumpTable> tables = TableFinder(program, code).Run();
-  AddUntracedTables(code, labels, tables);
+  // Without stored labels the only tables are of offsets.
+  if (!labels.empty()) AddUntracedTables(code, labels, tables);
   return tables;
 }
 

@@ -10,7 +10,7 @@
 
 namespace recompiler {
 
-// A bctr whose target was loaded from a table of addresses within its own function.
+// A bctr whose target was loaded from a table within its own function.
 struct JumpTable {
   struct Case {
     uint32_t selector;
@@ -22,6 +22,9 @@ struct JumpTable {
   // when the compiler spills the table's address: the target in the counter is then the selector.
   std::optional<uint32_t> scale_address;
   std::vector<Case> cases;
+  // The table holds offsets from its own address, which the compiler makes unless it is told to
+  // make addresses. Such a table has no cases.
+  bool holds_offsets = false;
 };
 
 // `code` is all of one function.

@@ -71,8 +71,9 @@ void BranchToLink(FunctionEmitter& out, const Instruction& in) {
   EmitCall(out, in, "ppc_indirect(ctx, base, target)(ctx, base);");
 }
 
-// A selector without a case goes on to the indirect call that follows the switch.
+// A selector without a case goes on to the jump that follows the switch.
 std::string SwitchStatement(const JumpTable& table) {
+  if (table.cases.empty()) return "";
   std::string text = table.scale_address
                          ? fmt::format("switch (index_{:08X}) {{\n", *table.scale_address)
                          : "switch (u32(ctx.ctr)) {\n";
@@ -82,11 +83,19 @@ std::string SwitchStatement(const JumpTable& table) {
   return text + "  }\n  ";
 }
 
+// A call goes to any target; a jump that is no case of its function must reach a function.
 void BranchToCounter(FunctionEmitter& out, const Instruction& in) {
+  if (in.links()) return EmitCall(out, in, "ppc_indirect(ctx, base, u32(ctx.ctr))(ctx, base);");
   const JumpTable* table = out.FindJumpTable();
+  if (table != nullptr && table->holds_offsets) {
+    out.Warn(
+        "the jump adds a word of a table to the table's address, and a table of offsets cannot be "
+        "followed; compile the guest with -mno-relative-jumptables");
+  }
   EmitCall(out, in,
            (table != nullptr ? SwitchStatement(*table) : "") +
-               "ppc_indirect(ctx, base, u32(ctx.ctr))(ctx, base);");
+               fmt::format("ppc_indirect_jump(ctx, base, u32(ctx.ctr), 0x{:08X})(ctx, base);",
+                           in.address));
 }
 
 constexpr Form kForms[] = {

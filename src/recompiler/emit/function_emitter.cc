@@ -118,6 +118,11 @@ void FunctionEmitter::Reject(std::string_view reason) {
                      routine_.name, reason);
 }
 
+void FunctionEmitter::Warn(std::string_view reason) {
+  diagnostics_.Warning("{:08X}: {} in {}: {}", current_->address, current_->info->mnemonic,
+                       routine_.name, reason);
+}
+
 std::string FunctionEmitter::CallStatement(const Routine& callee) {
   callees_.push_back(&callee);
   return callee.name + "(ctx, base);";

@@ -39,6 +39,8 @@ class FunctionEmitter {
 
   // Reports why the current instruction cannot be translated.
   void Reject(std::string_view reason);
+  // Reports why the current instruction's translation may not run as the guest's does.
+  void Warn(std::string_view reason);
 
   // The statement that calls `callee`, which is remembered for the unit's declarations.
   std::string CallStatement(const Routine& callee);

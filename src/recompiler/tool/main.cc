@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   }
   recompiler::Diagnostics diagnostics;
   recompiler::Recompile(argv[1], argv[2], argv[3], diagnostics);
+  for (const std::string& warning : diagnostics.warnings()) {
+    fmt::print(stderr, "recompiler: warning: {}\n", warning);
+  }
   for (const std::string& error : diagnostics.errors()) {
     fmt::print(stderr, "recompiler: error: {}\n", error);
   }

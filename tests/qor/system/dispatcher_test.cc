@@ -74,6 +74,26 @@ TEST_F(DispatcherTest, AnUnknownTargetIsLoggedAndReturnsZero) {
   EXPECT_TRUE(log.Has("No translated function at 82160104"));
 }
 
+TEST_F(DispatcherTest, AJumpToNowhereEndsTheTitleAndSaysWhereItWas) {
+  test::LogCapture log;
+  static bool went_on;
+  went_on = false;
+  const uint32_t routine = runtime_.AddRoutine([](PPCContext& ctx, uint8_t* base) {
+    ResolveIndirectJump(0x82160208, 0x82160244)(ctx, base);
+    went_on = true;
+  });
+  const auto thread = runtime_.kernel_state()->CreateThread(
+      {.function = runtime_.function_dispatcher()->GetFunction(routine)});
+  ASSERT_TRUE(thread);
+  thread->Resume();
+  EXPECT_TRUE(thread->Wait(10s));
+  EXPECT_FALSE(went_on);
+  constexpr char kReason[] = "jump at 82160208 to 82160244 leads to no label";
+  EXPECT_NE(runtime_.kernel_state()->fault().find(kReason), std::string::npos);
+  EXPECT_TRUE(runtime_.kernel_state()->termination().stop_requested());
+  EXPECT_TRUE(log.Has(kReason));
+}
+
 TEST_F(DispatcherTest, AStackEndsInAGuardPage) {
   const auto neighbour = GuestStack::Create(*runtime_.memory());
   const auto stack = GuestStack::Create(*runtime_.memory(), 0x4000);

@@ -79,6 +79,17 @@ TEST_F(TranslatedCode, TargetsWithoutAnEntryGoToTheResolver) {
   }
 }
 
+TEST_F(TranslatedCode, AJumpToNoFunctionGoesToTheJumpsResolver) {
+  for (const uint32_t target : {guest::kHooked + 4, PPCImageConfig.code_base - 4, 0u}) {
+    stray_jump = 0;
+    ctx.ctr = target;
+    RunAt(guest::kJumpToCounter);
+    EXPECT_EQ(std::exchange(ctx.r3.u64, 0), kStrayJump);
+    EXPECT_EQ(stray_jump, guest::kJumpToCounter);
+    EXPECT_EQ(ctx.last_indirect_target, target);
+  }
+}
+
 TEST_F(TranslatedCode, ASwitchFollowsTheTableOfTheImage) {
   std::fill_n(base + guest::kSwitchTable, 16, 0);
   const auto result = [&](uint32_t index) { return Call(guest::kSwitch, index); };
@@ -88,6 +99,9 @@ TEST_F(TranslatedCode, ASwitchFollowsTheTableOfTheImage) {
 TEST_F(TranslatedCode, AnUntracedJumpReachesStoredLabelsAndOtherFunctions) {
   EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 16), 30);
   EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 20), guest::kAddTwo + 2);
+  // A label of another function.
+  EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 0), kStrayJump);
+  EXPECT_EQ(stray_jump, guest::kUntracedSwitch + 8);
 }
 
 TEST_F(TranslatedCode, RegistrationYieldsTheMappingsInAscendingOrder) {

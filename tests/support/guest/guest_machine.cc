@@ -48,7 +48,12 @@ PPCFunc* GuestMachine::Function(uint32_t address) const {
 
 }  // namespace test
 
-// Takes the place of the runtime's resolver in the test program.
+// Take the place of the runtime's resolvers in the test program.
 PPCFunc* qor::runtime::ResolveIndirectFunction(uint32_t) {
   return [](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = test::GuestMachine::kUnresolved; };
+}
+
+PPCFunc* qor::runtime::ResolveIndirectJump(uint32_t jump_address, uint32_t) {
+  test::GuestMachine::stray_jump = jump_address;
+  return [](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = test::GuestMachine::kStrayJump; };
 }

@@ -16,6 +16,10 @@ class GuestMachine {
   static constexpr uint32_t kStackTop = 0x70100000;
   // What an indirect call returns in r3 when its target has no entry in the function table.
   static constexpr uint32_t kUnresolved = 0xBADCA11;
+  // What a jump returns in r3 when it leads to no label of its function and to no function; the
+  // jump's guest address is then in `stray_jump`.
+  static constexpr uint32_t kStrayJump = 0xBAD7A4;
+  static inline thread_local uint32_t stray_jump = 0;
 
   // `folder` is GUEST_FOLDER.
   GuestMachine(const qor::PPCImageInfo& image, const std::filesystem::path& folder);
