@@ -9,10 +9,8 @@ set(vn_guest_options
     -std=c++20 -O2 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR} -ffreestanding -fno-exceptions
     -fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables
     -fno-math-errno -fno-pie -msdata=none -mpowerpc-gpopt -mpowerpc-gfxopt -Wa,-many,-mregnames
-    # Each function in one piece, with tables of absolute addresses, as the recompiler expects.
-    -fno-reorder-blocks-and-partition -mno-relative-jumptables
-    # A hook may change any volatile register, whatever the routine that it replaces does.
-    -fno-ipa-ra)
+    # What a translation depends on; src/recompiler/README.md says why and what goes wrong without.
+    -fno-reorder-blocks-and-partition -mno-relative-jumptables -fno-ipa-ra)
 
 # vn_guest_objects(VARIABLE SOURCES file... [OPTIONS option...] [DEPENDS generated_file...])
 # Compiles .cc and .S files for the guest and sets VARIABLE to the objects.
