@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 #include <gmock/gmock.h>
 
+#include "prismark/scene/plant_file/plant_file.h"
 #include "qor/base/file.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
@@ -65,6 +66,17 @@ TEST(Extraction, MakesEveryOutputOnceAndRemakesOnlyWhatIsGone) {
   }
   EXPECT_TRUE(qor::IsFile(out / "menu/ready.txt"));
   EXPECT_EQ(qor::FileSize(out / kPlantFileName).value_or(0), 12'583'120u);
+  // The sample game has every vegetation texture, so no kind stands in for another.
+  const auto plants = prismark::PlantFile::Parse(
+      qor::ReadFile(out / kPlantFileName).value_or(std::vector<uint8_t>()));
+  ASSERT_TRUE(plants);
+  ASSERT_EQ(plants->kinds.size(), 12u);
+  for (size_t kind = 1; kind < plants->kinds.size(); ++kind) {
+    for (size_t other = 0; other < kind; ++other) {
+      EXPECT_TRUE(plants->kinds[kind].pixels != plants->kinds[other].pixels)
+          << "kind " << kind << " is a copy of kind " << other;
+    }
+  }
   const auto [logo_frames, logo_rate] = WavFrames(out / "startup/logos.wav");
   EXPECT_GT(logo_frames, 0u);
   EXPECT_EQ(WavFrames(out / "startup/intro.wav"),
