@@ -12,5 +12,7 @@ std::string BinaryDir();
 std::string Python();
 // The cmake that made the build, which also installs it.
 std::string CMake();
+// The AppImage that the target appimage makes, with the release's checksum list beside it.
+std::string AppImage();
 
 }  // namespace test

@@ -1,0 +1,8 @@
+// Starts the AppImage's AppRun as an AppImage start does and waits for it. Main thread.
+#pragma once
+
+// Runs `app_dir`/AppRun with `arguments` (NULL-terminated), with APPIMAGE, APPDIR, ARGV0 and OWD
+// set, and passes on to it the signals that ask a program to end. Its exit code, 128 and the
+// signal's number when a signal ended it, or 127 when it could not be started.
+int RunAppRun(const char* app_dir, const char* app_image, const char* argv0,
+              char* const arguments[]);

@@ -1,0 +1,162 @@
+// The runtime of the program's AppImage: the ELF part of the file, in front of the squashfs image
+// of the application's folder. It mounts that image read-only through FUSE and runs its AppRun
+// with the environment of an AppImage start, or unpacks it where FUSE cannot be used. It is linked
+// with everything but the C library inside, so that it needs nothing else of the player's system.
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <libgen.h>
+#include <limits.h>
+#include <stdbool.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "image.h"
+#include "launch.h"
+#include "mount.h"
+#include "temp_folder.h"
+#include "unpack.h"
+
+// Where tools write the update information and the signature of an AppImage.
+__attribute__((section(".upd_info"))) static const char kUpdateInformation[1024] = "";
+__attribute__((section(".sha256_sig"))) static const char kSignature[1024] = "";
+
+static const char kRuntimeVersion[] = "Varnok Ostrel's AppImage runtime, type 2";
+static const char kUnpackedFolder[] = "squashfs-root";
+static const char kOptionPrefix[] = "--appimage-";
+
+enum { kDamaged = 1, kNoFuse = 1, kBadOption = 2 };
+
+// The AppImage's own file, open, and where its image lies.
+typedef struct {
+  char path[PATH_MAX];
+  const char* name;
+  int fd;
+  ImageLayout layout;
+} Self;
+
+static bool OpenSelf(Self* self) {
+  if (realpath("/proc/self/exe", self->path) == NULL) {
+    perror("The AppImage cannot find its own file");
+    return false;
+  }
+  self->name = strrchr(self->path, '/') + 1;
+  self->fd = open(self->path, O_RDONLY | O_CLOEXEC);
+  const ImageFault fault =
+      self->fd < 0 ? kImageUnreadable : ReadImageLayout(self->fd, &self->layout);
+  if (fault == kImageFine) return true;
+  fprintf(stderr, "%s cannot start: %s.\n", self->path, DescribeImageFault(fault));
+  return false;
+}
+
+static int PrintHelp(const Self* self) {
+  printf(
+      "%s runs the program that it holds. Options for the AppImage itself, given first:\n"
+      "  --appimage-help                  this text\n"
+      "  --appimage-version               the runtime's version\n"
+      "  --appimage-offset                where the file system image begins in the file\n"
+      "  --appimage-extract [PATTERN]     unpack the files (whose paths match PATTERN) into %s\n"
+      "  --appimage-extract-and-run ...   unpack into a temporary folder, run, and remove it\n"
+      "  --appimage-mount                 mount the image, print its folder, wait for Ctrl+C\n"
+      "  --appimage-updateinformation     print the update information\n"
+      "  --appimage-signature             print the signature\n"
+      "APPIMAGE_EXTRACT_AND_RUN=1 in the environment unpacks too, where FUSE cannot be used.\n",
+      self->name, kUnpackedFolder);
+  return 0;
+}
+
+static int Extract(const Self* self, const char* pattern) {
+  char folder[PATH_MAX];
+  if (getcwd(folder, sizeof folder - sizeof kUnpackedFolder - 1) == NULL) {
+    perror("The AppImage cannot name the current folder");
+    return kDamaged;
+  }
+  strcat(strcat(folder, "/"), kUnpackedFolder);
+  return UnpackImage(self->fd, self->layout.payload_offset, folder, pattern, true) ? 0 : kDamaged;
+}
+
+static int ExtractAndRun(const Self* self, const char* argv0, char* const arguments[]) {
+  char folder[PATH_MAX];
+  if (!MakeTempFolder("appimage_extracted_", self->name, folder, sizeof folder)) return kDamaged;
+  int code = kDamaged;
+  if (UnpackImage(self->fd, self->layout.payload_offset, folder, NULL, false)) {
+    code = RunAppRun(folder, self->path, argv0, arguments);
+  }
+  RemoveTree(folder);
+  return code;
+}
+
+static ImageMount* Mount(const Self* self, int* code) {
+  bool damaged = false;
+  ImageMount* mount = MountImage(self->fd, self->layout.payload_offset, self->name, &damaged);
+  if (mount != NULL) return mount;
+  if (damaged) {
+    fprintf(stderr, "%s cannot start: its file system image is damaged.\n", self->path);
+    *code = kDamaged;
+  } else {
+    fprintf(stderr,
+            "%s cannot mount itself: FUSE cannot be used here.\n"
+            "Start it with --appimage-extract-and-run (or APPIMAGE_EXTRACT_AND_RUN=1 in the\n"
+            "environment) to unpack it into a temporary folder and run it from there, or with\n"
+            "--appimage-extract to unpack it into the current folder.\n",
+            self->path);
+    *code = kNoFuse;
+  }
+  return NULL;
+}
+
+static int MountAndRun(const Self* self, const char* argv0, char* const arguments[]) {
+  int code = 0;
+  ImageMount* mount = Mount(self, &code);
+  if (mount == NULL) return code;
+  code = RunAppRun(MountFolder(mount), self->path, argv0, arguments);
+  UnmountImage(mount);
+  return code;
+}
+
+static int MountAndWait(const Self* self) {
+  int code = 0;
+  ImageMount* mount = Mount(self, &code);
+  if (mount == NULL) return code;
+  printf("%s\n", MountFolder(mount));
+  fflush(stdout);
+  // Until a signal ends the runtime; the kernel then drops the mount with its server.
+  for (;;) pause();
+}
+
+// The text of a section that tools fill in after the build, up to its first NUL.
+static int PrintSection(const char* text, size_t size) {
+  printf("%.*s\n", (int)strnlen(text, size), text);
+  return 0;
+}
+
+static int RunOption(const Self* self, int argc, char** argv) {
+  const char* option = argv[1] + strlen(kOptionPrefix);
+  if (strcmp(option, "help") == 0) return PrintHelp(self);
+  if (strcmp(option, "version") == 0) return printf("%s\n", kRuntimeVersion) < 0;
+  if (strcmp(option, "offset") == 0) {
+    return printf("%llu\n", (unsigned long long)self->layout.payload_offset) < 0;
+  }
+  if (strcmp(option, "extract") == 0) return Extract(self, argc > 2 ? argv[2] : NULL);
+  if (strcmp(option, "extract-and-run") == 0) return ExtractAndRun(self, argv[0], argv + 2);
+  if (strcmp(option, "mount") == 0) return MountAndWait(self);
+  if (strcmp(option, "updateinformation") == 0 || strcmp(option, "updateinfo") == 0) {
+    return PrintSection(kUpdateInformation, sizeof kUpdateInformation);
+  }
+  if (strcmp(option, "signature") == 0) return PrintSection(kSignature, sizeof kSignature);
+  fprintf(stderr, "%s: unknown option %s; --appimage-help lists the AppImage's own.\n", self->name,
+          argv[1]);
+  return kBadOption;
+}
+
+int main(int argc, char** argv) {
+  Self self;
+  if (!OpenSelf(&self)) return kDamaged;
+  if (argc > 1 && strncmp(argv[1], kOptionPrefix, strlen(kOptionPrefix)) == 0) {
+    return RunOption(&self, argc, argv);
+  }
+  const char* unpack = getenv("APPIMAGE_EXTRACT_AND_RUN");
+  if (unpack != NULL && strcmp(unpack, "1") == 0) return ExtractAndRun(&self, argv[0], argv + 1);
+  return MountAndRun(&self, argv[0], argv + 1);
+}

@@ -1,0 +1,136 @@
+#define _GNU_SOURCE
+#include "mount.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "squashfuse/ll.h"
+#include "temp_folder.h"
+
+struct ImageMount {
+  // What the squashfs operations take as the session's user data.
+  sqfs_ll ll;
+  struct fuse_session* session;
+  pthread_t server;
+  char folder[PATH_MAX];
+};
+
+static const struct fuse_lowlevel_ops kOperations = {
+    .lookup = sqfs_ll_op_lookup,
+    .forget = sqfs_ll_op_forget,
+    .getattr = sqfs_ll_op_getattr,
+    .readlink = sqfs_ll_op_readlink,
+    .open = sqfs_ll_op_open,
+    .read = sqfs_ll_op_read,
+    .release = sqfs_ll_op_release,
+    .opendir = sqfs_ll_op_opendir,
+    .readdir = sqfs_ll_op_readdir,
+    .releasedir = sqfs_ll_op_releasedir,
+    .statfs = stfs_ll_op_statfs,
+    .getxattr = sqfs_ll_op_getxattr,
+    .listxattr = sqfs_ll_op_listxattr,
+    .create = sqfs_ll_op_create,
+};
+
+static bool OpenFileSystem(ImageMount* mount, int fd, uint64_t offset) {
+  mount->ll.fs.offset = offset;
+  if (sqfs_init(&mount->ll.fs, fd, offset) != SQFS_OK) return false;
+  if (sqfs_ll_init(&mount->ll) == SQFS_OK) return true;
+  sqfs_destroy(&mount->ll.fs);
+  return false;
+}
+
+static bool StartSession(ImageMount* mount) {
+  char* arguments[] = {"appimage", "-o", "ro,nodev,nosuid,fsname=appimage,subtype=appimage", NULL};
+  struct fuse_args args = FUSE_ARGS_INIT(3, arguments);
+  mount->session = fuse_session_new(&args, &kOperations, sizeof kOperations, &mount->ll);
+  fuse_opt_free_args(&args);
+  if (mount->session == NULL) return false;
+  if (fuse_session_mount(mount->session, mount->folder) == 0) return true;
+  fuse_session_destroy(mount->session);
+  return false;
+}
+
+// The signal that wakes the server from its wait for the kernel's next request once it is to end.
+static int StopSignal(void) { return SIGRTMIN + 1; }
+
+static void Wake(int signal) {}
+
+static void* Serve(void* session) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, StopSignal());
+  pthread_sigmask(SIG_UNBLOCK, &stop, NULL);
+  fuse_session_loop(session);
+  return NULL;
+}
+
+// The server takes no other signal: they are the program's, which the main thread passes on.
+static bool StartServer(ImageMount* mount) {
+  struct sigaction wake = {.sa_handler = Wake};
+  sigemptyset(&wake.sa_mask);
+  sigaction(StopSignal(), &wake, NULL);
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const int failed = pthread_create(&mount->server, NULL, Serve, mount->session);
+  pthread_sigmask(SIG_SETMASK, &previous, NULL);
+  return failed == 0;
+}
+
+// A signal that comes just before the server waits again is lost, so it is sent until the
+// server has ended.
+static void StopServer(ImageMount* mount) {
+  fuse_session_exit(mount->session);
+  for (;;) {
+    pthread_kill(mount->server, StopSignal());
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += 20 * 1000 * 1000;
+    if (until.tv_nsec >= 1000 * 1000 * 1000) {
+      until.tv_nsec -= 1000 * 1000 * 1000;
+      ++until.tv_sec;
+    }
+    if (pthread_timedjoin_np(mount->server, NULL, &until) == 0) return;
+  }
+}
+
+ImageMount* MountImage(int fd, uint64_t offset, const char* name, bool* damaged) {
+  ImageMount* mount = calloc(1, sizeof *mount);
+  *damaged = false;
+  if (mount == NULL) return NULL;
+  if (!OpenFileSystem(mount, fd, offset)) {
+    *damaged = true;
+    free(mount);
+    return NULL;
+  }
+  if (MakeTempFolder(".mount_", name, mount->folder, sizeof mount->folder)) {
+    if (StartSession(mount)) {
+      if (StartServer(mount)) return mount;
+      fprintf(stderr, "The AppImage could not start serving its files: %s\n", strerror(errno));
+      fuse_session_unmount(mount->session);
+    }
+    rmdir(mount->folder);
+  }
+  sqfs_ll_destroy(&mount->ll);
+  free(mount);
+  return NULL;
+}
+
+const char* MountFolder(const ImageMount* mount) { return mount->folder; }
+
+void UnmountImage(ImageMount* mount) {
+  StopServer(mount);
+  fuse_session_unmount(mount->session);
+  fuse_session_destroy(mount->session);
+  rmdir(mount->folder);
+  sqfs_ll_destroy(&mount->ll);
+  free(mount);
+}

@@ -1,0 +1,11 @@
+// Unpacks the AppImage's file system image into a folder, for machines where it cannot be mounted
+// and for those who want its files. Main thread.
+#pragma once
+
+#include <stdbool.h>
+#include <stdint.h>
+
+// Unpacks the entries of the image that `fd` holds at `offset` whose paths match the shell
+// pattern `pattern` (all when NULL) into `folder`, which may exist; names each one on the
+// standard output when `list`. False, once the standard error says why, when anything failed.
+bool UnpackImage(int fd, uint64_t offset, const char* folder, const char* pattern, bool list);
