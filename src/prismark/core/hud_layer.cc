@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "prismark/core/notes/game_notes.h"
+#include "qor/cvar/flag.h"
 #include "qor/logging/log.h"
 
 namespace prismark {
 namespace {
 
 float Fraction(double percent, double least, double most) {
-  return static_cast<float>(std::clamp(percent, least, most) / 100);
+  return static_cast<float>(qor::cvar::Bounded(percent, least, most) / 100);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -111,6 +112,13 @@ class FlagRegistrar {
 
 // Reads a whole text as a number: false for an empty text or trailing characters.
 bool ParseDouble(std::string_view text, double& value);
+
+// A number flag's value within its readers' range, as min(high, max(low, value)) takes it: an
+// infinity is the nearer end, and a value that is no number counts as the lowest, so that "nan"
+// or "inf" from any source never passes the range into what the reader computes.
+inline double Bounded(double value, double low, double high) {
+  return std::fmin(high, std::fmax(low, value));
+}
 
 }  // namespace qor::cvar
 

@@ -24,7 +24,7 @@ constinit std::atomic<bool> g_muted = false;
 
 // Not a number gives the least.
 float Factor(double percent, double least, double most) {
-  return std::min(std::max(least, percent), most) / 100;
+  return qor::cvar::Bounded(percent, least, most) / 100;
 }
 
 }  // namespace

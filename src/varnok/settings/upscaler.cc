@@ -67,7 +67,7 @@ void UseSpatialUpscaler(bool log, std::string_view name) {
 }
 
 void UseRenderScale(bool log) {
-  const double percent = std::clamp(FLAGS_vn_render_scale.Get(), 50.0, 150.0);
+  const double percent = qor::cvar::Bounded(FLAGS_vn_render_scale.Get(), 50, 150);
   const bool scaled = std::abs(percent - 100) > 0.5;
   SetFlagByName("prismark_scaling", "bilinear");
   SetFlagByName("prismark_upscale_ratio", scaled ? ToText(100 / percent) : "0");

@@ -44,6 +44,17 @@ TEST(Flag, TakesOrRefusesATextByName) {
   EXPECT_FALSE(Query<bool>("test_unknown"));
 }
 
+TEST(Flag, ANumberThatIsNoNumberOrInfiniteIsBoundedToItsRange) {
+  const struct {
+    const char* text;
+    double bounded;
+  } kCases[] = {{"nan", 1}, {"-nan", 1}, {"inf", 5}, {"-inf", 1}, {"3", 3}, {"0", 1}, {"9", 5}};
+  for (const auto& c : kCases) {
+    const test::ScopedFlag ratio("test_ratio", c.text);
+    EXPECT_EQ(Bounded(FLAGS_test_ratio.Get(), 1, 5), c.bounded) << c.text;
+  }
+}
+
 TEST(Flag, ANumberReadsWithSixDecimalsRoundedAsFormattingDoes) {
   for (const double value : {0.0, -0.0, 0.1 + 0.2, 2.0000005, -1.5e-7, 1e20, 1.7976931348623157e308,
                              123456.0000005, std::nan(""), -double(INFINITY)}) {

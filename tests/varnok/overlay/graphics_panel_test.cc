@@ -29,6 +29,8 @@ TEST(PanelRows, ShowAndStepTheirValues) {
       {"prismark_sharpness", "-1", "Default", "-1.000000", "0.250000"},
       {"native_ao_mode", "", "Off", "1", "1"},
       {"vn_brightness", "50", "+50", "45", "50"},
+      // A value that is no number steps from the lowest end.
+      {"vn_brightness", "nan", "+nan", "-50", "-50"},
       {"vn_gamma", "1.450000", "1.45", "1.4", "1.5"},
       {"vn_fov", "0", "86°", "84", "88"},
       {"frame_rate", "144", "144", "unlimited", "60"},

@@ -137,7 +137,8 @@ void MainView::Blur(const HostTarget& target) {
 
   LogBlur(seconds);
   const HostTarget& depth = *render_.scene.depth;
-  const double strength = std::clamp(FLAGS_prismark_motion_blur_strength.Get(), 0.0, 100.0) / 100;
+  const double strength =
+      qor::cvar::Bounded(FLAGS_prismark_motion_blur_strength.Get(), 0, 100) / 100;
   blur_.Apply(
       render_.context(),
       {.color = target.texture,

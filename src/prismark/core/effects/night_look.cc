@@ -13,7 +13,7 @@ bool LampsOn() { return NightOn() && FLAGS_prismark_night_lamps.Get() > 0; }
 
 NightSettings SettingsFromFlags() {
   const auto within = [](const qor::cvar::Flag<double>& flag, double least, double most) {
-    return static_cast<float>(std::clamp(flag.Get(), least, most));
+    return static_cast<float>(qor::cvar::Bounded(flag.Get(), least, most));
   };
   return {.brightness = within(FLAGS_prismark_night_brightness, 0.1, 4),
           .haze = within(FLAGS_prismark_night_haze, 50, 20000),

@@ -69,3 +69,17 @@ QOR_DEFINE_DOUBLE(
     native_grass_pixels, 1.5, "Prismark",
     "Grass on a level's map (D152): a far tuft fades out as it shrinks on screen from 1.5 times "
     "this size to half of it (pixels): a tuft of a pixel or two only shimmers");
+
+namespace prismark::grass {
+
+RangedFlags RangedFlags::Read() {
+  using qor::cvar::Bounded;
+  return {.fade_band = Bounded(FLAGS_native_grass_fade_band.Get(), 0.02, 0.45),
+          .settle = Bounded(FLAGS_native_grass_settle.Get(), 0.02, 5),
+          .fade_time = Bounded(FLAGS_native_grass_fade_time.Get(), 0.02, 5),
+          .edge = Bounded(FLAGS_native_grass_edge.Get(), 0, 15),
+          .edge_fade = Bounded(FLAGS_native_grass_edge_fade.Get(), 0, 15),
+          .pixels = Bounded(FLAGS_native_grass_pixels.Get(), 0.1, 20)};
+}
+
+}  // namespace prismark::grass

@@ -26,3 +26,16 @@ QOR_DECLARE_BOOL(native_grass_map);
 QOR_DECLARE_DOUBLE(native_grass_edge);
 QOR_DECLARE_DOUBLE(native_grass_edge_fade);
 QOR_DECLARE_DOUBLE(native_grass_pixels);
+
+namespace prismark::grass {
+
+// What the shaders take of the flags that have a range, each within its range.
+struct RangedFlags {
+  double fade_band, settle, fade_time;
+  // Of the level's map.
+  double edge, edge_fade, pixels;
+
+  static RangedFlags Read();
+};
+
+}  // namespace prismark::grass

@@ -149,8 +149,7 @@ GrassConstants Grass::MakeConstants(const TerrainFrame& terrain, const grass::Po
   c.k_decode = Pack(DecodingOf(terrain), terrain.heightmap->format(), FLAGS_native_grass_hue.Get());
   c.k_lod = Pack(rings_.count, generation_, FLAGS_native_grass_steady.Get(), plants_.count);
   c.k_kinds = plants_.kinds;
-  c.k_fix = Pack(FLAGS_native_grass_handoff.Get(),
-                 std::clamp(FLAGS_native_grass_fade_band.Get(), 0.02, 0.45),
+  c.k_fix = Pack(FLAGS_native_grass_handoff.Get(), grass::RangedFlags::Read().fade_band,
                  FLAGS_native_grass_bounds.Get(), FLAGS_native_grass_fade_pass.Get());
   c.k_pops = Pack(FLAGS_native_grass_pops.Get(), frames_ + 2);
   c.k_lists = Pack(grass::kMostTufts);
@@ -165,9 +164,8 @@ void Grass::FillTimes(GrassConstants& constants) {
   last_time_ = now;
   if (!first_time_) first_time_ = now;
   constants.k_depth[3] = qor::ToSeconds(now - *first_time_);
-  constants.k_steps = Pack(std::clamp(FLAGS_native_grass_settle.Get(), 0.02, 5.0),
-                           std::clamp(FLAGS_native_grass_fade_time.Get(), 0.02, 5.0),
-                           std::clamp(frame_seconds, 0.0, 0.25));
+  const grass::RangedFlags flags = grass::RangedFlags::Read();
+  constants.k_steps = Pack(flags.settle, flags.fade_time, std::clamp(frame_seconds, 0.0, 0.25));
 }
 
 // Delivers the answer that is due, and tells whether this frame asks a new question.

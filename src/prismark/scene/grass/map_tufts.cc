@@ -82,10 +82,9 @@ bool MapTufts::FillConstants(GrassConstants& constants) const {
   constants.k_map = Pack(state());
   if (state() != State::kGiven) return false;
   const GrassMapData& map = *map_;
+  const RangedFlags flags = RangedFlags::Read();
   constants.k_map = Pack(state(), map.origin_x, map.origin_z, std::max(map.cell_size, 0.01f));
-  constants.k_map2 =
-      Pack(map.width, map.height, std::clamp(FLAGS_native_grass_edge.Get(), 0.0, 15.0),
-           std::clamp(FLAGS_native_grass_edge_fade.Get(), 0.0, 15.0));
+  constants.k_map2 = Pack(map.width, map.height, flags.edge, flags.edge_fade);
 
   // A level file may claim any extent, and the layout has a thread for each cell of it.
   constexpr double kMostLayoutCells = 0x1p31;
@@ -99,8 +98,7 @@ bool MapTufts::FillConstants(GrassConstants& constants) const {
   const float pixels_per_metre = std::abs(constants.k_ndc_scale[1]) *
                                  std::hypot(row_y[0], row_y[1], row_y[2]) *
                                  constants.k_viewport[3] / 2;
-  const double pixels = std::clamp(FLAGS_native_grass_pixels.Get(), 0.1, 20.0);
-  constants.k_all2 = Pack(kMostTufts, 0.5 * pixels, 1.5 * pixels, pixels_per_metre);
+  constants.k_all2 = Pack(kMostTufts, 0.5 * flags.pixels, 1.5 * flags.pixels, pixels_per_metre);
   return true;
 }
 

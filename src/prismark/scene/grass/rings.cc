@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qor/cvar/flag.h"
+
 namespace prismark::grass {
 
 // The eye is where clip x, y and w are all 0.
@@ -22,8 +24,8 @@ Rings Rings::For(double reach, double cell_size) {
   constexpr double kLargestFirstRadius = 45;
   // A reach just past a ring is not worth another.
   constexpr double kSlack = 0.5;
-  Rings rings{.reach = std::min(1440.0, std::max(5.0, reach)),
-              .cell_size = std::min(4.0, std::max(0.2, cell_size)),
+  Rings rings{.reach = qor::cvar::Bounded(reach, 5, 1440),
+              .cell_size = qor::cvar::Bounded(cell_size, 0.2, 4),
               .count = 1};
   rings.first_radius = std::min(kLargestFirstRadius, rings.reach);
   while (rings.count < kMostRings &&

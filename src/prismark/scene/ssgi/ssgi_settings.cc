@@ -61,7 +61,7 @@ namespace prismark {
 
 SsgiSettings SsgiSettings::FromCvars() {
   const auto within = [](const qor::cvar::Flag<double>& flag, double least, double most) {
-    return static_cast<float>(std::clamp(flag.Get(), least, most));
+    return static_cast<float>(qor::cvar::Bounded(flag.Get(), least, most));
   };
   return {.mode = std::clamp(FLAGS_native_gi_mode.Get(), 0, 2),
           .quality = std::clamp(FLAGS_native_gi_quality.Get(), 1, 3),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qor/base/bits.h"
+#include "qor/cvar/flag.h"
 
 namespace qor::graphics {
 namespace {
@@ -53,8 +54,8 @@ void AdjustRamp(const PictureAdjust& adjust, GammaRamp& ramp) {
 }  // namespace
 
 PictureAdjust PictureAdjust::FromSettings(double brightness, double gamma) {
-  return {.brightness = SnapTo(0.0, std::clamp(brightness, -50.0, 50.0) / 50.0),
-          .gamma = SnapTo(1.0, std::clamp(gamma, 0.5, 1.5))};
+  return {.brightness = SnapTo(0.0, cvar::Bounded(brightness, -50, 50) / 50),
+          .gamma = SnapTo(1.0, cvar::Bounded(gamma, 0.5, 1.5))};
 }
 
 double PictureAdjust::Apply(double value) const {

@@ -72,7 +72,7 @@ bool Judge(PPCContext& ctx, uint8_t* base) {
 
 void AssistAim(PPCContext& ctx, uint8_t* base, PPCFunc* body) {
   if (Judge(ctx, base)) return body(ctx, base);
-  const double share = Bounded(FLAGS_vn_aim_assist_strength.Get(), 0.0, 100.0) / 100;
+  const double share = qor::cvar::Bounded(FLAGS_vn_aim_assist_strength.Get(), 0.0, 100.0) / 100;
   if (share >= kFullPull || (ctx.r5.u32 & 0xFF) == 0) return body(ctx, base);
   const GuestRef camera_object(base, ctx.r3.u32);
   const float yaw0 = camera_object.Get(camera::kYaw);

@@ -76,7 +76,7 @@ void NoteZoom(LookState& look, const CameraCall& call) {
 double TurnGain() {
   const double vehicle = VehicleCameraGain();
   if (vehicle > 0) return std::max(1.0, vehicle);
-  return Bounded(FLAGS_vn_camera_sensitivity.Get(), 25.0, 300.0) / 100;
+  return qor::cvar::Bounded(FLAGS_vn_camera_sensitivity.Get(), 25.0, 300.0) / 100;
 }
 
 void WriteAngles(LookState& look, const CameraCall& call, double yaw, double pitch) {

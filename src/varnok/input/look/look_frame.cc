@@ -33,7 +33,8 @@ void FollowMenu(LookState& look, bool active) {
 // At 100 % a count moves the view as far on screen through a zoom as without one.
 double ZoomScale(const LookState& look) {
   if (!look.zoomed) return 1;
-  const double percent = Bounded(FLAGS_vn_mouse_zoom_sensitivity.Get(), 25.0, 200.0) / 100;
+  const double percent =
+      qor::cvar::Bounded(FLAGS_vn_mouse_zoom_sensitivity.Get(), 25.0, 200.0) / 100;
   const double game = g_game_fov.load(std::memory_order_relaxed);
   double share = look.zoom_factor;
   if (IsKnownAngle(game) && IsKnownAngle(look.own_fov)) {
@@ -43,7 +44,7 @@ double ZoomScale(const LookState& look) {
 }
 
 void Gather(LookState& look, double dx, double dy, LookTime now) {
-  const double sensitivity = Bounded(FLAGS_vn_mouse_sensitivity.Get(), 0.05, 10.0);
+  const double sensitivity = qor::cvar::Bounded(FLAGS_vn_mouse_sensitivity.Get(), 0.05, 10.0);
   const double k = sensitivity * kTurnPerCount / WindowScale(look) * ZoomScale(look);
   look.yaw_total += dx * k;
   const double pitch = look.pitch_total - dy * k * (FLAGS_vn_mouse_invert_y.Get() ? -1 : 1);

@@ -84,7 +84,7 @@ Counts Sum(const LookState& look) {
 }
 
 double VehicleTurnPerCount(const LookState& look) {
-  return Bounded(FLAGS_vn_mouse_vehicle_sensitivity.Get(), 0.05, 10.0) * kTurnPerCount /
+  return qor::cvar::Bounded(FLAGS_vn_mouse_vehicle_sensitivity.Get(), 0.05, 10.0) * kTurnPerCount /
          WindowScale(look);
 }
 
@@ -133,8 +133,8 @@ int16_t Pushed(int16_t current, double amount) {
 void PushRightStick(const LookState& look, qor::kernel::Gamepad& pad) {
   const Counts counts = Sum(look);
   if (counts.x == 0 && counts.y == 0) return;
-  const double k = Bounded(FLAGS_vn_mouse_vehicle_sensitivity.Get(), 0.05, 10.0) * kStickPerCount /
-                   WindowScale(look);
+  const double k = qor::cvar::Bounded(FLAGS_vn_mouse_vehicle_sensitivity.Get(), 0.05, 10.0) *
+                   kStickPerCount / WindowScale(look);
   pad.right_x = Pushed(pad.right_x, counts.x * k);
   pad.right_y = Pushed(pad.right_y, (VehicleMouseInverted() ? 1 : -1) * counts.y * k);
 }

@@ -30,10 +30,6 @@ double WindowScale(const LookState& look) {
   return scale > kSmallestScale ? scale : 1.0;
 }
 
-double Bounded(double value, double low, double high) {
-  return std::fmin(high, std::fmax(low, value));
-}
-
 double Wrapped(double angle) {
   double wrapped = std::fmod(angle, kFullTurn);
   if (wrapped > std::numbers::pi) wrapped -= kFullTurn;

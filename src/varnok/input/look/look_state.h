@@ -107,9 +107,6 @@ bool MouseInUse();
 // What a count is worth against the window's DPI. Under the look mutex.
 double WindowScale(const LookState& look);
 
-// A speed setting within its range, as min(high, max(low, value)) takes it: a value that is no
-// number counts as the lowest, so that it never reaches the game's camera.
-double Bounded(double value, double low, double high);
 double Wrapped(double angle);
 double KeptPositive(double angle);
 

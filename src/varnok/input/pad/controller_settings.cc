@@ -117,7 +117,7 @@ void WriteTriggers(Gamepad& pad, uint32_t in, uint32_t out, const Remap& remap, 
 
 void ShapeSticks(Gamepad& pad) {
   const double zone = FLAGS_vn_deadzone.Get();
-  const double dead_zone = std::isfinite(zone) ? std::clamp(zone, 0.0, 40.0) / 100 : 0;
+  const double dead_zone = qor::cvar::Bounded(zone, 0, 40) / 100;
   const bool modern = FLAGS_vn_camera_modern.Get();
   const Stick left = LeftStickResponse({Axis(pad.left_x), Axis(pad.left_y)}, dead_zone, modern);
   pad.left_x = ToAxis(FLAGS_vn_invert_ls_x.Get() ? -left.x : left.x);
@@ -158,7 +158,7 @@ double VehicleCameraGain() {
   const std::optional<SeatInfo> seat = LocalSeat();
   if (!seat || (seat->kind != SeatKind::kDriver && seat->kind != SeatKind::kGunner)) return 0;
   const double percent = FLAGS_vn_vehicle_camera_sensitivity.Get();
-  return std::isfinite(percent) ? std::clamp(percent, 25.0, 300.0) / 100 : 1;
+  return qor::cvar::Bounded(percent, 25, 300) / 100;
 }
 
 }  // namespace varnok

@@ -18,7 +18,7 @@ uint16_t Scaled(uint16_t speed, double strength) {
 
 void ScaleRumble(qor::kernel::Vibration& vibration) {
   const double strength = FLAGS_vn_vibration.Get()
-                              ? std::clamp(FLAGS_vn_vibration_strength.Get(), 10.0, 200.0) / 100
+                              ? qor::cvar::Bounded(FLAGS_vn_vibration_strength.Get(), 10, 200) / 100
                               : 0.0;
   vibration.left_motor = Scaled(vibration.left_motor, strength);
   vibration.right_motor = Scaled(vibration.right_motor, strength);

@@ -134,7 +134,7 @@ const char* WriteSeatLook(const MappingCall& call, double flip, unsigned axes) {
   if (age >= kSeatLookLife || axes != 0 || VehicleMouseAxes() != 0) return "";
   const double tick = TickLength(call);
   const double wanted = FLAGS_vn_mouse_vehicle_sensitivity.Get();
-  const double k = (std::isfinite(wanted) ? std::clamp(wanted, 0.05, 10.0) : 1.0) * kSeatLookGain;
+  const double k = qor::cvar::Bounded(wanted, 0.05, 10) * kSeatLookGain;
   const double inverted = FLAGS_vn_mouse_invert_y_vehicle.Get() ? -1 : 1;
   WriteLarger(call.concepts, game::kLookYawConcept, kSeatLookPerCount * dx * k / tick);
   WriteLarger(call.concepts, game::kPitchConcept,

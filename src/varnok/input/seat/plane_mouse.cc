@@ -149,7 +149,7 @@ void SpringBack(Clock::time_point now) {
 void Integrate(double dx, double dy) {
   const double wanted =
       g.flying ? FLAGS_vn_plane_mouse_sensitivity.Get() : FLAGS_vn_mouse_vehicle_sensitivity.Get();
-  const double sensitivity = std::isfinite(wanted) ? std::clamp(wanted, 0.1, 5.0) : 1.0;
+  const double sensitivity = qor::cvar::Bounded(wanted, 0.1, 5);
   const bool inverted =
       g.flying ? FLAGS_vn_mouse_invert_y_flight.Get() : FLAGS_vn_mouse_invert_y_vehicle.Get();
   if (std::isfinite(dx)) g.stick_x += dx * sensitivity * kStickPerCount;

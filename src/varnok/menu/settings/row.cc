@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qor/cvar/flag.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/settings/startup.h"
 
@@ -265,7 +266,7 @@ SettingRow& RowList::SliderAt(std::string_view label, std::string_view help, Ran
   row.min = range.min;
   row.max = range.max;
   row.step = range.step;
-  row.value = static_cast<float>(std::clamp<double>(value, range.min, range.max));
+  row.value = static_cast<float>(qor::cvar::Bounded(value, range.min, range.max));
   row.slider_text = Percent;
   return row;
 }

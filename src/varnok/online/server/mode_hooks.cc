@@ -27,7 +27,7 @@ constexpr GuestField<uint8_t> kServerLoggedByte{30};
 // Never raises the game's own value.
 void LowerTimeout(const GuestObject& host, GuestField<float> field, double seconds, double least) {
   constexpr double kTwoDays = 172800;
-  const float wanted = std::min(std::max(least, seconds), kTwoDays);
+  const auto wanted = static_cast<float>(qor::cvar::Bounded(seconds, least, kTwoDays));
   if (wanted < host.Get(field)) host.Set(field, wanted);
 }
 

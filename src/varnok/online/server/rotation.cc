@@ -4,6 +4,7 @@
 #include <array>
 
 #include "qor/base/text.h"
+#include "qor/cvar/flag.h"
 #include "qor/logging/log.h"
 
 namespace varnok {
@@ -72,7 +73,7 @@ std::optional<std::string> Rotation::Start() {
 void Rotation::EndRound(double pause_seconds, Time now) {
   std::lock_guard lock(mutex_);
   if (entries_.empty() || change_due_) return;
-  const double pause = std::min(std::max(0.0, pause_seconds), kLongestPause);
+  const double pause = qor::cvar::Bounded(pause_seconds, 0, kLongestPause);
   change_due_ = now + std::chrono::milliseconds(static_cast<int64_t>(pause * 1000));
   QOR_LOG_INFO("VN rotation: the round is over; {} in {:.0f} s", TitleOf(Entry(1)), pause);
 }

@@ -36,7 +36,7 @@ constexpr float kMargin = 16, kPadding = 12, kPanelWidth = 380;
 constexpr float kListBottom = Canvas::kHeight - 112;
 
 float Opacity() {
-  return std::min(1.0f, std::max<float>(kLeastOpacity, FLAGS_vn_f8_opacity.Get()));
+  return static_cast<float>(qor::cvar::Bounded(FLAGS_vn_f8_opacity.Get(), kLeastOpacity, 1));
 }
 ImU32 BackgroundColour() { return Rgb(kBackground, 225 * Opacity()); }
 

@@ -97,7 +97,7 @@ std::string ValueText(const Row& row, std::string_view value) {
 std::string Stepped(const Row& row, std::string_view value, int direction) {
   if (row.choices.empty()) {
     const Slider& slider = row.slider;
-    const double moved = std::clamp<double>(SliderValue(slider, value) + direction * slider.step,
+    const double moved = qor::cvar::Bounded(SliderValue(slider, value) + direction * slider.step,
                                             slider.min, slider.max);
     return fmt::format("{:g}", std::round(moved / slider.step) * slider.step);
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "prismark/scene/grass/flags.h"
 #include "prismark/scene/grass/probe.h"
 #include "qor/base/binary_writer.h"
 #include "qor/base/text.h"
@@ -268,6 +269,28 @@ TEST_F(GrassTest, NoListOverrunsAndNoMapIsTooLarge) {
   GrassMap(&cell, 1, 1, INFINITY, 0, 1);
   RunFrames();
   EXPECT_TRUE(log.Has("no level map"));
+}
+
+// "nan" or an infinity, from wherever it comes, reaches the shaders as the end of its range.
+TEST(GrassFlags, AValueThatIsNoNumberReachesTheShadersAsItsRangesEnd) {
+  const struct {
+    const char* value;
+    std::array<double, 6> expected;
+  } kCases[] = {{"nan", {0.02, 0.02, 0.02, 0, 0, 0.1}},
+                {"-inf", {0.02, 0.02, 0.02, 0, 0, 0.1}},
+                {"inf", {0.45, 5, 5, 15, 15, 20}},
+                {"1", {0.45, 1, 1, 1, 1, 1}}};
+  for (const auto& c : kCases) {
+    const test::ScopedFlag flags[] = {
+        {"native_grass_fade_band", c.value}, {"native_grass_settle", c.value},
+        {"native_grass_fade_time", c.value}, {"native_grass_edge", c.value},
+        {"native_grass_edge_fade", c.value}, {"native_grass_pixels", c.value}};
+    const grass::RangedFlags read = grass::RangedFlags::Read();
+    EXPECT_THAT((std::array{read.fade_band, read.settle, read.fade_time, read.edge, read.edge_fade,
+                            read.pixels}),
+                testing::ElementsAreArray(c.expected))
+        << c.value;
+  }
 }
 
 TEST_F(GrassTest, TheProbeReadsTheGuestsHeightsOutOfEachFormat) {

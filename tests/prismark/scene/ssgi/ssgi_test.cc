@@ -8,6 +8,7 @@
 
 #include "tests/support/gfx/gfx_test.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/scoped_state.h"
 
 namespace prismark {
 namespace {
@@ -124,6 +125,16 @@ class SsgiTest : public test::GfxTest {
 
   Image<Rgba8> before_{1, 1};
 };
+
+TEST(SsgiSettings, AFlagThatIsNoNumberIsTakenAsTheLowestOfItsRange) {
+  const test::ScopedFlag flags[] = {{"native_gi_intensity", "nan"}, {"native_gi_albedo", "nan"},
+                                    {"native_gi_occlusion", "nan"}, {"native_gi_ambient", "nan"},
+                                    {"native_gi_gamma", "nan"},     {"native_gi_sunlit", "-inf"}};
+  const SsgiSettings settings = SsgiSettings::FromCvars();
+  EXPECT_THAT((std::array{settings.intensity, settings.albedo, settings.occlusion, settings.ambient,
+                          settings.gamma, settings.sunlit}),
+              testing::ElementsAre(0, 0.05f, 0, 0.01f, 1, 0));
+}
 
 TEST_F(SsgiTest, ARedWallReddensTheFloorBesideItLessWithDistance) {
   const Image<Rgba8> after = Run(/*has_wall=*/true);

@@ -78,6 +78,25 @@ TEST_F(Settings, PictureFlagsBendBothRamps) {
   }
 }
 
+// "nan" or an infinity, from wherever it comes, bends the ramps as the end of the range does.
+TEST_F(Settings, APictureFlagThatIsNoNumberBendsTheRampsAsItsRangesEnd) {
+  const struct {
+    const char *value, *brightness, *gamma;
+  } kCases[] = {{"nan", "-50", "0.5"}, {"-inf", "-50", "0.5"}, {"inf", "50", "1.5"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.value);
+    system::GammaRamp ends;
+    {
+      test::ScopedFlag brightness("vn_brightness", c.brightness), gamma("vn_gamma", c.gamma);
+      ends = Ramp();
+    }
+    test::ScopedFlag brightness("vn_brightness", c.value), gamma("vn_gamma", c.value);
+    const system::GammaRamp ramp = Ramp();
+    EXPECT_EQ(ramp.table, ends.table);
+    EXPECT_EQ(ramp.pwl, ends.pwl);
+  }
+}
+
 TEST_F(Settings, ReadbackFollowsTheCommonAndTheBackendsFlags) {
   using enum CommandProcessor::ReadbackResolveMode;
   EXPECT_EQ(processor().GetReadbackResolveMode(false), kDisabled);

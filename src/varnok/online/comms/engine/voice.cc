@@ -59,7 +59,7 @@ void Voice::Capture(double now) {
 
 bool Voice::PassesGate(const VoiceFrame& frame, double now) {
   const double threshold_db =
-      -30 - 0.3 * std::clamp(FLAGS_vn_voice_mic_sensitivity.Get(), 0.0, 100.0);
+      -30 - 0.3 * qor::cvar::Bounded(FLAGS_vn_voice_mic_sensitivity.Get(), 0, 100);
   if (LevelOf(frame) > threshold_db) gate_open_until_ = now + kGateHoldSeconds;
   return IsOpenMic() ? gate_open_until_ > now : IsKeyHeld();
 }
@@ -67,9 +67,10 @@ bool Voice::PassesGate(const VoiceFrame& frame, double now) {
 void Voice::Play(double master_volume, double now) {
   const Mixer::Listener listener{
       .camera = Camera(),
-      .voice_volume = std::clamp<float>(FLAGS_vn_voice_volume.Get(), 0, 500) / 100,
-      .range = std::clamp<float>(FLAGS_vn_voice_range.Get(), 10, 200),
-      .master_volume = std::clamp<float>(master_volume, 0, 100) / 100};
+      .voice_volume =
+          static_cast<float>(qor::cvar::Bounded(FLAGS_vn_voice_volume.Get(), 0, 500) / 100),
+      .range = static_cast<float>(qor::cvar::Bounded(FLAGS_vn_voice_range.Get(), 10, 200)),
+      .master_volume = static_cast<float>(qor::cvar::Bounded(master_volume, 0, 100) / 100)};
   for (int frames = 0; frames < kMostFramesAStep && device_->WantsFrame(now); ++frames) {
     device_->Play(mixer_.Mix(listener, now), now);
   }
