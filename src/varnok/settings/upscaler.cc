@@ -1,5 +1,7 @@
 #include "varnok/settings/upscaler.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -100,6 +102,13 @@ bool IsTemporalUpscaler(std::string_view name) {
 }
 
 bool TemporalUpscalerOn() { return IsTemporalUpscaler(FLAGS_vn_temporal.Get()); }
+
+std::string_view TemporalFallback(std::string_view mode, std::string_view support) {
+  if (mode == "off" || mode == "taa") return mode;
+  const bool found =
+      IsTemporalUpscaler(mode) && support.find(fmt::format(",{},", mode)) != support.npos;
+  return found ? mode : "off";
+}
 
 std::string PostAntialiasing(std::string_view text) {
   const bool known = text == "off" || text.starts_with("smaa") || text.starts_with("cmaa");

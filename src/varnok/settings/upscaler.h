@@ -32,10 +32,10 @@ std::pair<int32_t, int32_t> DrawnSizeFor(int32_t width, int32_t height, double d
 // For a value of `vn_temporal`, and for the flag as it is.
 bool IsTemporalUpscaler(std::string_view name);
 bool TemporalUpscalerOn();
-// What runs in place of a temporal upscaler, given the saved list of those that the GPU supports.
-constexpr std::string_view TemporalFallback(std::string_view mode, std::string_view support) {
-  return "off";
-}
+// What runs in place of a temporal upscaler, given the saved list of those that the GPU supports
+// (",fsr,xess,taa," and the like). The renderer's own runs on every device; another runs only where
+// the last start found it.
+std::string_view TemporalFallback(std::string_view mode, std::string_view support);
 // The text itself when it names an antialiasing that needs no temporal upscaler, else "fxaa".
 std::string PostAntialiasing(std::string_view text);
 

@@ -157,6 +157,17 @@ TEST_F(SettingsTest, ANewInstallsDefaultsReachFlagsThatRegisterLater) {
   EXPECT_EQ(GetFlagByName("registered_later"), "7");
 }
 
+TEST_F(SettingsTest, TheRenderersOwnTemporalUpscalerStaysAcrossStarts) {
+  const RendererFlag antialiasing("prismark_antialiasing");
+  for (int start = 0; start < 2; ++start) {
+    Write("launcher_setup = done\ncvar.vn_temporal = taa\ntemporal_support = ,taa,\n");
+    ApplyStartupDisplaySettings(dir.path());
+    EXPECT_EQ(GetFlagByName("vn_temporal"), "taa");
+    EXPECT_EQ(GetFlagByName("prismark_antialiasing"), "taa");
+  }
+  EXPECT_FALSE(log.Has("does not run on this GPU"));
+}
+
 TEST_F(SettingsTest, GrassIsOnAtEveryStartWhateverWasSaved) {
   const RendererFlag grass("native_grass");
   for (const char* saved : {"", "cvar.native_grass = false\n", "cvar.native_grass = true\n"}) {

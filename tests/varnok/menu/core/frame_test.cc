@@ -169,6 +169,22 @@ TEST_F(CoreTest, TheGpuIsTimedOnceCalmAndItsUpscalersAreNoted) {
   EXPECT_EQ(Saved("temporal_support"), ",dlss,taa,");
 }
 
+// The renderer's own upscaler runs on every device; another stays chosen only where it runs.
+TEST_F(CoreTest, ATemporalUpscalerStaysChosenWhereItRuns) {
+  const struct {
+    const char* chosen;
+    GameLink::TemporalAnswer runs;
+    const char* kept;
+  } kCases[] = {{"taa", {}, "taa"}, {"xess", {}, "off"}, {"dlss", {.dlss = true}, "dlss"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.chosen);
+    Start(Page::kMainMenu, fmt::format("cvar.vn_temporal = {}\n", c.chosen));
+    game->temporal = c.runs;
+    ui.RunFrames();
+    EXPECT_EQ(Saved("cvar.vn_temporal"), c.kept);
+  }
+}
+
 TEST_F(CoreTest, ASlowGpuGetsItsTierOnlyWhileTheSettingsAreUntouched) {
   const struct {
     double ratio;
