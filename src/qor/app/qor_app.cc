@@ -98,9 +98,20 @@ bool QorApp::OnInitialize() {
     Quit(SelfQuitCause::kWindowOrEnvironment, "the environment could not be set up", *failure);
     return false;
   }
+  constexpr std::string_view kNoPresentation =
+      "the window and its presentation could not be set up";
+  if (const Failure failure = LoadGraphics()) {
+    Quit(SelfQuitCause::kWindowOrEnvironment, kNoPresentation, *failure);
+    return false;
+  }
+  // From here on the plug-in's flags are known too.
+  if (const Failure failure = CheckCommandLineFlags()) {
+    Quit(SelfQuitCause::kWindowOrEnvironment, "the command line names a flag that does not exist",
+         *failure, kUsageExitCode);
+    return false;
+  }
   if (const Failure failure = SetUpPresentation()) {
-    Quit(SelfQuitCause::kWindowOrEnvironment, "the window and its presentation could not be set up",
-         *failure);
+    Quit(SelfQuitCause::kWindowOrEnvironment, kNoPresentation, *failure);
     return false;
   }
   // Deferred, since the renderer takes the window from under the dialog that may be calling.
@@ -136,7 +147,7 @@ QorApp::Failure QorApp::SetUpEnvironment() {
   return std::nullopt;
 }
 
-QorApp::Failure QorApp::SetUpPresentation() {
+QorApp::Failure QorApp::LoadGraphics() {
   config_ = std::make_unique<RuntimeConfig>(
       RuntimeConfig{.gpu_plugin = FLAGS_gpu_plugin.Get(),
                     .audio_factory = audio::AudioSystem::CreateDefault,
@@ -148,7 +159,21 @@ QorApp::Failure QorApp::SetUpPresentation() {
     return plugin.error + "\nInstall the program again, so that its GPU plug-in lies beside it.";
   }
   config_->graphics = std::move(plugin.graphics);
+  return std::nullopt;
+}
 
+QorApp::Failure QorApp::CheckCommandLineFlags() const {
+  std::string lines;
+  for (const std::string& name : unknown_command_line_flags_) {
+    if (cvar::GetFlagInfo(name)) continue;
+    lines += fmt::format("There is no flag --{}; the nearest is --{}.\n", name,
+                         cvar::NearestFlagName(name));
+  }
+  if (lines.empty()) return std::nullopt;
+  return lines + "Correct the command line; --help lists every flag.";
+}
+
+QorApp::Failure QorApp::SetUpPresentation() {
   const LastError last_error;
   if (!config_->graphics->SetupPresentation(&context_)) {
     return last_error.text() + "\nThe game needs a GPU with a working Vulkan driver.";
@@ -237,9 +262,11 @@ QorApp::Failure QorApp::LaunchModule() {
   return std::nullopt;
 }
 
-void QorApp::Quit(SelfQuitCause cause, std::string_view reason, std::string detail) {
+void QorApp::Quit(SelfQuitCause cause, std::string_view reason, std::string detail,
+                  std::optional<int> exit_code) {
   if (context_.HasQuit()) return;
-  quit_ = {cause, reason, cause == SelfQuitCause::kMainThreadEnded ? 0 : 1, std::move(detail)};
+  quit_ = {cause, reason, exit_code.value_or(cause == SelfQuitCause::kMainThreadEnded ? 0 : 1),
+           std::move(detail)};
   context_.RequestQuit();
 }
 

@@ -36,6 +36,11 @@ class QorApp : private ui::WindowListener {
   void set_positional_arguments(std::vector<std::string> arguments) {
     positional_arguments_ = std::move(arguments);
   }
+  // The names on the command line that no flag had when it was read. One that is still unknown once
+  // the plug-in has registered its flags ends the start.
+  void set_unknown_command_line_flags(std::vector<std::string> names) {
+    unknown_command_line_flags_ = std::move(names);
+  }
 
   // False when the start has failed already; `quit()` then says why.
   bool OnInitialize();
@@ -75,6 +80,9 @@ class QorApp : private ui::WindowListener {
   // At any time while the window is open.
   virtual void OnDpiScaleChanged(float scale) {}
 
+  // For a command line that names no flag of the program.
+  static constexpr int kUsageExitCode = 2;
+
   // Flushes the log and ends the process at once: no destructor runs under the game's threads.
   [[noreturn]] static void ExitNow(int exit_code);
 
@@ -93,14 +101,18 @@ class QorApp : private ui::WindowListener {
   using Failure = std::optional<std::string>;
 
   Failure SetUpEnvironment();
+  Failure LoadGraphics();
+  Failure CheckCommandLineFlags() const;
   Failure SetUpPresentation();
   bool AttachPresenter();
   Failure SetUpRuntime();
   Failure LaunchModule();
   void ContinueStart(PathConfig paths);
   void WarnOfUnknownFlags() const;
-  // Records the first reason to quit and ends the message loop.
-  void Quit(SelfQuitCause cause, std::string_view reason, std::string detail = {});
+  // Records the first reason to quit and ends the message loop. The exit code is 0 when the game's
+  // main thread has ended, else 1, unless one is given.
+  void Quit(SelfQuitCause cause, std::string_view reason, std::string detail = {},
+            std::optional<int> exit_code = std::nullopt);
   void TearDown();
 
   void OnClosing() override;
@@ -110,6 +122,7 @@ class QorApp : private ui::WindowListener {
   const std::string name_;
   const PPCImageInfo& image_;
   std::vector<std::string> positional_arguments_;
+  std::vector<std::string> unknown_command_line_flags_;
   // Names from the command line or the configuration file that were unknown when it was read.
   std::vector<std::string> unclaimed_flags_;
   PathConfig paths_;

@@ -39,6 +39,8 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Every byte below 32 becomes a blank, so that a stranger's text stays on its line.
 std::string BlankControls(std::string_view text);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// How many bytes must be inserted, removed or replaced to make one text the other.
+size_t EditDistance(std::string_view a, std::string_view b);
 
 // Empty unless the whole text is one number that fits.
 template <std::integral T>

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 
+#include "qor/base/text.h"
 #include "qor/logging/log.h"
 
 namespace qor::cvar {
@@ -129,6 +131,19 @@ std::string FlagReader::Get(std::string_view name) {
     found.read_at = writes;
   }
   return found.text;
+}
+
+std::string NearestFlagName(std::string_view name) {
+  std::lock_guard lock(registry().mutex);
+  std::string nearest;
+  size_t least = std::numeric_limits<size_t>::max();
+  for (const auto& [candidate, flag] : registry().flags) {
+    if (const size_t distance = EditDistance(name, candidate); distance < least) {
+      least = distance;
+      nearest = candidate;
+    }
+  }
+  return nearest;
 }
 
 std::vector<std::string> UnclaimedFlagNames() {

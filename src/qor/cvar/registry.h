@@ -32,6 +32,8 @@ bool SetFlagByName(std::string_view name, std::string_view value);
 bool HasNonDefaultValue(std::string_view name);
 // The names that were given a value and have not registered since.
 std::vector<std::string> UnclaimedFlagNames();
+// The registered flag whose name is the fewest edits away from `name`; empty when none is.
+std::string NearestFlagName(std::string_view name);
 
 // Reads flags by name without the registry's lock, for code that reads many flags often. It keeps
 // the entries it has found, and the names it has not, until a flag registers or unregisters

@@ -55,6 +55,10 @@ void ApplyTable(const toml::table& table, const std::string& source, Problems& p
 CommandLine ApplyCommandLine(std::span<const char* const> arguments) {
   constexpr std::string_view kSource = "command line";
   CommandLine result;
+  const auto assign = [&](std::string_view name, std::string_view value) {
+    Assign(name, value, kSource, result.problems);
+    if (!GetFlagInfo(name)) result.unknown.emplace_back(name);
+  };
   for (auto next = arguments.begin(); next != arguments.end();) {
     const std::string_view argument = *next++;
     if (argument == "--") {
@@ -71,13 +75,13 @@ CommandLine ApplyCommandLine(std::span<const char* const> arguments) {
     }
     const std::string_view option = argument.substr(2);
     if (const size_t equals = option.find('='); equals != std::string_view::npos) {
-      Assign(option.substr(0, equals), option.substr(equals + 1), kSource, result.problems);
+      assign(option.substr(0, equals), option.substr(equals + 1));
     } else if (option.starts_with("no-")) {
-      Assign(option.substr(3), "false", kSource, result.problems);
+      assign(option.substr(3), "false");
     } else if (!NeedsValue(option)) {
-      Assign(option, "true", kSource, result.problems);
+      assign(option, "true");
     } else if (next != arguments.end()) {
-      Assign(option, *next++, kSource, result.problems);
+      assign(option, *next++);
     } else {
       result.problems.push_back(fmt::format("{}: flag {} needs a value", kSource, option));
     }

@@ -15,6 +15,9 @@ struct CommandLine {
   std::vector<std::string> positional;
   bool help = false;
   Problems problems;
+  // The names that no flag had when they were read, in their order; the plug-in's flags register
+  // later.
+  std::vector<std::string> unknown;
 };
 
 // Takes `--name=value`, `--name value` for a registered flag that is no bool, `--name` and

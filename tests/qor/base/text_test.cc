@@ -15,6 +15,14 @@ TEST(Text, SplitsAndTrimsAtTheEdges) {
   EXPECT_EQ(ReplaceAll("aaa", "aa", "a"), "aa");
 }
 
+TEST(Text, CountsTheEditsBetweenTwoTexts) {
+  EXPECT_EQ(EditDistance("", ""), 0u);
+  EXPECT_EQ(EditDistance("flag", ""), 4u);
+  EXPECT_EQ(EditDistance("game-data-root", "game_data_root"), 2u);
+  EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
+  EXPECT_EQ(EditDistance("sever", "server"), 1u);
+}
+
 TEST(Text, ANumberIsTheWholeTextAndFits) {
   EXPECT_EQ(ParseInteger<int8_t>("-128"), -128);
   for (const char* text : {"", "128", "1x", " 1"}) EXPECT_FALSE(ParseInteger<int8_t>(text)) << text;

@@ -139,6 +139,16 @@ TEST(FlagSources, CommandLine) {
   EXPECT_THAT(ApplyCommandLine({{"--test_switch=on"}}).problems, ElementsAre(HasSubstr("\"on\"")));
 }
 
+TEST(FlagSources, TheCommandLineNamesItsUnknownFlagsAndTheNearestIsFound) {
+  const char* arguments[] = {"--test_count=1", "--test-count=2", "--no-test_swich", "--tset_text",
+                             "x"};
+  EXPECT_THAT(ApplyCommandLine(arguments).unknown,
+              ElementsAre("test-count", "test_swich", "tset_text"));
+  EXPECT_EQ(FLAGS_test_count.Get(), 1);
+  EXPECT_EQ(NearestFlagName("test-count"), "test_count");
+  EXPECT_EQ(NearestFlagName("test_swich"), "test_switch");
+}
+
 TEST(FlagSources, EnvironmentAndConfigurationFile) {
   const test::ScopedEnv variable("QOR_TEST_MODE", "b");
   EXPECT_THAT(ApplyEnvironment(), ElementsAre());

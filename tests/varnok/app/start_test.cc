@@ -107,12 +107,12 @@ TEST(Start, EachSourceOfAFlagHoldsOverTheSourcesBeforeIt) {
   } kCases[] = {
       {"default", {"--server"}, {}, nullptr, nullptr, nullptr, nullptr, false},
       {"command line",
-       {"--server", "--sever", "--log_file", "@/line"},
+       {"--server", "--log_file", "@/line"},
        {},
        nullptr,
        nullptr,
        "line",
-       "There is no flag sever",
+       kLaunched,
        false},
       {"environment",
        {"--server", "--log_file=@/line"},
@@ -172,6 +172,33 @@ TEST(Start, EachSourceOfAFlagHoldsOverTheSourcesBeforeIt) {
       EXPECT_FALSE(qor::IsFolder(installation.user_dir()));
     }
   }
+}
+
+// A mistyped flag ends the start, as it would otherwise be passed over unseen; a plug-in's flag is
+// known only once the plug-in has loaded. The configuration file's unknown names stay silent.
+TEST(Start, AFlagThatTheCommandLineMistypesEndsTheStart) {
+  const Installation installation;
+  installation.Write("bin/varnok.toml", "no_such_setting = 1\n");
+  const struct {
+    const char* option;
+    const char* says;
+  } kCases[] = {
+      {"--game-data-root=/nowhere",
+       "There is no flag --game-data-root; the nearest is --game_data_root."},
+      {"--no_such_flag", "There is no flag --no_such_flag; the nearest is --"},
+  };
+  for (const auto& c : kCases) {
+    Program program(installation, {c.option, "--window_start=hidden", "--vn_launcher=false"});
+    EXPECT_EQ(program.Wait(), 2);
+    EXPECT_THAT(program.output(),
+                testing::AllOf(HasSubstr("could not start: the command line names a flag that "
+                                         "does not exist"),
+                               HasSubstr(c.says)));
+  }
+  Program program(installation, {"--vulkan_dynamic_rendering=true", "--window_start=hidden",
+                                 "--vn_launcher=false"});
+  EXPECT_TRUE(program.WaitFor(kLaunched));
+  EXPECT_EQ(program.Close(), 0);
 }
 
 TEST(Start, ARestartAddsToTheLogOfTheRunThatStartedIt) {

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   if (!context) return 1;
   const std::unique_ptr<qor::QorApp> app = qor::ui::GetWindowedAppCreator()(*context);
   app->set_positional_arguments(std::move(command_line.positional));
+  app->set_unknown_command_line_flags(std::move(command_line.unknown));
   if (app->OnInitialize()) context->RunMainMessageLoop();
   context->ExecutePendingFunctions();
   app->OnDestroy();
