@@ -15,10 +15,12 @@
 #include "qor/system/gpu_plugin.h"
 #include "qor/system/kernel_state.h"
 #include "qor/system/runtime.h"
+#include "qor/ui/flags.h"
 #include "qor/ui/imgui_drawer.h"
 #include "qor/ui/presenter.h"
 #include "qor/ui/vulkan/provider.h"
 #include "qor/ui/window.h"
+#include "qor/ui/windowed_app_context.h"
 
 namespace qor {
 namespace {
@@ -184,8 +186,22 @@ QorApp::Failure QorApp::SetUpPresentation() {
   imgui_drawer_ = std::make_unique<ui::ImGuiDrawer>(
       window_.get(), [this](ImFontAtlas* atlas) { OnConfigureFonts(atlas); });
   if (!AttachPresenter()) return last_error.text();
+  if (!WindowShows()) return CannotShowWindow(last_error.text());
   OnCreateDialogs(imgui_drawer_.get());
   return std::nullopt;
+}
+
+// A window that is to be seen and shows nothing would leave the player waiting for nothing.
+bool QorApp::WindowShows() const {
+  const ui::Presenter* presenter = config_->graphics->presenter();
+  return !presenter || presenter->ShowsWindow() || FLAGS_window_start.Is("hidden");
+}
+
+std::string QorApp::CannotShowWindow(std::string reason) const {
+  if (context_.has_display()) return reason;
+  return reason +
+         "\nThere is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set). Start the game "
+         "on a desktop, or as a dedicated server with --server.";
 }
 
 bool QorApp::AttachPresenter() {

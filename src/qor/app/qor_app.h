@@ -105,6 +105,9 @@ class QorApp : private ui::WindowListener {
   Failure CheckCommandLineFlags() const;
   Failure SetUpPresentation();
   bool AttachPresenter();
+  bool WindowShows() const;
+  // What the player is told when the window shows nothing, for the reason that was logged.
+  std::string CannotShowWindow(std::string reason) const;
   Failure SetUpRuntime();
   Failure LaunchModule();
   void ContinueStart(PathConfig paths);

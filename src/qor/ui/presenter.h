@@ -59,6 +59,9 @@ class Presenter {
 
   // Null removes it.
   void SetUIDrawer(UIDrawer* drawer);
+  // Whether the window that it was given has a surface that its pictures can be shown on. UI
+  // thread.
+  virtual bool ShowsWindow() const = 0;
 
  protected:
   struct GuestOutputSize {

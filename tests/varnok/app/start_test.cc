@@ -25,6 +25,24 @@ TEST(Start, AServerNeedsNoDisplayOrGpuAndDerivesNoFolders) {
   EXPECT_FALSE(qor::IsFolder(installation.user_dir()));
 }
 
+// Without a display nothing would show the launcher, which would wait unseen for the player. A
+// hidden window, as the tests and a server have it, may show nothing.
+TEST(Start, AClientWhoseWindowCannotShowEndsSayingWhy) {
+  const Installation installation;
+  Program client(installation, {}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(client.Wait(), 1);
+  EXPECT_THAT(client.output(),
+              testing::AllOf(HasSubstr("could not start: the window and its presentation could "
+                                       "not be set up"),
+                             HasSubstr("Nothing can be shown in the window"),
+                             HasSubstr("There is no display here")));
+
+  Program hidden(installation, {"--window_start=hidden", "--vn_launcher=false"},
+                 {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_TRUE(hidden.WaitFor(kLaunched));
+  EXPECT_EQ(hidden.Close(), 0);
+}
+
 TEST(Start, AClientKeepsItsLogInTheUserFolderAndEndsWithItsWindow) {
   const Installation installation;
   for (const char* teardown : {"QOR_FULL_TEARDOWN=0", "QOR_FULL_TEARDOWN=1"}) {

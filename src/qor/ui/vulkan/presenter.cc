@@ -119,6 +119,8 @@ void VulkanPresenter::ConnectSurface(Window& window) {
 
 void VulkanPresenter::DisconnectSurface() { swapchain_.reset(); }
 
+bool VulkanPresenter::ShowsWindow() const { return swapchain_ != nullptr; }
+
 bool VulkanPresenter::PaintAndPresent(uint32_t width, uint32_t height) {
   if (!swapchain_) return true;
   Frame& frame = *frames_[next_frame_];

@@ -36,6 +36,7 @@ class VulkanPresenter final : public Presenter {
   ~VulkanPresenter() override;
 
   std::optional<GuestPicture> CaptureGuestOutput() override;
+  bool ShowsWindow() const override;
 
  private:
   struct GuestImage;
