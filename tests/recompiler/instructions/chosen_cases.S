@@ -1,11 +1,7 @@
 /* Instructions that the emulator lacks, or whose translation differs from the architecture on
    purpose. The tests name a case by its text. */
+#include "sample/toolchain/vmx128.S"
 #include "tests/recompiler/instructions/case_macros.S"
-
-/* The assembler does not know VMX128. These scatter seven-bit register numbers over the word. */
-.macro vx128 primary, code, d, a, b
-  .long (\primary << 26) | \code | ((\d & 31) << 21) | ((\d >> 5) << 2) | ((\a & 31) << 16) | (\a & 32) | ((\a & 64) << 4) | ((\b & 31) << 11) | (\b >> 5)
-.endm
 
 /* A VMX128 instruction on v101, v102 and v67 in place of v1, v2 and v3, followed in the table by
    the VMX instructions that must give the same. */
@@ -102,12 +98,6 @@ end_cases
 .macro vmsum4fp128
   vx128 5, 464, 1, 2, 3
 .endm
-.macro vpermwi128 order
-  vx128 6, 528|((\order>>5)<<6), 1, (\order&31), 2
-.endm
-.macro vrlimi128 mask, rotation
-  vx128 6, 1808|(\rotation<<6), 1, \mask, 2
-.endm
 .macro vupkd3d128 format
   vx128 6, 2032, 1, (\format<<2), 2
 .endm
@@ -132,7 +122,8 @@ cases "vaddfp v1,v1,v1; fadd f1,f2,f2", "fadd f1,f2,f2; vaddfp v1,v2,v2"
 cases "vmaddfp v1,v2,v3,v1", "vnmsubfp v1,v2,v3,v1", "vmaxfp v1,v2,v3", "vminfp v1,v2,v3"
 cases "vcmpbfp v1,v2,v3", "vrefp v1,v2", "vrsqrtefp v1,v2", "vexptefp v1,v2", "vlogefp v1,v2"
 cases "vctsxs v1,v2,0", "vctuxs v1,v2,0", "vcfux v1,v2,0", "vsr v1,v2,v3"
-cases "vmsum3fp128", "vmsum4fp128", "vpermwi128 0x63", "vrlimi128 4,3", "vrlimi128 11,1"
+cases "vmsum3fp128", "vmsum4fp128", "vpermwi128 1,2,0x63", "vrlimi128 1,2,4,3"
+cases "vrlimi128 1,2,11,1"
 cases "vupkd3d128 1", "vupkd3d128 5"
 cases "lvlx v1,0,r4; addi r5,r4,16; lvrx v2,0,r5; vor v1,v1,v2"
 cases "stvlx v1,0,r4; addi r5,r4,16; stvrx v1,0,r5"
