@@ -1,6 +1,7 @@
 #include "sample/title/scene/solids.h"
 
 #include "sample/title/scene/constants.h"
+#include "sample/title/scene/placement.h"
 
 namespace sample {
 namespace {
@@ -71,8 +72,9 @@ void WaveCloth(float seconds) {
 
 void DrawMesh(const View& view, const Mesh& mesh, const Transform& pose, uint32_t tint) {
   if (!view.Sees({pose.Apply(mesh.bounds.centre), mesh.bounds.radius})) return;
-  const Matrix to_world = ToMatrix(pose);
-  SetConstants(VertexConstant::kClip, (view.to_clip * to_world).rows, 4);
+  Matrix to_world, to_clip;
+  PlaceMesh(&view.to_clip, &pose, &to_world, &to_clip);
+  SetConstants(VertexConstant::kClip, to_clip.rows, 4);
   SetConstants(VertexConstant::kWorld, to_world.rows, 3);
   SetConstant(VertexConstant::kTint, Extend(Rgb(tint), 1));
   BindMesh(mesh);

@@ -28,9 +28,10 @@ std::optional<uint32_t> WarnedJump() {
           .value();
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_THAT(result.output, HasSubstr("-mno-relative-jumptables"));
-  const std::regex warning(fmt::format("warning: ([0-9A-F]{{8}}): bcctr in sub_{:08X}: the jump "
-                                       "adds a word of a table to the table's address",
-                                       guest::kInterpret));
+  const std::regex warning(
+      fmt::format("warning: ([0-9A-F]{{8}}): bcctr in sub_{:08X}: the jump "
+                  "adds a word of a table to the table's address",
+                  guest::kInterpret));
   std::smatch match;
   if (!std::regex_search(result.output, match, warning)) return std::nullopt;
   return std::stoul(match[1], nullptr, 16);
