@@ -152,11 +152,17 @@ Unique<VkPipeline> CreateComputePipeline(const VulkanDevice& device, VkPipelineL
                                          const VkSpecializationInfo* specialization) {
   const Unique<VkShaderModule> module = CreateShaderModule(device, spirv);
   if (!module) return {};
+  return CreateComputePipeline(device, layout, module.get(), specialization);
+}
+
+Unique<VkPipeline> CreateComputePipeline(const VulkanDevice& device, VkPipelineLayout layout,
+                                         VkShaderModule module,
+                                         const VkSpecializationInfo* specialization) {
   const VkComputePipelineCreateInfo info{
       .sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO,
       .stage = {.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO,
                 .stage = VK_SHADER_STAGE_COMPUTE_BIT,
-                .module = module.get(),
+                .module = module,
                 .pName = "main",
                 .pSpecializationInfo = specialization},
       .layout = layout,

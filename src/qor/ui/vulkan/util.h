@@ -69,6 +69,10 @@ Unique<VkShaderModule> CreateShaderModule(const VulkanDevice& device,
                                           std::span<const uint32_t> spirv);
 // From the module's entry point "main". Empty on failure.
 Unique<VkPipeline> CreateComputePipeline(const VulkanDevice& device, VkPipelineLayout layout,
+                                         VkShaderModule module,
+                                         const VkSpecializationInfo* specialization = nullptr);
+// The same from SPIR-V, through a module that lives as long as the call.
+Unique<VkPipeline> CreateComputePipeline(const VulkanDevice& device, VkPipelineLayout layout,
                                          std::span<const uint32_t> spirv,
                                          const VkSpecializationInfo* specialization = nullptr);
 

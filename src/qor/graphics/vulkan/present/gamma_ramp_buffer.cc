@@ -45,10 +45,13 @@ bool GammaRampBuffer::CreateStagedBuffers() {
       VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
       util::MemoryPurpose::kDeviceLocal);
   if (!buffer_) return Fail("Failed to create the gamma ramp buffer");
+  bool mapping_failed = false;
   upload_ = util::CreateDedicatedAllocationBuffer(services_.device, kSlotCount * kSlotSize,
                                                   VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                                  util::MemoryPurpose::kUpload);
-  return upload_ || Fail("Failed to create the gamma ramp upload buffer");
+                                                  util::MemoryPurpose::kUpload, &mapping_failed);
+  if (upload_) return true;
+  return Fail(mapping_failed ? "Failed to map the gamma ramp upload buffer"
+                             : "Failed to create the gamma ramp upload buffer");
 }
 
 bool GammaRampBuffer::CreateViews() {

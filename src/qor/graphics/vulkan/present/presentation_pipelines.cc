@@ -166,16 +166,16 @@ void PresentationResources::CreateRedBlueFallbacks(VkShaderModule vertex) {
                  {"LUMA", variant.luma},
                  {"SWAP_RED_BLUE", variant.swap_red_blue}});
     if (spirv.empty()) continue;
-    Unique<VkPipeline>& pipeline =
-        (is_compute ? compute_pipelines_ : graphics_pipelines_)[Index(variant)];
-    if (is_compute) {
-      pipeline = util::CreateComputePipeline(device_, compute_layout_.get(), spirv);
-    } else if (const Unique<VkShaderModule> fragment = util::CreateShaderModule(device_, spirv)) {
-      pipeline = CreateGraphicsPipeline(vertex, fragment.get());
-    } else {
+    const Unique<VkShaderModule> module = util::CreateShaderModule(device_, spirv);
+    if (!module) {
       QOR_GPU_LOG_WARN("Failed to create {} shader module", name);
       continue;
     }
+    Unique<VkPipeline>& pipeline =
+        (is_compute ? compute_pipelines_ : graphics_pipelines_)[Index(variant)];
+    pipeline = is_compute
+                   ? util::CreateComputePipeline(device_, compute_layout_.get(), module.get())
+                   : CreateGraphicsPipeline(vertex, module.get());
     if (!pipeline) QOR_GPU_LOG_WARN("Failed to create {} pipeline", name);
   }
 }
