@@ -371,12 +371,13 @@ TEST(ResolveTest, AnInterlockColorClearAfterADepthClearKeepsItsCoordinates) {
   gpu.device().properties().fragmentShaderPixelInterlock = true;
   TargetRig rig(gpu.device());
   ASSERT_EQ(rig.cache.GetPath(), RenderTargetCache::Path::kPixelShaderInterlock);
-  // Three rows of tiles each, apart.
-  constexpr uint32_t kSpan = 3 * kPitch;
+  // Three rows of tiles each, apart: a row of the 64-bit colour is twice as many tiles.
   const EdramView depth = At(kD24S8, k1X);
   const EdramView color(k_32_32_FLOAT, k1X, edram::WrapTile(kBase + 20), kPitch);
-  std::vector<uint32_t> expected_depth(kSpan * rig.tile_words, 0x12345678);
-  std::vector<uint32_t> expected_color = expected_depth;
+  const uint32_t depth_span = 3 * depth.key.GetPitchTiles();
+  const uint32_t color_span = 3 * color.key.GetPitchTiles();
+  std::vector<uint32_t> expected_depth(depth_span * rig.tile_words, 0x12345678);
+  std::vector<uint32_t> expected_color(color_span * rig.tile_words, 0x12345678);
   rig.WriteEdram(depth.key.base_tiles, expected_depth);
   rig.WriteEdram(color.key.base_tiles, expected_color);
 
@@ -403,8 +404,8 @@ TEST(ResolveTest, AnInterlockColorClearAfterADepthClearKeepsItsCoordinates) {
       expected_color[color_word + 1] = 0x8000FC01;
     }
   }
-  EXPECT_TRUE(rig.ReadEdram(depth.key.base_tiles, kSpan) == expected_depth);
-  EXPECT_TRUE(rig.ReadEdram(color.key.base_tiles, kSpan) == expected_color);
+  EXPECT_TRUE(rig.ReadEdram(depth.key.base_tiles, depth_span) == expected_depth);
+  EXPECT_TRUE(rig.ReadEdram(color.key.base_tiles, color_span) == expected_color);
 }
 
 TEST(ResolveTest, ADestinationOutOfReachFailsAndReportsNoRange) {
