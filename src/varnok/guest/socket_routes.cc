@@ -6,6 +6,7 @@
 #include "qor/base/clock.h"
 #include "qor/base/environment.h"
 #include "varnok/app/info/mode.h"
+#include "varnok/online/net/tunnel_socket.h"
 #include "varnok/online/private_match/private_match.h"
 
 QOR_DEFINE_BOOL(vn_net_only_from_server, true, "VARNOK",
@@ -49,6 +50,13 @@ RecentDestinations& g_destinations = *new RecentDestinations;
 
 bool IsLoopback(uint32_t address) { return address >> 24 == kLocalHost >> 24; }
 
+bool IsHeard(const Endpoint& source) {
+  // A dedicated server's players reach the game through the hosting service's tunnel, which has
+  // seen their tickets, and only through it.
+  if (FLAGS_server.Get()) return TunnelSocket::IsTunnel(source);
+  return !FLAGS_vn_net_only_from_server.Get() || g_destinations.Has(source, Clock::now());
+}
+
 }  // namespace
 
 Endpoint RouteBind(Endpoint local) {
@@ -71,8 +79,7 @@ void NoteSentTo(const Endpoint& destination) {
 }
 
 bool AdmitSender(Endpoint& source) {
-  const bool is_choosy = FLAGS_vn_net_only_from_server.Get() && !FLAGS_server.Get();
-  if (is_choosy && !g_destinations.Has(source, Clock::now())) return false;
+  if (!IsHeard(source)) return false;
   if (IsLoopback(source.address)) source.port = GuestPortOf(source.port);
   SelfHostedReceive(source);
   return true;

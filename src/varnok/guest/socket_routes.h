@@ -16,8 +16,9 @@ Endpoint RouteSend(Endpoint destination);
 
 // Lets the answers of this host address in for the next 600 seconds.
 void NoteSentTo(const Endpoint& destination);
-// False for a datagram that the game must not see. Otherwise `source` becomes the address that the
-// game knows.
+// False for a datagram that the game must not see: on a client one from an address that it has not
+// lately sent to, on a dedicated server one that does not come through the hosting service's
+// tunnel. Otherwise `source` becomes the address that the game knows.
 bool AdmitSender(Endpoint& source);
 
 }  // namespace varnok

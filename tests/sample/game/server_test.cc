@@ -2,14 +2,12 @@
 #include <unistd.h>
 
 #include "tests/support/program/program.h"
-#include "varnok/online/net/socket.h"
+#include "varnok/online/net/endpoint.h"
 
 namespace varnok {
 namespace {
 
-using namespace std::chrono_literals;
-
-TEST(Server, AnswersAnySenderAndPlaysTheRotation) {
+TEST(Server, PlaysTheRotation) {
   const uint32_t address = 0x7F400000 + getpid() % 0x3FFFFF;
   const test::Installation installation;
   installation.Replace("game/sample.txt", "round_seconds 0.3\nrestart_seconds 0.1");
@@ -20,15 +18,6 @@ TEST(Server, AnswersAnySenderAndPlaysTheRotation) {
   ASSERT_TRUE(server.WaitFor("sample: server socket mode 00000060 listens"));
   EXPECT_TRUE(server.WaitFor("sample: server time-outs 180.000 30.000"));
   EXPECT_TRUE(server.WaitFor("sample: tick rate 60"));
-
-  const UdpSocket player = UdpSocket::Bind().value();
-  player.Send({address, 31003}, std::array<uint8_t, 3>{0xFF, 0xFF, 1});
-  player.Send({address, 31003}, std::array<uint8_t, 5>{0, 2, 7, 8, 9});
-  std::array<uint8_t, 16> bytes;
-  const auto answer = player.Receive(bytes, DeadlineIn(60s));
-  ASSERT_TRUE(answer);
-  EXPECT_THAT(answer->bytes, testing::ElementsAre(0, 2, 7, 8));
-
   EXPECT_TRUE(server.WaitFor("(lr 8232F1BC): held"));
   EXPECT_TRUE(server.WaitFor("sample: server level Levels/Iwo_Jima_s"));
   EXPECT_EQ(server.Close(), 0);

@@ -6,7 +6,9 @@
 #include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/wait.h"
+#include "varnok/guest/socket_routes.h"
 #include "varnok/online/net/socket.h"
+#include "varnok/online/net/tunnel_socket.h"
 #include "varnok/online/private_match/private_match.h"
 
 namespace varnok {
@@ -114,12 +116,44 @@ TEST_F(GuestSockets, LowPortsAreShiftedAndOnlyRecentPeersAreHeard) {
   EXPECT_EQ(GuestReceives(), std::nullopt);
   EXPECT_EQ(guest_.Call<SocketError>(__imp__NetDll_WSAGetLastError), SocketError::kWouldBlock);
 
-  for (const auto& [name, value] :
-       {std::pair{"server", "true"}, {"vn_net_only_from_server", "0"}}) {
-    const test::ScopedFlag flag(name, value);
-    SendToGuest(stranger_);
-    EXPECT_EQ(GuestReceives(), stranger_.local()) << name;
+  const test::ScopedFlag open("vn_net_only_from_server", "0");
+  SendToGuest(stranger_);
+  EXPECT_EQ(GuestReceives(), stranger_.local());
+}
+
+// Whatever the client's rule says, since any program on the machine can send to loopback.
+TEST_F(GuestSockets, ADedicatedServerHearsOnlyTheTunnel) {
+  const test::ScopedFlag server("server", "true"), open("vn_net_only_from_server", "0");
+  GuestSends(stranger_.local());
+  const TunnelSocket tunnel = *TunnelSocket::Bind(own_);
+  SendToGuest(stranger_);
+  SendToGuest(tunnel.socket());
+  EXPECT_EQ(GuestReceives(), tunnel.socket().local());
+  EXPECT_EQ(GuestReceives(), std::nullopt);
+}
+
+TEST(GameSenders, ATunnelSocketIsHeardFromWhileItIsOpen) {
+  const test::ScopedFlag server("server", "true");
+  std::optional<TunnelSocket> tunnel = TunnelSocket::Bind(kLocalHost);
+  ASSERT_TRUE(tunnel);
+  const Endpoint from_tunnel = tunnel->socket().local();
+  const auto admits = [](Endpoint source) { return AdmitSender(source); };
+  const UdpSocket beside = *UdpSocket::Bind({kLocalHost});
+  EXPECT_TRUE(admits(from_tunnel));
+  for (const Endpoint& other :
+       {beside.local(), Endpoint{kLocalHost, 31003}, Endpoint{kLocalHost + 1, from_tunnel.port}}) {
+    EXPECT_FALSE(admits(other)) << FormatAddress(other);
   }
+
+  // A socket stays heard when it moves, and is forgotten when it closes.
+  std::optional<TunnelSocket> moved = std::move(tunnel);
+  tunnel.reset();
+  EXPECT_TRUE(admits(from_tunnel));
+  moved = TunnelSocket::Bind(kLocalHost);
+  EXPECT_FALSE(admits(from_tunnel));
+  EXPECT_TRUE(admits(moved->socket().local()));
+  moved.reset();
+  EXPECT_FALSE(admits(from_tunnel));
 }
 
 TEST_F(GuestSockets, AConnectedSocketHearsItsPeer) {

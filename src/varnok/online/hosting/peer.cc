@@ -126,12 +126,12 @@ void Peer::SendJoin() {
 
 void Peer::RelayToServer(Bytes packet) {
   if (!player_) return;
-  if (!server_socket_) server_socket_ = UdpSocket::Bind({match_.game_server.address});
+  if (!server_socket_) server_socket_ = TunnelSocket::Bind(match_.game_server.address);
   if (!server_socket_) return Note("no socket to the game server");
   match_.scratch.Clear();
   match_.scratch.U16(packet.size());
   match_.scratch.Bytes(packet);
-  server_socket_->Send(match_.game_server, match_.scratch.bytes());
+  server_socket_->socket().Send(match_.game_server, match_.scratch.bytes());
 }
 
 void Peer::FromServer(Bytes datagram) {

@@ -12,7 +12,7 @@
 #include "varnok/online/hosting/gm_messages.h"
 #include "varnok/online/hosting/link_framing.h"
 #include "varnok/online/hosting/note.h"
-#include "varnok/online/net/socket.h"
+#include "varnok/online/net/tunnel_socket.h"
 
 namespace varnok::hosting {
 
@@ -51,8 +51,10 @@ class Peer {
   // Empty until a hello with a known ticket.
   const std::optional<Participant>& player() const { return player_; }
   bool joined() const { return joined_; }
-  // Empty until the first game packet.
-  const std::optional<UdpSocket>& server_socket() const { return server_socket_; }
+  // Null until the first game packet.
+  const UdpSocket* server_socket() const {
+    return server_socket_ ? &server_socket_->socket() : nullptr;
+  }
 
   Fate Receive(Bytes datagram, Time now);
   // A datagram that came to `server_socket` from the game server.
@@ -106,7 +108,7 @@ class Peer {
 
   std::optional<Participant> player_;
   bool joined_ = false;
-  std::optional<UdpSocket> server_socket_;
+  std::optional<TunnelSocket> server_socket_;
   bool noted_oversize_ = false;
 };
 

@@ -184,7 +184,10 @@ TEST_F(Hosting, StrangersReachNothingAndDisturbNobody) {
 
   Send(player.GamePacket("good"));
   uint8_t buffer[64];
-  EXPECT_EQ(qor::AsText(game_server_.Receive(buffer, DeadlineIn(60s)).value().bytes), "\0\4good"s);
+  const UdpSocket::Received relayed = game_server_.Receive(buffer, DeadlineIn(60s)).value();
+  EXPECT_EQ(qor::AsText(relayed.bytes), "\0\4good"s);
+  // The one sender that the game server hears, and only while the player is there.
+  EXPECT_TRUE(TunnelSocket::IsTunnel(relayed.from));
 
   Peer& peer = host_.peers().front();
   for (const size_t size : {4086, 4085})
@@ -196,6 +199,8 @@ TEST_F(Hosting, StrangersReachNothingAndDisturbNobody) {
   for (uint32_t number = 258; number < 600; ++number)
     Send(LinkClient::Packet(number, 0, "\x01\x84\x06"));
   EXPECT_THAT(host_.PlayerNames(), ElementsAre());
+  host_.DropAll();
+  EXPECT_FALSE(TunnelSocket::IsTunnel(relayed.from));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class DedicatedServer : public testing::Test {
   std::optional<test::Program> program_;
 };
 
-TEST_F(DedicatedServer, RegistersAndCarriesPlayersPacketsToTheGameAndBack) {
+TEST_F(DedicatedServer, RegistersAndCarriesOnlyItsPlayersPacketsToTheGameAndBack) {
   test::Registry registry(host_);
   const std::string listen = host_ + ":18300";
   const std::filesystem::path status = installation_.user_dir() / "status.json";
@@ -50,9 +50,17 @@ TEST_F(DedicatedServer, RegistersAndCarriesPlayersPacketsToTheGameAndBack) {
     ASSERT_TRUE(server.WaitFor(name + " joins (PID 1)"));
     ASSERT_TRUE(players.emplace_back(*ParseAddress(listen), name).Join());
   }
+  // Strangers beside the tunnel on the server's address and on another loopback address write to
+  // the game's own port first, so the game, which echoes what it reads, would answer them first.
+  const uint32_t address = *ParseIpv4(host_);
+  const UdpSocket strangers[] = {*UdpSocket::Bind({address}), *UdpSocket::Bind({address - 1})};
+  for (const UdpSocket& stranger : strangers)
+    stranger.Send({address, 31003}, std::array<uint8_t, 4>{0, 2, 'h', 'i'});
   for (test::Player& player : players) player.Send(&player == &players.front() ? "one" : "two");
   EXPECT_EQ(players.front().Receive(), "one");
   EXPECT_EQ(players.back().Receive(), "two");
+  std::array<uint8_t, 8> bytes;
+  for (const UdpSocket& stranger : strangers) EXPECT_FALSE(stranger.Receive(bytes));
   EXPECT_TRUE(test::WaitUntil([&] {
     const std::vector<std::string> sent = registry.Requests("status");
     return !sent.empty() && sent.back().ends_with(R"("names": ["Al", "Bo"]})");
