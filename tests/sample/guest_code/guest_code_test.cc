@@ -33,7 +33,8 @@ std::array<uint32_t, 16> Bits(const Matrix& matrix) {
 }
 
 TEST(TitleGuestCode, TheVectorMatrixProductAgreesWithTheEmulator) {
-  const auto emulated = qor::RunProcess({.arguments = {"qemu-ppc", "-cpu", "7400", EMULATED_VECTOR_CODE}});
+  const auto emulated =
+      qor::RunProcess({.arguments = {"qemu-ppc", "-cpu", "7400", EMULATED_VECTOR_CODE}});
   ASSERT_TRUE(emulated && emulated->exit_code == 0);
   const std::string& out = emulated->output;
   ASSERT_FALSE(out.empty());
@@ -47,8 +48,9 @@ TEST(TitleGuestCode, TheVectorMatrixProductAgreesWithTheEmulator) {
     std::ranges::copy(emulated_case.subspan(0, kMatrixBytes), machine.base + kA);
     std::ranges::copy(emulated_case.subspan(kMatrixBytes, kMatrixBytes), machine.base + kB);
     machine.Call(guest::kMultiplyMatrices, kA, kB, kProduct);
-    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(machine.base + kProduct), kMatrixBytes),
-              std::string_view(emulated_case.subspan(2 * kMatrixBytes).data(), kMatrixBytes))
+    EXPECT_EQ(
+        std::string_view(reinterpret_cast<const char*>(machine.base + kProduct), kMatrixBytes),
+        std::string_view(emulated_case.subspan(2 * kMatrixBytes).data(), kMatrixBytes))
         << "case " << at / (3 * kMatrixBytes);
   }
 }

@@ -96,6 +96,8 @@ TEST(Start, EachFailedStepSaysWhatIsWrong) {
        "--server", "A=", "the runtime could not be set up", "--game_data_root"},
       {[](const Installation&) {}, "--server", "QOR_TEST_FAIL_LAUNCH=1",
        "the game's module did not launch", "QOR_TEST_FAIL_LAUNCH"},
+      {[](const Installation& i) { i.Replace("game/sample.txt", "stray_jump\n"); }, "--no-server",
+       "A=", "could not start: the game's code could not go on", "leads to no label"},
   };
   for (const auto& c : kCases) {
     const Installation installation;
