@@ -88,4 +88,14 @@ void GraphicsPanelPad(uint16_t buttons) {
   if (GraphicsPanelPort* panel = g_panel) panel->Pad(buttons);
 }
 
+bool GraphicsPanelTakesKeys() {
+  const GraphicsPanelPort* panel = g_panel;
+  return panel && panel->TakesKeys();
+}
+
+bool GraphicsPanelCovers(float x, float y) {
+  const GraphicsPanelPort* panel = g_panel;
+  return panel && panel->Covers(x, y);
+}
+
 }  // namespace varnok

@@ -54,5 +54,10 @@ ImFont* MenuFont(int which);
 
 bool GraphicsPanelOpen();
 void GraphicsPanelPad(uint16_t buttons);
+// What the graphics panel took in its last frame, which reaches nothing beneath it: the keyboard,
+// and the mouse over the panel. UI thread only.
+bool GraphicsPanelTakesKeys();
+// At that point of the window, in pixels.
+bool GraphicsPanelCovers(float x, float y);
 
 }  // namespace varnok

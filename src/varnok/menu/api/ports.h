@@ -37,6 +37,8 @@ class GraphicsPanelPort {
  public:
   virtual bool IsOpen() const = 0;
   virtual void Pad(uint16_t buttons) = 0;
+  virtual bool TakesKeys() const = 0;
+  virtual bool Covers(float x, float y) const = 0;
 
  protected:
   ~GraphicsPanelPort() = default;

@@ -2,6 +2,7 @@
 #include "qor/logging/log.h"
 #include "varnok/kit/decorations.h"
 #include "varnok/kit/game_font/vn_font.h"
+#include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/background/background.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/core/hidden_input.h"
@@ -40,6 +41,10 @@ void DrawPageAndPopup(Frame& frame, const PageInfo& page) {
 }  // namespace
 
 void GameMenu::OnDraw(ImGuiIO& io) {
+  // What the graphics panel over the menu takes reaches nothing beneath it.
+  const bool under_panel = GraphicsPanelCovers(io.MousePos.x, io.MousePos.y);
+  const IdleIo beneath_panel(
+      io, {.keys = GraphicsPanelTakesKeys(), .mouse = under_panel, .pointer = under_panel});
   const Page page_before = page;
   ShowWhatWasAsked();
   RunBackgroundWork(io);

@@ -100,7 +100,15 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
   bool IsOpen() const override { return open_; }
   void Pad(uint16_t buttons) override { pad_pressed_ |= buttons & ~pad_held_.exchange(buttons); }
 
+  // The full panel has the keyboard; the compact box only its keys, which nothing beneath reads.
+  bool TakesKeys() const override { return taken_.keys; }
+  bool Covers(float x, float y) const override {
+    const Rect& box = taken_.pointer;
+    return x >= box.min.x && x < box.max.x && y >= box.min.y && y < box.max.y;
+  }
+
   void OnDraw(ImGuiIO& io) override {
+    taken_ = {};
     const uint16_t pressed = pad_pressed_.exchange(0);
     // A player's two thumbs seldom click within one frame.
     const bool sticks =
@@ -126,13 +134,14 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
     if (!open) trial_.EndCompare();
   }
 
-  void CompactBox(const Canvas& canvas) const {
+  void CompactBox(const Canvas& canvas) {
     const FrameStats stats;
     const char* title =
         trial_.comparing() ? "SAVED SETTINGS (F7 / LB)" : "F8 PANEL · HOLD F7 TO COMPARE";
     const float width =
         std::max(canvas.TextWidth(14, stats.text), canvas.TextWidth(12, title)) + 2 * kPadding;
     const Rect box = Rect::Sized({canvas.width() - kMargin - width, kMargin}, {width, 50});
+    taken_.pointer = canvas.OnScreen(box);
     canvas.Fill(box, BackgroundColour());
     canvas.Text(box.min + ImVec2(kPadding, 6), 14, kText, stats.text);
     canvas.Text(box.min + ImVec2(kPadding, 28), 12, trial_.comparing() ? kBrightGreen : kDim,
@@ -145,6 +154,7 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
                      {canvas.width() - kMargin, Canvas::kHeight - kMargin}};
     const float left = frame.min.x + kPadding, right = frame.max.x - kPadding;
     const FrameStats stats;
+    taken_ = {.keys = true, .pointer = canvas.OnScreen(frame)};
     canvas.Fill(frame, BackgroundColour());
     canvas.Outline(frame, Rgb(kGold, 102));
     canvas.Fill({frame.min, {frame.max.x, 56}}, Rgb(kGreen, 90));
@@ -242,8 +252,15 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
     status_time_ = ImGui::GetTime();
   }
 
+  // What the panel drew over in its last frame, in window pixels.
+  struct Taken {
+    bool keys = false;
+    Rect pointer;
+  };
+
   static inline bool live_ = false;
   std::atomic<bool> open_ = false;
+  Taken taken_;
   // Presses gather until a frame takes them.
   std::atomic<uint16_t> pad_pressed_ = 0;
   std::atomic<uint16_t> pad_held_ = 0;

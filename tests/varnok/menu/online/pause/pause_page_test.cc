@@ -2,6 +2,7 @@
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/online/boards.h"
 #include "varnok/menu/online/private_match_state.h"
+#include "varnok/overlay/graphics_panel/graphics_panel.h"
 
 namespace varnok::menu {
 namespace {
@@ -26,6 +27,30 @@ TEST_F(PauseTest, RowsWrapAndTheRowThatOpensACardDoesNotAnswerIt) {
   EXPECT_FALSE(menu->open);
   EXPECT_EQ(menu->page, Page::kPause);
   EXPECT_TRUE(log.Has("VN pause: Suicide chosen (the game's own command)"));
+}
+
+// In a window this narrow and tall the panel lies over the page's rows.
+TEST_F(PauseTest, TheGraphicsPanelOverThePageKeepsItsKeysAndClicksFromIt) {
+  ui.Resize(640, 1080);
+  StartPause();
+  CreateGraphicsPanel(&ui.drawer());
+  ui.Press(Key::kF8);
+  for (const Key key : {Key::kDown, Key::kDown, Key::kRight, Key::kReturn, Key::kEscape}) {
+    ui.Press(key);
+  }
+  const auto row_middle = [](int row) { return 238 + 43 * row + 21.0f; };
+  ClickAt(224, row_middle(kPauseSettings));
+  EXPECT_TRUE(menu->open);
+  EXPECT_EQ(menu->page, Page::kPause);
+  EXPECT_EQ(menu->pause.row, kPauseResume);
+  EXPECT_THAT(game->calls, IsEmpty());
+  EXPECT_EQ(log.Count("(trial)"), 2) << "the panel has them";
+
+  ui.Press(Key::kF8);
+  ui.Press(Key::kDown);
+  EXPECT_EQ(menu->pause.row, kPauseResume + 1);
+  ClickAt(224, row_middle(kPauseSettings));
+  EXPECT_EQ(menu->page, Page::kSettings);
 }
 
 TEST_F(PauseTest, TheSquadCardSendsTheGamesOwnCommands) {
