@@ -252,11 +252,6 @@ TEST_F(Extraction, KilledAnywhereItLeavesOnlyWholeFilesAndTheNextStartMakesTheRe
   }
 }
 
-bool HasEnded(pid_t process) {
-  const std::optional<std::string> stat = qor::ReadTextFile(fmt::format("/proc/{}/stat", process));
-  return !stat || qor::Contains(*stat, ") Z ");
-}
-
 class SelfUpdate : public testing::Test {
  protected:
   SelfUpdate() {
@@ -281,7 +276,7 @@ class SelfUpdate : public testing::Test {
     const pid_t successor = test::AwaitUpdatedSuccessor(run, "v9.1");
     ASSERT_NE(successor, 0);
     kill(successor, SIGTERM);
-    EXPECT_TRUE(test::WaitUntil([&] { return HasEnded(successor); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return test::HasEnded(successor); }));
     EXPECT_EQ(run.Wait(), 0);
   }
 

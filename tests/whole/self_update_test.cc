@@ -1,9 +1,14 @@
-// The real program, started as from an AppImage, updates itself from a feed on loopback.
+// The real program, started from its AppImage by the AppImage's runtime, updates itself from a
+// feed on loopback.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <csignal>
 
+#include "qor/base/file.h"
+#include "tests/support/paths.h"
 #include "tests/support/program/program.h"
+#include "tests/support/wait.h"
 #include "tests/support/web/release_feed.h"
 
 namespace {
@@ -11,28 +16,75 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::HasSubstr;
+using testing::Not;
 
-TEST(SelfUpdate, AnOldCopyFetchesChecksReplacesAndRestartsItself) {
-  const test::Installation installation;
+// The two ways in which the runtime runs the program: from its image mounted through FUSE, or
+// unpacked into a temporary folder where FUSE cannot be used.
+enum class Start { kMounted, kUnpacked };
+
+bool FuseMounts() {
+  return access("/dev/fuse", R_OK | W_OK) == 0 &&
+         (geteuid() == 0 || access("/usr/bin/fusermount3", X_OK) == 0);
+}
+
+// What the runtimes of Varnok.AppImage leave: mounted folders, and folders they unpacked into.
+int MountsLeft() {
+  const std::optional<std::string> mounts = qor::ReadTextFile("/proc/self/mountinfo");
+  return mounts ? test::Occurrences(*mounts, "/.mount_Varnok.") : 0;
+}
+int UnpackedLeft() {
+  const char* const base = getenv("TMPDIR");
+  int left = 0;
+  for (const fs::path& entry : qor::ListFolder(base != nullptr && *base != '\0' ? base : "/tmp")) {
+    left += entry.filename().native().starts_with("appimage_extracted_Varnok.");
+  }
+  return left;
+}
+
+class SelfUpdate : public testing::TestWithParam<Start> {};
+
+TEST_P(SelfUpdate, AnOldAppImageFetchesChecksReplacesAndRestartsItself) {
+  if (GetParam() == Start::kMounted && !FuseMounts()) GTEST_SKIP() << "FUSE cannot be used here";
+  test::Installation installation;
   installation.Replace("bin/user/varnok-settings.txt",
                        "launcher_setup = done\nplayer_name = Ada\nplayer_name_chosen = 1\n"
                        "vn_startup_cards = false\n");
-  const std::string program = installation.Read("bin/varnok");
-  const fs::path app_image = installation.Write("bin/Varnok.AppImage", program);
-  fs::permissions(app_image, fs::perms(0755));
-  // The newer release is this build too, told apart by what follows its end.
-  const std::string release = program + "\nv9.1\n";
+  // Beside the game's folder, as a player keeps it.
+  const fs::path app_image = installation / "bin/Varnok.AppImage";
+  fs::copy_file(test::AppImage(), app_image);
+  installation.set_program(app_image);
+  // The newer release is this AppImage too, told apart by what follows its image, which the
+  // runtime does not read.
+  const std::string release = installation.Read("bin/Varnok.AppImage") + "\nv9.1\n";
   test::HttpServer server;
   test::PublishRelease(server, "v9.1", release);
+  const int mounts_before = MountsLeft(), unpacked_before = UnpackedLeft();
 
-  test::Program old_copy(installation, {"--vn_update_feed=" + server.Url("feed")},
-                         {"APPIMAGE=" + app_image.native()});
+  std::vector<std::string> environment;
+  if (GetParam() == Start::kUnpacked) environment.push_back("APPIMAGE_EXTRACT_AND_RUN=1");
+  test::Program old_copy(installation, {"--vn_update_feed=" + server.Url("feed")}, environment);
   const pid_t successor = test::AwaitUpdatedSuccessor(old_copy, "v9.1");
   ASSERT_NE(successor, 0);
   kill(successor, SIGTERM);
+  EXPECT_TRUE(test::WaitUntil([&] { return test::HasEnded(successor); }));
   EXPECT_EQ(old_copy.Wait(), 0);
+
   EXPECT_TRUE(installation.Read("bin/Varnok.AppImage") == release);
   EXPECT_EQ(server.Requests(test::kReleaseAsset), 1);
+  // The runtime told the program where its AppImage lies, and the program started that file
+  // again: its runtime is the successor.
+  EXPECT_THAT(old_copy.output(), Not(HasSubstr("not started from an AppImage")));
+  EXPECT_THAT(old_copy.output(),
+              HasSubstr(fmt::format("started again (PID {}, {})", successor, app_image.native())));
+  EXPECT_FALSE(fs::exists(app_image.native() + ".new"));
+  // Each runtime took its image away when its program ended.
+  EXPECT_EQ(MountsLeft(), mounts_before);
+  EXPECT_EQ(UnpackedLeft(), unpacked_before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, SelfUpdate, testing::Values(Start::kMounted, Start::kUnpacked),
+                         [](const testing::TestParamInfo<Start>& info) {
+                           return info.param == Start::kMounted ? "Mounted" : "Unpacked";
+                         });
 
 }  // namespace

@@ -84,7 +84,7 @@ qor::ProcessOptions OptionsFor(const Installation& installation,
                                std::vector<std::string> environment,
                                const std::vector<std::string>& launcher) {
   qor::ProcessOptions options{.arguments = launcher, .capture_output = true, .merge_errors = true};
-  options.arguments.push_back(installation / "bin/varnok");
+  options.arguments.push_back(installation.program());
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   // Of two entries of one name the first counts.
   environment.push_back("HOME=" + installation.path().native());
@@ -235,6 +235,11 @@ CaseLimit::~CaseLimit() {
   watch_.join();
   const std::lock_guard lock(TheRunning().mutex);
   TheRunning().past_limit = false;
+}
+
+bool HasEnded(pid_t process) {
+  const std::optional<std::string> stat = qor::ReadTextFile(fmt::format("/proc/{}/stat", process));
+  return !stat || qor::Contains(*stat, ") Z ");
 }
 
 pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {

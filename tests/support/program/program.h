@@ -28,6 +28,13 @@ class Installation : public TempDir {
   std::filesystem::path user_dir() const { return path() / "bin" / "user"; }
   // Takes the place of the link of that name, so that the build's own file stays as it is.
   void Replace(const std::filesystem::path& name, std::string_view contents) const;
+
+  // What a Program starts: bin/varnok, or the file that a test names, such as an AppImage.
+  const std::filesystem::path& program() const { return program_; }
+  void set_program(std::filesystem::path program) { program_ = std::move(program); }
+
+ private:
+  std::filesystem::path program_ = path() / "bin" / "varnok";
 };
 
 // How many times `part` is found in `text`.
@@ -80,6 +87,9 @@ class Program {
   bool ended_ = false;
   std::jthread collector_;
 };
+
+// Whether the process, which need not be the caller's child, has ended.
+bool HasEnded(pid_t process);
 
 // After `program` has installed the update to `version` and restarted: waits until the copy that
 // it started in its place has reached home and found itself up to date (the case fails where it
