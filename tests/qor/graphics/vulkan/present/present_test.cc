@@ -90,10 +90,10 @@ TEST(VulkanPresentation, ARedBlueFallbackWhoseModuleFailsSaysSoAndLeavesItsPipel
   ASSERT_TRUE(resources.Initialize(ramps.views()));
   gpu.device().functions() = g_real;
 
-  for (const char* name : {"swap gamma table compute red/blue fallback",
-                           "swap gamma PWL compute red/blue fallback",
-                           "swap gamma table FXAA-luma compute red/blue fallback",
-                           "swap gamma PWL FXAA-luma compute red/blue fallback"}) {
+  for (const char* name :
+       {"swap gamma table compute red/blue fallback", "swap gamma PWL compute red/blue fallback",
+        "swap gamma table FXAA-luma compute red/blue fallback",
+        "swap gamma PWL FXAA-luma compute red/blue fallback"}) {
     EXPECT_TRUE(log.Has(fmt::format("Failed to create {} shader module", name))) << name;
   }
   EXPECT_FALSE(log.Has("compute red/blue fallback pipeline"));
