@@ -2,8 +2,10 @@
 
 #include "prismark/core/executor.h"
 
+#include <dlfcn.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <vulkan/vulkan.h>
 
 #include <bit>
 
@@ -15,6 +17,27 @@
 #include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/wait.h"
+
+namespace {
+
+// While set, the device makes no colour target that can be sampled: no frame image can be made.
+bool g_refuse_frame_images = false;
+
+}  // namespace
+
+// Takes the place of the loader's for the whole program.
+extern "C" VKAPI_ATTR VkResult VKAPI_CALL vkGetPhysicalDeviceImageFormatProperties(
+    VkPhysicalDevice device, VkFormat format, VkImageType type, VkImageTiling tiling,
+    VkImageUsageFlags usage, VkImageCreateFlags flags, VkImageFormatProperties* properties) {
+  static const auto real = reinterpret_cast<PFN_vkGetPhysicalDeviceImageFormatProperties>(
+      dlsym(RTLD_NEXT, "vkGetPhysicalDeviceImageFormatProperties"));
+  constexpr VkImageUsageFlags kFrameImage =
+      VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  if (g_refuse_frame_images && (usage & kFrameImage) == kFrameImage) {
+    return VK_ERROR_FORMAT_NOT_SUPPORTED;
+  }
+  return real(device, format, type, tiling, usage, flags, properties);
+}
 
 namespace prismark {
 namespace {
@@ -398,6 +421,27 @@ TEST_F(Presenting, AFrameWaitsForItsSwap) {
   clock_.Advance(101ms);
   Run(std::monostate{});
   EXPECT_EQ(color(), (Rgba8{0, 0, 255, 255}));
+}
+
+TEST_F(Presenting, AFrameThatCannotWaitIsShownAtOnceAndNoOlderFrameAfterIt) {
+  const auto color = [&] { return Shown().at(100, 30); };
+  WaitingFrames& waiting = executor_.presenter().waiting_frames();
+  Present(kRed, 1);
+  Fill(kGreen);
+  Run(ResolveCommand{.source = kColor, .destination = Texture()});
+  g_refuse_frame_images = true;
+  Run(PresentCommand{Texture(), 2});
+  g_refuse_frame_images = false;
+  EXPECT_THAT(messages_.TakeErrors(), testing::ElementsAre(testing::HasSubstr("frame image")));
+  EXPECT_EQ(color(), kGreen8);
+  EXPECT_TRUE(waiting.empty());
+  EXPECT_EQ(waiting.TakeCounters().skipped, 1);
+
+  waiting.NoteSwapsExecuted(2);
+  Run(std::monostate{});
+  clock_.Advance(101ms);
+  Run(std::monostate{});
+  EXPECT_EQ(color(), kGreen8) << "the older frame would follow the newer";
 }
 
 TEST_F(Presenting, ReportsHitchesAndEverySixHundredthFrame) {

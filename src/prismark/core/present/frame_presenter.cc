@@ -60,7 +60,11 @@ void FramePresenter::Present(const PresentCommand& command) {
   // The picture and the overlay have set their own targets, also on a frame that waits for its
   // swap.
   render_.ForgetDrawBindings();
-  if (!waits) return FinishPresent();
+  if (!waits) {
+    // A frame that could not wait for its swap is shown now, so the older ones never are.
+    waiting_.DropAll();
+    return FinishPresent();
+  }
 
   waiting_.Add({command.swap_number, next_frame_image_, qor::Clock::now()});
   next_frame_image_ = (next_frame_image_ + 1) % frame_images_.size();

@@ -29,6 +29,12 @@ std::optional<WaitingFrames::Frame> WaitingFrames::TakeDue(qor::Clock::time_poin
   return std::nullopt;
 }
 
+void WaitingFrames::DropAll() {
+  counters_.skipped += count_;
+  count_ = 0;
+  pending_swap_ = 0;
+}
+
 WaitingFrames::Frame WaitingFrames::Take(uint32_t index) {
   const Frame taken = frames_[index];
   std::shift_left(frames_.begin(), frames_.end(), index + 1);

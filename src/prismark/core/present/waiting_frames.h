@@ -35,6 +35,9 @@ class WaitingFrames {
   void Add(const Frame& frame);
   // The frame to show now. It waits no longer, and neither do older ones.
   std::optional<Frame> TakeDue(qor::Clock::time_point now, bool needs_room = false);
+  // For a newer frame that is shown at once: the waiting ones are dropped, counted as skipped, so
+  // that none of them is shown after it.
+  void DropAll();
 
   // Any thread. True when that makes a frame due.
   bool NoteSwapsExecuted(uint64_t executed);
