@@ -306,9 +306,10 @@ void PauseMap(PauseFrames frames, const PauseMapData& data, bool may_toggle) {
 
   kit::PaperArt(frame.draw, layout.card);
   Caption(frame, layout, view);
-  const std::optional<Picture> icons = IconPicture();
   frame.draw->PushClipRect(layout.picture.min, layout.picture.max, true);
   MinimapPicture(frame.draw, layout.picture, view, data.level_folder);
+  // Placing the minimap can grow the atlas, which moves every picture in it.
+  const std::optional<Picture> icons = IconPicture();
   if (icons) Icons(frame.draw, s, layout.picture, view, *icons, data);
   Flags(frame, layout.picture, view, icons, data);
   Players(frame.draw, s, layout.picture, view, data.players);

@@ -3,6 +3,8 @@
 #include "tests/support/ui/picture.h"
 #include "tests/varnok/menu/online/pause/pause_test.h"
 #include "varnok/app/info/folders.h"
+#include "varnok/files/art/extraction.h"
+#include "varnok/input/map/icon_atlas.h"
 #include "varnok/menu/online/pause_map_view.h"
 
 namespace varnok::menu {
@@ -121,6 +123,30 @@ TEST_F(PauseTest, TheMapPutsFlagsPlayersAndTheMinimapOnHandWorkedPixels) {
   ui.Press(Key::kF);
   EXPECT_TRUE(menu->State<PauseMapChoice>().whole_battle) << "F reaches page 17";
   EXPECT_TRUE(log.Has("VN pause: the map shows the whole battle"));
+}
+
+// The icons are in the atlas before the map opens, and the minimap that the map places first grows
+// the atlas in the frame that shows it: the icons are read from where they are after that.
+TEST_F(PauseTest, TheFlagsIconsAreReadAfterTheMinimapHasGrownTheAtlas) {
+  constexpr uint32_t kIconGreen = 0x20c020;
+  const test::Picture icons{
+      .width = kIconAtlasWidth,
+      .height = kIconAtlasHeight,
+      .pixels = std::vector<uint32_t>(kIconAtlasWidth * kIconAtlasHeight, kIconGreen)};
+  std::filesystem::create_directories(ExtractedDir() / "minimap");
+  ASSERT_TRUE(icons.SavePng(ExtractedDir() / "minimap" / MapIconsFileName()));
+  const test::Picture minimap{
+      .width = 2048, .height = 2048, .pixels = std::vector<uint32_t>(2048 * 2048, 0x1010c0)};
+  ASSERT_TRUE(minimap.SavePng(ExtractedDir() / "minimap" / "wake.png"));
+  StartPause();
+  FeedMap({.points = SamplePoints(), .own_team = 1});
+  ui.RunFrames(2);
+  FeedMap({.points = SamplePoints(), .own_team = 1, .level_folder = "wake"});
+  const test::Picture shot = ui.Screenshot("pause-map-growing-atlas");
+  // A and B, each in the middle of its icon.
+  EXPECT_TRUE(Near(shot.At(663, 219), kIconGreen)) << std::hex << shot.At(663, 219);
+  EXPECT_TRUE(Near(shot.At(561, 271), kIconGreen)) << std::hex << shot.At(561, 271);
+  EXPECT_TRUE(Near(shot.At(714, 193), 0x1010c0, 40)) << std::hex << shot.At(714, 193);
 }
 
 TEST_F(PauseTest, OnAWideWindowTheMapWidensBetweenTheColumnAndTheReport) {
