@@ -90,9 +90,13 @@ bool ResolvePasses::CreateClearPipelines(const RenderTargetDescriptors& descript
   return true;
 }
 
-VkPipeline ResolvePasses::GetDirectResolvePipeline(const DirectResolvePipelineKey& key) const {
-  const auto index = static_cast<size_t>(key.copy_shader);
-  return index < copy_pipelines_.size() ? copy_pipelines_[index].get() : VK_NULL_HANDLE;
+VkPipeline ResolvePasses::GetDirectResolvePipeline(const DirectResolvePipelineKey& key) {
+  const auto [entry, is_new] = direct_pipelines_.try_emplace(key.Value());
+  if (is_new) {
+    const auto index = static_cast<size_t>(key.copy_shader);
+    entry->second = index < copy_pipelines_.size() ? copy_pipelines_[index].get() : VK_NULL_HANDLE;
+  }
+  return entry->second;
 }
 
 void ResolvePasses::RecordCopy(const Copy& copy) {

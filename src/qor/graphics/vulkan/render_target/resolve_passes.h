@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "qor/graphics/draw/resolve_info.h"
+#include "qor/graphics/guest/words.h"
 #include "qor/graphics/vulkan/render_target/config.h"
 #include "qor/graphics/vulkan/render_target/descriptors.h"
 #include "qor/graphics/vulkan/render_target/dump_shader.h"
@@ -12,10 +14,18 @@
 
 namespace qor::graphics::vulkan {
 
+// What a direct resolve copies with: the source's dump, the resolve-copy shader and whether the
+// draw resolution is scaled.
 struct DirectResolvePipelineKey {
   DumpPipelineKey source;
   draw_util::ResolveCopyShaderIndex copy_shader;
   bool is_scaled;
+
+  // Compared and hashed as one value: the source's word, the shader above it and the bool at 40.
+  uint64_t Value() const {
+    return ToWord(source) | uint64_t{static_cast<uint32_t>(copy_shader)} << 32 |
+           uint64_t{is_scaled} << 40;
+  }
 };
 
 // The compute passes that copy a resolve's rectangle out of the EDRAM buffer, and that clear it
@@ -40,8 +50,11 @@ class ResolvePasses {
   bool CreateClearPipelines(const RenderTargetDescriptors& descriptors);
 
   bool HasDirectResolveLayouts() const { return direct_color_layout_ && direct_depth_layout_; }
-  // A direct resolve copies from the dump as well, so every source shares the plain pipeline.
-  VkPipeline GetDirectResolvePipeline(const DirectResolvePipelineKey& key) const;
+  // A direct resolve copies from the dump as well, so every source shares the plain pipeline of
+  // its shader; null for a shader that has none. Kept under the whole key.
+  VkPipeline GetDirectResolvePipeline(const DirectResolvePipelineKey& key);
+  // How many keys the direct resolves have asked for.
+  size_t direct_resolve_keys() const { return direct_pipelines_.size(); }
 
   // The destination's barrier is the caller's.
   void RecordCopy(const Copy& copy);
@@ -59,6 +72,8 @@ class ResolvePasses {
   std::array<Unique<VkPipeline>, draw_util::kResolveCopyShaderCount> copy_pipelines_;
   Unique<VkPipelineLayout> direct_color_layout_;
   Unique<VkPipelineLayout> direct_depth_layout_;
+  // By DirectResolvePipelineKey::Value; the pipelines are copy_pipelines_'.
+  std::unordered_map<uint64_t, VkPipeline> direct_pipelines_;
   Unique<VkPipelineLayout> clear_layout_;
   // 32 and 64 bits a sample.
   std::array<Unique<VkPipeline>, 2> clear_pipelines_;

@@ -12,6 +12,7 @@
 #include "qor/graphics/draw/edram_geometry.h"
 #include "qor/graphics/guest/float_formats.h"
 #include "qor/graphics/guest/texture_util.h"
+#include "qor/graphics/vulkan/render_target/resolve_passes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/vulkan/test_device.h"
 #include "tests/support/vulkan_targets/target_rig.h"
@@ -406,6 +407,35 @@ TEST(ResolveTest, AnInterlockColorClearAfterADepthClearKeepsItsCoordinates) {
   }
   EXPECT_TRUE(rig.ReadEdram(depth.key.base_tiles, depth_span) == expected_depth);
   EXPECT_TRUE(rig.ReadEdram(color.key.base_tiles, color_span) == expected_color);
+}
+
+// Keys that differ in their source or in the bool share their shader's pipeline, each kept apart.
+TEST(ResolveTest, DirectResolvesShareTheirShadersPipelineUnderEveryKey) {
+  using Shader = draw_util::ResolveCopyShaderIndex;
+  test::VulkanTestDevice gpu;
+  TargetRig rig(gpu.device());
+  RenderTargetDescriptors descriptors;
+  ASSERT_TRUE(descriptors.Initialize(gpu.device()));
+  EdramBuffer edram(rig.base.services.barriers, EdramBufferUsage::kFragmentRead);
+  ASSERT_TRUE(edram.Initialize(gpu.device(), 1, descriptors.storage_buffer_layout()));
+  ResolvePasses passes(rig.base.services, rig.cache.config(), edram);
+  ASSERT_TRUE(passes.CreateCopyPipelines(descriptors));
+
+  const DumpPipelineKey color = DumpPipelineKey::For(At(k_8_8_8_8, k1X).key);
+  const DumpPipelineKey depth = DumpPipelineKey::For(At(kD24S8, k4X).key);
+  const VkPipeline full = passes.GetDirectResolvePipeline({color, Shader::kFull32bpp, false});
+  EXPECT_NE(full, VK_NULL_HANDLE);
+  EXPECT_EQ(passes.GetDirectResolvePipeline({color, Shader::kFull32bpp, true}), full);
+  EXPECT_EQ(passes.GetDirectResolvePipeline({depth, Shader::kFull32bpp, false}), full);
+  EXPECT_EQ(passes.GetDirectResolvePipeline({color, Shader::kFull32bpp, true}), full);
+  EXPECT_EQ(passes.direct_resolve_keys(), 3u);
+
+  const VkPipeline fast = passes.GetDirectResolvePipeline({color, Shader::kFast32bpp4xMSAA, false});
+  EXPECT_NE(fast, VK_NULL_HANDLE);
+  EXPECT_NE(fast, full);
+  EXPECT_EQ(passes.GetDirectResolvePipeline({color, Shader::kUnknown, false}), VK_NULL_HANDLE);
+  EXPECT_EQ(passes.GetDirectResolvePipeline({color, Shader::kUnknown, false}), VK_NULL_HANDLE);
+  EXPECT_EQ(passes.direct_resolve_keys(), 5u);
 }
 
 TEST(ResolveTest, ADestinationOutOfReachFailsAndReportsNoRange) {
