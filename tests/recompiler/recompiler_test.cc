@@ -26,6 +26,16 @@ constexpr uint32_t kVaddfp = 0x1021080A;
 
 constexpr uint32_t Branch(int32_t words) { return 0x48000000 | (words * 4 & 0x3FFFFFC); }
 constexpr uint32_t Call(int32_t words) { return Branch(words) | 1; }
+constexpr uint32_t Mullw(uint32_t d, uint32_t a, uint32_t b) {
+  return 31 << 26 | d << 21 | a << 16 | b << 11 | 235 << 1;
+}
+constexpr uint32_t Add(uint32_t d, uint32_t a, uint32_t b) {
+  return 31 << 26 | d << 21 | a << 16 | b << 11 | 266 << 1;
+}
+constexpr uint32_t RotateLeftWord(uint32_t a, uint32_t s, uint32_t shift) {
+  return 21u << 26 | s << 21 | a << 16 | shift << 11 | 31 << 1;
+}
+constexpr uint32_t LoadWord(uint32_t d, uint32_t a) { return 32u << 26 | d << 21 | a << 16; }
 
 std::vector<uint8_t> Executable(const Code& code) {
   qor::BinaryWriter image(std::endian::big);
@@ -136,6 +146,18 @@ TEST_F(Recompiler, SwitchesTheFlushModeOnlyWhereItMayChange) {
   EXPECT_THAT(Find("varnok_recomp.0.cc", R"(fpscr\.(\w+))"),
               ElementsAre("disableFlushMode", "enableFlushModeUnconditional",
                           "disableFlushModeUnconditional", "disableFlushMode", "enableFlushMode"));
+}
+
+// A product whose upper word nothing can see is the host's 32-bit one. A call, a return and a sum
+// that a call sees all look at the whole register.
+TEST_F(Recompiler, MultipliesWordsInThirtyTwoBitsWhereTheUpperWordIsUnobserved) {
+  const Code code = {
+      Mullw(3, 4, 5), RotateLeftWord(3, 3, 1), Mullw(6, 4, 5), Add(7, 6, 4),    Mullw(8, 4, 5),
+      LoadWord(8, 1), Mullw(9, 4, 5),          Call(-7),       Mullw(10, 4, 5), kBlr};
+  Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 40]]");
+  EXPECT_THAT(Find("varnok_recomp.0.cc", R"(ctx\.r(\d+)\.u64 = u32\(u32)"), ElementsAre("3", "8"));
+  EXPECT_THAT(Find("varnok_recomp.0.cc", R"(ctx\.r(\d+)\.u64 = s64\(s32)"),
+              ElementsAre("6", "9", "10"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ TranslatedFunction FunctionEmitter::Translate(const Program& program, const Rout
   if (!emitter.DecodeRoutine()) return {};
   emitter.jump_tables_ = FindJumpTables(program, emitter.code_);
   emitter.FindLabels();
+  emitter.unobserved_upper_words_ = FindUnobservedUpperWords(routine, emitter.code_);
   for (const Instruction& in : emitter.code_) emitter.EmitInstruction(in);
   emitter.EmitFallThrough();
   return {fmt::format("\nQOR_PPC_TRANSLATED_FUNC({}) {{\n{}{}}}\n", routine.name, emitter.locals_,

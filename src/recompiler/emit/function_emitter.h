@@ -10,6 +10,7 @@
 #include "recompiler/decode/jump_tables.h"
 #include "recompiler/diagnostics.h"
 #include "recompiler/emit/form.h"
+#include "recompiler/emit/upper_words.h"
 #include "recompiler/input/program.h"
 
 namespace recompiler {
@@ -50,6 +51,10 @@ class FunctionEmitter {
   void DeclareLocal(std::string_view declaration);
   // The table that the current instruction jumps through, or null.
   const JumpTable* FindJumpTable() const;
+  // Nothing after the current instruction observes the upper word of general register `number`.
+  bool IsUpperWordUnobserved(uint32_t number) const {
+    return (unobserved_upper_words_[IndexOf(current_->address)] >> number & 1) != 0;
+  }
 
  private:
   FunctionEmitter(const Program& program, const Routine& routine, Diagnostics& diagnostics)
@@ -71,6 +76,7 @@ class FunctionEmitter {
   std::vector<Instruction> code_;
   std::vector<bool> is_label_;
   std::vector<JumpTable> jump_tables_;
+  std::vector<RegisterSet> unobserved_upper_words_;
 
   const Instruction* current_ = nullptr;
   FlushMode flush_mode_ = FlushMode::kIndeterminate;

@@ -55,6 +55,12 @@ void RotateDoubleword(FunctionEmitter& out, const Instruction& in) {
              in.Is("rldimi"));
 }
 
+// The 64-bit product of the sign-extended words, unless only its low word can matter.
+void MultiplyWords(FunctionEmitter& out, const Instruction& in) {
+  out.Line(out.IsUpperWordUnobserved(in.d) ? "$rD = u32(u32($rA) * u32($rB));"
+                                           : "$rD = s64(s32($rA)) * s32($rB);");
+}
+
 void Record(FunctionEmitter& out, const Instruction& in) {
   out.Line(in.Has(kWritesD) ? "ctx.cr0.compare<s32>($rD, 0, ctx.xer);"
                             : "ctx.cr0.compare<s32>($rA, 0, ctx.xer);");
@@ -79,7 +85,7 @@ constexpr Form kForms[] = {
     {"subfme", "$rD = AddCarrying(ctx.xer, ~$rA, -1, ctx.xer.ca);"},
 
     {"mulli", "$rD = $rA * $simm;"},
-    {"mullw", "$rD = s64(s32($rA)) * s32($rB);"},
+    {"mullw", MultiplyWords},
     {"mulhw", "$rD = s64(s32($rA)) * s32($rB) >> 32;"},
     {"mulhwu", "$rD = u64(u32($rA)) * u32($rB) >> 32;"},
     {"mulld", "$rD = $rA * $rB;"},
