@@ -36,6 +36,7 @@ constexpr uint32_t RotateLeftWord(uint32_t a, uint32_t s, uint32_t shift) {
   return 21u << 26 | s << 21 | a << 16 | shift << 11 | 31 << 1;
 }
 constexpr uint32_t LoadWord(uint32_t d, uint32_t a) { return 32u << 26 | d << 21 | a << 16; }
+constexpr uint32_t LoadWordWithUpdate(uint32_t d, uint32_t a) { return LoadWord(d, a) | 1u << 26; }
 
 std::vector<uint8_t> Executable(const Code& code) {
   qor::BinaryWriter image(std::endian::big);
@@ -148,16 +149,28 @@ TEST_F(Recompiler, SwitchesTheFlushModeOnlyWhereItMayChange) {
                           "disableFlushModeUnconditional", "disableFlushMode", "enableFlushMode"));
 }
 
-// A product whose upper word nothing can see is the host's 32-bit one. A call, a return and a sum
-// that a call sees all look at the whole register.
-TEST_F(Recompiler, MultipliesWordsInThirtyTwoBitsWhereTheUpperWordIsUnobserved) {
-  const Code code = {
-      Mullw(3, 4, 5), RotateLeftWord(3, 3, 1), Mullw(6, 4, 5), Add(7, 6, 4),    Mullw(8, 4, 5),
-      LoadWord(8, 1), Mullw(9, 4, 5),          Call(-7),       Mullw(10, 4, 5), kBlr};
-  Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 40]]");
-  EXPECT_THAT(Find("varnok_recomp.0.cc", R"(ctx\.r(\d+)\.u64 = u32\(u32)"), ElementsAre("3", "8"));
-  EXPECT_THAT(Find("varnok_recomp.0.cc", R"(ctx\.r(\d+)\.u64 = s64\(s32)"),
-              ElementsAre("6", "9", "10"));
+// A product or an updated base whose upper word nothing can see is the host's 32-bit value. A
+// call, a return and a sum that a call sees all look at the whole register.
+TEST_F(Recompiler, LeavesUpperWordsToThe32BitHostValueWhereNothingObservesThem) {
+  const Code code = {Mullw(3, 4, 5),
+                     RotateLeftWord(3, 3, 1),
+                     Mullw(6, 4, 5),
+                     Add(7, 6, 4),
+                     Mullw(8, 4, 5),
+                     LoadWord(8, 1),
+                     LoadWordWithUpdate(10, 11),
+                     LoadWord(11, 1),
+                     LoadWordWithUpdate(12, 1),
+                     Mullw(9, 4, 5),
+                     Call(-10),
+                     Mullw(10, 4, 5),
+                     kBlr};
+  Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 52]]");
+  const std::string unit = "varnok_recomp.0.cc";
+  EXPECT_THAT(Find(unit, R"(ctx\.r(\d+)\.u64 = u32\(u32)"), ElementsAre("3", "8"));
+  EXPECT_THAT(Find(unit, R"(ctx\.r(\d+)\.u64 = s64\(s32)"), ElementsAre("6", "9", "10"));
+  EXPECT_THAT(Find(unit, R"(ctx\.r(\d+)\.u64 = ea;)"), ElementsAre("11"));
+  EXPECT_THAT(Find(unit, R"(ctx\.r(\d+)\.u64 = WithLowWord)"), ElementsAre("1"));
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ void FunctionEmitter::EmitInstruction(const Instruction& in) {
   } else if (!form->statements.empty()) {
     Line(form->statements);
   }
-  if (in.Has(kUpdatesA)) Line("$rA = WithLowWord($rA, ea);");
+  if (in.Has(kUpdatesA)) {
+    Line(IsUpperWordUnobserved(in.a) ? "$rA = ea;" : "$rA = WithLowWord($rA, ea);");
+  }
   if (in.records()) group->record(*this, in);
   EmitJumpTableIndex(in);
 }

@@ -46,8 +46,8 @@ constexpr std::array kFamilies{
            Operands::kArithmetic, true},
     Family{"mullw mulhw mulhwu divw divwu", Operands::kArithmetic, false},
     Family{"and andc or orc xor nand nor eqv ori oris xori xoris", Operands::kLogic, true},
-    Family{"andi. andis. extsb extsh extsw cntlzw slw srw sraw srawi rlwinm rlwnm", Operands::kLogic,
-           false},
+    Family{"andi. andis. extsb extsh extsw cntlzw slw srw sraw srawi rlwinm rlwnm",
+           Operands::kLogic, false},
 };
 
 bool Names(std::string_view mnemonics, std::string_view mnemonic) {
@@ -173,8 +173,8 @@ std::vector<RegisterSet> FindUnobservedUpperWords(const Routine& routine,
       if (next.falls_through) after |= i + 1 < code.size() ? observed_before[i + 1] : kAllRegisters;
       if (next.target) after |= observed_before[(*next.target - routine.range.address) / 4];
       const UpperWordFlow& flow = flows[i];
-      const RegisterSet before = flow.read | (after & ~flow.written) |
-                                 ((after & flow.written) != 0 ? flow.passed : 0);
+      const RegisterSet before =
+          flow.read | (after & ~flow.written) | ((after & flow.written) != 0 ? flow.passed : 0);
       observed_after[i] = after;
       if (before != observed_before[i]) {
         observed_before[i] = before;
