@@ -17,6 +17,13 @@ namespace guest::linux_call {
 inline constexpr uint32_t kExit = 1;
 inline constexpr uint32_t kWrite = 4;
 
+// The number that an argument of decimal digits spells.
+inline uint32_t Number(const char* digits) {
+  uint32_t number = 0;
+  while (*digits != '\0') number = number * 10 + (*digits++ - '0');
+  return number;
+}
+
 // Writes to standard output.
 inline void Write(const void* bytes, uint32_t size) { SystemCall(1, bytes, size, kWrite); }
 [[noreturn]] inline void Exit(uint32_t status) {

@@ -4,15 +4,7 @@
 #include "bench/recompiler/real_programs/guest/real_programs.h"
 #include "sample/toolchain/linux.h"
 
-namespace {
-
-uint32_t Number(const char* digits) {
-  uint32_t number = 0;
-  while (*digits != '\0') number = number * 10 + (*digits++ - '0');
-  return number;
-}
-
-}  // namespace
+using guest::linux_call::Number;
 
 extern "C" void Main(const char** arguments) {
   const uint32_t checksum = RunRealProgram(Number(arguments[1]), Number(arguments[2]));

@@ -4,15 +4,7 @@
 #include "sample/toolchain/linux.h"
 #include "tests/recompiler/programs/guest/kernels.h"
 
-namespace {
-
-uint32_t Number(const char* digits) {
-  uint32_t number = 0;
-  while (*digits != '\0') number = number * 10 + (*digits++ - '0');
-  return number;
-}
-
-}  // namespace
+using guest::linux_call::Number;
 
 extern "C" void Main(const char** arguments) {
   constexpr decltype(&RunKernelO0) kLevels[] = {RunKernelO0, RunKernelOs, RunKernelO2, RunKernelO3};
