@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSize = 64;
+// Capitals of a label are this tall, so that a prompt of 20 pixels at 1280x720 letters them 8
+// pixels high.
+constexpr float kLetterHeight = 32;
+// Between a key cap's edge and its label.
+constexpr float kLabelRoom = 14;
 
 struct Colour {
   float r, g, b, a;
@@ -52,8 +58,6 @@ class Canvas {
 
   void Blend(int x, int y, Colour colour, float coverage) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0) return;
-    float* unused = nullptr;
-    (void)unused;
     uint8_t* pixel = &rgba_[(y * width_ + x) * 4];
     const float a = colour.a * coverage;
     const float below = pixel[3] / 255.0f;
@@ -89,6 +93,11 @@ class Font {
           stbtt_InitFont(&info_, reinterpret_cast<const unsigned char*>(bytes_.data()), 0);
   }
   bool ok() const { return ok_; }
+
+  // Of the text with capitals `height` pixels tall.
+  float Width(std::string_view text, float height) const {
+    return Measure(text, stbtt_ScaleForPixelHeight(&info_, height / 0.72f));
+  }
 
   // Centred on (cx, cy), as tall as `height` pixels for capitals, no wider than `widest`.
   void Text(Canvas& canvas, std::string_view text, float cx, float cy, float height, float widest,
@@ -239,16 +248,22 @@ void FaceButton(Canvas& canvas, Font& font, Colour colour, std::string_view mark
 void Shoulder(Canvas& canvas, Font& font, std::string_view label, bool trigger) {
   canvas.Paint(
       [&](float x, float y) {
-        return trigger ? InRoundedBox(x, y, 8, 2, 56, 62, 14)
-                       : InRoundedBox(x, y, 2, 14, 62, 50, 10);
+        return trigger ? InRoundedBox(x, y, 4, 2, 60, 62, 14)
+                       : InRoundedBox(x, y, 2, 12, 62, 52, 10);
       },
       kDark);
-  font.Text(canvas, label, 32, 32, 22, 48, kWhite);
+  font.Text(canvas, label, 32, 32, kLetterHeight, 52, kWhite);
+}
+
+// As wide as its label needs.
+int SmallWidth(Font& font, std::string_view label) {
+  return std::max(kSize, static_cast<int>(std::ceil(font.Width(label, kLetterHeight) + 32)));
 }
 
 void Small(Canvas& canvas, Font& font, std::string_view label) {
-  canvas.Paint([](float x, float y) { return InRoundedBox(x, y, 2, 16, 62, 48, 16); }, kDark);
-  font.Text(canvas, label, 32, 32, 13, 50, kWhite);
+  const float w = static_cast<float>(canvas.width());
+  canvas.Paint([&](float x, float y) { return InRoundedBox(x, y, 2, 12, w - 2, 52, 20); }, kDark);
+  font.Text(canvas, label, w / 2, 32, kLetterHeight, w - 24, kWhite);
 }
 
 void Dpad(Canvas& canvas, bool up_marked) {
@@ -282,8 +297,9 @@ void Stick(Canvas& canvas, Font& font, std::string_view mode) {
 bool DrawPad(const PadStyle& style, Font& font, const fs::path& folder) {
   fs::create_directories(folder);
   bool ok = true;
-  const auto save = [&](const char* name, const std::function<void(Canvas&)>& draw) {
-    Canvas canvas(kSize, kSize);
+  const auto save = [&](const char* name, const std::function<void(Canvas&)>& draw,
+                        int width = kSize) {
+    Canvas canvas(width, kSize);
     draw(canvas);
     ok = canvas.Save(folder / (std::string(name) + ".png")) && ok;
   };
@@ -297,8 +313,10 @@ bool DrawPad(const PadStyle& style, Font& font, const fs::path& folder) {
   save("rb", [&](Canvas& c) { Shoulder(c, font, style.bumpers[1], false); });
   save("lt", [&](Canvas& c) { Shoulder(c, font, style.triggers[0], true); });
   save("rt", [&](Canvas& c) { Shoulder(c, font, style.triggers[1], true); });
-  save("start", [&](Canvas& c) { Small(c, font, style.start); });
-  save("back", [&](Canvas& c) { Small(c, font, style.back); });
+  save(
+      "start", [&](Canvas& c) { Small(c, font, style.start); }, SmallWidth(font, style.start));
+  save(
+      "back", [&](Canvas& c) { Small(c, font, style.back); }, SmallWidth(font, style.back));
   save("dpad", [&](Canvas& c) { Dpad(c, false); });
   save("dpad_up", [&](Canvas& c) { Dpad(c, true); });
   save("stick", [&](Canvas& c) { Stick(c, font, ""); });
@@ -307,13 +325,22 @@ bool DrawPad(const PadStyle& style, Font& font, const fs::path& folder) {
   return ok;
 }
 
-void KeyCap(Canvas& canvas, Font& font, std::string_view label) {
+// Of a key cap with that label; a cap is never narrower than it is high.
+int CapWidth(Font& font, std::string_view label) {
+  return std::max(kSize,
+                  static_cast<int>(std::ceil(font.Width(label, kLetterHeight) + 2 * kLabelRoom)));
+}
+
+// From `left` to the canvas's right edge.
+void KeyCap(Canvas& canvas, Font& font, std::string_view label, float left = 0) {
   const float w = static_cast<float>(canvas.width());
-  canvas.Paint([&](float x, float y) { return InRoundedBox(x, y, 1, 1, w - 1, kSize - 1, 9); },
-               kDark);
-  canvas.Paint([&](float x, float y) { return InRoundedBox(x, y, 4, 3, w - 4, kSize - 7, 7); },
-               kKeyCap);
-  font.Text(canvas, label, w / 2, 28, label.size() <= 2 ? 24 : 15, w - 12, kDark);
+  canvas.Paint(
+      [&](float x, float y) { return InRoundedBox(x, y, left + 1, 1, w - 1, kSize - 1, 9); },
+      kDark);
+  canvas.Paint(
+      [&](float x, float y) { return InRoundedBox(x, y, left + 4, 3, w - 4, kSize - 7, 7); },
+      kKeyCap);
+  font.Text(canvas, label, (left + w) / 2, 30, kLetterHeight, w - left - 2 * kLabelRoom + 4, kDark);
 }
 
 void Mouse(Canvas& canvas) {
@@ -324,13 +351,55 @@ void Mouse(Canvas& canvas) {
                kKeyCap);
 }
 
-// The key cap's label for a bind name.
+// Where a mouse button's cap begins, right of the mouse.
+constexpr float kMouseCapLeft = 54;
+
+// The key cap's label for a bind name: in capitals, as short as keyboards print it.
 std::string Label(std::string_view name) {
-  if (name.starts_with("Numpad")) return "Num " + std::string(name.substr(6));
-  if (name == "Backspace") return "Bksp";
-  if (name == "Semicolon") return ";";
-  if (name == "Quote") return "'";
-  return std::string(name);
+  constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+      {"Backspace", "Bksp"},
+      {"Semicolon", ";"},
+      {"Quote", "'"},
+      {"Backtick", "`"},
+      {"Backslash", "\\"},
+      {"LBracket", "["},
+      {"RBracket", "]"},
+      {"Comma", ","},
+      {"Minus", "-"},
+      {"Period", "."},
+      {"Slash", "/"},
+      {"Plus", "="},
+      {"PageUp", "PgUp"},
+      {"PageDown", "PgDn"},
+      {"Insert", "Ins"},
+      {"Delete", "Del"},
+      {"CapsLock", "Caps"},
+      {"NumLock", "NumLk"},
+      {"ScrollLock", "ScrLk"},
+      {"PrintScreen", "PrtSc"},
+      {"Control", "Ctrl"},
+      {"Escape", "Esc"},
+      {"Return", "Enter"},
+      {"NumpadEnter", "Num Ent"},
+      {"NumpadPlus", "Num +"},
+      {"NumpadMinus", "Num -"},
+      {"NumpadStar", "Num *"},
+      {"NumpadSlash", "Num /"},
+      {"NumpadPeriod", "Num ."},
+  };
+  std::string label(name);
+  for (const auto& [bind, printed] : kShort) {
+    if (name == bind) label = printed;
+  }
+  if (label == std::string(name) && name.starts_with("Numpad")) {
+    label = "Num " + std::string(name.substr(6));
+  }
+  std::ranges::transform(label, label.begin(), [](unsigned char c) { return std::toupper(c); });
+  return label;
+}
+
+bool IsMouseButton(std::string_view name) {
+  return name == "LMB" || name == "RMB" || name == "MMB" || name == "MB4" || name == "MB5";
 }
 
 bool DrawKeyboard(Font& font, const fs::path& folder) {
@@ -340,13 +409,16 @@ bool DrawKeyboard(Font& font, const fs::path& folder) {
   for (const qor::ui::KeyInfo& key : qor::ui::KeyTable()) names.emplace_back(key.name);
   for (const std::string& name : names) {
     if (name.find_first_of("+./\\") != std::string::npos) continue;
-    Canvas canvas(name.size() <= 2 ? kSize : kSize * 2, kSize);
-    if (name.starts_with("Mouse") || name == "LMB" || name == "RMB" || name == "MMB") {
+    const std::string label = Label(name);
+    if (IsMouseButton(name)) {
+      Canvas canvas(static_cast<int>(kMouseCapLeft) + CapWidth(font, label), kSize);
       Mouse(canvas);
-      font.Text(canvas, name, canvas.width() / 2.0f, 50, 10, canvas.width() - 4.0f, kWhite);
-    } else {
-      KeyCap(canvas, font, Label(name));
+      KeyCap(canvas, font, label, kMouseCapLeft);
+      ok = canvas.Save(folder / (name + ".png")) && ok;
+      continue;
     }
+    Canvas canvas(CapWidth(font, label), kSize);
+    KeyCap(canvas, font, label);
     ok = canvas.Save(folder / (name + ".png")) && ok;
   }
   Canvas wasd(kSize * 2, kSize);
@@ -363,7 +435,7 @@ bool DrawKeyboard(Font& font, const fs::path& folder) {
           return InRoundedBox(x, y, at[0] - 12, at[1] - 12, at[0] + 12, at[1] + 11, 4);
         },
         kKeyCap);
-    font.Text(wasd, label, at[0], at[1], 14, 22, kDark);
+    font.Text(wasd, label, at[0], at[1], 16, 22, kDark);
   }
   ok = wasd.Save(folder / "WASD.png") && ok;
   Canvas mouse(kSize, kSize);
