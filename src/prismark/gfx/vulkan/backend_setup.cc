@@ -217,14 +217,18 @@ bool Backend::CreateDevice(const DeviceDesc& desc) {
   end_rendering_ = reinterpret_cast<PFN_vkCmdEndRenderingKHR>(
       vkGetDeviceProcAddr(device_, "vkCmdEndRenderingKHR"));
   mirror_once_ = features12.samplerMirrorClampToEdge;
+  const bool is_software = properties_.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  // A software driver filters anisotropically at a fraction of its speed, and older ones put
+  // texels of the wrong place into the picture (the letters of an atlas lose strokes and gain
+  // their neighbours'), so it filters trilinearly.
+  const bool anisotropic = features.samplerAnisotropy && !is_software;
   info_ = {
       .adapter_name = properties_.deviceName,
       .vendor_id = properties_.vendorID,
-      .is_software = properties_.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU,
+      .is_software = is_software,
       .api_version = VK_API_VERSION_1_2,
       .max_texture_2d_size = limits().maxImageDimension2D,
-      .max_anisotropy =
-          features.samplerAnisotropy ? static_cast<uint32_t>(limits().maxSamplerAnisotropy) : 1,
+      .max_anisotropy = anisotropic ? static_cast<uint32_t>(limits().maxSamplerAnisotropy) : 1,
       .max_storage_buffer_range = limits().maxStorageBufferRange,
       .storage_buffer_alignment = static_cast<uint32_t>(limits().minStorageBufferOffsetAlignment),
       .features = {.wireframe = features.fillModeNonSolid != 0,

@@ -10,8 +10,9 @@ bool TuftDrawer::Initialize(gfx::RenderDevice* device, const Buffers& buffers) {
   device_ = device;
   buffers_ = &buffers;
   gfx::SamplerDesc plant_sampler = gfx::kLinearClamp;
-  // A software driver can take seconds over one card that is seen edge-on.
-  if (!device->info().is_software) plant_sampler.max_anisotropy = 4;
+  // Cut to the device's limit, which holds a software driver, that can take seconds over one card
+  // seen edge-on, to none.
+  plant_sampler.max_anisotropy = 4;
   desc_ = {.name = "Prismark grass draw",
            .vertex_shader =
                CompileShader(device, "Prismark grass VS", gfx::ShaderStage::kVertex, {kGrassVert}),

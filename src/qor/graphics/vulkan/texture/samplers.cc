@@ -33,8 +33,13 @@ uint32_t GetSamplerLimit(const VulkanDevice::Properties& device) {
   return std::max(device.maxSamplerAllocationCount, kReservedSamplerCount) - kReservedSamplerCount;
 }
 
+// A software driver filters anisotropically at a fraction of its speed, and older ones put texels
+// of the wrong place into the picture (the letters of an atlas lose strokes and gain their
+// neighbours'), so it filters trilinearly.
 AnisoFilter GetMaxAnisotropy(const VulkanDevice::Properties& device) {
-  if (!device.samplerAnisotropy) return AnisoFilter::kDisabled;
+  if (!device.samplerAnisotropy || device.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+    return AnisoFilter::kDisabled;
+  }
   const auto ratio = static_cast<uint32_t>(std::clamp(device.maxSamplerAnisotropy, 1.0f, 16.0f));
   return static_cast<AnisoFilter>(std::bit_width(ratio));
 }

@@ -20,6 +20,7 @@ class VulkanSamplers : public testing::Test {
 };
 
 TEST_F(VulkanSamplers, ParametersFollowTheInstructionTheConstantAndTheDevice) {
+  device_.deviceType = VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
   device_.samplerAnisotropy = true;
   device_.maxSamplerAnisotropy = 8.0f;
   device_.samplerMirrorClampToEdge = false;
@@ -61,6 +62,26 @@ TEST_F(VulkanSamplers, ParametersFollowTheInstructionTheConstantAndTheDevice) {
   expected.border_color = xenos::BorderColor::kOpaqueWhite;
   expected.mag_linear = expected.min_linear = 0;
   EXPECT_EQ(get(), ToWord(expected));
+}
+
+// Its anisotropic filtering brings texels of the wrong place into the picture.
+TEST_F(VulkanSamplers, ASoftwareDeviceFiltersTrilinearlyWhateverIsForced) {
+  device_.deviceType = VK_PHYSICAL_DEVICE_TYPE_CPU;
+  device_.samplerAnisotropy = true;
+  device_.maxSamplerAnisotropy = 16.0f;
+  const test::ScopedFlag override("anisotropic_override", "5");
+  const HostFormats formats = *HostFormats::Choose([](VkFormat) { return ~0u; });
+  const SamplerCache samplers(gpu_.device());
+  auto fetch = test::PlainTextures::Fetch(0x10000, 64, 0x20000);
+  fetch.mag_filter = fetch.min_filter = fetch.mip_filter = TextureFilter::kLinear;
+  fetch.aniso_filter = AnisoFilter::kMax_4_1;
+  const SpirvShader::SamplerBinding binding{.mag_filter = TextureFilter::kUseFetchConst,
+                                            .min_filter = TextureFilter::kUseFetchConst,
+                                            .mip_filter = TextureFilter::kUseFetchConst,
+                                            .aniso_filter = AnisoFilter::kUseFetchConst};
+  const SamplerParameters parameters = samplers.GetSamplerParameters(binding, fetch, formats);
+  EXPECT_EQ(parameters.aniso_filter, AnisoFilter::kDisabled);
+  EXPECT_TRUE(parameters.mag_linear && parameters.min_linear && parameters.mip_linear);
 }
 
 TEST_F(VulkanSamplers, AtTheLimitTheOldestGoesOnceItsSubmissionHasCompleted) {
