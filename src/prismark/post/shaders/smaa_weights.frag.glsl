@@ -4,6 +4,13 @@
 //
 // Red: what the pixel takes from the one above. Green: what that one takes from it. Blue and alpha:
 // the same for the pixel on the left.
+//
+// Pixels are shaded in groups, and a group may run every instruction, the branches that none of
+// its pixels takes included; it leaves a loop only when none of them goes on. So the searches stay
+// loops, and each kind of line has one loop body that turns only as often as a pixel needs it,
+// which keeps the cost of the many pixels without an edge low.
+
+#extension GL_EXT_control_flow_attributes : require
 
 #include "aa_constants.glsl"
 
@@ -23,10 +30,19 @@ vec2 Edges(vec2 offset) {
   return textureLod(edgesTex, (gl_FragCoord.xy + offset) * rt_metrics.xy, 0.0).rg;
 }
 
+// Whether the pixel at a whole offset has its left and its top edge. Edges are 0 or 1, and a
+// filtered read at the pixel's centre would mix in a neighbour by a rounding step at most, so a
+// plain read tells the same.
+bvec2 PixelEdges(ivec2 offset) {
+  ivec2 pixel = InPicture(ivec2(gl_FragCoord.xy) + offset);
+  return greaterThan(texelFetch(edgesTex, pixel, 0).rg, vec2(0.5));
+}
+
 // Straight lines are followed as if they lay; for standing ones the picture is transposed. So x
 // tells of an edge that crosses the line, and y of the line itself.
 vec2 LineEdges(bool standing, vec2 offset) {
-  return standing ? Edges(offset.yx).gr : Edges(offset);
+  vec2 edges = Edges(standing ? offset.yx : offset);
+  return standing ? edges.gr : edges;
 }
 
 // How many further pixels the line has in a direction, -1 or 1. Each filtered read holds the edges
@@ -35,7 +51,7 @@ float FollowLine(bool standing, float direction) {
   float first = max(direction, 0.0);
   float pixels = 0.0;
   ivec2 pair = ivec2(0);
-  for (int i = 0; i < SEARCH_STEPS; ++i) {
+  [[dont_unroll]] for (int i = 0; i < SEARCH_STEPS; ++i) {
     pixels = 2.0 * float(i);
     vec2 offset = vec2(first + direction * (pixels + 0.25), -0.125);
     pair = ivec2(LineEdges(standing, offset) * 32.0 + 0.5);
@@ -75,15 +91,15 @@ vec2 StraightWeights(bool standing) {
 // Diagonals are followed as if they rose to the right, as stairs of pixels with a left and a top
 // edge; for falling ones the picture is mirrored.
 bvec2 StairEdges(bool falling, ivec2 offset) {
-  if (!falling) return greaterThan(Edges(vec2(offset)), vec2(0.5));
-  return bvec2(Edges(vec2(1 - offset.x, offset.y)).r > 0.5,
-               Edges(vec2(-offset.x, offset.y)).g > 0.5);
+  ivec2 left = falling ? ivec2(1 - offset.x, offset.y) : offset;
+  ivec2 top = falling ? ivec2(-offset.x, offset.y) : offset;
+  return bvec2(PixelEdges(left).x, PixelEdges(top).y);
 }
 
 // The further stairs in a direction, 1 being up, and the pattern of their end.
 ivec2 FollowStairs(bool falling, int direction) {
   ivec2 stride = ivec2(direction, -direction);
-  for (int stairs = 0; stairs < DIAGONAL_STEPS; ++stairs) {
+  [[dont_unroll]] for (int stairs = 0; stairs < DIAGONAL_STEPS; ++stairs) {
     bvec2 next = StairEdges(falling, (stairs + 1) * stride);
     if (all(next)) continue;
     ivec2 last = stairs * stride;
@@ -110,12 +126,25 @@ void main() {
   out_weights = vec4(0.0);
   vec2 edges = texelFetch(edgesTex, ivec2(gl_FragCoord.xy), 0).rg;
   if (edges == vec2(0.0)) discard;
-  if (edges.g > 0.0) {
 #if DIAGONAL_STEPS > 0
-    out_weights.rg = DiagonalWeights(false) + DiagonalWeights(true);
-    if (out_weights.rg != vec2(0.0)) return;
-#endif
-    out_weights.rg = StraightWeights(false);
+  // Rising diagonals, then falling ones.
+  int diagonal = edges.g > 0.0 ? 0 : 2;
+  [[dont_unroll]] while (diagonal < 2) {
+    out_weights.rg += DiagonalWeights(diagonal == 1);
+    ++diagonal;
   }
-  if (edges.r > 0.0) out_weights.ba = StraightWeights(true);
+  if (out_weights.rg != vec2(0.0)) return;
+#endif
+  // Lying lines, then standing ones.
+  int line = edges.g > 0.0 ? 0 : edges.r > 0.0 ? 1 : 2;
+  [[dont_unroll]] while (line < 2) {
+    vec2 weights = StraightWeights(line == 1);
+    if (line == 0) {
+      out_weights.rg = weights;
+      line = edges.r > 0.0 ? 1 : 2;
+    } else {
+      out_weights.ba = weights;
+      line = 2;
+    }
+  }
 }
