@@ -47,4 +47,9 @@ std::string_view ShortLink(std::string_view link) {
   return scheme == link.npos ? link : link.substr(scheme + 3);
 }
 
+std::string CommunityText(std::string_view lead, std::string_view link) {
+  if (link.empty()) return "No community invitation is set in this build.";
+  return std::string(lead).append(ShortLink(link));
+}
+
 }  // namespace varnok::menu

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace varnok::menu {
@@ -58,5 +59,8 @@ const MakerConfig& Maker();
 
 // The community link without its scheme, as cards show it.
 std::string_view ShortLink(std::string_view link);
+// What a community card says: `lead` and the short form of `link`, or, without a link, that this
+// build has none.
+std::string CommunityText(std::string_view lead, std::string_view link);
 
 }  // namespace varnok::menu

@@ -1,5 +1,7 @@
 #include "tests/support/menu/menu_test.h"
 
+#include <cstdlib>
+
 #include "varnok/app/info/folders.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/widgets/fonts.h"
@@ -47,6 +49,21 @@ void MenuTest::Tap(uint16_t buttons) {
   varnok::GameMenuPad(buttons, 0, 0);
   varnok::GameMenuPad(0, 0, 0);
   ui.RunFrames();
+}
+
+bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius) {
+  constexpr int kTolerance = 8;
+  const uint32_t plain = picture.At(x - radius, y - radius);
+  for (uint32_t row = y - radius; row <= y + radius; ++row) {
+    for (uint32_t column = x - radius; column <= x + radius; ++column) {
+      const uint32_t rgb = picture.At(column, row);
+      for (int shift : {16, 8, 0}) {
+        if (std::abs(int((rgb >> shift) & 0xff) - int((plain >> shift) & 0xff)) > kTolerance)
+          return false;
+      }
+    }
+  }
+  return true;
 }
 
 void MenuTest::ClickAt(float x, float y) {

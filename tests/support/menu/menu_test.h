@@ -25,6 +25,10 @@ namespace test {
 //     Tap(kPadB);
 //     ui.Screenshot("help");
 //   }
+// Whether the square of `radius` pixels about (x, y) shows one colour, within a little, as a card's
+// plain paper does where nothing is drawn on it.
+bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius = 10);
+
 class MenuTest : public testing::Test {
  protected:
   MenuTest();

@@ -214,10 +214,10 @@ CardClicks DrawHomeCards(Frame& frame, bool online) {
   PlaytestNotice(frame);
   ServiceRecord(frame);
   static const std::string community_body =
-      fmt::format("Playtest news, servers and bug reports: {}", ShortLink(Maker().community_link));
+      CommunityText("Playtest news, servers and bug reports: ", Maker().community_link);
   clicks.community = InfoCard(frame, stage.Box(795, 453, 1005, 643),
                               {.kind = Info::Kind::kCommunity,
-                               .button = kit::Button::X,
+                               .button = CommunityButton(),
                                .tag = "COMMUNITY",
                                .title = "Join our Discord",
                                .body = community_body});

@@ -226,7 +226,7 @@ void Act(Frame& frame, Chosen chosen, bool launcher_home) {
   if (SteamDialog(frame)) return;
   if (menu.State<QuitQuestion>().open) return AskQuit(frame);
   if (chosen.name_plate || input.view) return BeginAccount(menu, /*in_setup=*/false);
-  if (input.x || chosen.cards.community) OpenUrl(Maker().community_link);
+  if ((input.x && CommunityButton()) || chosen.cards.community) OpenUrl(Maker().community_link);
   if (input.y || chosen.cards.steam) OpenSteamDialog(menu);
   if (input.b) {
     menu.State<QuitQuestion>().open = true;

@@ -53,13 +53,13 @@ CardClicks Cards(Frame& frame, const SetupPanel& panel, float y) {
   const float x0 = panel.min.x, width = (panel.width() - 64 * s) / 2;
   kit::Spaced(frame.draw, fonts.caption, 10 * s, {x0 + 24 * s, y}, kit::kInkFaint,
               "STAY IN THE LOOP · THE OFFICIAL COMMUNITIES", 2 * s);
-  const std::string body = "Updates, servers, playtest news and bug reports: " +
-                           std::string(ShortLink(Maker().community_link));
+  const std::string body =
+      CommunityText("Updates, servers, playtest news and bug reports: ", Maker().community_link);
   CardClicks clicks;
   clicks.community =
       InfoCard(frame, {{x0 + 24 * s, y + 18 * s}, {x0 + 24 * s + width, y + 182 * s}},
                {.kind = Info::Kind::kCommunity,
-                .button = Button::X,
+                .button = CommunityButton(),
                 .tag = "COMMUNITY",
                 .title = "Join our Discord",
                 .body = body});
@@ -86,12 +86,12 @@ void ReadyPage(Frame& frame) {
   menu.NotePage("setup ready");
   const SetupPanel panel = SetupFrame(frame, 9);
   const bool restart = RestartDue(menu);
-  Prompts(frame, frame.stage.At(48, 662),
-          {{Button::A, restart ? "FINISH AND RESTART" : "INTO THE MAIN MENU", "", /*lit=*/true},
-           {Button::X, "JOIN OUR DISCORD"},
-           {Button::Y, SteamAdded(menu) ? "ADDED TO STEAM" : "ADD TO STEAM"},
-           {Button::B, "BACK"}},
-          15);
+  std::vector<Cue> cues{
+      {Button::A, restart ? "FINISH AND RESTART" : "INTO THE MAIN MENU", "", /*lit=*/true}};
+  if (CommunityButton()) cues.push_back({Button::X, "JOIN OUR DISCORD"});
+  cues.push_back({Button::Y, SteamAdded(menu) ? "ADDED TO STEAM" : "ADD TO STEAM"});
+  cues.push_back({Button::B, "BACK"});
+  Prompts(frame, frame.stage.At(48, 662), cues, 15);
   float y = SetupTitle(
       frame, panel, 9, Title(menu),
       "You are in an early playtest of Varnok Ostrel. The menus you see are a placeholder; the "
@@ -112,7 +112,7 @@ void ReadyPage(Frame& frame) {
   if (SteamDialog(frame)) return;
 
   const Input& input = frame.input;
-  if (input.x || clicks.community) OpenUrl(Maker().community_link);
+  if ((input.x && CommunityButton()) || clicks.community) OpenUrl(Maker().community_link);
   if (input.y || clicks.steam) OpenSteamDialog(menu);
   if (input.a) {
     SetupNext(menu);

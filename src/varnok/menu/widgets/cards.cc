@@ -1,6 +1,7 @@
 #include "varnok/menu/widgets/cards.h"
 
 #include "varnok/kit/kit.h"
+#include "varnok/menu/maker_config.h"
 #include "varnok/menu/widgets/icon_masks.h"
 #include "varnok/menu/widgets/prompts.h"
 
@@ -88,16 +89,23 @@ bool InfoCard(Frame& frame, const Rect& card, const Info& info) {
   const kit::Fonts& fonts = *kit::GetFonts();
   const float s = stage.scale;
   kit::PaperArt(draw, card);
-  if (card.Hovered()) kit::Outline(draw, card, kit::kGreen, 2 * s);
+  if (info.button && card.Hovered()) kit::Outline(draw, card, kit::kGreen, 2 * s);
   ServiceIcon(frame, card.min + stage.By(16, 15), info.kind);
-  kit::Glyph(draw, PromptStyle(frame.menu), info.button, KeyCaption(info.button),
-             {card.max.x - 36 * s, card.min.y + 24 * s}, 20 * s);
+  if (info.button) {
+    kit::Glyph(draw, PromptStyle(frame.menu), *info.button, KeyCaption(*info.button),
+               {card.max.x - 36 * s, card.min.y + 24 * s}, 20 * s);
+  }
   kit::Spaced(draw, fonts.caption, 10 * s, card.min + stage.By(18, 70), kit::kInkFaint, info.tag,
               2 * s);
   kit::Text(draw, fonts.bold, 15 * s, card.min + stage.By(18, 84), kit::kInk, info.title);
   kit::Wrapped(draw, fonts.plain, 12.75f * s, card.min + stage.By(18, 108), kit::kInkSoft,
                info.body, card.width() - 36 * s);
-  return card.Clicked();
+  return info.button && card.Clicked();
+}
+
+std::optional<kit::Button> CommunityButton() {
+  if (Maker().community_link.empty()) return std::nullopt;
+  return kit::Button::X;
 }
 
 }  // namespace varnok::menu

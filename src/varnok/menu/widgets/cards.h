@@ -1,6 +1,7 @@
 // Cards and chips. They keep no state; each card is true in the frame in which it is clicked.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,8 +33,8 @@ struct Info {
   enum class Kind { kCommunity, kSteam };
 
   Kind kind;
-  // X or Y.
-  kit::Button button;
+  // X or Y; none for a card that opens nothing, which shows no key and takes no click.
+  std::optional<kit::Button> button;
   std::string_view tag;
   std::string_view title;
   std::string_view body;
@@ -41,5 +42,7 @@ struct Info {
 
 // About a service outside the game, with its icon and the button that opens it.
 bool InfoCard(Frame& frame, const Rect& card, const Info& info);
+// The community card's key: X while this build has an invitation to open.
+std::optional<kit::Button> CommunityButton();
 
 }  // namespace varnok::menu

@@ -6,6 +6,7 @@
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
 #include "varnok/menu/home/whats_new.h"
+#include "varnok/menu/maker_config.h"
 #include "varnok/menu/setup/setup.h"
 #include "varnok/menu/widgets/widgets.h"
 #include "varnok/update/update.h"
@@ -27,6 +28,19 @@ class HomePageTest : public test::MenuTest {
 
   int games_started = 0;
 };
+
+// This build names no invitation: the card says so, and has no key that would open nothing.
+TEST_F(HomePageTest, WithoutAnInvitationTheCommunityCardHasNoKey) {
+  const test::ScopedEnv no_open("VN_DEV_NO_OPEN", "1");
+  StartHome();
+  EXPECT_TRUE(test::PlainAround(ui.Screenshot("home-community"), 978, 477)) << "the key's place";
+  Tap(kPadX);
+  ui.Press(Key::kF);
+  ClickAt(900, 600);
+  EXPECT_FALSE(log.Has("VN launcher: opening"));
+  EXPECT_EQ(CommunityText("Lead: ", ""), "No community invitation is set in this build.");
+  EXPECT_EQ(CommunityText("Lead: ", "https://example.org/invite"), "Lead: example.org/invite");
+}
 
 TEST_F(HomePageTest, RowsWrapAndEachDeviceChoosesTheSelectedRow) {
   StartHome();

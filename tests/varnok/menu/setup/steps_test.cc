@@ -125,8 +125,10 @@ TEST_F(SetupTest, TheReadyStepThanksByNameAndSaysWhenItRestarts) {
   const test::ScopedEnv no_open("VN_DEV_NO_OPEN", "1");
   StartLauncher(Page::kSetupReady, "player_name = Ana-15\n");
   menu->launcher.mode = false;
+  // This build names no community invitation, which the card says; it shows no key.
+  EXPECT_TRUE(test::PlainAround(ui.Screenshot("ready-community"), 795, 326)) << "the key's place";
   Tap(kPadX);
-  EXPECT_TRUE(log.Has("VN launcher: opening "));
+  EXPECT_FALSE(log.Has("VN launcher: opening"));
   EXPECT_EQ(menu->page, Page::kSetupReady);
   Tap(kPadB);
   EXPECT_EQ(menu->page, Page::kSetupVoice);
