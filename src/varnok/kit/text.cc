@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <iterator>
 
+#include "qor/base/text.h"
 #include "varnok/kit/fonts.h"
 #include "varnok/kit/game_font/vn_font.h"
 #include "varnok/kit/images.h"
@@ -80,6 +81,19 @@ float FitFactor(float width, float max_width) {
 
 float TextWidth(ImFont* font, float size, std::string_view text) {
   return Measure(font, size, text, 0).x;
+}
+
+std::string CutToWidth(ImFont* font, float size, std::string_view text, float max_width) {
+  if (TextWidth(font, size, text) <= max_width) return std::string(text);
+  constexpr std::string_view kEllipsis = "...";
+  const float room = max_width - TextWidth(font, size, kEllipsis);
+  // The widths of the text's beginnings grow with their length.
+  size_t fits = 0, too_long = text.size();
+  while (too_long - fits > 1) {
+    const size_t middle = (fits + too_long) / 2;
+    (TextWidth(font, size, text.substr(0, middle)) <= room ? fits : too_long) = middle;
+  }
+  return std::string(qor::CutUtf8(text, fits)).append(kEllipsis);
 }
 
 void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,

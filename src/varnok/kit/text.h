@@ -4,11 +4,15 @@
 #include <imgui.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace varnok::kit {
 
 float TextWidth(ImFont* font, float size, std::string_view text);
+// The text itself when it is no wider than `max_width`, else as many of its first characters as fit
+// with "..." after them.
+std::string CutToWidth(ImFont* font, float size, std::string_view text, float max_width);
 void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
           std::string_view text);
 // The scale of text that the player types.

@@ -126,6 +126,32 @@ TEST_F(ChatOverlay, ShowsLinesVoicesAndABroadcastForTheirTime) {
   EXPECT_EQ(std::ranges::max(ui_.Screenshot().pixels), 0u);
 }
 
+// Whatever their length, names and texts stay within the panel, whose right edge lies at 38% of
+// the width and a little more.
+TEST_F(ChatOverlay, LongNamesAndTextsStayInsideThePanel) {
+  const double now = comms::Now();
+  const std::string longest(255, 'W');
+  // Over what an earlier case showed, which would cover the chat's right.
+  comms::ShowBroadcast({.start = now, .seconds = 0});
+  comms::AddLine({now, Channel::kTeam, std::string(40, 'M'), "a short line"});
+  comms::AddLine({now, Channel::kSquad, longest, "the text of a name that fills every byte"});
+  comms::AddLine({now, Channel::kAll, "Able", std::string(200, 'X')});
+  comms::SetSpeaking({longest, longest});
+  ui_.RunFrames(2);
+  const test::Picture picture = ui_.Screenshot("chat-long-names");
+  const uint32_t right = 0.38f * picture.width + 20;
+  uint32_t lettered = 0;
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) == 0) continue;
+      ASSERT_LT(x, right) << "at " << x << ", " << y;
+      lettered += (picture.At(x, y) & 0xC0C0C0) == 0xC0C0C0;
+    }
+  }
+  EXPECT_GT(lettered, 0u) << "the texts show";
+  comms::SetSpeaking({});
+}
+
 TEST(PlaytestMark, EachFreshPressOfRAppendsALine) {
   const test::TempDir dir;
   const test::ScopedEnv file("VN_MARK_FILE", dir.Write("marks", "old\n"));

@@ -72,11 +72,14 @@ class ChatPainter {
       kit::Text(draw_, bold_, text.y, mark.centre() - text / 2, Rgb(kWhite), "MIC");
       at_.x += 54 * s_;
     }
+    const float right = at_.x + width_;
     for (const std::string& name : comms::Speaking()) {
       if (at_.x > 0.45f * display_.x) break;
+      const std::string shown =
+          kit::CutToWidth(bold_, size_, name, std::min(width_ / 3, right - at_.x - 14 * s_));
       draw_->AddCircleFilled(at_ + ImVec2(5, 11) * s_, 5 * s_, Rgb(kSquadColour));
-      Shadowed(bold_, 14 * s_, kPlainColour, 1, name);
-      at_.x += kit::TextWidth(bold_, size_, name) + 26 * s_;
+      Shadowed(bold_, 14 * s_, kPlainColour, 1, shown);
+      at_.x += kit::TextWidth(bold_, size_, shown) + 26 * s_;
     }
   }
 
@@ -87,15 +90,21 @@ class ChatPainter {
                : std::min(kFadeSeconds, kLineSeconds - (comms::Now() - line.time)) / kFadeSeconds;
   }
 
+  // "name: ", with the name cut so that the tag and it take at most half of the panel.
+  std::string SenderOf(const ChatLine& line) const {
+    const float room = width_ / 2 - kit::TextWidth(bold_, size_, LookOf(line.channel).tag) -
+                       kit::TextWidth(bold_, size_, ": ");
+    return kit::CutToWidth(bold_, size_, line.from, room) + ": ";
+  }
+
   // Where the text begins, behind the tag and the name.
   float IndentOf(const ChatLine& line) const {
     if (line.notice) return 0;
     return kit::TextWidth(bold_, size_, LookOf(line.channel).tag) +
-           kit::TextWidth(bold_, size_, line.from + ": ");
+           kit::TextWidth(bold_, size_, SenderOf(line));
   }
 
-  // A name can be longer than the panel is wide.
-  float WrapOf(const ChatLine& line) const { return std::max(width_ - IndentOf(line), width_ / 4); }
+  float WrapOf(const ChatLine& line) const { return width_ - IndentOf(line); }
 
   float HeightOf(const ChatLine& line) const {
     return std::max(kit::WrappedHeight(regular_, size_, line.text, WrapOf(line)) + 4 * s_, 26 * s_);
@@ -107,7 +116,7 @@ class ChatPainter {
       const ChannelLook& look = LookOf(line.channel);
       Shadowed(bold_, 0, look.colour, alpha, look.tag);
       Shadowed(bold_, kit::TextWidth(bold_, size_, look.tag), line.own ? kOwnColour : look.colour,
-               alpha, line.from + ": ");
+               alpha, SenderOf(line));
     }
     Shadowed(regular_, IndentOf(line), line.notice ? kNoticeColour : kWhite, alpha, line.text,
              WrapOf(line));
