@@ -35,6 +35,12 @@ constexpr uint32_t Add(uint32_t d, uint32_t a, uint32_t b) {
 constexpr uint32_t RotateLeftWord(uint32_t a, uint32_t s, uint32_t shift) {
   return 21u << 26 | s << 21 | a << 16 | shift << 11 | 31 << 1;
 }
+constexpr uint32_t CompareWordImmediate(uint32_t field, uint32_t a, int16_t value) {
+  return 11u << 26 | field << 23 | a << 16 | static_cast<uint16_t>(value);
+}
+constexpr uint32_t BranchIfEqual(int32_t words) {
+  return 16u << 26 | 12 << 21 | 2 << 16 | words * 4;
+}
 constexpr uint32_t LoadWord(uint32_t d, uint32_t a) { return 32u << 26 | d << 21 | a << 16; }
 constexpr uint32_t LoadWordWithUpdate(uint32_t d, uint32_t a) { return LoadWord(d, a) | 1u << 26; }
 
@@ -171,6 +177,20 @@ TEST_F(Recompiler, LeavesUpperWordsToThe32BitHostValueWhereNothingObservesThem) 
   EXPECT_THAT(Find(unit, R"(ctx\.r(\d+)\.u64 = s64\(s32)"), ElementsAre("6", "9", "10"));
   EXPECT_THAT(Find(unit, R"(ctx\.r(\d+)\.u64 = ea;)"), ElementsAre("11"));
   EXPECT_THAT(Find(unit, R"(ctx\.r(\d+)\.u64 = WithLowWord)"), ElementsAre("1"));
+}
+
+// A compare writes the flags that a branch or the caller may still read: eq of cr0 for the branch
+// before another compare replaces cr0, none for the first compare into cr1, which the second
+// replaces, and all for the compares that the caller sees.
+TEST_F(Recompiler, ComparesOnlyIntoFlagsThatAreObserved) {
+  const Code code = {CompareWordImmediate(0, 3, 0), BranchIfEqual(2),
+                     CompareWordImmediate(1, 3, 1), CompareWordImmediate(1, 3, 2),
+                     CompareWordImmediate(0, 3, 3), kBlr};
+  Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 24]]");
+  const std::string unit = "varnok_recomp.0.cc";
+  EXPECT_THAT(Find(unit, R"(CompareFlags<s32, (0x\w+)>\(ctx\.cr0)"), ElementsAre("0x4"));
+  EXPECT_THAT(Find(unit, R"(CompareFlags<s32, 0x\w+>\(ctx\.cr(\d))"), ElementsAre("0"));
+  EXPECT_THAT(Find(unit, R"(ctx\.cr(\d)\.compare<)"), ElementsAre("1", "0"));
 }
 
 }  // namespace

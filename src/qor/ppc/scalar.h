@@ -63,6 +63,16 @@ QOR_PPC_INLINE void StoreConditional(PPCContext& ctx, uint8_t* base, uint32_t ad
   ctx.cr0.so = ctx.xer.so;
 }
 
+// The flags of `kFlags` (lt in bit 0 up to so in bit 3) of `field.compare`, for where the others
+// are replaced before anything reads them.
+template <typename T, uint32_t kFlags>
+QOR_PPC_INLINE void CompareFlags(CRRegister& field, T a, T b, const XERRegister& xer) {
+  if constexpr ((kFlags & 1) != 0) field.lt = a < b;
+  if constexpr ((kFlags & 2) != 0) field.gt = a > b;
+  if constexpr ((kFlags & 4) != 0) field.eq = a == b;
+  if constexpr ((kFlags & 8) != 0) field.so = xer.so;
+}
+
 // Every carrying and extended addition or subtraction is this sum of suitable operands.
 QOR_PPC_INLINE uint64_t AddCarrying(XERRegister& xer, uint64_t a, uint64_t b, uint8_t carry) {
   xer.ca = static_cast<uint8_t>((uint64_t{uint32_t(a)} + uint32_t(b) + carry) >> 32);

@@ -10,8 +10,9 @@ namespace {
 void Compare(FunctionEmitter& out, const Instruction& in) {
   const bool is_unsigned = in.Is("cmpl") || in.Is("cmpli");
   const std::string_view right = in.Is("cmpi") ? "$simm" : in.Is("cmpli") ? "$uimm" : "$rB";
-  out.LineFormat("$crD.compare<{}{}>($rA, {}, ctx.xer);", is_unsigned ? 'u' : 's',
-                 in.compares_doublewords() ? 64 : 32, right);
+  out.Compare(in.target_field(),
+              fmt::format("{}{}", is_unsigned ? 'u' : 's', in.compares_doublewords() ? 64 : 32),
+              "$rA", right);
 }
 
 // Bits 6 to 9 of the word are the operation's truth table, indexed by the two source flags.

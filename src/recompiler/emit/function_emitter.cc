@@ -14,6 +14,7 @@ TranslatedFunction FunctionEmitter::Translate(const Program& program, const Rout
   emitter.jump_tables_ = FindJumpTables(program, emitter.code_);
   emitter.FindLabels();
   emitter.unobserved_upper_words_ = FindUnobservedUpperWords(routine, emitter.code_);
+  emitter.unobserved_flags_ = FindUnobservedConditionFlags(routine, emitter.code_);
   for (const Instruction& in : emitter.code_) emitter.EmitInstruction(in);
   emitter.EmitFallThrough();
   return {fmt::format("\nQOR_PPC_TRANSLATED_FUNC({}) {{\n{}{}}}\n", routine.name, emitter.locals_,
@@ -114,6 +115,16 @@ void FunctionEmitter::Line(std::string_view statements) {
   body_ += "  ";
   if (!AppendWithOperands(body_, statements, *current_)) Reject("its form has an unknown operand");
   body_ += '\n';
+}
+
+void FunctionEmitter::Compare(uint32_t field, std::string_view type, std::string_view left,
+                              std::string_view right) {
+  const uint32_t flags = ObservedFlags(field);
+  if (flags == 0xF)
+    return LineFormat("ctx.cr{}.compare<{}>({}, {}, ctx.xer);", field, type, left, right);
+  if (flags == 0) return;
+  LineFormat("CompareFlags<{}, 0x{:X}>(ctx.cr{}, {}, {}, ctx.xer);", type, flags, field, left,
+             right);
 }
 
 void FunctionEmitter::Reject(std::string_view reason) {

@@ -9,6 +9,7 @@
 #include "recompiler/decode/instruction.h"
 #include "recompiler/decode/jump_tables.h"
 #include "recompiler/diagnostics.h"
+#include "recompiler/emit/condition_flags.h"
 #include "recompiler/emit/form.h"
 #include "recompiler/emit/upper_words.h"
 #include "recompiler/input/program.h"
@@ -55,6 +56,14 @@ class FunctionEmitter {
   bool IsUpperWordUnobserved(uint32_t number) const {
     return (unobserved_upper_words_[IndexOf(current_->address)] >> number & 1) != 0;
   }
+  // The flags of condition field `field` that something after the current instruction observes,
+  // lt in bit 0 up to so in bit 3.
+  uint32_t ObservedFlags(uint32_t field) const {
+    return ~unobserved_flags_[IndexOf(current_->address)] >> field * 4 & 0xF;
+  }
+  // Writes the compare of `left` and `right` as `type` into the observed flags of `field`.
+  void Compare(uint32_t field, std::string_view type, std::string_view left,
+               std::string_view right);
 
  private:
   FunctionEmitter(const Program& program, const Routine& routine, Diagnostics& diagnostics)
@@ -76,7 +85,8 @@ class FunctionEmitter {
   std::vector<Instruction> code_;
   std::vector<bool> is_label_;
   std::vector<JumpTable> jump_tables_;
-  std::vector<RegisterSet> unobserved_upper_words_;
+  std::vector<StateSet> unobserved_upper_words_;
+  std::vector<StateSet> unobserved_flags_;
 
   const Instruction* current_ = nullptr;
   FlushMode flush_mode_ = FlushMode::kIndeterminate;

@@ -62,8 +62,7 @@ void MultiplyWords(FunctionEmitter& out, const Instruction& in) {
 }
 
 void Record(FunctionEmitter& out, const Instruction& in) {
-  out.Line(in.Has(kWritesD) ? "ctx.cr0.compare<s32>($rD, 0, ctx.xer);"
-                            : "ctx.cr0.compare<s32>($rA, 0, ctx.xer);");
+  out.Compare(0, "s32", in.Has(kWritesD) ? "$rD" : "$rA", "0");
 }
 
 constexpr Form kForms[] = {

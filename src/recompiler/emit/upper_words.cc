@@ -5,23 +5,15 @@
 #include <optional>
 #include <string_view>
 
+#include "recompiler/emit/observation.h"
+
 namespace recompiler {
 namespace {
 
-constexpr RegisterSet kAllRegisters = ~RegisterSet{0};
+constexpr StateSet Bit(uint32_t number) { return StateSet{1} << number; }
 
-constexpr RegisterSet Bit(uint32_t number) { return RegisterSet{1} << number; }
-
-// What one instruction does to upper words. Instructions that no row below names count as
-// reading every upper word, which is always safe.
-struct UpperWordFlow {
-  // Read whatever follows.
-  RegisterSet read = kAllRegisters;
-  // Their upper words reach that of `written`, and matter only where it does.
-  RegisterSet passed = 0;
-  // Replaced whole.
-  RegisterSet written = 0;
-};
+// Instructions that no row below names count as reading every upper word, which is always safe.
+// `passed` are operands whose upper words reach that of the result.
 
 enum class Operands {
   // rD from rA (an immediate where rA is r0), and rB.
@@ -59,9 +51,9 @@ bool Names(std::string_view mnemonics, std::string_view mnemonic) {
   return false;
 }
 
-UpperWordFlow FamilyFlow(const Family& family, const Instruction& in) {
-  RegisterSet sources = 0;
-  RegisterSet written = 0;
+StateFlow FamilyFlow(const Family& family, const Instruction& in) {
+  StateSet sources = 0;
+  StateSet written = 0;
   switch (family.operands) {
     case Operands::kArithmeticFromZero:
       sources = in.a == 0 ? 0 : Bit(in.a);
@@ -86,7 +78,7 @@ bool IsMemoryFormat(Format format) {
 
 // Addresses are low words. Of what a store writes, only the doubleword stores read a whole
 // register.
-std::optional<UpperWordFlow> MemoryFlow(const Instruction& in) {
+std::optional<StateFlow> MemoryFlow(const Instruction& in) {
   constexpr std::string_view kGeneralLoads =
       "lbz lbzx lbzu lbzux lhz lhzx lhzu lhzux lha lhax lhau lhaux lwz lwzx lwzu lwzux lwa lwax "
       "lwaux ld ldx ldu ldux lhbrx lwbrx ldbrx";
@@ -98,31 +90,31 @@ std::optional<UpperWordFlow> MemoryFlow(const Instruction& in) {
       "stfiwx";
   if (!IsMemoryFormat(in.info->encoding.format)) return std::nullopt;
   const std::string_view mnemonic = in.info->mnemonic;
-  if (Names(kGeneralLoads, mnemonic)) return UpperWordFlow{.read = 0, .written = Bit(in.d)};
+  if (Names(kGeneralLoads, mnemonic)) return StateFlow{.read = 0, .written = Bit(in.d)};
   if (Names(kNarrowStores, mnemonic) || Names(kFloatAccesses, mnemonic)) {
-    return UpperWordFlow{.read = 0};
+    return StateFlow{.read = 0};
   }
-  if (Names(kWideStores, mnemonic)) return UpperWordFlow{.read = Bit(in.d)};
+  if (Names(kWideStores, mnemonic)) return StateFlow{.read = Bit(in.d)};
   return std::nullopt;
 }
 
 // Word compares look at low words.
-std::optional<UpperWordFlow> CompareFlow(const Instruction& in) {
+std::optional<StateFlow> CompareFlow(const Instruction& in) {
   const bool immediate = in.Is("cmpi") || in.Is("cmpli");
   if (!immediate && !in.Is("cmp") && !in.Is("cmpl")) return std::nullopt;
-  if (!in.compares_doublewords()) return UpperWordFlow{.read = 0};
-  return UpperWordFlow{.read = Bit(in.a) | (immediate ? 0 : Bit(in.b))};
+  if (!in.compares_doublewords()) return StateFlow{.read = 0};
+  return StateFlow{.read = Bit(in.a) | (immediate ? 0 : Bit(in.b))};
 }
 
 // The special registers that translated code moves are the link and count registers, XER and
 // values that fill the whole register.
-std::optional<UpperWordFlow> SpecialRegisterFlow(const Instruction& in) {
-  if (in.Is("mfspr")) return UpperWordFlow{.read = 0, .written = Bit(in.d)};
-  if (in.Is("mtspr")) return UpperWordFlow{.read = Bit(in.d)};
+std::optional<StateFlow> SpecialRegisterFlow(const Instruction& in) {
+  if (in.Is("mfspr")) return StateFlow{.read = 0, .written = Bit(in.d)};
+  if (in.Is("mtspr")) return StateFlow{.read = Bit(in.d)};
   return std::nullopt;
 }
 
-UpperWordFlow FlowOf(const Instruction& in) {
+StateFlow FlowOf(const Instruction& in) {
   // What a branch hands on is the business of its successors.
   if (in.is_branch()) return {.read = 0};
   for (const Family& family : kFamilies) {
@@ -134,56 +126,11 @@ UpperWordFlow FlowOf(const Instruction& in) {
   return {};
 }
 
-// The instructions that may run next inside the routine. Calls, returns, tail calls and jumps
-// through the counter hand the whole context on, and so observe every upper word.
-struct Successors {
-  bool falls_through = true;
-  std::optional<uint32_t> target;
-  bool leaves = false;
-};
-
-Successors SuccessorsOf(const Routine& routine, const Instruction& in) {
-  if (!in.is_branch()) return {};
-  const bool always = in.condition().always();
-  if (in.links() || !in.is_direct_branch() || !routine.range.Contains(in.branch_target())) {
-    return {.falls_through = !always, .leaves = true};
-  }
-  return {.falls_through = !always, .target = in.branch_target()};
-}
-
 }  // namespace
 
-std::vector<RegisterSet> FindUnobservedUpperWords(const Routine& routine,
-                                                  const std::vector<Instruction>& code) {
-  std::vector<UpperWordFlow> flows;
-  std::vector<Successors> successors;
-  for (const Instruction& in : code) {
-    flows.push_back(FlowOf(in));
-    successors.push_back(SuccessorsOf(routine, in));
-  }
-  // Observed upper words before each instruction, grown backwards until nothing changes. Running
-  // off the end goes on in the next routine.
-  std::vector<RegisterSet> observed_before(code.size(), 0);
-  std::vector<RegisterSet> observed_after(code.size(), 0);
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (size_t i = code.size(); i-- > 0;) {
-      const Successors& next = successors[i];
-      RegisterSet after = next.leaves ? kAllRegisters : 0;
-      if (next.falls_through) after |= i + 1 < code.size() ? observed_before[i + 1] : kAllRegisters;
-      if (next.target) after |= observed_before[(*next.target - routine.range.address) / 4];
-      const UpperWordFlow& flow = flows[i];
-      const RegisterSet before =
-          flow.read | (after & ~flow.written) | ((after & flow.written) != 0 ? flow.passed : 0);
-      observed_after[i] = after;
-      if (before != observed_before[i]) {
-        observed_before[i] = before;
-        changed = true;
-      }
-    }
-  }
-  for (RegisterSet& set : observed_after) set = ~set;
-  return observed_after;
+std::vector<StateSet> FindUnobservedUpperWords(const Routine& routine,
+                                               const std::vector<Instruction>& code) {
+  return FindUnobservedState(routine, code, FlowOf);
 }
 
 }  // namespace recompiler
