@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "tests/support/menu/fake_game.h"
 #include "varnok/app/info/folders.h"
 #include "varnok/menu/widgets/fonts.h"
@@ -55,6 +56,12 @@ double VerticesAgainstBare(varnok::menu::Page page, std::string_view text) {
   const test::FunctionDialog dialog(&ui.drawer(), [line = std::string(text)] { DrawBare(line); });
   ui.RunFrames();
   return page_vertices / ImGui::GetDrawData()->TotalVtxCount;
+}
+
+double AllocationsPerFrame(WarmMenu& warm, int frames) {
+  const uint64_t before = AllocationCount();
+  warm.ui.RunFrames(frames);
+  return static_cast<double>(AllocationCount() - before) / frames;
 }
 
 size_t ResidentKiB() {

@@ -28,6 +28,9 @@ void RunBareFrames(benchmark::State& state, std::string_view text);
 // The vertices that the page emits against those of the bare frame.
 double VerticesAgainstBare(varnok::menu::Page page, std::string_view text);
 
+// The allocations of each of the next frames of the menu, on average.
+double AllocationsPerFrame(WarmMenu& warm, int frames = 100);
+
 size_t ResidentKiB();
 
 }  // namespace bench

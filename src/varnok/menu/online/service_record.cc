@@ -1,11 +1,16 @@
 #include "varnok/menu/online/service_record.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "qor/base/text.h"
+#include "varnok/menu/online/stats_post.h"
+#include "varnok/menu/widgets/chrome.h"
 
 namespace varnok::menu {
 namespace {
@@ -52,6 +57,26 @@ std::string EventTitle(std::string_view event) {
 double SecondsPlayed(const Settings& settings) {
   const double seconds = std::strtod(settings.Get("match_seconds", "0").c_str(), nullptr);
   return std::isfinite(seconds) ? std::clamp(seconds, 0.0, kMostSeconds) : 0;
+}
+
+StatsRecord MakeStatsRecord(const Settings& settings, size_t shown_lines) {
+  StatsRecord record{.made = true, .settings_at = settings.changes()};
+  const std::vector<ScoreLine> lines = ScoreLines(settings);
+  double score = 0;
+  for (const ScoreLine& line : lines) score += line.points;
+  const double seconds = SecondsPlayed(settings);
+  const auto whole = static_cast<int64_t>(seconds);
+  record.name = settings.View("player_name", "Soldier");
+  record.rank = Rank(settings, seconds);
+  record.rank_line =
+      fmt::format("RANK {} · {}", record.rank, qor::ToUpper(kRanks[record.rank - 1]));
+  record.time = fmt::format("{} H {:02d} MIN", whole / 3600, whole / 60 % 60);
+  record.score = fmt::format("{:.0f}", score);
+  for (const ScoreLine& line : std::span(lines).first(std::min(lines.size(), shown_lines))) {
+    record.rows.push_back(
+        {EventTitle(line.event), fmt::format("{} x   {:+.0f}", line.count, line.points)});
+  }
+  return record;
 }
 
 }  // namespace varnok::menu

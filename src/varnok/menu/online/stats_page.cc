@@ -1,13 +1,9 @@
 // Page 1, the player's service record: name, rank, time in matches, score and the score events,
 // all from the settings file.
-#include <fmt/format.h>
-
-#include "qor/base/text.h"
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/online/list_heading.h"
 #include "varnok/menu/online/service_record.h"
-#include "varnok/menu/online/stats_post.h"
 #include "varnok/menu/widgets/widgets.h"
 
 namespace varnok::menu {
@@ -16,7 +12,9 @@ namespace {
 using kit::Button;
 
 constexpr float kColumnRight = 440;
-constexpr float kLinesBottom = 600;
+// Rows begin at the top and follow each other while they begin at most at the bottom.
+constexpr float kLinesTop = 196, kLinesBottom = 600, kLineStep = 44;
+constexpr size_t kShownLines = static_cast<size_t>((kLinesBottom - kLinesTop) / kLineStep) + 1;
 
 void Background(Frame& frame) {
   const float s = frame.stage.scale;
@@ -28,28 +26,23 @@ void Background(Frame& frame) {
             kit::WithAlpha(kit::kCream, 0x50));
 }
 
-void Record(Frame& frame, double seconds, double score) {
+void Record(Frame& frame, const StatsRecord& record) {
   const Stage& stage = frame.stage;
   const float s = stage.scale;
   const kit::Fonts& fonts = *kit::GetFonts();
-  const Settings& settings = frame.menu.settings;
-  const int rank = Rank(settings, seconds);
-  kit::Text(frame.draw, fonts.plain, 26 * s, stage.At(96, 150), kit::kCream,
-            settings.View("player_name", "Soldier"));
-  RankBadge(frame, stage.At(62, 172), rank);
-  kit::Text(frame.draw, fonts.caption, 14 * s, stage.At(96, 184), kit::kGold,
-            fmt::format("RANK {} · {}", rank, qor::ToUpper(kRanks[rank - 1])));
+  kit::Text(frame.draw, fonts.plain, 26 * s, stage.At(96, 150), kit::kCream, record.name);
+  RankBadge(frame, stage.At(62, 172), record.rank);
+  kit::Text(frame.draw, fonts.caption, 14 * s, stage.At(96, 184), kit::kGold, record.rank_line);
 
-  const auto figure = [&](float y, std::string_view caption, const std::string& value) {
+  const auto figure = [&](float y, std::string_view caption, std::string_view value) {
     kit::Spaced(frame.draw, fonts.caption, 13 * s, stage.At(40, y), kit::kKhaki, caption, 2 * s);
     kit::Text(frame.draw, fonts.plain, 24 * s, stage.At(40, y + 18), kit::kCream, value);
   };
-  const auto whole = static_cast<int64_t>(seconds);
-  figure(232, "TIME IN MATCHES", fmt::format("{} H {:02d} MIN", whole / 3600, whole / 60 % 60));
-  figure(232 + 62, "SCORE", fmt::format("{:.0f}", score));
+  figure(232, "TIME IN MATCHES", record.time);
+  figure(232 + 62, "SCORE", record.score);
 }
 
-void Lines(Frame& frame, const std::vector<ScoreLine>& lines) {
+void Lines(Frame& frame, const StatsRecord& record) {
   const Stage& stage = frame.stage;
   const float s = stage.scale;
   const kit::Fonts& fonts = *kit::GetFonts();
@@ -58,24 +51,28 @@ void Lines(Frame& frame, const std::vector<ScoreLine>& lines) {
   kit::Fill(frame.draw, stage.Box(470, 140, 474, 640), kAccent);
   kit::Spaced(frame.draw, fonts.caption, 12 * s, stage.At(498, 162), kit::kKhaki, "IN THE FIELD",
               2 * s);
-  if (lines.empty()) {
+  if (record.rows.empty()) {
     kit::Wrapped(frame.draw, fonts.caption, 15 * s, stage.At(498, 196), kTextPlain,
                  "Nothing yet. Captures, kills and the rest of your score show here after your "
                  "first match.",
                  (1240 - 28 - 498) * s);
     return;
   }
-  float y = 196;
-  for (const ScoreLine& line : lines) {
-    if (y > kLinesBottom) break;
-    kit::Text(frame.draw, fonts.plain, 20 * s, stage.At(498, y), kit::kCream,
-              EventTitle(line.event));
-    RightAligned(frame, fonts.caption, 16, 1240 - 28, y + 3, kit::kGold,
-                 fmt::format("{} x   {:+.0f}", line.count, line.points));
+  float y = kLinesTop;
+  for (const StatsRecord::Row& row : record.rows) {
+    kit::Text(frame.draw, fonts.plain, 20 * s, stage.At(498, y), kit::kCream, row.title);
+    RightAligned(frame, fonts.caption, 16, 1240 - 28, y + 3, kit::kGold, row.figures);
     frame.draw->AddLine(stage.At(498, y + 34), stage.At(1240 - 28, y + 34),
                         kit::WithAlpha(kit::kCream, 0x30), s);
-    y += 44;
+    y += kLineStep;
   }
+}
+
+const StatsRecord& CurrentRecord(const Settings& settings, StatsRecord& record) {
+  if (!record.made || record.settings_at != settings.changes()) {
+    record = MakeStatsRecord(settings, kShownLines);
+  }
+  return record;
 }
 
 }  // namespace
@@ -83,16 +80,15 @@ void Lines(Frame& frame, const std::vector<ScoreLine>& lines) {
 void StatsPage(Frame& frame) {
   GameMenu& menu = frame.menu;
   menu.NotePage("stats");
-  const std::vector<ScoreLine> lines = ScoreLines(menu.settings);
-  double score = 0;
-  for (const ScoreLine& line : lines) score += line.points;
-  const double seconds = SecondsPlayed(menu.settings);
+  // Read anew whenever the settings change, as when a score event is folded in.
+  const StatsRecord& record = CurrentRecord(menu.settings, menu.State<StatsRecord>());
+  static const std::vector<Cue> kCues{{Button::B, "BACK"}};
 
   Background(frame);
   ListHeading(frame, "STATS & AWARDS", "SERVICE RECORD");
-  Record(frame, seconds, score);
-  Lines(frame, lines);
-  Prompts(frame, frame.stage.At(40, 662), {{Button::B, "BACK"}}, 15);
+  Record(frame, record);
+  Lines(frame, record);
+  Prompts(frame, frame.stage.At(40, 662), kCues, 15);
 
   if (frame.input.b) GoHome(menu, kHomeStats);
 }

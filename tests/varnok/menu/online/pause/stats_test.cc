@@ -1,6 +1,9 @@
+#include <fmt/format.h>
+
 #include "tests/support/online/registry.h"
 #include "tests/support/wait.h"
 #include "tests/varnok/menu/online/pause/pause_test.h"
+#include "varnok/menu/home/home.h"
 #include "varnok/menu/online/online.h"
 #include "varnok/menu/online/service_record.h"
 #include "varnok/menu/online/stats_post.h"
@@ -143,7 +146,11 @@ struct TextBox {
   uint32_t left, top, right, bottom;
 };
 constexpr TextBox kScoreValue{40, 305, 440, 345};
+constexpr TextBox kTimeValue{40, 243, 440, 283};
 constexpr TextBox kScoreLines{498, 190, 1212, 640};
+// Where the tenth line's texts lie, and where an eleventh's would.
+constexpr TextBox kTenthLine{498, 592, 1212, 622};
+constexpr TextBox kBelowTheLines{498, 634, 1212, 660};
 
 std::vector<bool> BrightPixels(const test::Picture& shot, const TextBox& box) {
   std::vector<bool> bright;
@@ -188,9 +195,45 @@ TEST_F(PauseTest, TheStatsPageAddsUpWhatItLists) {
             kSameText);
   EXPECT_GT(Differences(BrightPixels(counted, kScoreLines), BrightPixels(listed, kScoreLines)),
             kOtherText);
+}
 
+TEST_F(PauseTest, TheStatsPageShowsTheTimeAndTheTenBestLinesAndGoesBackToItsRow) {
+  Start(Page::kStats, "player_name = Ada\nmatch_seconds = 7260\n");
+  const auto shot = [&] {
+    ui.RunFrames();
+    return ui.Screenshot("stats-1280x720");
+  };
+  const test::Picture two_hours_one = shot();
+  EXPECT_EQ(menu->State<StatsRecord>().time, "2 H 01 MIN");
+  // The minutes are whole: 59 seconds more read the same, 60 more do not.
+  menu->settings.Set("match_seconds", "7319");
+  const test::Picture still_one = shot();
+  menu->settings.Set("match_seconds", "7320");
+  const test::Picture two = shot();
+  EXPECT_EQ(menu->State<StatsRecord>().time, "2 H 02 MIN");
+  EXPECT_LE(
+      Differences(BrightPixels(two_hours_one, kTimeValue), BrightPixels(still_one, kTimeValue)),
+      kSameText);
+  EXPECT_GT(Differences(BrightPixels(two_hours_one, kTimeValue), BrightPixels(two, kTimeValue)),
+            kOtherText);
+
+  // Twelve events: the ten with the most points show, and nothing below the tenth.
+  for (int event = 1; event <= 12; ++event) {
+    menu->settings.Set(fmt::format("stat.Event_{:02d}", event), fmt::format("1,{}", 10 * event));
+  }
+  const test::Picture twelve = shot();
+  std::vector<std::string> titles;
+  for (const StatsRecord::Row& row : menu->State<StatsRecord>().rows) titles.push_back(row.title);
+  EXPECT_THAT(titles,
+              testing::ElementsAre("EVENT 12", "EVENT 11", "EVENT 10", "EVENT 09", "EVENT 08",
+                                   "EVENT 07", "EVENT 06", "EVENT 05", "EVENT 04", "EVENT 03"));
+  EXPECT_EQ(std::ranges::count(BrightPixels(twelve, kBelowTheLines), true), 0);
+  EXPECT_GT(std::ranges::count(BrightPixels(twelve, kTenthLine), true), kOtherText);
+
+  menu->menu_row = 0;
   Tap(kPadB);
   EXPECT_EQ(menu->page, Page::kMainMenu);
+  EXPECT_EQ(menu->menu_row, kHomeStats);
 }
 
 TEST_F(PauseTest, TheRegistryReceivesTheTotalsAndTheMatchScore) {
