@@ -1,9 +1,10 @@
-// The home page's frame against a bare ImGui frame of the same lettering and rectangles, and what
-// an idle home page costs over many frames.
-#include "bench/support/allocations/allocation_count.h"
+// The home page's frame against a bare ImGui frame of the same lettering and rectangles, what an
+// idle home page costs over many frames, and what a frame of the controls page allocates.
 #include "bench/support/menu/menu_bench.h"
 #include "bench/support/ratio.h"
 #include "varnok/menu/core/game_menu.h"
+#include "varnok/menu/home/home.h"
+#include "varnok/menu/home/home_state.h"
 
 namespace varnok::menu {
 namespace {
@@ -28,9 +29,19 @@ double VerticesAgainstBare() { return bench::VerticesAgainstBare(Page::kLauncher
 
 double AllocationsPerIdleFrame() {
   Home home(Page::kLauncherHome);
-  const uint64_t before = bench::AllocationCount();
-  home.ui.RunFrames(100);
-  return static_cast<double>(bench::AllocationCount() - before) / 100;
+  return bench::AllocationsPerFrame(home);
+}
+
+// Every row of the controls' three tabs in turn.
+double AllocationsPerControlsFrame() {
+  bench::WarmMenu controls(Page::kControls);
+  double allocations = 0;
+  for (int tab = 0; tab < kControlsTabCount; ++tab) {
+    controls.menu->State<ControlsState>().tab = tab;
+    controls.ui.RunFrames();
+    allocations += bench::AllocationsPerFrame(controls);
+  }
+  return allocations / static_cast<int>(kControlsTabCount);
 }
 
 double GrowthOverTenThousandFrames() {
@@ -46,6 +57,7 @@ const bench::Ratio kRatios[] = {
     {"resident KiB gained by an idle home page over 10,000 frames", GrowthOverTenThousandFrames,
      256},
     {"allocations in an idle home page frame", AllocationsPerIdleFrame, 0},
+    {"allocations in a frame of the controls page", AllocationsPerControlsFrame, 0},
     {"vertices of the home page against the bare frame's", VerticesAgainstBare, 1.25},
 };
 

@@ -1,6 +1,8 @@
 // Page 8: the game's own pad layout in three tabs. It is laid out on the display's height.
 #include <array>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "qor/base/text.h"
 #include "varnok/menu/core/game_menu.h"
@@ -72,6 +74,18 @@ std::span<const Control> TableOf(int tab) {
   }
 }
 
+// The rows' texts as the table letters them, in capitals: made once, not in every frame.
+std::span<const std::string> LetteredTexts(int tab) {
+  static const auto lettered = [] {
+    std::array<std::vector<std::string>, kControlsTabCount> tables;
+    for (int table = 0; table < kControlsTabCount; ++table) {
+      for (const Control& row : TableOf(table)) tables[table].push_back(qor::ToUpper(row.text));
+    }
+    return tables;
+  }();
+  return lettered[tab];
+}
+
 // Gives the tab that was clicked, if any.
 std::optional<int> Tabs(Frame& frame, const TallLayout& at, int selected) {
   ImFont* bold = kit::GetFonts()->bold;
@@ -99,7 +113,9 @@ kit::Style TableStyle(const GameMenu& menu) {
 }
 
 // Gives the height of the longer column.
-float Table(Frame& frame, const TallLayout& at, std::span<const Control> rows) {
+float Table(Frame& frame, const TallLayout& at, int tab) {
+  const std::span<const Control> rows = TableOf(tab);
+  const std::span<const std::string> texts = LetteredTexts(tab);
   const float k = at.k;
   const int left_rows = static_cast<int>((rows.size() + 1) / 2);
   const float column = (0.95f * at.display.x - at.left) / 2;
@@ -113,8 +129,8 @@ float Table(Frame& frame, const TallLayout& at, std::span<const Control> rows) {
     const float picture = kit::Glyph(frame.draw, style, rows[i].button, {},
                                      top_left + ImVec2(20 * k, 28 * k), 38 * k);
     kit::Spaced(frame.draw, bold, 24 * k,
-                top_left + ImVec2(40 * k + std::max(60 * k, picture), 14 * k), kit::kSand,
-                qor::ToUpper(rows[i].text), 2 * k);
+                top_left + ImVec2(40 * k + std::max(60 * k, picture), 14 * k), kit::kSand, texts[i],
+                2 * k);
   }
   return 66 * left_rows;
 }
@@ -164,7 +180,7 @@ void ControlsPage(Frame& frame) {
   kit::Fill(frame.draw, {{at.left, 270 * k}, {at.left + 64 * k, 276 * k}}, kit::kStampRed);
   if (const auto clicked = Tabs(frame, at, tab)) tab = *clicked;
 
-  const float rows_height = Table(frame, at, TableOf(tab));
+  const float rows_height = Table(frame, at, tab);
   kit::Wrapped(frame.draw, kit::GetFonts()->caption, 18 * k,
                {at.left, (380 + rows_height + 16) * k}, kit::kKhaki,
                "Keyboard and mouse: every key is in Settings, Controls, Keyboard bindings. Buttons "
