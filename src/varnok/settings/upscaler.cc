@@ -88,10 +88,14 @@ double UpscalerRatio(std::string_view mode) {
 }
 
 std::pair<int32_t, int32_t> DrawnSizeFor(int32_t width, int32_t height, double divisor) {
+  return DrawnSize(width, height, divisor, qor::cvar::Query<bool>("prismark_fill_screen"));
+}
+
+std::pair<int32_t, int32_t> DrawnSize(int32_t width, int32_t height, double divisor,
+                                      bool fill_screen) {
   const double w = std::max(width, 1), h = std::max(height, 1);
   const double widening = w / h / (16.0 / 9);
-  const bool fills =
-      qor::cvar::Query<bool>("prismark_fill_screen") && std::abs(widening - 1) > 0.01;
+  const bool fills = fill_screen && std::abs(widening - 1) > 0.01;
   const double stage_width = fills ? 1280 * widening : 1280;
   const double scale = std::max(std::min(h / 720, w / stage_width) / std::max(1.0, divisor), 1.0);
   return {std::lround(stage_width * scale), std::lround(720 * scale)};

@@ -28,6 +28,9 @@ inline constexpr std::array kUpscalerModes{
 double UpscalerRatio(std::string_view mode);
 // The width and height that the game is drawn at on such a display.
 std::pair<int32_t, int32_t> DrawnSizeFor(int32_t width, int32_t height, double divisor);
+// The same with `prismark_fill_screen` as given, for a caller that reads it once for many sizes.
+std::pair<int32_t, int32_t> DrawnSize(int32_t width, int32_t height, double divisor,
+                                      bool fill_screen);
 
 // For a value of `vn_temporal`, and for the flag as it is.
 bool IsTemporalUpscaler(std::string_view name);

@@ -1,6 +1,6 @@
 // The settings page's frame against a bare ImGui frame of the same lettering and rectangles, the
-// rows that each frame builds against drawing them, what an idle page writes, and the pack's copy
-// against a bare loop of reads and writes.
+// rows that each frame builds against drawing them and what building them allocates, what an idle
+// page writes, and the pack's copy against a bare loop of reads and writes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/menu/menu_bench.h"
 #include "bench/support/ratio.h"
 #include "tests/support/temp_dir.h"
@@ -216,6 +217,20 @@ double CopyGrowthKiB() {
   return static_cast<double>(most - before);
 }
 
+// What building the graphics tab's rows allocates, as each frame does, with a spatial upscaler,
+// whose mode row tells what each mode draws in this window.
+double AllocationsOfGraphicsRows() {
+  SettingsPage page(kTabGraphics);
+  page.menu->SetCvar("prismark_scaling", "fsr");
+  page.ui.RunFrames(3);
+  constexpr int kBuilds = 100;
+  const uint64_t before = bench::AllocationCount();
+  for (int build = 0; build < kBuilds; ++build) {
+    RecycleRows(*page.menu, RowsOf(*page.menu, kTabGraphics));
+  }
+  return static_cast<double>(bench::AllocationCount() - before) / kBuilds;
+}
+
 const bench::Ratio kRatios[] = {
     {"rows of the controls tab against drawing those that show", "BuildRowsTimed/3",
      "DrawVisibleRows/3", 1},
@@ -226,6 +241,8 @@ const bench::Ratio kRatios[] = {
     {"settings frame against a bare ImGui frame of its lettering", "SettingsFrame",
      "BareSettingsFrame", 5},
     {"settings file writes in 300 idle frames over the six tabs", WritesOfIdleFrames, 0},
+    {"allocations in building the graphics tab's rows with the upscaler's modes",
+     AllocationsOfGraphicsRows, 0},
     {"settings file writes in 100 frames of a slider held still", WritesOfAHeldSlider, 0},
     {"pack copy against a bare loop of 8 MiB reads and writes", "CopyPack", "BareCopy", 1 / 0.8},
     {"resident KiB gained while a 256 MiB pack is copied", CopyGrowthKiB, 9 * 1024},

@@ -199,9 +199,11 @@ std::vector<std::string> ValuesOf(RowList::Options options) {
   return values;
 }
 
-// Marks the row of a start-time flag.
+// Marks the row of a start-time flag, in the key's own memory, which a recycled row keeps.
 void NoteStartFlag(SettingRow& row, std::string_view flag) {
-  if (std::ranges::find(kStartCvars, flag) != kStartCvars.end()) row.restart_key = CvarKey(flag);
+  if (std::ranges::find(kStartCvars, flag) != kStartCvars.end()) {
+    row.restart_key.assign(kCvarPrefix).append(flag);
+  }
 }
 
 // The game's options, kept by a handler.

@@ -213,6 +213,18 @@ TEST_F(SettingsTest, DrawnSizesMatchTheHandWorkedFigures) {
   EXPECT_TRUE(Row(Rows(kTabGraphics), "Spatial upscaler mode")
                   .help.ends_with("Draws 1280x720 for your 1280x720 window. Same as Quality and "
                                   "Balanced and Performance here."));
+
+  // The help is kept between frames, and told anew for another window or fill setting.
+  const auto drawn = [&] {
+    ui.RunFrames();
+    const std::string help = Row(Rows(kTabGraphics), "Spatial upscaler mode").help;
+    return help.substr(help.find(" Draws "));
+  };
+  const test::ScopedFlag fill("prismark_fill_screen", "true");
+  ui.Resize(2560, 1080);
+  EXPECT_EQ(drawn(), " Draws 2560x1080 for your 2560x1080 window.");
+  qor::cvar::SetFlagByName("prismark_fill_screen", "false");
+  EXPECT_EQ(drawn(), " Draws 1920x1080 for your 2560x1080 window.");
 }
 
 TEST_F(SettingsTest, OnlyChangedStartValuesAskForARestart) {

@@ -71,37 +71,75 @@ void AddSpatialUpscaler(RowList& rows, const Upscaling& upscaling) {
       {"Off", "bilinear"}, {"AMD FSR 1", "fsr"}, {"NVIDIA NIS", "nis"}};
   const bool nis_offered = rows.menu.settings.Is("nis_support", "1");
   const RowList::Options options = RowList::Options(kUpscalers).first(nis_offered ? 3 : 2);
-  const std::string help = fmt::format(
+  static constexpr std::string_view kHelps[] = {
       "Scales the picture up to your screen and sharpens it, for a clearer image when the game "
-      "draws fewer pixels than your screen has. {}Off draws the game at your display's resolution. "
-      "Applies at the next start.",
-      nis_offered ? "AMD FSR 1 and NVIDIA Image Scaling (NIS) work on any graphics card. "
-                  : "AMD FSR 1 works on any graphics card. ");
+      "draws fewer pixels than your screen has. AMD FSR 1 works on any graphics card. Off draws "
+      "the game at your display's resolution. Applies at the next start.",
+      "Scales the picture up to your screen and sharpens it, for a clearer image when the game "
+      "draws fewer pixels than your screen has. AMD FSR 1 and NVIDIA Image Scaling (NIS) work on "
+      "any graphics card. Off draws the game at your display's resolution. Applies at the next "
+      "start."};
+  const std::string_view help = kHelps[nis_offered];
   SettingRow& row = rows.Choice("Spatial upscaler", help, "prismark_scaling", options);
   if (upscaling.scaling == "nis" && !nis_offered) row.choice = 1;
   row.LockIf(upscaling.temporal(), "The upscaler above does this.");
 }
 
+// What a mode row's help tells of, and the help.
+struct ModeRowHelp {
+  bool made = false;
+  std::string mode;
+  int width = 0;
+  int height = 0;
+  bool fullscreen = false;
+  bool fill_screen = false;
+  std::string text;
+  // Reads the fill setting without the registry's look-up while no flag changes.
+  qor::cvar::FlagReader flags;
+};
+
 // What the chosen mode comes to in this window.
-std::string DrawnSizeHelp(const GameMenu& menu) {
-  const auto chosen =
-      std::ranges::find(kUpscalerModes, menu.Cvar("vn_upscaler_mode"), &UpscalerMode::name);
+std::string DrawnSizeHelp(const ModeRowHelp& help) {
+  const auto chosen = std::ranges::find(kUpscalerModes, help.mode, &UpscalerMode::name);
   if (chosen == kUpscalerModes.end()) return {};
 
-  const ImVec2 pixels = ImGui::GetIO().DisplaySize * ImGui::GetIO().DisplayFramebufferScale;
-  const int width = std::lround(pixels.x), height = std::lround(pixels.y);
-  const auto drawn = DrawnSizeFor(width, height, chosen->divisor);
-  std::string help =
-      fmt::format(" Draws {}x{} for your {}x{} {}.", drawn.first, drawn.second, width, height,
-                  menu.settings.Is("fullscreen", "on") ? "screen" : "window");
+  const auto drawn = DrawnSize(help.width, help.height, chosen->divisor, help.fill_screen);
+  std::string text = fmt::format(" Draws {}x{} for your {}x{} {}.", drawn.first, drawn.second,
+                                 help.width, help.height, help.fullscreen ? "screen" : "window");
   std::vector<std::string_view> alike;
   for (const UpscalerMode& mode : kUpscalerModes) {
-    if (mode.name != chosen->name && DrawnSizeFor(width, height, mode.divisor) == drawn) {
+    if (mode.name != chosen->name &&
+        DrawnSize(help.width, help.height, mode.divisor, help.fill_screen) == drawn) {
       alike.push_back(mode.label);
     }
   }
-  if (!alike.empty()) help += fmt::format(" Same as {} here.", fmt::join(alike, " and "));
-  return help;
+  if (!alike.empty()) text += fmt::format(" Same as {} here.", fmt::join(alike, " and "));
+  return text;
+}
+
+// The mode row's help. The rows are built in every frame, and it is made anew only when the mode,
+// the window or the fill setting has changed.
+std::string_view ModeHelp(GameMenu& menu) {
+  ModeRowHelp& help = menu.State<ModeRowHelp>();
+  const std::string mode = menu.Cvar("vn_upscaler_mode");
+  const ImVec2 pixels = ImGui::GetIO().DisplaySize * ImGui::GetIO().DisplayFramebufferScale;
+  const int width = std::lround(pixels.x), height = std::lround(pixels.y);
+  const bool fullscreen = menu.settings.Is("fullscreen", "on");
+  bool fill_screen = false;
+  qor::cvar::FromText(help.flags.Get("prismark_fill_screen"), fill_screen);
+  if (help.made && help.mode == mode && help.width == width && help.height == height &&
+      help.fullscreen == fullscreen && help.fill_screen == fill_screen) {
+    return help.text;
+  }
+  help.made = true;
+  help.mode = mode;
+  help.width = width, help.height = height;
+  help.fullscreen = fullscreen, help.fill_screen = fill_screen;
+  help.text =
+      "How many pixels the game draws before the upscaler scales them to your screen. Applies at "
+      "the next start." +
+      DrawnSizeHelp(help);
+  return help.text;
 }
 
 void AddUpscaling(RowList& rows, const Upscaling& upscaling) {
@@ -115,11 +153,7 @@ void AddUpscaling(RowList& rows, const Upscaling& upscaling) {
     }
     return modes;
   }();
-  rows.Choice("Spatial upscaler mode",
-              "How many pixels the game draws before the upscaler scales them to your screen. "
-              "Applies at the next start." +
-                  DrawnSizeHelp(rows.menu),
-              "vn_upscaler_mode", kModes);
+  rows.Choice("Spatial upscaler mode", ModeHelp(rows.menu), "vn_upscaler_mode", kModes);
 }
 
 void AddImage(RowList& rows, const Upscaling& upscaling) {
