@@ -1,7 +1,4 @@
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/support/allocations/allocation_count.h"
 #include "bench/support/ratio.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/dialog_harness.h"
@@ -10,24 +7,6 @@
 #include "varnok/kit/text.h"
 #include "varnok/overlay/graphics_panel/graphics_panel.h"
 #include "varnok/overlay/perf_overlay.h"
-
-// Counts what the program allocates while `g_counting` is set.
-namespace {
-std::atomic<bool> g_counting = false;
-std::atomic<long> g_allocations = 0;
-}  // namespace
-
-// The replacements pair malloc with free, which the compiler cannot see across them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  if (g_counting) ++g_allocations;
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace varnok {
 namespace {
@@ -85,6 +64,7 @@ BENCHMARK(KitSpaced);
 // Allocations of one call for each of its characters, once the draw list has grown.
 double AllocationsPerCharacter(void (*draw_text)(ImDrawList*)) {
   constexpr int kCalls = 100;
+  uint64_t allocations = 0;
   test::DialogHarness ui;
   const test::FunctionDialog dialog(&ui.drawer(), [&] {
     ImDrawList draw(ImGui::GetDrawListSharedData());
@@ -92,14 +72,13 @@ double AllocationsPerCharacter(void (*draw_text)(ImDrawList*)) {
       draw._ResetForNewFrame();
       draw.PushClipRectFullScreen();
       draw.PushTexture(ImGui::GetIO().Fonts->TexRef);
-      g_counting = call > 0;
+      const uint64_t before = bench::AllocationCount();
       draw_text(&draw);
-      g_counting = false;
+      if (call > 0) allocations += bench::AllocationCount() - before;
     }
   });
-  g_allocations = 0;
   ui.RunFrames();
-  return static_cast<double>(g_allocations) / kCalls / (sizeof(kText) - 1);
+  return static_cast<double>(allocations) / kCalls / (sizeof(kText) - 1);
 }
 
 void Frame(benchmark::State& state) {
@@ -112,6 +91,17 @@ void Frame(benchmark::State& state) {
   for (auto _ : state) ui.RunFrames();
 }
 BENCHMARK(Frame)->Arg(0)->Arg(1);
+
+// The open panel with its rows and its frame times, on the frame after it opened.
+double AllocationsPerPanelFrame() {
+  test::DialogHarness ui;
+  CreateGraphicsPanel(&ui.drawer());
+  ui.Press(qor::ui::VirtualKey::kF8);
+  ui.RunFrames(3);
+  const uint64_t before = bench::AllocationCount();
+  ui.RunFrames(100);
+  return static_cast<double>(bench::AllocationCount() - before) / 100;
+}
 
 const bench::Ratio kRatios[] = {
     {"VnTextNamed against AddText", "GameText", "ImGuiText", 3},
@@ -126,6 +116,7 @@ const bench::Ratio kRatios[] = {
      },
      0},
     {"frame with idle overlays against an empty one", "Frame/1", "Frame/0", 2},
+    {"allocations in a frame of the open graphics panel", AllocationsPerPanelFrame, 0},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "varnok/overlay/graphics_panel/graphics_panel.h"
 
 #include "qor/base/file.h"
+#include "qor/cvar/registry.h"
 #include "qor/input/gamepad_state.h"
 #include "tests/varnok/overlay/overlay_fixture.h"
 #include "varnok/guest/frame_rate.h"
@@ -85,6 +86,26 @@ TEST_F(GraphicsPanel, AChangeIsATrialUntilItIsSaved) {
   ui_.SetDown(kF7, false);
   EXPECT_THAT(settings_, ElementsAre(Pair("cvar.native_ao_mode", "1")));
   EXPECT_EQ(FLAGS_native_ao_mode.Get(), 1);
+}
+
+// The rows keep what they show between frames, and show anew what changes under them.
+TEST_F(GraphicsPanel, ItsRowsShowAFlagThatChangesElsewhere) {
+  const auto rows = [&] {
+    ui_.RunFrames();
+    // The list, below the frame times, which change in every frame.
+    const test::Picture picture = ui_.Screenshot();
+    std::vector<uint32_t> list;
+    for (uint32_t y = 130; y < 600; ++y) {
+      for (uint32_t x = 884; x < 1264; ++x) list.push_back(picture.At(x, y));
+    }
+    return list;
+  };
+  const std::vector<uint32_t> shown = rows();
+  EXPECT_EQ(rows(), shown);
+  qor::cvar::SetFlagByName("vn_gamma", "1.45");
+  EXPECT_NE(rows(), shown);
+  qor::cvar::SetFlagByName("vn_gamma", "1");
+  EXPECT_EQ(rows(), shown);
 }
 
 TEST_F(GraphicsPanel, SteppingBackOrResetLeavesNoChange) {

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "qor/base/file.h"
+#include "qor/base/string_buffer.h"
 #include "qor/cvar/registry.h"
 #include "qor/input/gamepad_state.h"
 #include "qor/logging/log.h"
@@ -40,18 +41,22 @@ float Opacity() {
 }
 ImU32 BackgroundColour() { return Rgb(kBackground, 225 * Opacity()); }
 
+// Its text lies in the buffer that it was given.
 struct FrameStats {
-  FrameStats() : count(RecentFrameTimes(times.data(), times.size())) {
+  explicit FrameStats(qor::string::StringBuffer& buffer)
+      : count(RecentFrameTimes(times.data(), times.size())) {
     double fps = 0, milliseconds = 0;
     FrameRateNow(fps, milliseconds);
     worst = std::ranges::max(times);
-    text = fmt::format("{:.0f} FPS · {:.1f} ms · worst {:.1f}", fps, milliseconds, worst);
+    buffer.Reset();
+    buffer.AppendFormat("{:.0f} FPS · {:.1f} ms · worst {:.1f}", fps, milliseconds, worst);
+    text = buffer.view();
   }
 
   std::array<float, 240> times{};
   int count;
   float worst;
-  std::string text;
+  std::string_view text;
 };
 
 void DrawGraph(const Canvas& canvas, const Rect& box, const FrameStats& stats) {
@@ -68,8 +73,11 @@ void DrawGraph(const Canvas& canvas, const Rect& box, const FrameStats& stats) {
     canvas.Line(point(i - 1), point(i), Rgb(kBrightGreen), 1.5f);
 }
 
-void OpacitySlider(const Canvas& canvas, ImVec2 position, float right) {
-  canvas.Text(position, 13, kDim, fmt::format("Opacity {:.0f}%", 100 * Opacity()));
+void OpacitySlider(const Canvas& canvas, ImVec2 position, float right,
+                   qor::string::StringBuffer& buffer) {
+  buffer.Reset();
+  buffer.AppendFormat("Opacity {:.0f}%", 100 * Opacity());
+  canvas.Text(position, 13, kDim, buffer.view());
   const float left = position.x + 96, middle = position.y + 9;
   const float knob = std::lerp(left, right, (Opacity() - kLeastOpacity) / (1 - kLeastOpacity));
   canvas.Fill({{left, middle - 1}, {right, middle + 1}}, Rgb(kText, 60));
@@ -135,7 +143,7 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
   }
 
   void CompactBox(const Canvas& canvas) {
-    const FrameStats stats;
+    const FrameStats stats(stats_text_);
     const char* title =
         trial_.comparing() ? "SAVED SETTINGS (F7 / LB)" : "F8 PANEL · HOLD F7 TO COMPARE";
     const float width =
@@ -153,7 +161,7 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
     const Rect frame{{canvas.width() - kMargin - kPanelWidth, kMargin},
                      {canvas.width() - kMargin, Canvas::kHeight - kMargin}};
     const float left = frame.min.x + kPadding, right = frame.max.x - kPadding;
-    const FrameStats stats;
+    const FrameStats stats(stats_text_);
     taken_ = {.keys = true, .pointer = canvas.OnScreen(frame)};
     canvas.Fill(frame, BackgroundColour());
     canvas.Outline(frame, Rgb(kGold, 102));
@@ -167,7 +175,7 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
 
     canvas.Rule(left, right, kListBottom + 2, Rgb(kGold, 64));
     Buttons(canvas, {left, kListBottom + 8});
-    OpacitySlider(canvas, {left, kListBottom + 40}, right);
+    OpacitySlider(canvas, {left, kListBottom + 40}, right, opacity_text_);
     constexpr char kHints[] =
         "A or click: change · F7 / LB held: compare · F6 / RB: capture · F8 / B: close";
     // The system's fonts are wider than the line was laid out for.
@@ -184,9 +192,10 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
       canvas.Text(position, 12, kBrightGreen,
                   "Showing your saved settings while F7 or LB is held.");
     } else if (changes > 0) {
-      canvas.Text(position, 12, kAmber,
-                  fmt::format("{}{} not saved: Save keeps them, Reset puts yours back.", changes,
-                              changes == 1 ? " change" : " changes"));
+      notice_text_.Reset();
+      notice_text_.AppendFormat("{}{} not saved: Save keeps them, Reset puts yours back.", changes,
+                                changes == 1 ? " change" : " changes");
+      canvas.Text(position, 12, kAmber, notice_text_.view());
     }
     return trial_.comparing() || changes > 0;
   }
@@ -267,6 +276,10 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
   Trial trial_;
   RowList rows_;
   int capture_frames_ = 0;
+  // The texts that change from frame to frame are made in these, which keep their memory.
+  qor::string::StringBuffer stats_text_{64};
+  qor::string::StringBuffer opacity_text_{32};
+  mutable qor::string::StringBuffer notice_text_{96};
   std::string status_;
   double status_time_ = 0;
 };

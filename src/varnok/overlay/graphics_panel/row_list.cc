@@ -1,7 +1,9 @@
 #include "varnok/overlay/graphics_panel/row_list.h"
 
 #include <algorithm>
+#include <span>
 
+#include "qor/cvar/flag.h"
 #include "qor/input/gamepad_state.h"
 
 namespace varnok::panel {
@@ -36,6 +38,7 @@ void RowList::Frame(const Canvas& canvas, const kit::Rect& area, uint16_t presse
              right = asked(ImGuiKey_RightArrow, kButtonDpadRight | kButtonA);
   selected_ = (selected_ + count + move) % count;
   Scroll(canvas, area);
+  UpdateShown(trial);
 
   const kit::Rect clip = canvas.OnScreen(area);
   canvas.draw()->PushClipRect(clip.min, clip.max);
@@ -49,9 +52,12 @@ void RowList::Frame(const Canvas& canvas, const kit::Rect& area, uint16_t presse
     const kit::Rect box{{area.min.x + 4, top}, {area.max.x - 4, top + kRowHeight}};
     // A row that is scrolled out lies under the header or the buttons.
     const bool hovered = canvas.Hovered(area) && canvas.Hovered(box);
-    if (hovered && ImGui::GetIO().MouseDelta != ImVec2()) selected_ = index;
+    if (hovered && ImGui::GetIO().MouseDelta != ImVec2() && selected_ != index) {
+      selected_ = index;
+      UpdateShown(trial);
+    }
     const bool selected = index == selected_;
-    DrawRow(canvas, box, row, selected, trial);
+    DrawRow(canvas, box, index, trial);
 
     const bool down =
         (selected && left) || (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right));
@@ -72,18 +78,38 @@ void RowList::Scroll(const Canvas& canvas, const kit::Rect& area) {
   scroll_ = std::max(0.0f, std::min(scroll_, content_height - area.height()));
 }
 
-void RowList::DrawRow(const Canvas& canvas, const kit::Rect& box, const Row& row, bool selected,
-                      const Trial& trial) const {
-  if (selected) canvas.Fill(box, Rgb(kGreen, 115));
-  canvas.Text(box.min + ImVec2(10, 2), 15, row.next_start ? kDisabled : kText, row.label);
-  std::string value = ValueText(row, trial.Current(row));
-  if (row.next_start) {
-    value += "  (next start)";
-  } else if (selected) {
-    value = "<  " + value + "  >";
+void RowList::UpdateShown(const Trial& trial) {
+  const std::span<const Row> rows = Rows();
+  const Row& frame_rate = *std::ranges::find(rows, kFrameRate, &Row::name);
+  const uint64_t flag_writes = qor::cvar::FlagWrites();
+  const std::string rate = trial.Current(frame_rate);
+  if (shown_.size() == rows.size() && shown_flag_writes_ == flag_writes &&
+      shown_selected_ == selected_ && shown_frame_rate_ == rate) {
+    return;
   }
+  shown_.resize(rows.size());
+  for (size_t index = 0; index < rows.size(); ++index) {
+    const Row& row = rows[index];
+    std::string& value = shown_[index];
+    value = ValueText(row, &row == &frame_rate ? rate : trial.Current(row));
+    if (row.next_start) {
+      value += "  (next start)";
+    } else if (static_cast<int>(index) == selected_) {
+      value = "<  " + value + "  >";
+    }
+  }
+  shown_flag_writes_ = flag_writes;
+  shown_selected_ = selected_;
+  shown_frame_rate_ = rate;
+}
+
+void RowList::DrawRow(const Canvas& canvas, const kit::Rect& box, int index,
+                      const Trial& trial) const {
+  const Row& row = Rows()[index];
+  if (index == selected_) canvas.Fill(box, Rgb(kGreen, 115));
+  canvas.Text(box.min + ImVec2(10, 2), 15, row.next_start ? kDisabled : kText, row.label);
   const uint32_t colour = trial.IsChanged(row) ? kAmber : row.next_start ? kDisabled : kBrightGreen;
-  canvas.TextEndingAt({box.max.x - 10, box.min.y + 2}, 15, colour, value);
+  canvas.TextEndingAt({box.max.x - 10, box.min.y + 2}, 15, colour, shown_[index]);
 }
 
 }  // namespace varnok::panel

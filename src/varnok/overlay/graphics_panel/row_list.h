@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "varnok/overlay/graphics_panel/canvas.h"
 #include "varnok/overlay/graphics_panel/trial.h"
@@ -15,13 +17,21 @@ class RowList {
 
  private:
   void Scroll(const Canvas& canvas, const kit::Rect& area);
-  void DrawRow(const Canvas& canvas, const kit::Rect& box, const Row& row, bool selected,
-               const Trial& trial) const;
+  // Makes the rows' value texts anew when a flag, the frame rate or the selection has changed
+  // since they were made: the rows are drawn in every frame, and their flags are read by name.
+  void UpdateShown(const Trial& trial);
+  void DrawRow(const Canvas& canvas, const kit::Rect& box, int index, const Trial& trial) const;
 
   // The first row that can be changed here comes next.
   int selected_ = 3;
   int scrolled_to_ = selected_;
   float scroll_ = 0;
+
+  // By row, as drawn, with what they were made from.
+  std::vector<std::string> shown_;
+  uint64_t shown_flag_writes_ = 0;
+  int shown_selected_ = -1;
+  std::string shown_frame_rate_;
 };
 
 }  // namespace varnok::panel
