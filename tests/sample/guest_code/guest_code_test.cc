@@ -59,7 +59,7 @@ TEST(TitleGuestCode, TheVectorMatrixProductAgreesWithTheEmulator) {
 // upper half.
 struct KeptRegisters {
   explicit KeptRegisters(PPCContext& ctx)
-      : general(&ctx.r14, 18), floating(&ctx.f14, 18), vector(&ctx.v64, 64) {}
+      : link(ctx.lr), general(&ctx.r14, 18), floating(&ctx.f14, 18), vector(&ctx.v64, 64) {}
 
   std::vector<uint64_t> Values() const {
     std::vector<uint64_t> values;
@@ -69,10 +69,30 @@ struct KeptRegisters {
     return values;
   }
 
+  uint64_t& link;
   std::span<qor::ppc::GeneralRegister> general;
   std::span<qor::ppc::FloatRegister> floating;
   std::span<qor::ppc::VectorRegister> vector;
 };
+
+// What the millicode leaves below the caller's stack pointer `sp` in a function that keeps r29 to
+// r31, f29 to f31 and v120 to v127: each slot holds the register as `kept` holds it again.
+void ExpectTheMillicodesFrame(const uint8_t* base, uint32_t sp, const KeptRegisters& kept) {
+  constexpr uint32_t kGprArea = 8 * (33 - 29), kFprArea = kGprArea + 8 * (32 - 29);
+  EXPECT_EQ(LoadGuest<uint32_t>(base, sp - 8), kept.link) << "the link word";
+  for (uint32_t k = 29; k <= 31; ++k) {
+    EXPECT_EQ(LoadGuest<uint64_t>(base, sp - 8 * (33 - k)), kept.general[k - 14].u64) << "r" << k;
+    EXPECT_EQ(LoadGuest<uint64_t>(base, sp - kGprArea - 8 * (32 - k)), kept.floating[k - 14].u64)
+        << "f" << k;
+  }
+  // Word i of a slot is element i in the guest's order, the register's lane 3 - i.
+  const uint32_t vector_area = (sp - kFprArea) & ~15u;
+  for (uint32_t k = 120; k <= 127; ++k) {
+    const auto slot = LoadGuest<std::array<uint32_t, 4>>(base, vector_area - 16 * (128 - k));
+    const uint32_t* lanes = kept.vector[k - 64].u32;
+    EXPECT_EQ(slot, (std::array{lanes[3], lanes[2], lanes[1], lanes[0]})) << "v" << k;
+  }
+}
 
 TEST(TitleGuestCode, PlacingAMeshGivesTheScalarMatricesAndKeepsTheCallersRegisters) {
   test::GuestMachine machine(PPCImageConfig, GUEST_FOLDER);
@@ -108,6 +128,7 @@ TEST(TitleGuestCode, PlacingAMeshGivesTheScalarMatricesAndKeepsTheCallersRegiste
   EXPECT_EQ(ctx.r1.u64, stack_pointer);
   EXPECT_EQ(ctx.lr, 0x8216A00C);
   EXPECT_EQ(kept.Values(), before);
+  ExpectTheMillicodesFrame(machine.base, static_cast<uint32_t>(stack_pointer), kept);
 }
 
 }  // namespace
