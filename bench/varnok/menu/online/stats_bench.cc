@@ -1,5 +1,5 @@
-// What a frame of the stats page allocates while its record stands still, and once a score event
-// has been folded in.
+// The stats page's frame against a bare ImGui frame of about as much lettering, and what a frame of
+// it allocates while its record stands still.
 #include <fmt/format.h>
 
 #include "bench/support/menu/menu_bench.h"
@@ -21,12 +21,22 @@ struct StatsPage : bench::WarmMenu {
   }
 };
 
+void StatsFrame(benchmark::State& state) {
+  StatsPage page;
+  for (auto _ : state) page.ui.RunFrames();
+}
+BENCHMARK(StatsFrame);
+
+void BareFrame(benchmark::State& state) { bench::RunBareFrames(state, "CQ STRING FOR EVENT 12"); }
+BENCHMARK(BareFrame);
+
 double AllocationsPerStillFrame() {
   StatsPage page;
   return bench::AllocationsPerFrame(page);
 }
 
 const bench::Ratio kRatios[] = {
+    {"stats page frame against a bare ImGui frame of its lettering", "StatsFrame", "BareFrame", 5},
     {"allocations in a frame of the stats page", AllocationsPerStillFrame, 0},
 };
 
