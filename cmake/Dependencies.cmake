@@ -23,7 +23,11 @@ find_package(glslang REQUIRED)
 find_package(spirv_cross_core REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavutil)
+# As scripts/setup builds it: static, with only the decoders that are used.
+set(ffmpeg ${VN_DEPS_DIR}/ffmpeg)
+find_path(VN_FFMPEG_INCLUDE libavcodec/avcodec.h PATHS ${ffmpeg}/include NO_DEFAULT_PATH REQUIRED)
+find_library(VN_AVCODEC libavcodec.a PATHS ${ffmpeg}/lib NO_DEFAULT_PATH REQUIRED)
+find_library(VN_AVUTIL libavutil.a PATHS ${ffmpeg}/lib NO_DEFAULT_PATH REQUIRED)
 find_path(VN_IMGUI_INCLUDE imgui_internal.h PATH_SUFFIXES imgui REQUIRED)
 find_library(VN_IMGUI_LIBRARY libimgui.a REQUIRED)
 find_path(VN_VMA_INCLUDE vk_mem_alloc.h REQUIRED)
@@ -39,7 +43,7 @@ function(vn_third_party name)
   target_compile_definitions(vn::${name} INTERFACE ${arg_DEFINE})
 endfunction()
 
-vn_third_party(ffmpeg LINK PkgConfig::FFMPEG)
+vn_third_party(ffmpeg LINK ${VN_AVCODEC} ${VN_AVUTIL} atomic m INCLUDE ${VN_FFMPEG_INCLUDE})
 vn_third_party(glslang LINK glslang::SPIRV glslang::glslang
                glslang::glslang-default-resource-limits)
 # Headers only: the one copy of the code lies in the runtime library.

@@ -19,6 +19,8 @@ find_file(VN_LICENCE_SDL3 LICENSE.txt REQUIRED NO_DEFAULT_PATH
           PATHS ${SDL3_DIR}/../../../share/licenses/SDL3)
 find_file(VN_LICENCE_IMGUI LICENSE.txt REQUIRED NO_DEFAULT_PATH
           PATHS ${imgui_libraries}/../share/licenses/imgui)
+find_file(VN_LICENCE_FFMPEG COPYING.LGPLv2.1 REQUIRED NO_DEFAULT_PATH
+          PATHS ${VN_DEPS_DIR}/ffmpeg/share/licenses/ffmpeg)
 find_file(VN_LICENCE_GLSLANG copyright REQUIRED NO_DEFAULT_PATH PATHS /usr/share/doc/glslang-dev)
 find_file(VN_LICENCE_SPIRV_TOOLS copyright REQUIRED NO_DEFAULT_PATH PATHS /usr/share/doc/spirv-tools)
 find_file(VN_LICENCE_SPIRV_CROSS copyright REQUIRED NO_DEFAULT_PATH
@@ -33,7 +35,7 @@ set(vma_licence ${PROJECT_BINARY_DIR}/licences/VulkanMemoryAllocator.txt)
 string(STRIP "${vma_terms}" vma_terms)
 file(CONFIGURE OUTPUT ${vma_licence} CONTENT "${vma_terms}\n")
 
-foreach(licence SDL3 IMGUI GLSLANG SPIRV_TOOLS SPIRV_CROSS)
+foreach(licence SDL3 IMGUI FFMPEG GLSLANG SPIRV_TOOLS SPIRV_CROSS)
   string(TOLOWER ${licence} name)
   string(REPLACE _ - name ${name})
   install(FILES ${VN_LICENCE_${licence}} DESTINATION licences RENAME ${name}.txt)
