@@ -105,9 +105,11 @@ def copyright_of(package):
 
 
 def add_licences(appdir, origins):
+    """One text for each of Debian's source packages, under its name."""
     runtime = [find_library(name) for name in RUNTIME_LIBRARIES]
     for package in owning_packages(origins + runtime):
-        shutil.copyfile(copyright_of(package), os.path.join(appdir, "licences", package + ".txt"))
+        source = run("dpkg-query", "-W", "-f", "${source:Package}", package)
+        shutil.copyfile(copyright_of(package), os.path.join(appdir, "licences", source + ".txt"))
 
 
 def add_entry_files(appdir, desktop, icon):
@@ -122,10 +124,12 @@ def add_entry_files(appdir, desktop, icon):
 
 def make_image(appdir, runtime, output, sums):
     payload = output + ".squashfs"
-    # Without times, so that one AppDir always gives the same file.
-    run("mksquashfs", appdir, payload, "-noappend", "-root-owned", "-no-xattrs", "-comp", "zstd",
-        "-Xcompression-level", "9", "-b", "1M", "-processors", "4", "-mkfs-time", "0",
-        "-all-time", "0", "-quiet", "-no-progress")
+    # Small blocks of the quickest decompressor: a start reads the program and its libraries
+    # through the runtime, which unpacks a whole block for each page that it serves. Without
+    # times, so that one AppDir always gives the same file.
+    run("mksquashfs", appdir, payload, "-noappend", "-root-owned", "-no-xattrs", "-comp", "lz4",
+        "-Xhc", "-b", "128K", "-processors", "4", "-mkfs-time", "0", "-all-time", "0", "-quiet",
+        "-no-progress")
     partial = output + ".part"
     with open(partial, "wb") as image:
         with open(runtime, "rb") as part:

@@ -47,14 +47,16 @@ TEST_F(AppImage, HoldsWhatAPlayersStartNeeds) {
   EXPECT_THAT(qor::ReadTextFile(root / "varnok-ostrel.desktop").value_or(""),
               HasSubstr("\nExec=varnok\nIcon=varnok-ostrel\n"));
   for (const char* const file :
-       {"varnok", "libqorruntime.so", "libqorgpu-vnnative.so", "libSDL3.so.0", "libavcodec.so.59",
-        "libspdlog.so.1.10", "data/shaders/varnok-shaders.list", "glyphs/keyboard/WASD.png",
-        "licences/sdl3.txt", "licences/libavcodec59.txt"}) {
+       {"varnok", "libqorruntime.so", "libqorgpu-vnnative.so", "libSDL3.so.0", "libspdlog.so.1.10",
+        "data/shaders/varnok-shaders.list", "glyphs/keyboard/WASD.png", "licences/sdl3.txt",
+        "licences/ffmpeg.txt", "licences/spdlog.txt", "licences/fuse3.txt"}) {
     EXPECT_TRUE(fs::exists(root / file)) << file;
   }
+  // The program holds the FFmpeg that it needs, and so none of the codec libraries of Debian's.
+  EXPECT_FALSE(fs::exists(root / "libavcodec.so.59"));
   // The libraries that it brings find each other beside themselves.
   const std::optional<qor::ProcessResult> dynamic = qor::RunProcess(
-      {.arguments = {"readelf", "-dW", root / "libavcodec.so.59"}, .capture_output = true});
+      {.arguments = {"readelf", "-dW", root / "libspdlog.so.1.10"}, .capture_output = true});
   ASSERT_TRUE(dynamic);
   EXPECT_THAT(dynamic->output, HasSubstr("(RUNPATH)            Library runpath: [$ORIGIN]"));
 }
