@@ -87,13 +87,20 @@ std::string CutToWidth(ImFont* font, float size, std::string_view text, float ma
   if (TextWidth(font, size, text) <= max_width) return std::string(text);
   constexpr std::string_view kEllipsis = "...";
   const float room = max_width - TextWidth(font, size, kEllipsis);
-  // The widths of the text's beginnings grow with their length.
+  // The widths of the text's beginnings grow with their length; each is cut between characters,
+  // as a character cut in two measures as another one.
   size_t fits = 0, too_long = text.size();
-  while (too_long - fits > 1) {
-    const size_t middle = (fits + too_long) / 2;
+  for (;;) {
+    size_t middle = qor::CutUtf8(text, (fits + too_long) / 2).size();
+    if (middle <= fits) {
+      std::string_view rest = text.substr(fits);
+      if (!qor::ConsumeUtf8(rest)) break;
+      middle = text.size() - rest.size();
+    }
+    if (middle >= too_long) break;
     (TextWidth(font, size, text.substr(0, middle)) <= room ? fits : too_long) = middle;
   }
-  return std::string(qor::CutUtf8(text, fits)).append(kEllipsis);
+  return std::string(text.substr(0, fits)).append(kEllipsis);
 }
 
 void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,

@@ -198,6 +198,17 @@ TEST_F(Kit, TextIsSpacedByCharactersAndTurned) {
   ui_.RunFrames();
 }
 
+TEST_F(Kit, TextCutToAWidthEndsInAnEllipsisAndKeepsItsCharactersWhole) {
+  draw_ = [&](ImDrawList*) {
+    ImFont* font = GetFonts()->plain;
+    EXPECT_EQ(CutToWidth(font, 20, "ÉÉÉ", TextWidth(font, 20, "ÉÉÉ")), "ÉÉÉ");
+    const float room = TextWidth(font, 20, "ÉÉ...") + 1;
+    EXPECT_EQ(CutToWidth(font, 20, "ÉÉÉÉÉÉ", room), "ÉÉ...");
+    EXPECT_EQ(CutToWidth(font, 20, "ÉÉÉÉÉÉ", 0), "...");
+  };
+  ui_.RunFrames();
+}
+
 TEST_F(Kit, AButtonPictureFallsThroughArtFilesAndShapes) {
   const std::filesystem::path art = dir_ / "cache/extracted/menu", glyphs = dir_ / "glyphs";
   // 2:1 game art for A, 3:1 pictures for the PlayStation 5's A and the PlayStation 3's X, and a
