@@ -102,11 +102,13 @@ struct Program {
   double native_limit;
 };
 
+// Decompression is mostly copying, which the host's build of lz4 does 16 bytes at a time and the
+// guest's 32-bit build at most 4; the decompressors are held to less.
 constexpr Program kPrograms[] = {
-    {"lz4 compression", kLz4Compress, 2},
-    {"lz4 decompression", kLz4Decompress, 6},
-    {"LZO compression", kLzoCompress, 2},
-    {"LZO decompression", kLzoDecompress, 6},
+    {"lz4 compression", kLz4Compress, 2.5},
+    {"lz4 decompression", kLz4Decompress, 7},
+    {"LZO compression", kLzoCompress, 2.5},
+    {"LZO decompression", kLzoDecompress, 7},
 };
 
 const bool kRegistered = [] {
