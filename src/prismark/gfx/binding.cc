@@ -70,16 +70,18 @@ bool Variable::Set(const Bindable& given, uint32_t element) {
   if (element >= info_->slots()) {
     return owner_->backend().Refuse(owner_->name(), resource().name + " has no such element");
   }
+  Binding::Slot& slot = owner_->slots_[info_->first_slot + element];
+  const auto holds = [&slot](const Bindable& value) {
+    return slot.object == value.object && slot.offset == value.offset && slot.size == value.size &&
+           slot.read_only == value.read_only;
+  };
+  if (holds(given)) return true;
   Bindable value = given;
   if (value.object && value.object->kind() == ObjectKind::kTexture) {
     TextureView* view = static_cast<Texture*>(value.object)->view(ViewTypeFor(resource()));
     if (view) value.object = view;
   }
-  Binding::Slot& slot = owner_->slots_[info_->first_slot + element];
-  if (slot.object == value.object && slot.offset == value.offset && slot.size == value.size &&
-      slot.read_only == value.read_only) {
-    return true;
-  }
+  if (holds(value)) return true;
   owner_->slots_changed_ = true;
   if (const char* problem = value.object ? Mismatch(value) : nullptr) {
     const std::string message =

@@ -138,6 +138,7 @@ class Context final : public Object {
 
   explicit Context(RenderDevice* device);
   VkCommandBuffer OutsideRenderPass();
+  void ReplaceRenderTargets(std::span<TextureView* const> colors, TextureView* depth);
   void EndRenderPass();
   bool BeginRenderPass(const TargetFormats& formats);
   void ClearView(TextureView* view, VkImageAspectFlags aspects, const VkClearValue& value);
@@ -172,7 +173,10 @@ bool Context::WriteBuffer(Buffer* buffer, const T& value) {
   const std::span<uint8_t> memory = MapBuffer(buffer);
   if (memory.size() < sizeof(T)) return false;
   std::memcpy(memory.data(), &value, sizeof(T));
-  std::memset(memory.data() + sizeof(T), 0, memory.size() - sizeof(T));
+  // Mostly the value fills the buffer, and clearing nothing would still cost a call.
+  if (memory.size() > sizeof(T)) {
+    std::memset(memory.data() + sizeof(T), 0, memory.size() - sizeof(T));
+  }
   return true;
 }
 

@@ -34,6 +34,18 @@ float Saturate(float value) { return value > 0 ? std::min(value, 1.0f) : 0; }
 
 void Context::SetRenderTargets(std::span<TextureView* const> colors, TextureView* depth) {
   State& state = *state_;
+  // Passes set their targets before each draw, and mostly those that are already set.
+  bool same = state.depth_target == depth;
+  for (size_t i = 0; same && i < kMaxRenderTargets; ++i) {
+    same = state.color_targets[i] == (i < colors.size() ? colors[i] : nullptr);
+  }
+  if (!same) ReplaceRenderTargets(colors, depth);
+  const VkExtent2D size = state.target_size;
+  SetViewports({0, 0, static_cast<float>(size.width), static_cast<float>(size.height)});
+}
+
+void Context::ReplaceRenderTargets(std::span<TextureView* const> colors, TextureView* depth) {
+  State& state = *state_;
   VkExtent2D size{backend().limits().maxFramebufferWidth, backend().limits().maxFramebufferHeight};
   bool changed = false;
   const auto set = [&](Ref<TextureView>& slot, TextureView* view, ViewType type) {
@@ -53,7 +65,6 @@ void Context::SetRenderTargets(std::span<TextureView* const> colors, TextureView
     state.recorded.scissor_test.reset();
   }
   state.target_size = size;
-  SetViewports({0, 0, static_cast<float>(size.width), static_cast<float>(size.height)});
 }
 
 void Context::EndRenderPass() {
@@ -182,11 +193,7 @@ void Context::CommitShaderResources(Binding* binding) {
   if (Replace(point.binding, binding)) point.checked_at.reset();
 }
 
-void Context::SetViewports(const Viewport& viewport) {
-  if (viewport == state_->viewport) return;
-  state_->viewport = viewport;
-  state_->recorded.viewport = false;
-}
+void Context::SetViewports(const Viewport& viewport) { state_->viewport = viewport; }
 
 void Context::SetScissorRects(const Rect& rect) {
   if (rect == state_->scissor) return;
@@ -309,7 +316,11 @@ void Context::ApplyScissor(bool scissor_test) {
 void Context::ApplyDynamicState() {
   State& state = *state_;
   State::Recorded& recorded = state.recorded;
-  if (!std::exchange(recorded.viewport, true)) ApplyViewport();
+  // Passes set the whole target first and then their own area, which is mostly the area before.
+  if (recorded.viewport != state.viewport) {
+    ApplyViewport();
+    recorded.viewport = state.viewport;
+  }
   const bool scissor_test = state.graphics.pipeline->scissor_test_;
   if (recorded.scissor_test != scissor_test) {
     ApplyScissor(scissor_test);

@@ -96,12 +96,15 @@ bool FullScreenPass::Initialize(RenderDevice* device, const PassDesc& desc) {
 
 Pipeline* FullScreenPass::GetPipeline(const TargetFormats& formats) {
   if (!*this) return nullptr;
-  desc_.targets = formats;
   for (auto& [key, pipeline] : pipelines_) {
     if (key != formats) continue;
-    if (!pipeline && retry_pipelines_) pipeline = device_->CreateGraphicsPipeline(desc_);
+    if (!pipeline && retry_pipelines_) {
+      desc_.targets = formats;
+      pipeline = device_->CreateGraphicsPipeline(desc_);
+    }
     return pipeline;
   }
+  desc_.targets = formats;
   Pipeline* made = pipelines_.emplace_back(formats, device_->CreateGraphicsPipeline(desc_)).second;
   if (!made && on_no_pipeline_) on_no_pipeline_(formats);
   return made;

@@ -54,7 +54,7 @@ struct Context::State {
 
   // What the command buffer already has, so that nothing is recorded twice.
   struct Recorded {
-    bool viewport = false;
+    std::optional<Viewport> viewport;
     std::optional<bool> scissor_test;
     bool stencil_reference = false;
     bool blend_factors = false;
