@@ -2,7 +2,6 @@
 #include "qor/graphics/shader/interpreter.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace qor::graphics {
 namespace {
@@ -21,7 +20,10 @@ ShaderInterpreter::ShaderInterpreter(const RegisterFile& register_file,
           std::min<size_t>(physical_memory.size(), xenos::kPhysicalMemorySize))) {}
 
 void ShaderInterpreter::Execute() {
-  std::construct_at(&state_);
+  // Copying a ready record takes a few vector moves, where clearing it in place takes a string
+  // instruction that is slow to start.
+  static constexpr State kFresh{};
+  state_ = kFresh;
   for (uint32_t step = 0; step < kStepBudget; ++step) {
     if (state_.next_cf_index >= cf_instruction_count_) return;
     if (!ExecuteControlFlowInstruction(program_.control_flow(state_.next_cf_index++))) return;

@@ -80,11 +80,14 @@ class ShaderInterpreter {
   void ExecuteVertexFetchInstruction(ucode::VertexFetchInstruction fetch);
   std::optional<int64_t> GetVertexAddress(const ucode::VertexFetchInstruction& fetch,
                                           uint32_t base) const;
-  uint32_t ReadVertexWord(const xenos::yu_gpu_vertex_fetch_t& buffer, int32_t offset) const;
+  // The word past the last that the buffer has in memory.
+  int64_t GetVertexWordsEnd(const xenos::yu_gpu_vertex_fetch_t& buffer) const;
+  uint32_t ReadVertexWord(const xenos::yu_gpu_vertex_fetch_t& buffer, int64_t end,
+                          int32_t offset) const;
   void StoreFetchResult(uint32_t dest_register, bool is_relative, uint32_t dest_swizzle,
                         const Float4& value);
 
-  void ExecuteAluInstruction(ucode::AluInstruction alu);
+  void ExecuteAluInstruction(const ucode::AluInstruction& alu);
   Float4 ReadSource(ucode::AluSource source) const;
   Float4 ExecuteVectorOperation(const ucode::AluInstruction& alu);
   void ExecuteScalarOperation(const ucode::AluInstruction& alu);

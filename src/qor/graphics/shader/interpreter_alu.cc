@@ -91,7 +91,7 @@ void WriteMasked(Float4& destination, const Float4& value, uint32_t mask) {
 }  // namespace
 
 // Flattened, so that the vectors stay in registers from step to step.
-[[gnu::flatten]] void ShaderInterpreter::ExecuteAluInstruction(ucode::AluInstruction alu) {
+[[gnu::flatten]] void ShaderInterpreter::ExecuteAluInstruction(const ucode::AluInstruction& alu) {
   Float4 vector{};
   if (alu.vector_value_mask() || ucode::GetOpcodeInfo(alu.vector_opcode).flags) {
     vector = ExecuteVectorOperation(alu);

@@ -76,10 +76,12 @@ void ShaderInterpreter::ExecuteVertexFetchInstruction(ucode::VertexFetchInstruct
 
   Float4 value{};
   if (const VertexFormatInfo* format = VertexFormatInfo::Get(fetch.data_format)) {
+    const int64_t end = GetVertexWordsEnd(buffer);
     for (uint32_t i :
          SetBits(GetFetchedComponents(fetch.dest_swizzle) & format->component_mask())) {
       const xenos::FieldPosition field = format->field(i);
-      const uint32_t word = ReadVertexWord(buffer, fetch.offset + static_cast<int32_t>(field.word));
+      const uint32_t word =
+          ReadVertexWord(buffer, end, fetch.offset + static_cast<int32_t>(field.word));
       value[i] = DecodeComponent(word, field, format->kind, fetch);
     }
   }
@@ -99,12 +101,15 @@ std::optional<int64_t> ShaderInterpreter::GetVertexAddress(
   return base + fetch.stride * static_cast<int64_t>(index);
 }
 
-uint32_t ShaderInterpreter::ReadVertexWord(const xenos::yu_gpu_vertex_fetch_t& buffer,
+int64_t ShaderInterpreter::GetVertexWordsEnd(const xenos::yu_gpu_vertex_fetch_t& buffer) const {
+  return std::min<int64_t>(int64_t{buffer.address} + buffer.size,
+                           physical_memory_.size() / sizeof(uint32_t));
+}
+
+uint32_t ShaderInterpreter::ReadVertexWord(const xenos::yu_gpu_vertex_fetch_t& buffer, int64_t end,
                                            int32_t offset) const {
   if (!state_.vertex_address) return 0;
   const int64_t address = *state_.vertex_address + offset;
-  const int64_t end = std::min<int64_t>(int64_t{buffer.address} + buffer.size,
-                                        physical_memory_.size() / sizeof(uint32_t));
   if (address < buffer.address || address >= end) return 0;
   return xenos::GpuSwap(LoadLE<uint32_t>(&physical_memory_[address * sizeof(uint32_t)]),
                         buffer.endian);
