@@ -237,6 +237,21 @@ class DeployUnderPause : public DeployWindow {
     ASSERT_TRUE(run_.program().WaitFor("sample: screen match"));
   }
 
+  // Our menu closes some frames after the match has begun, and a button that goes down before that
+  // stays withheld from the game until it is let go. A stick is not withheld: once the title
+  // reports the held W, the game has the pad. W stays held.
+  void PushTheStickUntilTheGameHasThePad() {
+    const size_t from = run_.program().output().size();
+    test::XdotoolInput({"keydown", "--window", window_, "w"});
+    const std::regex pushed("sample: pad [0-9A-F]+ triggers \\d+ \\d+ left -?\\d+ -?[1-9]");
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          const std::string output = run_.program().output();
+          return std::regex_search(output.begin() + from, output.end(), pushed);
+        },
+        std::chrono::seconds(200)));
+  }
+
   // The menu drops presses that come too soon after one of its changes, and Escape opens our pause
   // only once the soldier has been in the world for two seconds: an act that has not had its
   // effect after far longer than that, even on a loaded machine, is made again.
@@ -268,9 +283,11 @@ TEST_F(DeployUnderPause, ClickOnOurPauseMenuReachesNeitherTheDeployScreenNorTheG
   constexpr char kPausePage[] = "VN launcher: page pause";
   constexpr char kClosed[] = "VN pause: closed by";
   // X (R) held keeps the soldier alive until our menu holds the pad back from the game.
+  PushTheStickUntilTheGameHasThePad();
   const int x_reports = Count("sample: pad 00004000 ");
   test::XdotoolInput({"keydown", "--window", window_, "r"});
   ASSERT_TRUE(WaitForNext("sample: pad 00004000 ", x_reports));
+  test::XdotoolInput({"keyup", "--window", window_, "w"});
   ASSERT_TRUE(ActUntil(
       [&] {
         test::XdotoolInput({"keydown", "--window", window_, "Escape"});
