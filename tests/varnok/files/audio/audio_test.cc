@@ -79,7 +79,19 @@ TEST(Music, SamplesAreScaledClampedAndRoundedAndNeverMoreThanTheHeaderSays) {
   EXPECT_EQ(sound.samples.size(), 6u);
 }
 
-TEST(MenuMusic, WaitsForTheFileButWarnsOnceWithoutASoundDevice) {
+// The player is one for the process: each case leaves it switched off and silent, on the audio
+// driver that the environment names.
+class MenuMusic : public testing::Test {
+ protected:
+  ~MenuMusic() override {
+    PlayMenuMusic({}, false);
+    StopSounds();
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+  }
+};
+using SoundPlayer = MenuMusic;
+
+TEST_F(MenuMusic, WaitsForTheFileButWarnsOnceWithoutASoundDevice) {
   ASSERT_TRUE(SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "none-such", SDL_HINT_OVERRIDE));
   test::TempDir dir;
   const fs::path wav = dir / "menu.wav";
@@ -143,7 +155,7 @@ PcmSound Ramp(const fs::path& wav) {
   return sound;
 }
 
-TEST(SoundPlayer, LoopedMusicRepeatsTheFileAndASoundOnceEnds) {
+TEST_F(SoundPlayer, LoopedMusicRepeatsTheFileAndASoundOnceEnds) {
   test::TempDir dir;
   const PcmSound sound = Ramp(dir / "ramp.wav");
   const size_t length = sound.samples.size();
