@@ -1,6 +1,8 @@
 // When the deploy screen's pointer is free, and what it presses.
 #include <gmock/gmock.h>
 
+#include <memory>
+
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_state.h"
 #include "varnok/input/deploy/deploy_screen.h"
@@ -18,7 +20,22 @@ bool Read(bool in_match, bool no_soldier) {
   return SpawnMouseActive();
 }
 
-TEST(SpawnMouse, IsFreeAfterALongStreakWithoutSoldierOrAtTheScreensCommands) {
+// The pointer's state lives as long as the process, and a case's manual clock leaves times in it
+// that can lie ahead of the next case's clock. Each case begins as in a new process: the pointer is
+// given back to the game, and its state is made anew.
+class DeployCase : public testing::Test {
+ protected:
+  DeployCase() {
+    Read(/*in_match=*/false, /*no_soldier=*/false);
+    DeployState& state = Deploy();
+    std::destroy_at(&state);
+    std::construct_at(&state);
+  }
+};
+using SpawnMouse = DeployCase;
+using DeployScreen = DeployCase;
+
+TEST_F(SpawnMouse, IsFreeAfterALongStreakWithoutSoldierOrAtTheScreensCommands) {
   test::ManualClock clock;
   const test::LogCapture log;
   EXPECT_FALSE(Read(true, true));
@@ -50,7 +67,7 @@ TEST(SpawnMouse, IsFreeAfterALongStreakWithoutSoldierOrAtTheScreensCommands) {
   EXPECT_FALSE(Read(true, true));
 }
 
-TEST(SpawnMouse, PressesQueuedActionsOneAfterAnother) {
+TEST_F(SpawnMouse, PressesQueuedActionsOneAfterAnother) {
   test::ManualClock clock;
   SpawnMouseCommand("selectKit", "0");
   ASSERT_TRUE(Read(true, false));
@@ -85,7 +102,7 @@ std::vector<uint16_t> QueuedButtons() {
   return buttons;
 }
 
-TEST(DeployScreen, TurnsClicksOnCardsAndButtonsIntoPresses) {
+TEST_F(DeployScreen, TurnsClicksOnCardsAndButtonsIntoPresses) {
   SpawnMouseCommand("selectKit", "2");
   ClickKitCard(0);
   ClickKitCard(1);
@@ -118,7 +135,7 @@ CapturePoint PointAt(StagePoint stage, uint32_t read_index, int32_t owner, int32
   return point;
 }
 
-TEST(DeployScreen, StepsToAClickedPointOfTheTeamAndRefusesAnEnemys) {
+TEST_F(DeployScreen, StepsToAClickedPointOfTheTeamAndRefusesAnEnemys) {
   test::ManualClock clock;
   const test::LogCapture log;
   SpawnMouseCommand("selectSpawnPoint", "0");

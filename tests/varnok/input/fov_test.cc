@@ -153,6 +153,8 @@ TEST_F(WeaponViewTest, SwitchesTheBlurOffForAnSmgAndPutsItBackWhereItIsStillTheS
 
 TEST(FirstPersonView, IsNotKnownBeforeTheWeaponViewAndAQuarterSecondAfter) {
   test::ManualClock clock;
+  // Long after any weapon view that an earlier case of the process drew.
+  clock.Advance(std::chrono::hours(1));
   EXPECT_EQ(FirstPersonView(), -1);
   PPCContext ctx{};
   UpdateWeaponView(ctx, nullptr, [](PPCContext& call, uint8_t*) { call.f1.f64 = 0; }, {});

@@ -47,14 +47,28 @@ MATCHER_P(IsPad, expected, "") {
          arg.right_y == expected.right_y;
 }
 
-TEST(ControllerSettings, AtTheDefaultsDropOnlyTheUnusedBitsAndTheLightTriggerAndTheLeftMinimum) {
+// The remap table and the aim live as long as the process. Each case begins as in a new one: on a
+// clock later than any that an earlier case left in them, so that the table is read anew, and
+// with the aim lowered, as an idle pad read lowers it.
+class ControllerSettings : public testing::Test {
+ protected:
+  ControllerSettings() {
+    static int cases = 0;
+    clock.Advance(std::chrono::hours(++cases));
+    Edited(Pad(0, 0, 0), /*idle=*/true);
+  }
+
+  test::ManualClock clock;
+};
+
+TEST_F(ControllerSettings, AtTheDefaultsDropOnlyTheUnusedBitsAndTheLightTriggerAndTheLeftMinimum) {
   EXPECT_THAT(Edited(Pad(kButtonA | 0x0400 | 0x0800, 30, 31, -32768, 100, -32768, 32767)),
               IsPad(Pad(kButtonA, 0, 31, -32767, 100, -32768, 32767)));
   EXPECT_THAT(Edited(Pad(kButtonA | 0x0400, 5, 5), /*idle=*/true),
               IsPad(Pad(kButtonA | 0x0400, 5, 5)));
 }
 
-TEST(ControllerSettings, RemapsButtonsAndTriggers) {
+TEST_F(ControllerSettings, RemapsButtonsAndTriggers) {
   const ScopedFlag a("vn_remap_a", "b");
   const ScopedFlag b("vn_remap_b", "a");
   const ScopedFlag x("vn_remap_x", "none");
@@ -69,8 +83,7 @@ TEST(ControllerSettings, RemapsButtonsAndTriggers) {
   EXPECT_THAT(ButtonsPressing("lt"), testing::ElementsAre("lt", "y"));
 }
 
-TEST(ControllerSettings, TakesARemapWithinHalfASecond) {
-  test::ManualClock clock;
+TEST_F(ControllerSettings, TakesARemapWithinHalfASecond) {
   EXPECT_EQ(Edited(Pad(0, 200, 0)).buttons, 0);
   const ScopedFlag lt("vn_remap_lt", "a");
   clock.Advance(400ms);
@@ -79,7 +92,7 @@ TEST(ControllerSettings, TakesARemapWithinHalfASecond) {
   EXPECT_THAT(Edited(Pad(0, 200, 0)), IsPad(Pad(kButtonA, 0, 0)));
 }
 
-TEST(ControllerSettings, ShapesTheSticks) {
+TEST_F(ControllerSettings, ShapesTheSticks) {
   struct Case {
     const char* modern;
     const char* dead_zone;
@@ -107,7 +120,7 @@ TEST(ControllerSettings, ShapesTheSticks) {
   EXPECT_EQ(Edited(Pad(0, 0, 0, 0, 0, 0, 1000)).right_y, -1000);
 }
 
-TEST(ControllerSettings, TogglesTheAimByEachPressAndLowersItWhenIdle) {
+TEST_F(ControllerSettings, TogglesTheAimByEachPressAndLowersItWhenIdle) {
   const ScopedFlag toggle("vn_toggle_aim", "true");
   const test::LogCapture log;
   EXPECT_EQ(Edited(Pad(0, 200, 0)).left_trigger, 255);

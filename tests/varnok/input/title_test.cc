@@ -97,7 +97,14 @@ TEST(TitleDeploy, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
   EXPECT_TRUE(title.WaitFor("screen match", 2));
 }
 
-TEST(TitleMap, LettersThePointsByTheirIdsAndKnowsNoneOutsideAMatch) {
+// The points of an earlier run's match are kept until the hooks see the game outside a match, and
+// they are logged only when their number changes: each case begins outside a match.
+class TitleMap : public testing::Test {
+ protected:
+  TitleMap() { CapturePointsTick(nullptr, /*in_match=*/false); }
+};
+
+TEST_F(TitleMap, LettersThePointsByTheirIdsAndKnowsNoneOutsideAMatch) {
   const TitleRun title("skip_menus");
   std::vector<CapturePoint> points;
   ASSERT_TRUE(WaitUntil([&] { return (points = CapturePoints()).size() == 3; }));
@@ -116,7 +123,7 @@ TEST(TitleMap, LettersThePointsByTheirIdsAndKnowsNoneOutsideAMatch) {
 
 // Once the icon atlas has its letters, the minimap's flags are the lettered ones: (401 + 36 t,
 // 5 + 32 L) to (431 + 36 t, 26 + 32 L) in texels, with t the team as the player sees it.
-TEST(TitleMap, TheMinimapsFlagsAreTheLetteredOnesOnceTheAtlasHasThem) {
+TEST_F(TitleMap, TheMinimapsFlagsAreTheLetteredOnesOnceTheAtlasHasThem) {
   const TitleRun title("skip_menus");
   std::vector<CapturePoint> points;
   ASSERT_TRUE(WaitUntil([&] { return (points = CapturePoints()).size() == 3; }));
