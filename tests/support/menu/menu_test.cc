@@ -5,6 +5,7 @@
 #include "varnok/app/info/folders.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/widgets/fonts.h"
+#include "varnok/update/update.h"
 
 namespace test {
 
@@ -15,6 +16,11 @@ MenuTest::MenuTest() : ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atla
     flags_before_.emplace_back(flag->name, flag->get());
   qor::cvar::SetFlagByName("vn_online_host", "");
   varnok::SetCacheDir(user_dir / "cache");
+  // The update's status lives as long as the process: each case begins before any check.
+  varnok::update::Status& update = varnok::update::Get();
+  update.SetVersion("");
+  update.downloaded = update.total = 0;
+  update.SetState(varnok::update::State::Idle);
 }
 
 MenuTest::~MenuTest() {

@@ -18,7 +18,8 @@
 namespace test {
 
 // The real menu with the shipped fonts, in a user folder of its own, beside a fake game that stands
-// at its main menu. No backend is set, and every flag is put back afterwards.
+// at its main menu. No backend is set, no update has been looked for, and every flag is put back
+// afterwards.
 //
 //   TEST_F(MenuTest, HelpGoesBack) {
 //     Start(Page::kHelp, "player_name = Ada\n");
@@ -61,6 +62,8 @@ class MenuTest : public testing::Test {
 
  private:
   std::vector<std::pair<std::string, std::string>> flags_before_;
+  // A restart into an update names its version here, for the new process.
+  ScopedEnv updated_to_{"VN_UPDATED_TO", std::nullopt};
 };
 
 }  // namespace test
