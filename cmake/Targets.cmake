@@ -144,6 +144,19 @@ function(vn_tool name)
   vn_executable(${name})
 endfunction()
 
+# Gives the cases that CTest finds in the test program all of `labels`. gtest_discover_tests
+# passes no list in its PROPERTIES, so the labels are set by a file that CTest reads after the
+# cases are found.
+function(vn_label_discovered_tests name labels)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(CONFIGURE OUTPUT ${file} CONTENT [[
+foreach(case IN LISTS @name@_TESTS)
+  set_tests_properties("${case}" PROPERTIES LABELS "@labels@")
+endforeach()
+]] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # vn_test(NAME AREA label [WINDOW] [NEWER_DRIVER] [EXPORTS] [SERIAL] [TIMEOUT seconds]
 #         [NEEDS target...])
 # Each case runs in a process of its own, headless.
@@ -153,6 +166,8 @@ endfunction()
 #   NEEDS         targets that the test runs or loads; they lie in test::BinaryDir()
 #   TIMEOUT       for each case, in place of the usual limit: for journeys through the program
 #   SERIAL        each case runs alone: for cases whose input rules follow the program's frame rate
+# A test that needs neither the program nor the title is also labelled `unit`: CI runs those
+# under a sanitizer as well.
 # A case that runs the program (NEEDS varnok) counts as three processors, so that a parallel run
 # does not start more of them than the software driver can draw for in time.
 function(vn_test name)
@@ -165,6 +180,11 @@ function(vn_test name)
     add_dependencies(${name} ${arg_NEEDS})
   endif()
   vn_add_to_group(tests-${arg_AREA} ${name})
+  set(labels ${arg_AREA})
+  if(NOT varnok IN_LIST arg_NEEDS)
+    vn_add_to_group(tests-unit ${name})
+    list(APPEND labels unit)
+  endif()
   if(VN_SANITIZE MATCHES address)
     add_dependencies(${name} keep_loaded)
   endif()
@@ -194,11 +214,12 @@ function(vn_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        TEST_FILTER -*NewerDriver* TEST_PREFIX ${name}.
                        PROPERTIES ${properties})
+  vn_label_discovered_tests(${name} "${labels}")
   if(arg_NEWER_DRIVER)
     add_test(NAME ${name}.NewerDriver
              COMMAND ${launcher} ${PROJECT_SOURCE_DIR}/scripts/with-newer-driver
                      $<TARGET_FILE:${name}> --gtest_filter=*NewerDriver*)
-    set_tests_properties(${name}.NewerDriver PROPERTIES LABELS ${arg_AREA} SKIP_RETURN_CODE 77)
+    set_tests_properties(${name}.NewerDriver PROPERTIES LABELS "${labels}" SKIP_RETURN_CODE 77)
   endif()
 endfunction()
 
