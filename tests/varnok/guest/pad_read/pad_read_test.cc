@@ -60,6 +60,20 @@ using Show = MenuPort::Show;
 
 class PadReadTest : public testing::Test {
  protected:
+  // The pad read and the stand-ins above live as long as the process. Each case begins as in a new
+  // one: on a clock later than any that an earlier case left behind, with the stand-ins at rest,
+  // and after a read of a pad that nobody holds, which lets go of what an earlier read withheld.
+  PadReadTest() {
+    static int cases = 0;
+    clock_.Advance(std::chrono::hours(++cases));
+    g_pulsed = 0;
+    g_on_foot = false;
+    g_game_bindings = nullptr;
+    Read();
+    g_looks = g_flash_commands_run = 0;
+    g_spawn_commands.clear();
+  }
+
   // What the game gets while the player holds just that button.
   uint16_t Read(SDL_GamepadButton held = SDL_GAMEPAD_BUTTON_INVALID) {
     // The first read opens the pad.
@@ -143,9 +157,21 @@ TEST_F(PadReadTest, PulsesAreRemappedAndTheDriversPressesAreNot) {
   EXPECT_EQ(Packet(), still + 3);
 }
 
-TEST_F(PadReadTest, TheRemapCanBeSwitchedOff) {
-  const test::ScopedEnv off("VN_AB_OFF", "input");
-  EXPECT_EQ(Read(SDL_GAMEPAD_BUTTON_SOUTH), kButtonA);
+// VN_AB_OFF is read at the first pad read of a process, so the case reads in a process of its own.
+TEST(PadReadAlone, TheRemapCanBeSwitchedOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const test::ScopedEnv off("VN_AB_OFF", "input");
+        struct Reader : PadReadTest {
+          void TestBody() override {}
+          uint16_t HeldSouth() { return Read(SDL_GAMEPAD_BUTTON_SOUTH); }
+        } reader;
+        const uint16_t buttons = reader.HeldSouth();
+        std::fprintf(stderr, "buttons %04x\n", buttons);
+        std::_Exit(buttons == kButtonA ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "buttons 1000");
 }
 
 TEST_F(PadReadTest, AMenuCallMayQueueAnotherAndLeavesTheContextAsItWas) {
