@@ -47,8 +47,10 @@ std::string_view ShortLink(std::string_view link) {
   return scheme == link.npos ? link : link.substr(scheme + 3);
 }
 
+bool HasCommunityLink() { return !Maker().community_link.empty(); }
+
 std::string CommunityText(std::string_view lead, std::string_view link) {
-  if (link.empty()) return "No community invitation is set in this build.";
+  if (link.empty()) return std::string(kNoCommunityLink);
   return std::string(lead).append(ShortLink(link));
 }
 

@@ -57,6 +57,12 @@ struct MakerConfig {
 
 const MakerConfig& Maker();
 
+// What a page says in place of the community link where this build has none.
+inline constexpr std::string_view kNoCommunityLink =
+    "No community invitation is set in this build.";
+// This build has an invitation to the community server, which a page may offer to open.
+bool HasCommunityLink();
+
 // The community link without its scheme, as cards show it.
 std::string_view ShortLink(std::string_view link);
 // What a community card says: `lead` and the short form of `link`, or, without a link, that this

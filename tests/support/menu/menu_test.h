@@ -17,6 +17,10 @@
 
 namespace test {
 
+// Whether the square of `radius` pixels about (x, y) shows one colour, within a little, as a card's
+// plain paper does where nothing is drawn on it.
+bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius = 10);
+
 // The real menu with the shipped fonts, in a user folder of its own, beside a fake game that stands
 // at its main menu. No backend is set, no update has been looked for, and every flag is put back
 // afterwards.
@@ -26,10 +30,6 @@ namespace test {
 //     Tap(kPadB);
 //     ui.Screenshot("help");
 //   }
-// Whether the square of `radius` pixels about (x, y) shows one colour, within a little, as a card's
-// plain paper does where nothing is drawn on it.
-bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius = 10);
-
 class MenuTest : public testing::Test {
  protected:
   MenuTest();

@@ -10,6 +10,17 @@
 namespace varnok::menu {
 namespace {
 
+// Where to tell us, or that this build names no place.
+std::string_view Invitation() {
+  if (HasCommunityLink()) {
+    return "Found a bug, a crash or something that feels wrong? Tell us in the playtest's bug "
+           "reports channel on our Discord. Say what you did, what you saw and what you expected.";
+  }
+  return "Found a bug, a crash or something that feels wrong? No community invitation is set in "
+         "this build, so this page opens none. Say what you did, what you saw and what you "
+         "expected.";
+}
+
 void Card(Frame& frame) {
   ImDrawList* draw = frame.draw;
   const Stage& stage = frame.stage;
@@ -22,12 +33,8 @@ void Card(Frame& frame) {
               "EARLY PLAYTEST · FEEDBACK", 2 * s);
   kit::Heading(draw, 56 * s, stage.At(284, 174), kit::kInk, "REPORT AN ISSUE", 2 * s, width);
   ImVec2 pen = stage.At(284, 244);
-  pen.y += kit::Wrapped(draw, fonts.plain, 20 * s, pen, kit::kInkBody,
-                        "Found a bug, a crash or something that feels wrong? Tell us in the "
-                        "playtest's bug reports channel on our Discord. Say what you did, what you "
-                        "saw and what you expected.",
-                        width) +
-           18 * s;
+  pen.y +=
+      kit::Wrapped(draw, fonts.plain, 20 * s, pen, kit::kInkBody, Invitation(), width) + 18 * s;
   pen.y += kit::Wrapped(draw, fonts.plain, 20 * s, pen, kit::kInkBody,
                         "Your log helps us most: attach the file varnok.log from your user folder "
                         "(Show my log file opens it).",
@@ -53,18 +60,18 @@ void ReportPage(Frame& frame) {
   menu.NotePage("report");
   MenuBackdrop(frame);
   kit::Brand(frame.draw, stage.At(40, 28), stage.scale);
-  Prompts(frame, stage.At(240, 648),
-          {{kit::Button::A, "Open our Discord"},
-           {kit::Button::X, "Show my log file"},
-           {kit::Button::B, "Back"}},
-          18);
+  std::vector<Cue> cues;
+  if (HasCommunityLink()) cues.push_back({kit::Button::A, "Open our Discord"});
+  cues.push_back({kit::Button::X, "Show my log file"});
+  cues.push_back({kit::Button::B, "Back"});
+  Prompts(frame, stage.At(240, 648), cues, 18);
   Card(frame);
   if (kit::WatermarkOn()) {
     kit::Stamp(frame.draw, stage.At(1112, 665), stage.scale, -6, 1, /*filled=*/false);
   }
 
   const Input& input = frame.input;
-  if (input.a) OpenUrl(Maker().community_link);
+  if (input.a && HasCommunityLink()) OpenUrl(Maker().community_link);
   if (input.x) {
     const std::filesystem::path log = LogFile(menu);
     QOR_LOG_INFO("VN launcher: showing {}", log.native());

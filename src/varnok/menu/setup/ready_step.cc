@@ -35,8 +35,11 @@ float ReportNote(Frame& frame, const SetupPanel& panel, float y) {
   kit::Spaced(frame.draw, fonts.caption, 9.5f * s, {box.min.x + 16 * s, y + 10 * s}, kit::kStampRed,
               "FOUND A BUG?", 1.5f * s);
   kit::Wrapped(frame.draw, fonts.plain, 12 * s, {box.min.x + 16 * s, y + 24 * s}, kit::kInk,
-               "Report an issue on the main menu shows your log file and opens our Discord: tell "
-               "us what you did, what you saw and what you expected.",
+               HasCommunityLink()
+                   ? "Report an issue on the main menu shows your log file and opens our Discord: "
+                     "tell us what you did, what you saw and what you expected."
+                   : "Report an issue on the main menu shows your log file. No community "
+                     "invitation is set in this build.",
                box.width() - 32 * s);
   return box.max.y + 16 * s;
 }

@@ -104,7 +104,7 @@ bool InfoCard(Frame& frame, const Rect& card, const Info& info) {
 }
 
 std::optional<kit::Button> CommunityButton() {
-  if (Maker().community_link.empty()) return std::nullopt;
+  if (!HasCommunityLink()) return std::nullopt;
   return kit::Button::X;
 }
 

@@ -42,6 +42,20 @@ TEST_F(HomePageTest, WithoutAnInvitationTheCommunityCardHasNoKey) {
   EXPECT_EQ(CommunityText("Lead: ", "https://example.org/invite"), "Lead: example.org/invite");
 }
 
+// The report page offers no invitation that this build lacks; its log is still shown.
+TEST_F(HomePageTest, WithoutAnInvitationTheReportPageOffersNoneToOpen) {
+  const test::ScopedEnv no_open("VN_DEV_NO_OPEN", "1");
+  StartHome();
+  Show(Page::kReport);
+  ui.Screenshot("report-without-invitation");
+  Tap(kPadA);
+  ui.Press(Key::kReturn);
+  EXPECT_FALSE(log.Has("VN launcher: opening"));
+  ClickAt(250, 660);
+  EXPECT_TRUE(log.Has("VN launcher: showing")) << "the strip starts with the log's cue";
+  EXPECT_EQ(menu->page, Page::kReport);
+}
+
 TEST_F(HomePageTest, RowsWrapAndEachDeviceChoosesTheSelectedRow) {
   StartHome();
   Tap(kPadUp);

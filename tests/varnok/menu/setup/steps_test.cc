@@ -126,7 +126,10 @@ TEST_F(SetupTest, TheReadyStepThanksByNameAndSaysWhenItRestarts) {
   StartLauncher(Page::kSetupReady, "player_name = Ana-15\n");
   menu->launcher.mode = false;
   // This build names no community invitation, which the card says; it shows no key.
-  EXPECT_TRUE(test::PlainAround(ui.Screenshot("ready-community"), 795, 326)) << "the key's place";
+  const test::Picture ready = ui.Screenshot("ready-community");
+  EXPECT_TRUE(test::PlainAround(ready, 795, 326)) << "the key's place";
+  // Nor does the report note send anyone there: it says so, in a shorter line.
+  EXPECT_TRUE(test::PlainAround(ready, 1050, 249, 5)) << "the end of the note's line";
   Tap(kPadX);
   EXPECT_FALSE(log.Has("VN launcher: opening"));
   EXPECT_EQ(menu->page, Page::kSetupReady);
