@@ -134,7 +134,10 @@ void RecentChat(Sheet& sheet) {
         sender = "[Squad] ";
         colour = kSquadSender;
       }
-      sender += line.from + ": ";
+      // The tag and the name take at most half of the row, so that the text always shows.
+      const float room = kTextWidth * s / 2 - kit::TextWidth(fonts.bold, size, sender) -
+                         kit::TextWidth(fonts.bold, size, ": ");
+      sender += kit::CutToWidth(fonts.bold, size, line.from, room) + ": ";
     }
     const ImVec2 at = sheet.At(kTextLeft);
     const float sender_width = kit::TextWidth(fonts.bold, size, sender);

@@ -20,6 +20,10 @@ namespace {
 using kit::Button;
 
 constexpr float kListBottom = 640;
+// Between a cut text and the column after it.
+constexpr float kColumnGap = 16;
+// From the name's start to where the player is, which ends at 1216.
+constexpr float kFriendRowWidth = 1216 - 64;
 
 std::string_view Players(size_t count) { return count == 1 ? "PLAYER" : "PLAYERS"; }
 
@@ -33,6 +37,16 @@ std::string StatusOf(const BoardCopy<Row>& copy, std::string_view asking, std::s
 
 bool IsPlayer(const GameMenu& menu, std::string_view name) {
   return menu.settings.Has("player_name") && menu.settings.View("player_name") == name;
+}
+
+// A player's name from x, cut with an ellipsis where it would reach `end` (stage units), so that a
+// name of any length keeps to its column.
+void PlayerName(Frame& frame, float size, float x, float y, float end, ImU32 colour,
+                std::string_view name) {
+  ImFont* font = kit::GetFonts()->plain;
+  const float s = frame.stage.scale;
+  kit::Text(frame.draw, font, size * s, frame.stage.At(x, y), colour,
+            kit::CutToWidth(font, size * s, name, (end - x) * s));
 }
 
 void Backdrop(Frame& frame, bool with_art) {
@@ -64,7 +78,7 @@ void LeaderboardRows(Frame& frame, const std::vector<LbRow>& rows) {
       kit::Text(frame.draw, fonts.caption, 15 * s, frame.stage.At(x, top + 11), colour, text);
     };
     number(64, std::to_string(i + 1));
-    kit::Text(frame.draw, fonts.plain, 19 * s, frame.stage.At(130, top + 8), colour, row.name);
+    PlayerName(frame, 19, 130, top + 8, 820 - kColumnGap, colour, row.name);
     number(820, std::to_string(row.score));
     number(980, fmt::format("{}H {:02d}M", row.seconds / 3600, row.seconds / 60 % 60));
     number(1130, std::to_string(row.captures));
@@ -82,8 +96,10 @@ void ScoreboardRows(Frame& frame, const std::vector<LbRow>& rows) {
     ListBand(frame, top, 40, own);
     kit::Text(frame.draw, fonts.caption, 15 * s, frame.stage.At(64, top + 11), colour,
               std::to_string(i + 1));
-    kit::Text(frame.draw, fonts.plain, 19 * s, frame.stage.At(130, top + 8), colour, rows[i].name);
-    RightAligned(frame, fonts.caption, 16, 1216, top + 10, colour, std::to_string(rows[i].score));
+    const std::string score = std::to_string(rows[i].score);
+    const float score_width = kit::TextWidth(fonts.caption, 16 * s, score) / s;
+    PlayerName(frame, 19, 130, top + 8, 1216 - score_width - kColumnGap, colour, rows[i].name);
+    RightAligned(frame, fonts.caption, 16, 1216, top + 10, colour, score);
   }
 }
 
@@ -107,11 +123,14 @@ std::optional<size_t> FriendRows(Frame& frame, const std::vector<FriendRow>& row
     if (band.Clicked()) clicked = i;
     const bool chosen = static_cast<int>(i) == selected;
     ListBand(frame, top, 48, chosen);
-    kit::Text(frame.draw, fonts.plain, 21 * s, frame.stage.At(64, top + 10),
-              chosen ? kTextBright : kTextPlain, rows[i].name);
+    // The name takes up to half of the row; where the player is has the rest.
+    const std::string where = kit::CutToWidth(fonts.caption, 15 * s, WhereAbouts(rows[i]),
+                                              (kFriendRowWidth / 2 - kColumnGap) * s);
+    const float where_width = kit::TextWidth(fonts.caption, 15 * s, where) / s;
+    PlayerName(frame, 21, 64, top + 10, 1216 - where_width - kColumnGap,
+               chosen ? kTextBright : kTextPlain, rows[i].name);
     RightAligned(frame, fonts.caption, 15, 1216, top + 15,
-                 rows[i].gid.empty() && rows[i].server.empty() ? kTextDim : kTextPlain,
-                 WhereAbouts(rows[i]));
+                 rows[i].gid.empty() && rows[i].server.empty() ? kTextDim : kTextPlain, where);
   }
   return clicked;
 }

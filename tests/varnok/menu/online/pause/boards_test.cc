@@ -91,6 +91,45 @@ TEST_F(BoardsTest, TheScoreboardAsksForTheJoinedServerAndGoesBackToThePause) {
   EXPECT_EQ(menu->pause.row, kPauseScoreboard);
 }
 
+// A name of every byte that the registry allows keeps to its column, cut with an ellipsis, and
+// leaves the next column to be read; one of 40 letters does too.
+TEST_F(BoardsTest, LongNamesKeepToTheirColumns) {
+  const std::string longest(255, 'W'), forty(40, 'M');
+  const std::string rows = fmt::format(
+      R"({{"rows": [{{"name": "{}", "score": 123456, "gid": "", "server": "Far and away"}},)"
+      R"( {{"name": "{}", "score": 7}}]}})",
+      longest, forty);
+  registry.Answer("leaderboard", rows);
+  registry.Answer("players", rows);
+  registry.Answer("scoreboard", rows);
+  struct Case {
+    Page page;
+    std::string_view op;
+    // Just before the column after the names, in the first row and in the second, in stage units.
+    float gap_x, first_y, second_y;
+  };
+  const Case kCases[] = {{Page::kLeaderboards, "leaderboard", 810, 219, 263},
+                         {Page::kFriends, "players", 1102, 200, 254},
+                         {Page::kScoreboard, "scoreboard", 1135, 195, 239}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.op);
+    Create("player_name = Ada\n");
+    menu->join.joined_gid = "g1";
+    Show(c.page);
+    ASSERT_TRUE(test::WaitUntil([&] {
+      Boards& boards = menu->State<Boards>();
+      return boards.leaderboard.Copy().answered || boards.friends.Copy().answered ||
+             boards.scoreboard.Copy().answered;
+    }));
+    ui.RunFrames();
+    const test::Picture picture = ui.Screenshot(fmt::format("{}-long-names", c.op));
+    const ImVec2 first = Stage(ImGui::GetIO().DisplaySize).At(c.gap_x, c.first_y);
+    const ImVec2 second = Stage(ImGui::GetIO().DisplaySize).At(c.gap_x, c.second_y);
+    EXPECT_TRUE(test::PlainAround(picture, first.x, first.y, 5)) << "the longest name";
+    EXPECT_TRUE(test::PlainAround(picture, second.x, second.y, 5)) << "40 letters";
+  }
+}
+
 TEST_F(BoardsTest, APageRunsOneFetchAtATimeHoweverLongItTakes) {
   registry.SetFault(test::Registry::Fault::kSilent);
   Start(Page::kLeaderboards);

@@ -1,5 +1,9 @@
+#include <cstdlib>
+#include <tuple>
+
 #include "tests/varnok/menu/online/pause/pause_test.h"
 #include "varnok/menu/online/private_match_state.h"
+#include "varnok/online/comms/state/engine_state.h"
 
 namespace varnok::menu {
 namespace {
@@ -14,6 +18,36 @@ TEST(FieldReport, TheCaptionNamesTheServerItsRateAndItsKind) {
   const ServerInfo accented{.name = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xc3\xa9", .tick = 75};
   EXPECT_EQ(FieldReportCaption("", accented, 30),
             "FIELD REPORT · AAAAAAAAAAAAAAAAAAAAAAAAAAAAA · 75HZ · COMMUNITY");
+}
+
+// A sender of every byte a name may have takes at most half of the chat's row, and the text shows
+// behind the name.
+TEST_F(PauseTest, TheRecentChatShowsTheTextBehindALongName) {
+  comms::AddLine({comms::Now(), comms::Channel::kTeam, std::string(255, 'W'), "follow me"});
+  StartPause();
+  const test::Picture picture = ui.Screenshot("pause-long-name");
+  const Stage stage(ImGui::GetIO().DisplaySize);
+  const auto blue_sender = [](uint32_t rgb) { return (rgb & 0xff) > 0x70 && (rgb >> 16) < 0x50; };
+  const auto ink = [](uint32_t rgb) {
+    const int red = rgb >> 16, blue = rgb & 0xff;
+    return red < 0x90 && blue < 0x90 && std::abs(blue - red) < 0x30;
+  };
+  // Over the sheet's text column, 820 to 1212.
+  const uint32_t left = stage.At(820, 0).x, right = stage.At(1212, 0).x;
+  const uint32_t middle = stage.At(1016, 0).x;
+  uint32_t sender_end = 0, row = 0;
+  for (uint32_t y = stage.At(0, 93).y; y < stage.At(0, 503).y; ++y) {
+    for (uint32_t x = left; x < right; ++x) {
+      if (blue_sender(picture.At(x, y)) && x > sender_end) std::tie(sender_end, row) = {x, y};
+    }
+  }
+  ASSERT_GT(sender_end, 0u) << "the sender shows";
+  EXPECT_LE(sender_end, middle);
+  uint32_t text = 0;
+  for (uint32_t y = row - 8; y < row + 8; ++y) {
+    for (uint32_t x = sender_end + 1; x < right; ++x) text += ink(picture.At(x, y));
+  }
+  EXPECT_GT(text, 10u) << "the text's letters";
 }
 
 TEST_F(PauseTest, RCopiesTheHostedMatchsAddressForFriends) {
