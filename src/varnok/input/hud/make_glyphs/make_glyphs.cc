@@ -233,7 +233,7 @@ void Mark(Canvas& canvas, Font& font, std::string_view mark, Colour colour) {
         },
         colour);
   } else {
-    font.Text(canvas, mark, c, c, 26, 40, colour);
+    font.Text(canvas, mark, c, c, kLetterHeight, 40, colour);
   }
 }
 
@@ -421,22 +421,10 @@ bool DrawKeyboard(Font& font, const fs::path& folder) {
     KeyCap(canvas, font, label);
     ok = canvas.Save(folder / (name + ".png")) && ok;
   }
-  Canvas wasd(kSize * 2, kSize);
-  const std::array<std::pair<const char*, std::array<float, 2>>, 4> keys{
-      {{"W", {64, 16}}, {"A", {34, 46}}, {"S", {64, 46}}, {"D", {94, 46}}}};
-  for (const auto& [label, at] : keys) {
-    wasd.Paint(
-        [&](float x, float y) {
-          return InRoundedBox(x, y, at[0] - 14, at[1] - 14, at[0] + 14, at[1] + 14, 5);
-        },
-        kDark);
-    wasd.Paint(
-        [&](float x, float y) {
-          return InRoundedBox(x, y, at[0] - 12, at[1] - 12, at[0] + 12, at[1] + 11, 4);
-        },
-        kKeyCap);
-    font.Text(wasd, label, at[0], at[1], 16, 22, kDark);
-  }
+  // The movement keys as one cap that letters all four, as tall as any other key's label: four
+  // small caps in their keyboard's shape would letter each at half that height.
+  Canvas wasd(CapWidth(font, "WASD"), kSize);
+  KeyCap(wasd, font, "WASD");
   ok = wasd.Save(folder / "WASD.png") && ok;
   Canvas mouse(kSize, kSize);
   Mouse(mouse);
