@@ -257,8 +257,11 @@ pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {
     return 0;
   }
   // The new copy finds itself up to date and stays at home; it is the caller's to end either way.
+  // The old one may or may not have been at home before it took the update.
+  constexpr std::string_view kHome = "VN launcher: page home";
+  const int homes_before = Occurrences(std::string_view(output).substr(0, found.position()), kHome);
   EXPECT_TRUE(program.WaitFor(fmt::format("VN update: no update (latest {}", version)));
-  EXPECT_TRUE(program.WaitFor("VN launcher: page home", 2));
+  EXPECT_TRUE(program.WaitFor(kHome, homes_before + 1));
   return successor;
 }
 
