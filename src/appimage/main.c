@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <libgen.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -115,14 +116,24 @@ static int MountAndRun(const Self* self, const char* argv0, char* const argument
   return code;
 }
 
+// Mounts and waits for Ctrl+C, or another signal that asks a program to end, which are held back
+// from the start so that none ends the runtime with its image still mounted.
 static int MountAndWait(const Self* self) {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ending, NULL);
   int code = 0;
   ImageMount* mount = Mount(self, &code);
   if (mount == NULL) return code;
   printf("%s\n", MountFolder(mount));
   fflush(stdout);
-  // Until a signal ends the runtime; the kernel then drops the mount with its server.
-  for (;;) pause();
+  int signal = 0;
+  sigwait(&ending, &signal);
+  UnmountImage(mount);
+  return 0;
 }
 
 // The text of a section that tools fill in after the build, up to its first NUL.

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "qor/base/file.h"
+#include "qor/base/process.h"
 #include "tests/support/paths.h"
 #include "tests/support/program/program.h"
 #include "tests/support/wait.h"
@@ -22,9 +23,15 @@ using testing::Not;
 // unpacked into a temporary folder where FUSE cannot be used.
 enum class Start { kMounted, kUnpacked };
 
+// Whether the runtime can mount its image here: it names the folder once it has.
 bool FuseMounts() {
-  return access("/dev/fuse", R_OK | W_OK) == 0 &&
-         (geteuid() == 0 || access("/usr/bin/fusermount3", X_OK) == 0);
+  std::optional<qor::ChildProcess> mount = qor::ChildProcess::Start(
+      {.arguments = {test::AppImage(), "--appimage-mount"}, .capture_output = true});
+  if (!mount) return false;
+  std::array<uint8_t, 1> first{};
+  const bool named = mount->Read(first) == 1 && first[0] == '/';
+  mount->Signal(SIGTERM);
+  return mount->Wait() == 0 && named;
 }
 
 // What the runtimes of Varnok.AppImage leave: mounted folders, and folders they unpacked into.
