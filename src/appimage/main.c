@@ -27,7 +27,8 @@ static const char kRuntimeVersion[] = "Varnok Ostrel's AppImage runtime, type 2"
 static const char kUnpackedFolder[] = "squashfs-root";
 static const char kOptionPrefix[] = "--appimage-";
 
-enum { kDamaged = 1, kNoFuse = 1, kBadOption = 2 };
+// Exit codes of the runtime itself: any failure, and an option that it does not know.
+enum { kFailed = 1, kBadOption = 2 };
 
 // The AppImage's own file, open, and where its image lies.
 typedef struct {
@@ -71,16 +72,16 @@ static int Extract(const Self* self, const char* pattern) {
   char folder[PATH_MAX];
   if (getcwd(folder, sizeof folder - sizeof kUnpackedFolder - 1) == NULL) {
     perror("The AppImage cannot name the current folder");
-    return kDamaged;
+    return kFailed;
   }
   strcat(strcat(folder, "/"), kUnpackedFolder);
-  return UnpackImage(self->fd, self->layout.payload_offset, folder, pattern, true) ? 0 : kDamaged;
+  return UnpackImage(self->fd, self->layout.payload_offset, folder, pattern, true) ? 0 : kFailed;
 }
 
 static int ExtractAndRun(const Self* self, const char* argv0, char* const arguments[]) {
   char folder[PATH_MAX];
-  if (!MakeTempFolder("appimage_extracted_", self->name, folder, sizeof folder)) return kDamaged;
-  int code = kDamaged;
+  if (!MakeTempFolder("appimage_extracted_", self->name, folder, sizeof folder)) return kFailed;
+  int code = kFailed;
   if (UnpackImage(self->fd, self->layout.payload_offset, folder, NULL, false)) {
     code = RunAppRun(folder, self->path, argv0, arguments);
   }
@@ -94,7 +95,7 @@ static ImageMount* Mount(const Self* self, int* code) {
   if (mount != NULL) return mount;
   if (damaged) {
     fprintf(stderr, "%s cannot start: its file system image is damaged.\n", self->path);
-    *code = kDamaged;
+    *code = kFailed;
   } else {
     fprintf(stderr,
             "%s cannot mount itself: FUSE cannot be used here.\n"
@@ -102,7 +103,7 @@ static ImageMount* Mount(const Self* self, int* code) {
             "environment) to unpack it into a temporary folder and run it from there, or with\n"
             "--appimage-extract to unpack it into the current folder.\n",
             self->path);
-    *code = kNoFuse;
+    *code = kFailed;
   }
   return NULL;
 }
@@ -163,7 +164,7 @@ static int RunOption(const Self* self, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   Self self;
-  if (!OpenSelf(&self)) return kDamaged;
+  if (!OpenSelf(&self)) return kFailed;
   if (argc > 1 && strncmp(argv[1], kOptionPrefix, strlen(kOptionPrefix)) == 0) {
     return RunOption(&self, argc, argv);
   }
