@@ -231,6 +231,17 @@ double AllocationsOfGraphicsRows() {
   return static_cast<double>(bench::AllocationCount() - before) / kBuilds;
 }
 
+// A whole frame of the page, idle, on tabs whose rows allocate nothing once built: what the page
+// draws around its rows, the side panel, the prompts and the rows' places, allocates nothing.
+double AllocationsOfTheFrameAroundItsRows() {
+  double allocations = 0;
+  for (const int tab : {kTabAudio, kTabEnhancements}) {
+    SettingsPage page(tab);
+    allocations += bench::AllocationsPerFrame(page);
+  }
+  return allocations / 2;
+}
+
 const bench::Ratio kRatios[] = {
     {"rows of the controls tab against drawing those that show", "BuildRowsTimed/3",
      "DrawVisibleRows/3", 1},
@@ -243,6 +254,8 @@ const bench::Ratio kRatios[] = {
     {"settings file writes in 300 idle frames over the six tabs", WritesOfIdleFrames, 0},
     {"allocations in building the graphics tab's rows with the upscaler's modes",
      AllocationsOfGraphicsRows, 0},
+    {"allocations in an idle frame of the settings page on its audio and flags tabs",
+     AllocationsOfTheFrameAroundItsRows, 0},
     {"settings file writes in 100 frames of a slider held still", WritesOfAHeldSlider, 0},
     {"pack copy against a bare loop of 8 MiB reads and writes", "CopyPack", "BareCopy", 1 / 0.8},
     {"resident KiB gained while a 256 MiB pack is copied", CopyGrowthKiB, 9 * 1024},

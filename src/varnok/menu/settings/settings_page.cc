@@ -1,6 +1,8 @@
 #include "varnok/menu/settings/settings_page.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
@@ -58,15 +60,16 @@ void Title(Frame& frame, bool restart_due) {
 void PromptStrip(Frame& frame, bool restart_due) {
   GameMenu& menu = frame.menu;
   const bool on_presets = ShowsGraphics(menu.settings_view) && OnPresetRow(menu);
-  std::vector<Cue> cues{{Button::A, on_presets ? "USE THIS PRESET" : "CHANGE"},
-                        {Button::LB, "SECTION"},
-                        {Button::RB, "SECTION"}};
+  // As many as the strip can show, so that an idle frame allocates no list.
+  std::array<Cue, 6> cues{Cue{Button::A, on_presets ? "USE THIS PRESET" : "CHANGE"},
+                          Cue{Button::LB, "SECTION"}, Cue{Button::RB, "SECTION"}};
+  size_t count = 3;
   if (const std::string preset = PresetToGoBackTo(menu); !preset.empty()) {
-    cues.push_back({Button::X, "BACK TO " + qor::ToUpper(preset)});
+    cues[count++] = {Button::X, "BACK TO " + qor::ToUpper(preset)};
   }
-  if (restart_due) cues.push_back({Button::Start, "RESTART TO APPLY", "P", /*lit=*/true});
-  cues.push_back({Button::B, "BACK"});
-  Prompts(frame, frame.stage.At(48, 662), cues, 15);
+  if (restart_due) cues[count++] = {Button::Start, "RESTART TO APPLY", "P", /*lit=*/true};
+  cues[count++] = {Button::B, "BACK"};
+  Prompts(frame, frame.stage.At(48, 662), std::span(cues).first(count), 15);
 }
 
 float ButtonLabelWidth(const Stage& stage, std::string_view label) {

@@ -21,27 +21,31 @@ constexpr float kSubPitch = 10;
 
 constexpr ImU32 kFaintCream = kit::WithAlpha(kit::kCream, 0x1e);
 
-// Broken at spaces.
-std::vector<std::string_view> SubtitleLines(std::string_view text, float width, float s) {
+// Calls `each` with every line of the text broken at spaces, and gives how many there are. It
+// keeps no list, as the panel breaks its texts anew in every frame.
+template <typename Each>
+size_t ForEachSubtitleLine(std::string_view text, float width, float s, Each each) {
   const auto fits = [&](std::string_view line) {
     return kit::SpacedWidth(kit::GetFonts()->caption, kSubSize * s, line, kSubSpacing * s) <= width;
   };
-  std::vector<std::string_view> lines;
+  size_t count = 0;
   while (!text.empty()) {
     std::string_view line = text;
     while (!fits(line) && line.rfind(' ') != line.npos) line = line.substr(0, line.rfind(' '));
-    lines.push_back(line);
+    each(count++, line);
     text.remove_prefix(std::min(line.size() + 1, text.size()));
   }
-  return lines;
+  return count;
 }
 
 // Gives the entry's rectangle.
 Rect TabEntry(Frame& frame, int tab, ImVec2 position, float width) {
   const Stage& stage = frame.stage;
   const float s = stage.scale;
-  const auto lines = SubtitleLines(kTabSubs[tab], width - 32 * s, s);
-  const Rect box = Rect::Sized(position, {width, (53 + kSubPitch * (lines.size() - 1)) * s});
+  const float line_width = width - 32 * s;
+  const size_t lines =
+      ForEachSubtitleLine(kTabSubs[tab], line_width, s, [](size_t, std::string_view) {});
+  const Rect box = Rect::Sized(position, {width, (53 + kSubPitch * (lines - 1)) * s});
   const Rect strip = Rect::Sized(position, {5 * s, box.height()});
 
   ImU32 name_colour = kit::kLinen, sub_colour = kit::kKhaki;
@@ -58,11 +62,11 @@ Rect TabEntry(Frame& frame, int tab, ImVec2 position, float width) {
   }
   kit::GameText(frame.draw, kit::GameFont::HeadlineMedium, 15 * s, position + stage.By(kMargin, 10),
                 name_colour, settings_page::kTabNames[tab]);
-  for (size_t line = 0; line < lines.size(); ++line) {
+  ForEachSubtitleLine(kTabSubs[tab], line_width, s, [&](size_t index, std::string_view line) {
     kit::Spaced(frame.draw, kit::GetFonts()->caption, kSubSize * s,
-                position + stage.By(kMargin, 34 + kSubPitch * line), sub_colour, lines[line],
+                position + stage.By(kMargin, 34 + kSubPitch * index), sub_colour, line,
                 kSubSpacing * s);
-  }
+  });
   return box;
 }
 

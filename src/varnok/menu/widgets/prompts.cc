@@ -53,7 +53,7 @@ std::string_view KeyCaption(Button button) {
   return binding ? binding->key : "";
 }
 
-void Prompts(Frame& frame, ImVec2 start, const std::vector<Cue>& cues, float text_size) {
+void Prompts(Frame& frame, ImVec2 start, std::span<const Cue> cues, float text_size) {
   const kit::Style style = PromptStyle(frame.menu);
   for (const Cue& cue : cues) {
     const std::string_view key = cue.key.empty() ? KeyCaption(cue.button) : cue.key;

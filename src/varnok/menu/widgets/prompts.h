@@ -1,6 +1,7 @@
 // Buttons that show how to press them on the player's device, and that take a click as well.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,10 @@ std::string_view KeyCaption(kit::Button button);
 
 // From `start` to the right. A click on one presses its button in the frame's input. `text_size` is
 // in stage units.
-void Prompts(Frame& frame, ImVec2 start, const std::vector<Cue>& cues, float text_size);
+void Prompts(Frame& frame, ImVec2 start, std::span<const Cue> cues, float text_size);
+inline void Prompts(Frame& frame, ImVec2 start, const std::vector<Cue>& cues, float text_size) {
+  Prompts(frame, start, std::span<const Cue>(cues), text_size);
+}
 
 // A page's main action. True when it was clicked.
 bool GreenButton(Frame& frame, const Rect& box, kit::Button button, std::string_view label,

@@ -9,6 +9,11 @@
 namespace varnok::menu {
 namespace {
 
+// The rows of the last frame where they were drawn; only that frame reads them.
+struct PlacedRows {
+  std::vector<PlacedRow> rows;
+};
+
 // Draws a sub-page's title, and gives the part of the panel in which the rows show.
 Rect DrawSubPageTitle(Frame& frame, const Rect& panel) {
   const Stage& stage = frame.stage;
@@ -90,7 +95,9 @@ void SettingsBody(Frame& frame, const Rect& rows_panel, const Rect& help_panel) 
   kit::PaperArt(frame.draw, help_panel);
   if (rows.empty()) return;
   const Rect view = DrawSubPageTitle(frame, rows_panel);
-  std::vector<PlacedRow> placed = PlaceRows(rows, view, frame.stage.scale);
+  // Kept with the page, so that placing the rows allocates only when there are more than ever.
+  std::vector<PlacedRow>& placed = menu.State<PlacedRows>().rows;
+  PlaceRows(rows, view, frame.stage.scale, placed);
 
   MoveCursor(frame, static_cast<int>(rows.size()));
   Scroll(frame, placed, view,

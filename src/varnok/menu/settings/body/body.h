@@ -51,6 +51,9 @@ struct PlacedRow {
 
 // From the top of `area` down, as far as they go.
 std::vector<PlacedRow> PlaceRows(const SettingRows& rows, const Rect& area, float scale);
+// The same into `placed`, whose memory a page keeps from frame to frame.
+void PlaceRows(const SettingRows& rows, const Rect& area, float scale,
+               std::vector<PlacedRow>& placed);
 // A value as the cursor row shows it.
 std::string WithArrows(std::string_view value);
 

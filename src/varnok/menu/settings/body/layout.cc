@@ -22,6 +22,13 @@ float HeightOf(const SettingRow& row) {
 
 std::vector<PlacedRow> PlaceRows(const SettingRows& rows, const Rect& area, float scale) {
   std::vector<PlacedRow> placed;
+  PlaceRows(rows, area, scale, placed);
+  return placed;
+}
+
+void PlaceRows(const SettingRows& rows, const Rect& area, float scale,
+               std::vector<PlacedRow>& placed) {
+  placed.clear();
   placed.reserve(rows.size());
   std::string_view group;
   float y = area.min.y;
@@ -32,7 +39,6 @@ std::vector<PlacedRow> PlaceRows(const SettingRows& rows, const Rect& area, floa
         {row, Rect::Sized({area.min.x, y}, {area.width(), HeightOf(row) * scale}), scale, heading});
     y = placed.back().box.max.y;
   }
-  return placed;
 }
 
 std::string WithArrows(std::string_view value) { return "<   " + std::string(value) + "   >"; }
