@@ -1,6 +1,7 @@
 // Buttons that show how to press them on the player's device, and that take a click as well.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ std::string_view KeyCaption(kit::Button button);
 // From `start` to the right. A click on one presses its button in the frame's input. `text_size` is
 // in stage units.
 void Prompts(Frame& frame, ImVec2 start, std::span<const Cue> cues, float text_size);
-inline void Prompts(Frame& frame, ImVec2 start, const std::vector<Cue>& cues, float text_size) {
-  Prompts(frame, start, std::span<const Cue>(cues), text_size);
+// A list written out at the call, which needs no memory of its own.
+inline void Prompts(Frame& frame, ImVec2 start, std::initializer_list<Cue> cues, float text_size) {
+  Prompts(frame, start, std::span<const Cue>(cues.begin(), cues.size()), text_size);
 }
 
 // A page's main action. True when it was clicked.
