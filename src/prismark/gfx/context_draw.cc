@@ -193,7 +193,11 @@ void Context::CommitShaderResources(Binding* binding) {
   if (Replace(point.binding, binding)) point.checked_at.reset();
 }
 
-void Context::SetViewports(const Viewport& viewport) { state_->viewport = viewport; }
+void Context::SetViewports(const Viewport& viewport) {
+  if (viewport == state_->viewport) return;
+  state_->viewport = viewport;
+  state_->viewport_changed = true;
+}
 
 void Context::SetScissorRects(const Rect& rect) {
   if (rect == state_->scissor) return;
@@ -317,7 +321,8 @@ void Context::ApplyDynamicState() {
   State& state = *state_;
   State::Recorded& recorded = state.recorded;
   // Passes set the whole target first and then their own area, which is mostly the area before.
-  if (recorded.viewport != state.viewport) {
+  if ((std::exchange(state.viewport_changed, false) || !recorded.viewport) &&
+      recorded.viewport != state.viewport) {
     ApplyViewport();
     recorded.viewport = state.viewport;
   }

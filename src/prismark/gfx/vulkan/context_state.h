@@ -43,6 +43,7 @@ struct Context::State {
   VkExtent2D target_size{};
 
   Viewport viewport;
+  bool viewport_changed = false;  // Since the last draw.
   Rect scissor{0, 0, INT32_MAX, INT32_MAX};
   uint8_t stencil_reference = 0;
   std::array<float, 4> blend_factors{};
