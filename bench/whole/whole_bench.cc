@@ -1,20 +1,25 @@
 // The whole program's speed: the native renderer's frame against the plug-in's, what a warm start
-// makes while it draws, and what an idle dedicated server costs beyond its guest's ticks.
+// makes while it draws, what an idle dedicated server costs beyond its guest's ticks, and how much
+// later the AppImage reaches the first-time setup than the installed folder does.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 
 #include "bench/support/ratio.h"
 #include "qor/base/file.h"
 #include "qor/base/text.h"
 #include "tests/support/online/registry.h"
+#include "tests/support/paths.h"
 #include "tests/support/program/program.h"
 #include "tests/support/title_window/title_window.h"
 
 namespace varnok {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Installation;
 using test::Program;
 using test::Renderer;
@@ -183,6 +188,82 @@ BENCHMARK(IdleServer)->UseManualTime()->Iterations(1);
 const bench::Ratio kServer(
     "share of a core that an idle dedicated server takes beyond its guest",
     [] { return g_idle_server; }, 0.02);
+
+// Seconds from the start of the program to the first frame of the first-time setup, and the most
+// memory that the started process took by then: the AppImage's runtime, when it is one.
+struct SetupStart {
+  double seconds = NAN, megabytes = NAN;
+};
+
+double PeakMegabytes(pid_t pid) {
+  const std::string status = qor::ReadTextFile(fmt::format("/proc/{}/status", pid)).value_or("");
+  const size_t peak = status.find("VmHWM:");
+  if (peak == status.npos) return NAN;
+  return qor::LeadingInteger<uint64_t>(std::string_view(status).substr(peak + 6)) / 1024.0;
+}
+
+SetupStart StartToSetup(const Installation& installation, const fs::path& user_dir) {
+  fs::remove_all(user_dir);
+  const double started =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  Program program(installation, {"--log_level=debug"});
+  constexpr char kShown[] = "The first frame has been shown";
+  if (!program.WaitFor(kShown)) return {};
+  const auto shown = LoggedAt(program.output(), kShown);
+  if (!shown) return {};
+  // The log's clock is the local day's.
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return {*shown - local.tm_gmtoff - started, PeakMegabytes(program.pid())};
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return NAN;
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+struct SetupStarts {
+  std::vector<double> installed, app_image, runtime_megabytes;
+};
+SetupStarts g_setup;
+
+// Both forms in each repetition, each from the files a player gets: the folder that the AppImage
+// holds, as `cmake --install` makes it, and the AppImage. Each keeps its caches from one start to
+// the next, as a player's machine does, and starts without a user folder.
+void SetupFromAppImage(benchmark::State& state) {
+  Installation installed, packed;
+  const fs::path app_image(test::AppImage());
+  fs::copy(app_image.parent_path() / "AppDir", installed / "installed",
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  installed.set_program(installed / "installed" / "varnok");
+  packed.set_program(packed / "bin" / "Varnok.AppImage");
+  fs::copy_file(app_image, packed.program());
+  for (auto _ : state) {
+    const SetupStart folder = StartToSetup(installed, installed / "installed" / "user");
+    const SetupStart image = StartToSetup(packed, packed.user_dir());
+    if (std::isnan(folder.seconds) || std::isnan(image.seconds)) {
+      return state.SkipWithError("a start reached no first-time setup");
+    }
+    g_setup.installed.push_back(folder.seconds);
+    g_setup.app_image.push_back(image.seconds);
+    g_setup.runtime_megabytes.push_back(image.megabytes);
+    state.SetIterationTime(folder.seconds + image.seconds);
+  }
+  state.counters["installed_ms"] = Median(g_setup.installed) * 1000;
+  state.counters["app_image_ms"] = Median(g_setup.app_image) * 1000;
+}
+BENCHMARK(SetupFromAppImage)->UseManualTime()->Iterations(5);
+
+const bench::Ratio kAppImageStart(
+    "the AppImage's start to the first-time setup's first frame, against the installed folder's "
+    "(medians of five)",
+    [] { return Median(g_setup.app_image) / Median(g_setup.installed); }, 1.3);
+
+const bench::Ratio kRuntimeMemory(
+    "megabytes that the AppImage's runtime takes at most while the program starts",
+    [] { return std::ranges::max(g_setup.runtime_megabytes); }, 8);
 
 }  // namespace
 }  // namespace varnok
