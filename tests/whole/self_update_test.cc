@@ -9,6 +9,7 @@
 #include "qor/base/process.h"
 #include "tests/support/paths.h"
 #include "tests/support/program/program.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 #include "tests/support/web/release_feed.h"
 
@@ -34,15 +35,16 @@ bool FuseMounts() {
   return mount->Wait() == 0 && named;
 }
 
-// What the runtimes of Varnok.AppImage leave: mounted folders, and folders they unpacked into.
-int MountsLeft() {
+// What the runtimes of Varnok.AppImage leave in a temporary folder: mounted folders, and folders
+// they unpacked into. Each case gives its runtimes a folder of its own, so that cases and programs
+// that run beside it count for nothing.
+int MountsLeft(const fs::path& folder) {
   const std::optional<std::string> mounts = qor::ReadTextFile("/proc/self/mountinfo");
-  return mounts ? test::Occurrences(*mounts, "/.mount_Varnok.") : 0;
+  return mounts ? test::Occurrences(*mounts, (folder / ".mount_Varnok.").native()) : 0;
 }
-int UnpackedLeft() {
-  const char* const base = getenv("TMPDIR");
+int UnpackedLeft(const fs::path& folder) {
   int left = 0;
-  for (const fs::path& entry : qor::ListFolder(base != nullptr && *base != '\0' ? base : "/tmp")) {
+  for (const fs::path& entry : qor::ListFolder(folder)) {
     left += entry.filename().native().starts_with("appimage_extracted_Varnok.");
   }
   return left;
@@ -65,9 +67,8 @@ TEST_P(SelfUpdate, AnOldAppImageFetchesChecksReplacesAndRestartsItself) {
   const std::string release = installation.Read("bin/Varnok.AppImage") + "\nv9.1\n";
   test::HttpServer server;
   test::PublishRelease(server, "v9.1", release);
-  const int mounts_before = MountsLeft(), unpacked_before = UnpackedLeft();
-
-  std::vector<std::string> environment;
+  const test::TempDir temporary;
+  std::vector<std::string> environment{"TMPDIR=" + temporary.path().native()};
   if (GetParam() == Start::kUnpacked) environment.push_back("APPIMAGE_EXTRACT_AND_RUN=1");
   test::Program old_copy(installation, {"--vn_update_feed=" + server.Url("feed")}, environment);
   const pid_t successor = test::AwaitUpdatedSuccessor(old_copy, "v9.1");
@@ -85,8 +86,8 @@ TEST_P(SelfUpdate, AnOldAppImageFetchesChecksReplacesAndRestartsItself) {
               HasSubstr(fmt::format("started again (PID {}, {})", successor, app_image.native())));
   EXPECT_FALSE(fs::exists(app_image.native() + ".new"));
   // Each runtime took its image away when its program ended.
-  EXPECT_EQ(MountsLeft(), mounts_before);
-  EXPECT_EQ(UnpackedLeft(), unpacked_before);
+  EXPECT_EQ(MountsLeft(temporary.path()), 0);
+  EXPECT_EQ(UnpackedLeft(temporary.path()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, SelfUpdate, testing::Values(Start::kMounted, Start::kUnpacked),
