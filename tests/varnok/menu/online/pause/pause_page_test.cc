@@ -53,6 +53,49 @@ TEST_F(PauseTest, TheGraphicsPanelOverThePageKeepsItsKeysAndClicksFromIt) {
   EXPECT_EQ(menu->page, Page::kSettings);
 }
 
+// Over every page that it opens on, and over a match with the menu closed, the panel's keys, the
+// rest of the keyboard and the clicks over it reach nothing beneath it.
+TEST_F(PauseTest, TheGraphicsPanelKeepsItsInputFromEveryPageBeneathIt) {
+  struct Case {
+    std::string_view name;
+    std::optional<Page> page;
+  };
+  const Case kCases[] = {{"the game's main menu", Page::kMainMenu},
+                         {"the settings", Page::kSettings},
+                         {"the pause page", Page::kPause},
+                         {"a match, the menu closed", std::nullopt}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ui.Resize(640, 1080);
+    if (c.page) {
+      Create("player_name = Ada\n");
+      game->stage = c.page == Page::kMainMenu ? kStageMainMenu : kStageMatch;
+      menu->launcher.mode = false;
+      Show(*c.page);
+    } else {
+      StartPause("player_name = Ada\n");
+      menu->ClosePause("Esc");
+      ui.RunFrames();
+    }
+    CreateGraphicsPanel(&ui.drawer());
+    ui.Press(Key::kF8);
+    ASSERT_TRUE(GraphicsPanelOpen());
+    const int row = menu->menu_row, pause_row = menu->pause.row;
+    for (const Key key : {Key::kDown, Key::kDown, Key::kRight, Key::kReturn, Key::kEscape}) {
+      ui.Press(key);
+    }
+    ClickAt(640, 360);
+    EXPECT_EQ(menu->open, c.page.has_value());
+    EXPECT_EQ(c.page.value_or(menu->page), menu->page);
+    EXPECT_EQ(menu->menu_row, row);
+    EXPECT_EQ(menu->pause.row, pause_row);
+    EXPECT_FALSE(TakeEscapePress()) << "the pause would open beneath the panel";
+    EXPECT_THAT(game->calls, IsEmpty());
+    ui.Press(Key::kF8);
+    ASSERT_FALSE(GraphicsPanelOpen());
+  }
+}
+
 TEST_F(PauseTest, TheSquadCardSendsTheGamesOwnCommands) {
   struct Case {
     uint16_t buttons;
