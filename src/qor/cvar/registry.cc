@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
@@ -12,11 +13,22 @@
 namespace qor::cvar {
 namespace {
 
+// A value for a name that no flag has yet. With a word, the value is for a bool flag and the word
+// for any other.
+struct Unclaimed {
+  std::string value;
+  std::optional<std::string> word;
+
+  const std::string& For(const FlagEntry& flag) const {
+    return word && flag.type != FlagType::kBool ? *word : value;
+  }
+};
+
 // Callbacks run outside the mutex, so that they may use the registry.
 struct Registry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const FlagEntry>, std::less<>> flags;
-  std::map<std::string, std::string, std::less<>> unclaimed;
+  std::map<std::string, Unclaimed, std::less<>> unclaimed;
   // Counts registrations and removals, each after its change of `flags` and under the mutex, so
   // that a reader that saw an older count finds the names again.
   std::atomic<uint64_t> generation = 1;
@@ -56,9 +68,9 @@ bool RegisterFlag(FlagEntry entry) {
   NoteFlagWrite();
   const auto earlier = registry().unclaimed.extract(flag->name);
   lock.unlock();
-  if (earlier && !Apply(*flag, earlier.mapped())) {
-    QOR_LOG_WARN("flag {} cannot take the value \"{}\"", flag->name, earlier.mapped());
-  }
+  if (!earlier) return true;
+  const std::string& value = earlier.mapped().For(*flag);
+  if (!Apply(*flag, value)) QOR_LOG_WARN("flag {} cannot take the value \"{}\"", flag->name, value);
   return true;
 }
 
@@ -92,12 +104,17 @@ bool SetFlagByName(std::string_view name, std::string_view value) {
   std::unique_lock lock(registry().mutex);
   const auto found = registry().flags.find(name);
   if (found == registry().flags.end()) {
-    registry().unclaimed[std::string(name)] = value;
+    registry().unclaimed[std::string(name)] = {std::string(value)};
     return false;
   }
   const auto flag = found->second;
   lock.unlock();
   return Apply(*flag, value);
+}
+
+void SetUnclaimedFlagOrWord(std::string_view name, std::string_view word) {
+  std::lock_guard lock(registry().mutex);
+  registry().unclaimed[std::string(name)] = {"true", std::string(word)};
 }
 
 bool HasNonDefaultValue(std::string_view name) {

@@ -29,6 +29,9 @@ std::string GetFlagByName(std::string_view name);
 // False when the value is refused or the name is unknown. A value for an unknown name is kept for
 // a flag that registers later, as the plug-in's do.
 bool SetFlagByName(std::string_view name, std::string_view value);
+// For `--name word` on a command line where no flag has the name yet, as before the plug-in's
+// register: a flag that registers under it later takes true when it is a bool, else the word.
+void SetUnclaimedFlagOrWord(std::string_view name, std::string_view word);
 bool HasNonDefaultValue(std::string_view name);
 // The names that were given a value and have not registered since.
 std::vector<std::string> UnclaimedFlagNames();

@@ -78,6 +78,11 @@ CommandLine ApplyCommandLine(std::span<const char* const> arguments) {
       assign(option.substr(0, equals), option.substr(equals + 1));
     } else if (option.starts_with("no-")) {
       assign(option.substr(3), "false");
+    } else if (!GetFlagInfo(option) && next != arguments.end() &&
+               !std::string_view(*next).starts_with("--")) {
+      // A flag that the plug-in registers later may take the word after it as its value.
+      SetUnclaimedFlagOrWord(option, *next++);
+      result.unknown.emplace_back(option);
     } else if (!NeedsValue(option)) {
       assign(option, "true");
     } else if (next != arguments.end()) {

@@ -21,8 +21,9 @@ struct CommandLine {
 };
 
 // Takes `--name=value`, `--name value` for a registered flag that is no bool, `--name` and
-// `--no-name` for a bool, and `--` before arguments that are all positional. `arguments` leaves out
-// the program's name.
+// `--no-name` for a bool, and `--` before arguments that are all positional. For a name that no
+// flag has yet, `--name word` keeps the word for a flag that registers later, unless that one is a
+// bool. `arguments` leaves out the program's name.
 CommandLine ApplyCommandLine(std::span<const char* const> arguments);
 
 // Each registered flag takes the variable named QOR_ and its name in capitals.

@@ -23,6 +23,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 TEST(Flag, TakesOrRefusesATextByName) {
   const struct {
@@ -147,6 +148,32 @@ TEST(FlagSources, TheCommandLineNamesItsUnknownFlagsAndTheNearestIsFound) {
   EXPECT_EQ(FLAGS_test_count.Get(), 1);
   EXPECT_EQ(NearestFlagName("test-count"), "test_count");
   EXPECT_EQ(NearestFlagName("test_swich"), "test_switch");
+}
+
+// The plug-in registers its flags after the command line is read, and each takes what the command
+// line gave it in any form.
+TEST(FlagSources, AFlagThatRegistersLaterTakesItsValueInEveryForm) {
+  const char* arguments[] = {
+      "--later_count", "5",           "--later_on", "word", "--later_text=a b", "--no-later_off",
+      "--later_flag",  "--later_last"};
+  const CommandLine line = ApplyCommandLine(arguments);
+  EXPECT_THAT(line.unknown, ElementsAre("later_count", "later_on", "later_text", "later_off",
+                                        "later_flag", "later_last"));
+  EXPECT_THAT(line.problems, IsEmpty());
+  Flag<int32_t> count{0};
+  Flag<bool> on{false}, off{true}, flag{false}, last{false};
+  Flag<std::string> text{""};
+  const FlagRegistrar registrars[] = {
+      {count, "later_count", "Test", ""}, {on, "later_on", "Test", ""},
+      {off, "later_off", "Test", ""},     {flag, "later_flag", "Test", ""},
+      {last, "later_last", "Test", ""},   {text, "later_text", "Test", ""}};
+  EXPECT_EQ(count.Get(), 5);
+  EXPECT_TRUE(on.Get()) << "a bool takes no word";
+  EXPECT_EQ(text.Get(), "a b");
+  EXPECT_FALSE(off.Get());
+  EXPECT_TRUE(flag.Get());
+  EXPECT_TRUE(last.Get());
+  EXPECT_THAT(UnclaimedFlagNames(), testing::Each(testing::Not(testing::StartsWith("later_"))));
 }
 
 TEST(FlagSources, EnvironmentAndConfigurationFile) {
