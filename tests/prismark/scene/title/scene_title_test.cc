@@ -42,15 +42,36 @@ double ShareOfSkyThatDiffers(const Picture& a, const Picture& b) {
   return static_cast<double>(differing) / std::max<size_t>(sky, 1);
 }
 
+// Settings under which the native renderer logs each frame with the draws it skipped, and the text
+// of a frame that it drew whole.
+constexpr char kEachFrameLogged[] = "cvar.prismark_hitch_ms = 0.001\n";
+constexpr char kDrawnWhole[] = "draws skipped: 0 translating, 0 compiling";
+// The plug-in draws no frame before its pipelines are made, and the title reports each frame once
+// the GPU has run it.
+constexpr char kPluginDrawsWhole[] = "cvar.async_shader_compilation = false\n";
+constexpr char kEachFrameReported[] = "\nreport_every 1";
+constexpr char kReported[] = "sample: drew ";
+
+// Whether `whole_frame` has been logged for a few frames. A frame that is drawn while pipelines
+// compile leaves draws out, and a loaded machine draws few frames in a second: counting the
+// pictures taken would show the window before the scene or without some of it. Since the scene
+// stands still, every whole frame is the same, and a few of them cover those that the window
+// system still holds.
+[[nodiscard]] bool DrawsWhole(TitleWindow& run, std::string_view whole_frame = kDrawnWhole) {
+  constexpr int kWholeFrames = 4;
+  return run.program().WaitFor(whole_frame, kWholeFrames);
+}
+
 Picture Shown(TitleWindow& run, std::string_view name) {
-  int frames = 0;
-  return run.WaitForPicture(name, [&](const Picture&) { return ++frames > 40; });
+  return run.WaitForPicture(name, [](const Picture&) { return true; });
 }
 
 TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants) {
   // Every start switches the native renderer's grass on, so the picture without it is the
   // plug-in's.
-  TitleWindow bare(Renderer::kPlugin, kScene, kNoLighting);
+  TitleWindow bare(Renderer::kPlugin, std::string(kScene) + kEachFrameReported,
+                   std::string(kNoLighting) + kPluginDrawsWhole);
+  ASSERT_TRUE(DrawsWhole(bare, kReported));
   const Picture without = Shown(bare, "grass_off");
   TitleWindow run(Renderer::kNative, kScene,
                   std::string(kNoLighting) + "cvar.native_grass = true\n");
@@ -75,12 +96,15 @@ TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants
 // Both effects work from the scene's depth alone, where the sky lies beyond everything.
 TEST(SceneTitle, TheLightingShadesTheIslandsGroundAndLeavesItsSky) {
   constexpr char kNoGrass[] = "cvar.native_grass_density = 0\n";
-  TitleWindow flat(Renderer::kNative, kScene, std::string(kNoLighting) + kNoGrass);
+  TitleWindow flat(Renderer::kNative, kScene,
+                   std::string(kNoLighting) + kNoGrass + kEachFrameLogged);
+  ASSERT_TRUE(DrawsWhole(flat));
   const Picture without = Shown(flat, "lighting_off");
-  TitleWindow lit(Renderer::kNative, kScene, kNoGrass);
+  TitleWindow lit(Renderer::kNative, kScene, std::string(kNoGrass) + kEachFrameLogged);
   // The first frame that each effect finishes is logged.
   ASSERT_TRUE(lit.program().WaitFor("world units (strength 3); "));
   ASSERT_TRUE(lit.program().WaitFor("blur passes); radius "));
+  ASSERT_TRUE(DrawsWhole(lit));
   const Picture with = Shown(lit, "lighting_on");
 
   const std::string output = lit.program().output();
