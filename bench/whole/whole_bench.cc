@@ -208,14 +208,17 @@ SetupStart StartToSetup(const Installation& installation, const fs::path& user_d
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   Program program(installation, {"--log_level=debug"});
   constexpr char kShown[] = "The first frame has been shown";
-  if (!program.WaitFor(kShown)) return {};
-  const auto shown = LoggedAt(program.output(), kShown);
-  if (!shown) return {};
+  const bool shown = program.WaitFor(kShown);
+  const double megabytes = PeakMegabytes(program.pid());
+  // Ended as a player ends it, so that the AppImage's runtime unmounts its image.
+  program.Close();
+  const auto at = LoggedAt(program.output(), kShown);
+  if (!shown || !at) return {};
   // The log's clock is the local day's.
   const time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  return {*shown - local.tm_gmtoff - started, PeakMegabytes(program.pid())};
+  return {*at - local.tm_gmtoff - started, megabytes};
 }
 
 double Median(std::vector<double> values) {
