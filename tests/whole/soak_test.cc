@@ -131,10 +131,11 @@ bool HasTheNewerDriver() {
 TEST(Soak, TheIslandsFramesLeaveMemoryDescriptorsAndThreadsFlat) {
   if (!HasTheNewerDriver()) GTEST_SKIP() << "the newer software driver is not installed";
   constexpr int kFramesBetween = 20;
+  constexpr int kFrames = kFramesBetween * (kSamples + 1);
   const test::Installation installation;
-  installation.Replace("game/sample.txt",
-                       fmt::format("scene island\ntour\nreport_every {}\nframes {}\n",
-                                   kFramesBetween, kFramesBetween * (kSamples + 1)));
+  installation.Replace(
+      "game/sample.txt",
+      fmt::format("scene island\ntour\nreport_every {}\nframes {}\n", kFramesBetween, kFrames));
   installation.Replace("bin/user/varnok-settings.txt",
                        "launcher_setup = done\ncvar.prismark = true\ncvar.vsync = false\n");
   Program run(installation,
@@ -144,6 +145,9 @@ TEST(Soak, TheIslandsFramesLeaveMemoryDescriptorsAndThreadsFlat) {
               {}, OnTheNewerDriver());
   const std::vector<Usage> samples = SampleAtReports(run, "sample: drew ", kSamples);
   ExpectFlat(samples, kWarmUp);
+  // The title reports its last frame too, and then ends.
+  EXPECT_TRUE(run.WaitFor(fmt::format("sample: drew {} frames", kFrames)))
+      << "the title did not draw its last frame";
   EXPECT_EQ(run.Wait(), 0);
 }
 

@@ -93,6 +93,17 @@ qor::ProcessOptions OptionsFor(const Installation& installation,
   return options;
 }
 
+// What each thread of the process is doing, for a failure to show where a program hangs.
+std::string ThreadStacks(pid_t process) {
+  const std::optional<qor::ProcessResult> stacks =
+      qor::RunProcess({.arguments = {"timeout", "120", "gdb", "-p", std::to_string(process),
+                                     "-batch", "-ex", "thread apply all bt"},
+                       .capture_output = true,
+                       .merge_errors = true});
+  if (!stacks || stacks->exit_code == 127) return "(gdb is not installed to show them)\n";
+  return stacks->output;
+}
+
 }  // namespace
 
 int Occurrences(std::string_view text, std::string_view part) {
@@ -201,7 +212,12 @@ bool Program::ended() const {
 }
 
 int Program::Wait() {
-  if (!WaitUntil([this] { return ended(); }, kLimit)) process_->Signal(SIGKILL);
+  if (!WaitUntil([this] { return ended(); }, kLimit)) {
+    ADD_FAILURE() << "the program did not end within " << kLimit.count()
+                  << " s of running time, and is ended; its threads:\n"
+                  << ThreadStacks(pid_);
+    process_->Signal(SIGKILL);
+  }
   {
     const std::lock_guard lock(TheRunning().mutex);
     reaping_ = true;
