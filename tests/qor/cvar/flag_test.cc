@@ -162,7 +162,8 @@ TEST(FlagSources, AFlagThatRegistersLaterTakesItsValueInEveryForm) {
   EXPECT_THAT(line.problems, IsEmpty());
   Flag<int32_t> count{0};
   Flag<bool> on{false}, off{true}, flag{false}, last{false};
-  Flag<std::string> text{""};
+  // A text flag keeps its value for the whole process, as the program's flags are all static.
+  static Flag<std::string> text{""};
   const FlagRegistrar registrars[] = {
       {count, "later_count", "Test", ""}, {on, "later_on", "Test", ""},
       {off, "later_off", "Test", ""},     {flag, "later_flag", "Test", ""},
