@@ -120,8 +120,9 @@ class MapPlayersTest : public testing::Test {
 };
 
 TEST_F(MapPlayersTest, ListsTheOtherPlayersOfBothTeamsWithTheirPlaceMotionAndSquad) {
-  const uint32_t mate = NewPlayer({1, kLocalSquad, {10, 1, -20}, {0.3f, 5, 0.4f}});
-  const uint32_t friend_ = NewPlayer({1, 4, {4096, 2, -4096}, {0.1f, 5, 0.1f}});
+  // On the ground at 0.21 and 0.19, either side of the least motion that the map shows.
+  const uint32_t mate = NewPlayer({1, kLocalSquad, {10, 1, -20}, {0.126f, 5, 0.168f}});
+  const uint32_t friend_ = NewPlayer({1, 4, {4096, 2, -4096}, {0.114f, 5, 0.152f}});
   const uint32_t still = NewPlayer({1, kLocalSquad, {1, 0, 1}, {kInfinity, 0, 3}});
   const uint32_t enemy = NewPlayer({2, kLocalSquad, {30, 0, 30}});
   const uint32_t neutral = NewPlayer({0, kLocalSquad});
@@ -135,7 +136,7 @@ TEST_F(MapPlayersTest, ListsTheOtherPlayersOfBothTeamsWithTheirPlaceMotionAndSqu
   List({mate, 0, friend_, local_, 0x7F000000, still, enemy, neutral, stranger, far, lost, no_entity,
         no_player});
   Read();
-  EXPECT_THAT(MapPlayers(), ElementsAre(FieldsAre(mate, 10, 1, -20, 0.3f, 0.4f, false, true),
+  EXPECT_THAT(MapPlayers(), ElementsAre(FieldsAre(mate, 10, 1, -20, 0.126f, 0.168f, false, true),
                                         FieldsAre(friend_, 4096, 2, -4096, 0, 0, false, false),
                                         FieldsAre(still, 1, 0, 1, 0, 0, false, true)))
       << "the enemy, whom no arrow showed, is not among them";
