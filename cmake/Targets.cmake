@@ -161,7 +161,9 @@ endfunction()
 #         [NEEDS target...])
 # Each case runs in a process of its own, headless.
 #   WINDOW        each case gets an X server of its own
-#   NEWER_DRIVER  the suites named *NewerDriver* run on the newer software Vulkan driver
+#   NEWER_DRIVER  the suites named *NewerDriver* run on the newer software Vulkan driver; each of
+#                 their cases begins with test::RunHereOnTheNewerDriver, which also takes it there
+#                 when the program is run whole
 #   EXPORTS       exports what the program exports, as the plug-in and interposition need
 #   NEEDS         targets that the test runs or loads; they lie in test::BinaryDir()
 #   TIMEOUT       for each case, in place of the usual limit: for journeys through the program

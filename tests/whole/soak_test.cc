@@ -7,15 +7,13 @@
 #include "qor/base/file.h"
 #include "qor/base/process.h"
 #include "qor/base/text.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/online/registry.h"
-#include "tests/support/paths.h"
 #include "tests/support/program/program.h"
 #include "tests/support/wait.h"
 #include "varnok/online/net/server_datagrams.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using test::Program;
 
@@ -108,7 +106,6 @@ std::vector<Usage> SampleAtReports(const Program& program, std::string_view repo
   return samples;
 }
 
-constexpr int kSkipped = 77;
 constexpr int kSamples = 10;
 constexpr size_t kWarmUp = 3;
 
@@ -117,19 +114,10 @@ constexpr size_t kWarmUp = 3;
 // driver's compiler alone), whichever renderer draws, where the newer driver stays flat. So the
 // program runs on the newer one, and the case is skipped where that is missing. Started through
 // the newer driver's loader, it takes the loader's folder for its own, so it is told its folders.
-std::vector<std::string> OnTheNewerDriver() {
-  return {fs::path(test::SourceDir()) / "scripts/with-newer-driver"};
-}
-
-bool HasTheNewerDriver() {
-  return qor::RunProcess({.arguments = {OnTheNewerDriver().front(), "true"},
-                          .capture_output = true,
-                          .merge_errors = true})
-             ->exit_code != kSkipped;
-}
+std::vector<std::string> OnTheNewerDriver() { return {test::NewerDriverLauncher()}; }
 
 TEST(Soak, TheIslandsFramesLeaveMemoryDescriptorsAndThreadsFlat) {
-  if (!HasTheNewerDriver()) GTEST_SKIP() << "the newer software driver is not installed";
+  if (!test::HasTheNewerDriver()) GTEST_SKIP() << "the newer software driver is not installed";
   constexpr int kFramesBetween = 20;
   constexpr int kFrames = kFramesBetween * (kSamples + 1);
   const test::Installation installation;

@@ -8,6 +8,7 @@
 
 #include "tests/support/gfx/x11_window.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -78,6 +79,7 @@ TEST_F(HostDevice, ShowsThePictureThroughResizesAndHiddenFrames) {
 using HostDeviceNewerDriver = HostDevice;
 
 TEST_F(HostDeviceNewerDriver, FollowsASurfaceThatChangesUnannounced) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   ASSERT_NO_FATAL_FAILURE(Create());
   sdk_size_ = {0, 0};
   window_.Resize(80, 90);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "tests/support/gfx/gfx_test.h"
+#include "tests/support/newer_driver.h"
 
 namespace prismark::gfx {
 namespace {
@@ -226,7 +227,10 @@ class Sequence : public test::GfxTest {
 using SequenceNewerDriver = Sequence;
 
 TEST_F(Sequence, MatchesTheModel) { Run(); }
-TEST_F(SequenceNewerDriver, MatchesTheModel) { Run(); }
+TEST_F(SequenceNewerDriver, MatchesTheModel) {
+  if (!test::RunHereOnTheNewerDriver()) return;
+  Run();
+}
 
 TEST_F(Sequence, SteadyFramesCreateNothing) {
   const auto query = device()->CreateQuery("samples", QueryType::kOcclusion);

@@ -7,6 +7,7 @@
 
 #include "qor/graphics/guest/edram_formats.h"
 #include "qor/graphics/guest/registers.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/spirv/shader_runner.h"
 
 namespace qor::graphics {
@@ -87,6 +88,7 @@ class SpirvInterlockNewerDriver : public testing::Test {
 };
 
 TEST_F(SpirvInterlockNewerDriver, BlendsLikeTheDevice) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   using enum BlendFactor;
   const std::pair<BlendFactor, VkBlendFactor> factors[] = {
       {kZero, VK_BLEND_FACTOR_ZERO},
@@ -139,6 +141,7 @@ TEST_F(SpirvInterlockNewerDriver, BlendsLikeTheDevice) {
 }
 
 TEST_F(SpirvInterlockNewerDriver, TestsDepthAndStencilLikeTheDevice) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   // The three pixels lie before, at and behind the stored depth of 0.5.
   runner_.vertex_constants[255] = {0.125f, 0.75f};
   runner_.pixel_constants[0] = {1, 1, 1, 1};
@@ -198,6 +201,7 @@ TEST_F(SpirvInterlockNewerDriver, TestsDepthAndStencilLikeTheDevice) {
 }
 
 TEST_F(SpirvInterlockNewerDriver, PacksAndUnpacksEveryFormat) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   using enum Format;
   using Sample = std::array<uint32_t, 2>;
   struct Case {
@@ -253,6 +257,7 @@ TEST_F(SpirvInterlockNewerDriver, PacksAndUnpacksEveryFormat) {
 }
 
 TEST_F(SpirvInterlockNewerDriver, SamplesLieWhereTheTilesPutThem) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   // Writes the pixel in constant 1 only.
   constexpr std::string_view kOnePixel = "kill_ne r1, r0.xy, c1.xy; mov oC0, c0; mov oC3, c0";
   runner_.pixel_constants[0] = {1, 1, 1, 1};
@@ -297,6 +302,7 @@ TEST_F(SpirvInterlockNewerDriver, SamplesLieWhereTheTilesPutThem) {
 }
 
 TEST_F(SpirvInterlockNewerDriver, BlendsOnlyTheCoveredSamples) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   const test::RenderTarget four(runner_.device(),
                                 {.extent = {1, 1}, .samples = VK_SAMPLE_COUNT_4_BIT, .colors = {}});
   // Host samples 0 and 1 are guest samples 0 and 2, at words 0 and 1; samples 1 and 3 lie a row
@@ -314,6 +320,7 @@ TEST_F(SpirvInterlockNewerDriver, BlendsOnlyTheCoveredSamples) {
 }
 
 TEST_F(SpirvInterlockNewerDriver, AlphaToCoverageCancelsTheDeferredWritesOfItsSamples) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   const test::RenderTarget four(runner_.device(),
                                 {.extent = {1, 1}, .samples = VK_SAMPLE_COUNT_4_BIT, .colors = {}});
   // Host samples 1 and 2 are guest samples 2 and 1; an alpha of 0.3 covers guest sample 1 only.
@@ -329,6 +336,7 @@ TEST_F(SpirvInterlockNewerDriver, AlphaToCoverageCancelsTheDeferredWritesOfItsSa
 }
 
 TEST_F(SpirvInterlockNewerDriver, DiscardsCancelDeferredDepthWrites) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   // Pixel 0 is killed, 1 fails the alpha test, 2 gets no coverage, 3 writes no colour, 4 is whole.
   constexpr std::string_view kShader = R"(
       maxas r1._, r0.xx;  mov r2, c[0+a0];  kills_gt r1.x, r2.x;  setp_gt r1.x, r2.y
@@ -355,6 +363,7 @@ TEST_F(SpirvInterlockNewerDriver, DiscardsCancelDeferredDepthWrites) {
 }
 
 TEST_F(SpirvInterlockNewerDriver, SampleDepthsFollowSlopeAndPolygonOffset) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   // 0.375 at the first pixel's centre, rising by 1/8 to the right and falling by 1/16 downwards.
   runner_.vertex_constants[255] = {0.34375f, 0.25f, -0.125f};
   EnableDepth(CompareFunction::kAlways);

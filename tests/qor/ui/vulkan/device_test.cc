@@ -3,6 +3,7 @@
 
 #include "qor/ui/vulkan/vma.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/vulkan/test_device.h"
 
 namespace qor::ui::vulkan {
@@ -25,6 +26,7 @@ TEST(VulkanProviderTest, ReportsOnlyEnabledFeatures) {
 }
 
 TEST(VulkanProviderNewerDriver, EnablesInterlockAndSparseBuffers) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   test::VulkanTestDevice gpu;
   EXPECT_TRUE(gpu.device().properties().fragmentShaderPixelInterlock);
   ASSERT_TRUE(gpu.device().properties().sparseResidencyBuffer);

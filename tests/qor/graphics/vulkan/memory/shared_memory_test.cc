@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/vulkan/test_device.h"
 #include "tests/support/vulkan_textures/texture_rig.h"
 
@@ -129,6 +130,7 @@ TEST_F(VulkanSharedMemoryTest, AWriteOfTheSameKindWaitsForTheLastWrittenRangeOnl
 using VulkanSharedMemoryOnNewerDriver = VulkanSharedMemoryTest;
 
 TEST_F(VulkanSharedMemoryOnNewerDriver, SparseMemoryIsBoundBeforeTheUpload) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   ASSERT_FALSE(log_.Has("sparse binding is not used"));
   UploadsOnlyWhatWasWritten();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/vulkan_backend/scene.h"
 
 namespace qor::graphics {
@@ -85,6 +86,7 @@ TEST(VulkanDraw, FixedFunctionStateWithRenderPasses) {
 }
 
 TEST(VulkanDrawNewerDriver, FixedFunctionStateWithSparseMemoryOnBothPaths) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   for (const char* path : {"fbo", "fsi"}) {
     SCOPED_TRACE(path);
     ExpectFixedFunctionPicture({.flags = {{"render_target_path_vulkan", path}}});

@@ -9,6 +9,7 @@
 
 #include "qor/graphics/draw/edram_geometry.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/vulkan/test_device.h"
 #include "tests/support/vulkan_targets/target_rig.h"
 
@@ -101,7 +102,10 @@ void ExpectWordsSurviveEveryView() {
 }
 
 TEST(TransferTest, WordsSurviveEveryView) { ExpectWordsSurviveEveryView(); }
-TEST(TransferNewerDriverTest, WordsSurviveEveryView) { ExpectWordsSurviveEveryView(); }
+TEST(TransferNewerDriverTest, WordsSurviveEveryView) {
+  if (!test::RunHereOnTheNewerDriver()) return;
+  ExpectWordsSurviveEveryView();
+}
 
 TEST(TransferTest, WordsSurviveWithoutStencilExportOrSampleShadingInRenderPasses) {
   test::ScopedFlag render_passes("vulkan_dynamic_rendering", "false");

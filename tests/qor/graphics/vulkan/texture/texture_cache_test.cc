@@ -11,6 +11,7 @@
 #include "qor/graphics/guest/format_info.h"
 #include "tests/support/guest_textures/guest_textures.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/vulkan/test_device.h"
 #include "tests/support/vulkan_textures/texture_rig.h"
 
@@ -258,6 +259,7 @@ TEST_F(VulkanTextures, AScaledResolveLoadsAtItsScaleInTwoPassesToo) {
 using VulkanTexturesOnNewerDriver = VulkanTextures;
 
 TEST_F(VulkanTexturesOnNewerDriver, AScaledResolveLoadsFromSparseMemory) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   ASSERT_TRUE(gpu_.device().properties().sparseResidencyBuffer);
   ExpectScaledResolve({1, 2}, k_8_8_8_8);
 }

@@ -2,6 +2,7 @@
 // what transfers should leave.
 #include <gtest/gtest.h>
 
+#include "tests/support/newer_driver.h"
 #include "tests/support/vulkan_backend/scene.h"
 
 namespace qor::graphics {
@@ -27,6 +28,7 @@ PresentedPicture DrawThroughTwoViews(const char* path) {
 }
 
 TEST(RenderTargetPathsNewerDriver, AgreeOnSamplesSeenThroughAnotherView) {
+  if (!test::RunHereOnTheNewerDriver()) return;
   const PresentedPicture host = DrawThroughTwoViews("");
   const PresentedPicture interlock = DrawThroughTwoViews("fsi");
   EXPECT_EQ(host.Count(kSquare), 100);

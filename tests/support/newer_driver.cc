@@ -1,0 +1,87 @@
+#include "tests/support/newer_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qor/base/environment.h"
+#include "qor/base/process.h"
+#include "tests/support/paths.h"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What scripts/with-newer-driver exits with when the driver is not installed.
+constexpr int kDriverMissing = 77;
+// Set in the child, so that a child that is not on the driver fails rather than starts another.
+constexpr char kChildMark[] = "VN_TEST_CHILD_ON_NEWER_DRIVER";
+
+std::string CurrentCase() {
+  const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info.test_suite_name()) + "." + info.name();
+}
+
+qor::ProcessResult RunInAChild(const std::string& name) {
+  std::vector<std::string> arguments{NewerDriverLauncher(), qor::OwnExecutable(),
+                                     "--gtest_filter=" + name};
+  if (GTEST_FLAG_GET(also_run_disabled_tests)) {
+    arguments.push_back("--gtest_also_run_disabled_tests");
+  }
+  std::vector<std::string> environment = qor::SnapshotEnv();
+  environment.push_back(std::string(kChildMark) + "=1");
+  return qor::RunProcess({.arguments = std::move(arguments),
+                          .environment = std::move(environment),
+                          .capture_output = true,
+                          .merge_errors = true})
+      .value_or(qor::ProcessResult{-1, "scripts/with-newer-driver could not be started"});
+}
+
+void Skip(const std::string& reason) { GTEST_SKIP() << reason; }
+
+// gtest ends with 0 when the filter finds no case, so only the case's own line tells that it ran.
+void TakeTheVerdict(const std::string& name, const qor::ProcessResult& child) {
+  if (child.exit_code == kDriverMissing) return Skip(child.output);
+  const bool passed = child.output.find("[       OK ] " + name + " ") != std::string::npos;
+  const bool skipped = child.output.find("[  SKIPPED ] " + name + " ") != std::string::npos;
+  if (child.exit_code == 0 && skipped) return Skip("skipped on the newer driver:\n" + child.output);
+  if (child.exit_code == 0 && passed) return;
+  ADD_FAILURE() << name << " did not pass on the newer driver (exit code " << child.exit_code
+                << "):\n"
+                << child.output;
+}
+
+}  // namespace
+
+std::string NewerDriverLauncher() {
+  return (fs::path(SourceDir()) / "scripts/with-newer-driver").native();
+}
+
+bool HasTheNewerDriver() {
+  return qor::RunProcess({.arguments = {NewerDriverLauncher(), "true"},
+                          .capture_output = true,
+                          .merge_errors = true})
+             ->exit_code != kDriverMissing;
+}
+
+bool OnTheNewerDriver() {
+  const fs::path program = qor::OwnExecutable();
+  return program.filename().native().starts_with("ld-linux") &&
+         fs::exists(program.parent_path() / "libvulkan_lvp.so");
+}
+
+bool RunHereOnTheNewerDriver() {
+  if (OnTheNewerDriver()) return true;
+  if (qor::GetEnv(kChildMark)) {
+    ADD_FAILURE() << "started through scripts/with-newer-driver, the case is not on its driver";
+    return false;
+  }
+  const std::string name = CurrentCase();
+  TakeTheVerdict(name, RunInAChild(name));
+  return false;
+}
+
+}  // namespace test
