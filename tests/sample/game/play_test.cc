@@ -145,19 +145,30 @@ TEST_F(Play, ASeatHasNoFirstPersonWeapon) {
   EXPECT_TRUE(WaitUntil([] { return varnok::FirstPersonView() == 0; }));
 }
 
+// The turning parts' notes are the process's own and are kept for the seat's count of changes,
+// which each run of the title begins again: an earlier case's gunner seat would pass for this
+// one's. So the case runs in a process of its own, which prints what it saw.
 TEST_F(Play, TheGunnersMouseTurnsTheGunsTurningParts) {
-  test::ScopedFlag debug("vn_debug_vehicle_mouse", "true");
-  Start("skip_menus\nseat gunner");
-  EXPECT_TRUE(WaitUntil([] { return varnok::VehicleMouseAxes() == 3; }));
-  const auto parts = [&] { return title_->log().lines(); };
-  const auto logged = [&](std::string_view driven_by, std::string_view limits) {
-    return std::ranges::any_of(parts(), [&](const std::string& line) {
-      return qor::Contains(line, "VN vehicle mouse: seat #") && qor::Contains(line, driven_by) &&
-             qor::Contains(line, limits);
-    });
-  };
-  EXPECT_TRUE(logged("on concept 6", "free, limits 0 to 0 degrees, squared input"));
-  EXPECT_TRUE(logged("on concept 5", " limits -25 to 60 degrees, linear input"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        test::ScopedFlag debug("vn_debug_vehicle_mouse", "true");
+        Start("skip_menus\nseat gunner");
+        const bool both_axes = WaitUntil([] { return varnok::VehicleMouseAxes() == 3; });
+        const auto logged = [&](std::string_view driven_by, std::string_view limits) {
+          return WaitUntil([&] {
+            return std::ranges::any_of(title_->log().lines(), [&](const std::string& line) {
+              return qor::Contains(line, "VN vehicle mouse: seat #") &&
+                     qor::Contains(line, driven_by) && qor::Contains(line, limits);
+            });
+          });
+        };
+        const bool yaw = logged("on concept 6", "free, limits 0 to 0 degrees, squared input");
+        const bool pitch = logged("on concept 5", " limits -25 to 60 degrees, linear input");
+        std::fprintf(stderr, "axes %d yaw %d pitch %d\n", both_axes, yaw, pitch);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "axes 1 yaw 1 pitch 1\n");
 }
 
 TEST_F(Play, TheHudsMinimapShowsTheFlagsOfTheCapturePoints) {
