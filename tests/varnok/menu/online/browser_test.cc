@@ -10,6 +10,7 @@
 #include "qor/base/text.h"
 #include "tests/support/menu/menu_test.h"
 #include "tests/support/online/registry.h"
+#include "tests/support/own_process.h"
 #include "tests/support/wait.h"
 #include "varnok/guest/tick_rate.h"
 #include "varnok/menu/api/menu_api.h"
@@ -35,6 +36,18 @@ std::string ServerJson(std::string_view gid, std::string_view members = {}) {
                      R"("map": "Iwo Jima", "players": 3, "max_players": 16, "official": true}})",
                      gid, members, gid, gid);
 }
+
+// What a join from the browser meets at one of its gates.
+struct Gate {
+  std::string_view name;
+  std::string server;
+  std::string_view list_members;
+  std::string_view reserve_answer;
+  bool fix_rate;
+  bool Popups::*question;
+  bool reserves;
+  bool joins;
+};
 
 class BrowserTest : public test::MenuTest {
  protected:
@@ -62,6 +75,27 @@ class BrowserTest : public test::MenuTest {
     return gids;
   }
 
+  // Joins the gate's server alone from the browser, in a new menu.
+  void PassGate(const Gate& gate) {
+    SCOPED_TRACE(gate.name);
+    menu.reset();
+    Listing({gate.server}, gate.list_members);
+    Show(Page::kBrowser);
+    registry_.Answer("reserve", gate.reserve_answer);
+    if (gate.fix_rate) FixTickRate();
+    const size_t reserves_before = registry_.Requests("reserve").size();
+    Join(*menu, Listed(0));
+    ui.RunFrames();
+    EXPECT_EQ(registry_.Requests("reserve").size(), reserves_before + gate.reserves);
+    EXPECT_EQ(menu->page == Page::kJoining, gate.joins);
+    for (bool Popups::*question :
+         {&Popups::update, &Popups::password, &Popups::experimental, &Popups::tick})
+      EXPECT_EQ(menu->popups.*question, question == gate.question);
+    if (!gate.joins) {
+      EXPECT_THAT(game->calls, ElementsAre());
+    }
+  }
+
   // Runs frames until the condition holds, for what a worker thread brings.
   [[nodiscard]] bool FramesUntil(const std::function<bool()>& condition) {
     return test::WaitUntil([&] {
@@ -74,19 +108,24 @@ class BrowserTest : public test::MenuTest {
   test::Registry registry_{host_, 18250};
 };
 
+// Each of these cases fixes the run's tick rate, which nothing undoes, and so runs in a process of
+// its own, which makes and ends the fixture.
+class FixedRateBrowserTest : public BrowserTest {
+ public:
+  static void InOwnProcess(void (FixedRateBrowserTest::*steps)()) {
+    test::RunInOwnProcess([steps] { (FixedRateBrowserTest().*steps)(); });
+  }
+
+  void AServerAtAnotherRateAsksForANewRun();
+  void ARestartHandsTheJoinToANewProcess();
+  void AFailedRestartLeavesTheEnvironmentAsItWas();
+
+ private:
+  void TestBody() override {}
+};
+
 TEST_F(BrowserTest, EachGateAsksOrRefusesAndOnlyAHeldPlaceReachesTheJoiningPage) {
-  struct Case {
-    std::string_view name;
-    std::string server;
-    std::string_view list_members;
-    std::string_view reserve_answer;
-    bool fix_rate;
-    bool Popups::*question;
-    bool reserves;
-    bool joins;
-  };
-  // The fixed rate is the last case's: nothing undoes it.
-  const Case kCases[] = {
+  const Gate kGates[] = {
       {"locked", ServerJson("1", R"(, "description": "[locked] x")"), "", "", false,
        &Popups::password, false, false},
       {"experimental", ServerJson("2", R"(, "tick": 100)"), "", "", false, &Popups::experimental,
@@ -97,34 +136,23 @@ TEST_F(BrowserTest, EachGateAsksOrRefusesAndOnlyAHeldPlaceReachesTheJoiningPage)
        R"({"op": "outdated", "required": "9.1"})", false, &Popups::update, true, false},
       {"refused", ServerJson("5"), "", R"({"op": "full"})", false, nullptr, true, false},
       {"held", ServerJson("6", R"(, "tick": 60)"), "", "", false, nullptr, true, true},
-      {"other rate", ServerJson("7"), "", "", true, &Popups::tick, false, false},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    menu.reset();
-    Listing({c.server}, c.list_members);
-    Show(Page::kBrowser);
-    registry_.Answer("reserve", c.reserve_answer);
-    if (c.fix_rate) FixTickRate();
-    const size_t reserves_before = registry_.Requests("reserve").size();
-    Join(*menu, Listed(0));
-    ui.RunFrames();
-    EXPECT_EQ(registry_.Requests("reserve").size(), reserves_before + c.reserves);
-    EXPECT_EQ(menu->page == Page::kJoining, c.joins);
-    for (bool Popups::*question :
-         {&Popups::update, &Popups::password, &Popups::experimental, &Popups::tick})
-      EXPECT_EQ(menu->popups.*question, question == c.question);
-    if (c.joins) {
-      EXPECT_THAT(game->calls, ElementsAre("StartAutoJoin Server 6"));
-      EXPECT_EQ(menu->join.joined_gid, "6");
-      EXPECT_EQ(TickRate(), 60);
-    } else {
-      EXPECT_THAT(game->calls, ElementsAre());
-    }
-  }
+  for (const Gate& gate : kGates) PassGate(gate);
+  EXPECT_THAT(game->calls, ElementsAre("StartAutoJoin Server 6"));
+  EXPECT_EQ(menu->join.joined_gid, "6");
+  EXPECT_EQ(TickRate(), 60);
   EXPECT_TRUE(log.Has("VN join: Server 5 could not be reserved"));
   EXPECT_TRUE(log.Has("refused by the version gate: Server 3 needs v9.0"));
   EXPECT_TRUE(log.Has("refused by the version gate: Server 4 needs v9.1"));
+}
+
+TEST(BrowserAlone, AServerAtAnotherRateAsksForANewRun) {
+  FixedRateBrowserTest::InOwnProcess(&FixedRateBrowserTest::AServerAtAnotherRateAsksForANewRun);
+}
+
+void FixedRateBrowserTest::AServerAtAnotherRateAsksForANewRun() {
+  ASSERT_TRUE(SetTickRate(60));
+  PassGate({"other rate", ServerJson("7"), "", "", true, &Popups::tick, false, false});
   EXPECT_TRUE(log.Has("VN join: Server 7 runs at 30 Hz and this run at 60"));
 }
 
@@ -388,7 +416,11 @@ TEST_F(BrowserTest, DirectConnectSaysSoWhenNoBackendKnowsTheServer) {
   EXPECT_EQ(Saved("recent_servers"), "");
 }
 
-TEST_F(BrowserTest, ARestartHandsTheJoinToANewProcess) {
+TEST(BrowserAlone, ARestartHandsTheJoinToANewProcess) {
+  FixedRateBrowserTest::InOwnProcess(&FixedRateBrowserTest::ARestartHandsTheJoinToANewProcess);
+}
+
+void FixedRateBrowserTest::ARestartHandsTheJoinToANewProcess() {
   const std::filesystem::path program = user_dir / "next-run";
   ASSERT_TRUE(qor::WriteFileAtomic(program, "#!/bin/sh\nenv > \"$0.env\"\n"));
   ASSERT_EQ(chmod(program.c_str(), 0700), 0);
@@ -444,7 +476,12 @@ TEST_F(BrowserTest, TheEndOfAMatchOnAnOwnBackendStartsAgainOnTheMainOne) {
   EXPECT_EQ(quits, 1);
 }
 
-TEST_F(BrowserTest, AFailedRestartLeavesTheEnvironmentAsItWas) {
+TEST(BrowserAlone, AFailedRestartLeavesTheEnvironmentAsItWas) {
+  FixedRateBrowserTest::InOwnProcess(
+      &FixedRateBrowserTest::AFailedRestartLeavesTheEnvironmentAsItWas);
+}
+
+void FixedRateBrowserTest::AFailedRestartLeavesTheEnvironmentAsItWas() {
   const test::ScopedEnv restart_with("VN_RESTART_WITH", (user_dir / "missing").native());
   const test::ScopedEnv tick("VN_JOIN_TICK", std::nullopt);
   Listing({ServerJson("1", R"(, "tick": 60)")});

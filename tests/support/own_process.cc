@@ -1,0 +1,37 @@
+#include "tests/support/own_process.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace test {
+namespace {
+
+// The new process reports nothing of its own: what failed goes to its standard error, which the
+// calling case shows when the process does not end well.
+int RunAndReport(const std::function<void()>& body) {
+  testing::TestPartResultArray failures;
+  {
+    const testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+    body();
+  }
+  for (int i = 0; i < failures.size(); ++i) {
+    const testing::TestPartResult& failure = failures.GetTestPartResult(i);
+    std::fprintf(stderr, "%s:%d: Failure\n%s\n", failure.file_name() ? failure.file_name() : "",
+                 failure.line_number(), failure.message());
+  }
+  return failures.size() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+void RunInOwnProcess(const std::function<void()>& body) {
+  // Started again rather than forked: a fork keeps none of the threads that the program has.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(RunAndReport(body)), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace test

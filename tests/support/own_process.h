@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+namespace test {
+
+// Runs `body` in a process of its own, for a case whose state lasts as long as the process, as the
+// program's does. The body makes and ends what it needs there, and its failures become the calling
+// case's. That process is this test program started again, which runs the calling case up to this
+// call: the case does nothing before it.
+//
+//   TEST(TickRateAlone, FixingTheRateLastsTheRun) {
+//     test::RunInOwnProcess([] { FixTickRate(); ... });
+//   }
+void RunInOwnProcess(const std::function<void()>& body);
+
+}  // namespace test
