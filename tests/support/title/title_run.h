@@ -12,8 +12,10 @@
 namespace test {
 
 // The sample title with the guest services, run inside the test on the null backend, so that the
-// test can call the services as the menu does. One run in a process; the test is declared with
-// EXPORTS and NEEDS varnok.
+// test can call the services as the menu does. One run in a process: what a run leaves, as the menu
+// driver's stage and the tick rate that it fixes, lasts as long as the process, so a case that must
+// not meet it runs in a process of its own (RunInOwnProcess). The test is declared with EXPORTS and
+// NEEDS varnok.
 class TitleRun {
  public:
   // `options` are the lines of the title's sample.txt.
