@@ -31,7 +31,9 @@ int RunAndReport(const std::function<void()>& body) {
 void RunInOwnProcess(const std::function<void()>& body) {
   // Started again rather than forked: a fork keeps none of the threads that the program has.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(RunAndReport(body)), testing::ExitedWithCode(0), "");
+  // The process ends as a test program does, so that a sanitizer's checks at its end, of leaks and
+  // of races, still fail the case.
+  EXPECT_EXIT(std::exit(RunAndReport(body)), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace test
