@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "image.h"
+#include "keeper.h"
 #include "launch.h"
 #include "mount.h"
 #include "temp_folder.h"
@@ -80,19 +81,27 @@ static int Extract(const Self* self, const char* pattern) {
 
 static int ExtractAndRun(const Self* self, const char* argv0, char* const arguments[]) {
   char folder[PATH_MAX];
-  if (!MakeTempFolder("appimage_extracted_", self->name, folder, sizeof folder)) return kFailed;
+  Keeper keeper;
+  StartKeeper(&keeper);
   int code = kFailed;
-  if (UnpackImage(self->fd, self->layout.payload_offset, folder, NULL, false)) {
-    code = RunAppRun(folder, self->path, argv0, arguments);
+  if (MakeTempFolder("appimage_extracted_", self->name, folder, sizeof folder)) {
+    KeepFolder(&keeper, folder, false);
+    if (UnpackImage(self->fd, self->layout.payload_offset, folder, NULL, false)) {
+      code = RunAppRun(folder, self->path, argv0, arguments);
+    }
+    RemoveTree(folder);
   }
-  RemoveTree(folder);
+  ReleaseKeeper(&keeper);
   return code;
 }
 
-static ImageMount* Mount(const Self* self, int* code) {
+static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
   bool damaged = false;
   ImageMount* mount = MountImage(self->fd, self->layout.payload_offset, self->name, &damaged);
-  if (mount != NULL) return mount;
+  if (mount != NULL) {
+    KeepFolder(keeper, MountFolder(mount), true);
+    return mount;
+  }
   if (damaged) {
     fprintf(stderr, "%s cannot start: its file system image is damaged.\n", self->path);
     *code = kFailed;
@@ -109,11 +118,15 @@ static ImageMount* Mount(const Self* self, int* code) {
 }
 
 static int MountAndRun(const Self* self, const char* argv0, char* const arguments[]) {
+  Keeper keeper;
+  StartKeeper(&keeper);
   int code = 0;
-  ImageMount* mount = Mount(self, &code);
-  if (mount == NULL) return code;
-  code = RunAppRun(MountFolder(mount), self->path, argv0, arguments);
-  UnmountImage(mount);
+  ImageMount* mount = Mount(self, &keeper, &code);
+  if (mount != NULL) {
+    code = RunAppRun(MountFolder(mount), self->path, argv0, arguments);
+    UnmountImage(mount);
+  }
+  ReleaseKeeper(&keeper);
   return code;
 }
 
@@ -126,15 +139,19 @@ static int MountAndWait(const Self* self) {
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
   sigprocmask(SIG_BLOCK, &ending, NULL);
+  Keeper keeper;
+  StartKeeper(&keeper);
   int code = 0;
-  ImageMount* mount = Mount(self, &code);
-  if (mount == NULL) return code;
-  printf("%s\n", MountFolder(mount));
-  fflush(stdout);
-  int signal = 0;
-  sigwait(&ending, &signal);
-  UnmountImage(mount);
-  return 0;
+  ImageMount* mount = Mount(self, &keeper, &code);
+  if (mount != NULL) {
+    printf("%s\n", MountFolder(mount));
+    fflush(stdout);
+    int signal = 0;
+    sigwait(&ending, &signal);
+    UnmountImage(mount);
+  }
+  ReleaseKeeper(&keeper);
+  return code;
 }
 
 // The text of a section that tools fill in after the build, up to its first NUL.

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "qor/base/file.h"
-#include "qor/base/process.h"
+#include "tests/support/app_image.h"
 #include "tests/support/paths.h"
 #include "tests/support/program/program.h"
 #include "tests/support/temp_dir.h"
@@ -23,17 +23,6 @@ using testing::Not;
 // The two ways in which the runtime runs the program: from its image mounted through FUSE, or
 // unpacked into a temporary folder where FUSE cannot be used.
 enum class Start { kMounted, kUnpacked };
-
-// Whether the runtime can mount its image here: it names the folder once it has.
-bool FuseMounts() {
-  std::optional<qor::ChildProcess> mount = qor::ChildProcess::Start(
-      {.arguments = {test::AppImage(), "--appimage-mount"}, .capture_output = true});
-  if (!mount) return false;
-  std::array<uint8_t, 1> first{};
-  const bool named = mount->Read(first) == 1 && first[0] == '/';
-  mount->Signal(SIGTERM);
-  return mount->Wait() == 0 && named;
-}
 
 // What the runtimes of Varnok.AppImage leave in a temporary folder: mounted folders, and folders
 // they unpacked into. Each case gives its runtimes a folder of its own, so that cases and programs
@@ -53,7 +42,9 @@ int UnpackedLeft(const fs::path& folder) {
 class SelfUpdate : public testing::TestWithParam<Start> {};
 
 TEST_P(SelfUpdate, AnOldAppImageFetchesChecksReplacesAndRestartsItself) {
-  if (GetParam() == Start::kMounted && !FuseMounts()) GTEST_SKIP() << "FUSE cannot be used here";
+  if (GetParam() == Start::kMounted && !test::CanMount(test::AppImage())) {
+    GTEST_SKIP() << "FUSE cannot be used here";
+  }
   test::Installation installation;
   installation.Replace("bin/user/varnok-settings.txt",
                        "launcher_setup = done\nplayer_name = Ada\nplayer_name_chosen = 1\n"

@@ -1,0 +1,177 @@
+// The runtime in front of an application folder of the test's own, whose AppRun is a shell script:
+// what the program is given, what reaches it, and that nothing of the runtime's stays behind,
+// however the runtime ends.
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "qor/base/file.h"
+#include "qor/base/process.h"
+#include "qor/base/text.h"
+#include "tests/support/app_image.h"
+#include "tests/support/paths.h"
+#include "tests/support/program/program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+// Tells what it was given, then either ends with 7 or waits for a signal, which it answers with
+// an exit code of its own.
+constexpr char kAppRun[] = R"(#!/bin/sh
+printf 'APPIMAGE=%s\nAPPDIR=%s\nARGV0=%s\nOWD=%s\n' "$APPIMAGE" "$APPDIR" "$ARGV0" "$OWD"
+for argument in "$@"; do printf 'argument=%s\n' "$argument"; done
+if [ "$1" = wait ]; then
+  trap 'echo got TERM; exit 3' TERM
+  trap 'echo got INT; exit 4' INT
+  echo "ready $$"
+  while :; do sleep 0.05; done
+fi
+exit 7
+)";
+
+// The two ways in which the runtime runs its program.
+struct Start {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<std::string> environment;
+  // The start of the folder's name that APPDIR names, in the temporary folder.
+  const char* folder;
+};
+
+void PrintTo(const Start& start, std::ostream* out) { *out << start.name; }
+
+const Start kStarts[] = {
+    {"Mounted", {}, {}, ".mount_Tiny.App"},
+    {"Unpacked", {"--appimage-extract-and-run"}, {}, "appimage_extracted_Tiny.App"},
+    {"UnpackedByTheEnvironment", {}, {"APPIMAGE_EXTRACT_AND_RUN=1"}, "appimage_extracted_Tiny.App"},
+};
+
+class Runtime : public testing::TestWithParam<Start> {
+ protected:
+  void SetUp() override {
+    MakeAppImage();
+    if (GetParam().options.empty() && GetParam().environment.empty() &&
+        !test::CanMount(app_image_)) {
+      GTEST_SKIP() << "FUSE cannot be used here";
+    }
+  }
+
+  // The runtime as the build makes it, marked as an AppImage's is, with the folder's image behind.
+  void MakeAppImage() const {
+    const test::TempDir app_dir;
+    fs::permissions(app_dir.Write("AppRun", kAppRun), fs::perms(0755));
+    const fs::path image = folder_ / "image.squashfs";
+    const std::optional<qor::ProcessResult> made = qor::RunProcess(
+        {.arguments = {"mksquashfs", app_dir.path(), image, "-noappend", "-quiet", "-no-progress"},
+         .capture_output = true,
+         .merge_errors = true});
+    ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "no mksquashfs");
+    std::string bytes = qor::ReadTextFile(fs::path(test::BinaryDir()) / "appimage_runtime").value();
+    bytes.replace(8, 3, "AI\x02");
+    bytes += qor::ReadTextFile(image).value();
+    fs::remove(image);
+    fs::permissions(folder_.Write(app_image_.filename(), bytes), fs::perms(0755));
+  }
+
+  qor::ProcessOptions Options(std::vector<std::string> arguments) const {
+    std::vector<std::string> all = {app_image_};
+    all.insert(all.end(), GetParam().options.begin(), GetParam().options.end());
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = {"TMPDIR=" + temporary_.path().native(),
+                                            "PATH=/usr/bin:/bin"};
+    environment.insert(environment.end(), GetParam().environment.begin(),
+                       GetParam().environment.end());
+    return {.arguments = all,
+            .environment = environment,
+            .folder = folder_.path(),
+            .capture_output = true,
+            .merge_errors = true};
+  }
+
+  // Starts the program waiting for a signal.
+  std::optional<qor::ChildProcess> StartWaiting() const {
+    return qor::ChildProcess::Start(Options({"wait"}));
+  }
+
+  // The waiting program's process id, once it waits.
+  pid_t AwaitReady(std::optional<qor::ChildProcess>& runtime) {
+    if (!runtime) return 0;
+    std::string seen;
+    std::array<uint8_t, 256> buffer{};
+    while (!qor::Contains(seen, "ready ") || !seen.ends_with("\n")) {
+      const size_t got = runtime->Read(buffer);
+      if (got == 0) break;
+      seen.append(reinterpret_cast<const char*>(buffer.data()), got);
+    }
+    output_ = seen;
+    const size_t ready = seen.find("ready ");
+    if (ready == std::string::npos) return 0;
+    return qor::ParseInteger<pid_t>(qor::Trim(seen.substr(ready + 6))).value_or(0);
+  }
+
+  // What the runtime made in the temporary folder and has not taken away: folders, and mounts.
+  int Leftovers() const {
+    const std::string mounts = qor::ReadTextFile("/proc/self/mountinfo").value_or("");
+    return static_cast<int>(qor::ListFolder(temporary_.path()).size()) +
+           test::Occurrences(mounts, temporary_.path().native() + "/");
+  }
+
+  const test::TempDir folder_;
+  const test::TempDir temporary_;
+  const fs::path app_image_ = folder_ / "Tiny.AppImage";
+  std::string output_;
+};
+
+TEST_P(Runtime, GivesTheProgramItsPlaceAndArgumentsAndPassesItsExitCodeOn) {
+  const std::optional<qor::ProcessResult> run = qor::RunProcess(Options({"first one", "--second"}));
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->exit_code, 7) << run->output;
+  const std::vector<std::string_view> lines = qor::SplitLines(run->output);
+  ASSERT_EQ(lines.size(), 6u) << run->output;
+  EXPECT_EQ(lines[0], "APPIMAGE=" + app_image_.native());
+  EXPECT_THAT(lines[1], StartsWith("APPDIR=" + (temporary_ / GetParam().folder).native()));
+  EXPECT_EQ(lines[2], "ARGV0=" + app_image_.native());
+  EXPECT_EQ(lines[3], "OWD=" + folder_.path().native());
+  EXPECT_EQ(lines[4], "argument=first one");
+  EXPECT_EQ(lines[5], "argument=--second");
+  EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_P(Runtime, PassesTheSignalsThatEndAProgramOnAndTakesItsFolderAway) {
+  const struct {
+    int signal;
+    const char* answer;
+    int exit_code;
+  } kSignals[] = {{SIGTERM, "got TERM", 3}, {SIGINT, "got INT", 4}};
+  for (const auto& ending : kSignals) {
+    SCOPED_TRACE(strsignal(ending.signal));
+    std::optional<qor::ChildProcess> runtime = StartWaiting();
+    ASSERT_NE(AwaitReady(runtime), 0) << output_;
+    EXPECT_EQ(Leftovers(), GetParam().options.empty() && GetParam().environment.empty() ? 2 : 1);
+    runtime->Signal(ending.signal);
+    EXPECT_THAT(runtime->ReadAll(), HasSubstr(ending.answer));
+    EXPECT_EQ(runtime->Wait(), ending.exit_code);
+    EXPECT_EQ(Leftovers(), 0);
+  }
+}
+
+TEST_P(Runtime, KilledItsProgramEndsAndNothingOfItsStays) {
+  std::optional<qor::ChildProcess> runtime = StartWaiting();
+  const pid_t program = AwaitReady(runtime);
+  ASSERT_NE(program, 0) << output_;
+  runtime->Signal(SIGKILL);
+  EXPECT_EQ(runtime->Wait(), 128 + SIGKILL);
+  EXPECT_TRUE(test::WaitUntil([&] { return test::HasEnded(program); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return Leftovers() == 0; })) << Leftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Runtime, testing::ValuesIn(kStarts),
+                         [](const testing::TestParamInfo<Start>& info) { return info.param.name; });
+
+}  // namespace
