@@ -28,6 +28,7 @@ find_file(VN_LICENCE_SPIRV_CROSS copyright REQUIRED NO_DEFAULT_PATH
 find_file(VN_LICENCE_ZLIB copyright REQUIRED NO_DEFAULT_PATH PATHS /usr/share/doc/zlib1g-dev)
 find_file(VN_LICENCE_STB copyright REQUIRED NO_DEFAULT_PATH PATHS /usr/share/doc/libstb-dev)
 find_file(VN_LICENCE_XXHASH copyright REQUIRED NO_DEFAULT_PATH PATHS /usr/share/doc/libxxhash-dev)
+find_file(VN_LICENCE_SIMDE copyright REQUIRED NO_DEFAULT_PATH PATHS /usr/share/doc/libsimde-dev)
 
 # The allocator is a header whose terms are its opening comment.
 file(READ ${VN_VMA_INCLUDE}/vk_mem_alloc.h vma_header LIMIT 4096)
@@ -38,7 +39,7 @@ set(vma_licence ${PROJECT_BINARY_DIR}/licences/VulkanMemoryAllocator.txt)
 string(STRIP "${vma_terms}" vma_terms)
 file(CONFIGURE OUTPUT ${vma_licence} CONTENT "${vma_terms}\n")
 
-foreach(licence SDL3 IMGUI FFMPEG GLSLANG SPIRV_TOOLS SPIRV_CROSS ZLIB STB XXHASH)
+foreach(licence SDL3 IMGUI FFMPEG GLSLANG SPIRV_TOOLS SPIRV_CROSS ZLIB STB XXHASH SIMDE)
   string(TOLOWER ${licence} name)
   string(REPLACE _ - name ${name})
   install(FILES ${VN_LICENCE_${licence}} DESTINATION licences RENAME ${name}.txt)

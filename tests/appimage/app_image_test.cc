@@ -49,7 +49,7 @@ TEST_F(AppImage, HoldsWhatAPlayersStartNeeds) {
   for (const char* const file :
        {"varnok", "libqorruntime.so", "libqorgpu-vnnative.so", "libSDL3.so.0", "libspdlog.so.1.10",
         "data/shaders/varnok-shaders.list", "glyphs/keyboard/WASD.png", "licences/sdl3.txt",
-        "licences/ffmpeg.txt", "licences/spdlog.txt", "licences/fuse3.txt"}) {
+        "licences/ffmpeg.txt", "licences/simde.txt", "licences/spdlog.txt", "licences/fuse3.txt"}) {
     EXPECT_TRUE(fs::exists(root / file)) << file;
   }
   // The program holds the FFmpeg that it needs, and so none of the codec libraries of Debian's.
