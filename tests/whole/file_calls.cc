@@ -46,16 +46,20 @@ std::optional<fs::path> LinkTarget(const fs::path& link) {
   return text;
 }
 
-pid_t ProcessOf(pid_t thread) {
+// A field of the thread's or process's status, such as "Tgid:"; 0 when it cannot be read.
+pid_t StatusField(pid_t thread, std::string_view field) {
   const std::optional<std::string> status =
       qor::ReadTextFile(fmt::format("/proc/{}/status", thread));
   if (!status) return 0;
   for (std::string_view line : qor::Split(*status, '\n')) {
-    if (qor::ConsumePrefix(line, "Tgid:"))
+    if (qor::ConsumePrefix(line, field))
       return qor::ParseInteger<pid_t>(qor::Trim(line)).value_or(0);
   }
   return 0;
 }
+
+pid_t ProcessOf(pid_t thread) { return StatusField(thread, "Tgid:"); }
+pid_t ParentOf(pid_t process) { return StatusField(process, "PPid:"); }
 
 // What the thread's call reads from its memory, up to the first zero byte.
 std::optional<std::string> ReadText(pid_t thread, uint64_t address) {
@@ -181,10 +185,11 @@ bool IsBelow(const fs::path& path, const fs::path& folder) {
 }
 
 FileCallWatch::FileCallWatch(Filter is_watched, std::optional<KillPoint> kill_before,
-                             Observer observer)
+                             Observer observer, Watched watched)
     : is_watched_(std::move(is_watched)),
       kill_before_(std::move(kill_before)),
       observer_(std::move(observer)),
+      watched_(watched),
       socket_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
   const std::string path = (folder_ / "watch").native();
@@ -222,7 +227,7 @@ bool FileCallWatch::Accept() {
   if (!connection || getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
     return false;
   }
-  program_ = peer.pid;
+  started_ = peer.pid;
   listener_ = ReceiveDescriptor(connection.get());
   const char go = 'G';
   return listener_ && write(connection.get(), &go, 1) == 1;
@@ -239,14 +244,23 @@ void FileCallWatch::Serve() {
   }
 }
 
+// A killed program stays the program: its parent has not reaped it while its calls wait.
+bool FileCallWatch::IsProgram(pid_t process) const {
+  if (process != 0 && process == killed_process_) return true;
+  if (watched_ == Watched::kStarted) return process == started_;
+  return process != started_ && ParentOf(process) == started_;
+}
+
 void FileCallWatch::Handle(void* raw) {
   const auto& notification = *static_cast<const seccomp_notif*>(raw);
-  const bool is_program = ProcessOf(static_cast<pid_t>(notification.pid)) == program_;
+  const pid_t process = ProcessOf(static_cast<pid_t>(notification.pid));
+  const bool is_program = IsProgram(process);
   if (is_program && killed_) return;  // It dies with the program.
   if (is_program) {
     const std::optional<FileCall> call = Read(raw);
     if (call && Record(*call)) {
-      kill(program_, SIGKILL);
+      killed_process_ = process;
+      kill(process, SIGKILL);
       killed_ = true;
       return;
     }

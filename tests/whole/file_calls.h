@@ -44,6 +44,14 @@ std::string Describe(const KillPoint& point);
 std::vector<KillPoint> SpreadKillPoints(const std::vector<FileCall>& calls, size_t most,
                                         const std::function<bool(const FileCall&)>& always = {});
 
+// Which process of those that start through `launcher()` is the program.
+enum class Watched {
+  // The one that starts.
+  kStarted,
+  // The one that it starts in turn: the program of an AppImage, whose runtime is what starts.
+  kStartedsChild,
+};
+
 // Watches one program that starts through `launcher()`: the calls of that process (not of its
 // children) that touch paths which `is_watched` accepts. The others of that process and all of
 // its children's go on unseen. Calls are handled on the watch's own thread, one at a time.
@@ -54,7 +62,7 @@ class FileCallWatch {
 
   // `observer`, when given, sees each watched call before it is made.
   explicit FileCallWatch(Filter is_watched, std::optional<KillPoint> kill_before = {},
-                         Observer observer = {});
+                         Observer observer = {}, Watched watched = Watched::kStarted);
   FileCallWatch(const FileCallWatch&) = delete;
   FileCallWatch& operator=(const FileCallWatch&) = delete;
   // Children of the program that still run then find each of their file calls refused.
@@ -71,6 +79,7 @@ class FileCallWatch {
   void Run();
   bool Accept();
   void Serve();
+  bool IsProgram(pid_t process) const;
   void Handle(void* notification);
   std::optional<FileCall> Read(const void* notification) const;
   // Records the call; true when the program must die before it.
@@ -80,9 +89,12 @@ class FileCallWatch {
   Filter is_watched_;
   std::optional<KillPoint> kill_before_;
   Observer observer_;
+  Watched watched_;
   qor::UniqueFd socket_;
   qor::UniqueFd listener_;
-  pid_t program_ = 0;
+  // The process that started through the launcher, and the one killed before the kill point.
+  pid_t started_ = 0;
+  pid_t killed_process_ = 0;
   std::atomic<bool> killed_ = false;
   std::atomic<bool> stopping_ = false;
   mutable std::mutex mutex_;

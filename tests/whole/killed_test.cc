@@ -9,8 +9,10 @@
 
 #include "qor/base/file.h"
 #include "qor/base/text.h"
+#include "tests/support/app_image.h"
 #include "tests/support/paths.h"
 #include "tests/support/program/program.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 #include "tests/support/web/release_feed.h"
 #include "tests/whole/file_calls.h"
@@ -257,6 +259,7 @@ class SelfUpdate : public testing::Test {
   SelfUpdate() {
     installation_.Replace("bin/user/varnok-settings.txt", kOldSettings);
     fs::permissions(installation_.Write("bin/Varnok.AppImage", old_), fs::perms(0755));
+    installation_.set_program(app_image_);
     test::PublishRelease(server_, "v9.1", new_);
   }
 
@@ -266,9 +269,12 @@ class SelfUpdate : public testing::Test {
            test::IsBelow(path, installation_ / ".cache/varnok-ostrel");
   }
 
+  // From the AppImage, by its runtime; unpacked where FUSE cannot be used.
   Program Start(const std::vector<std::string>& launcher = {}) const {
+    std::vector<std::string> environment{"TMPDIR=" + temporary_.path().native()};
+    if (!mounts_) environment.push_back("APPIMAGE_EXTRACT_AND_RUN=1");
     return Program(installation_, {"--log_level=debug", "--vn_update_feed=" + server_.Url("feed")},
-                   {"APPIMAGE=" + app_image_.native()}, launcher);
+                   environment, launcher);
   }
 
   // Until the copy that it started in its place is at home and has ended.
@@ -281,17 +287,21 @@ class SelfUpdate : public testing::Test {
   }
 
   void RunWhole() {
-    FileCallWatch watch([this](const fs::path& path) { return IsWatched(path); });
+    FileCallWatch watch([this](const fs::path& path) { return IsWatched(path); }, {}, {},
+                        test::Watched::kStartedsChild);
     Program run = Start(watch.launcher());
     RunToRestart(run);
     calls_ = watch.calls();
   }
 
+  // The runtime passes its program's end on, and takes its image away.
   void RunUntilKilled(const KillPoint& point) const {
-    FileCallWatch watch([this](const fs::path& path) { return IsWatched(path); }, point);
+    FileCallWatch watch([this](const fs::path& path) { return IsWatched(path); }, point, {},
+                        test::Watched::kStartedsChild);
     Program run = Start(watch.launcher());
     ASSERT_TRUE(test::WaitUntil([&] { return watch.killed(); }, kStartLimit));
     EXPECT_EQ(run.Wait(), kKilled);
+    EXPECT_THAT(qor::ListFolder(temporary_.path()), testing::IsEmpty());
   }
 
   // Nothing but the new AppImage and what was there before.
@@ -301,10 +311,12 @@ class SelfUpdate : public testing::Test {
     EXPECT_THAT(FilesBelow(installation_ / ".cache/varnok-ostrel"), testing::IsEmpty());
   }
 
-  const test::Installation installation_;
+  const bool mounts_ = test::CanMount(test::AppImage());
+  test::Installation installation_;
+  const test::TempDir temporary_;
   const fs::path app_image_ = installation_ / "bin/Varnok.AppImage";
-  const std::string old_ = installation_.Read("bin/varnok");
-  // This build too, told apart by what follows its end.
+  const std::string old_ = qor::ReadTextFile(test::AppImage()).value_or("");
+  // This AppImage too, told apart by what follows its image, which the runtime does not read.
   const std::string new_ = old_ + "\nv9.1\n";
   test::HttpServer server_;
   std::vector<FileCall> calls_;
@@ -313,6 +325,8 @@ class SelfUpdate : public testing::Test {
 TEST_F(SelfUpdate, KilledAnywhereItLeavesTheOldProgramOrTheNewAndTheNextStartUpdates) {
   RunWhole();
   ExpectUpdated();
+  // The watch sees the program that the runtime started, up to its rename of the new AppImage.
+  ASSERT_THAT(calls_, testing::Contains(testing::Field(&FileCall::to, app_image_)));
   // Each run writes the program twice: a few points, and each rename.
   for (const KillPoint& point : test::SpreadKillPoints(calls_, 6, IsRename)) {
     SCOPED_TRACE("killed before " + Describe(point));
