@@ -14,18 +14,26 @@
 static const int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
 
 static volatile sig_atomic_t g_child = 0;
-// A signal that came before the child existed, for it once it does.
-static volatile sig_atomic_t g_early = 0;
 
 static void PassOn(int signal) {
-  if (g_child > 0) {
-    kill(g_child, signal);
-  } else {
-    g_early = signal;
-  }
+  if (g_child > 0) kill(g_child, signal);
 }
 
-static void CatchEndingSignals(void) {
+static void PassedOnSignals(sigset_t* set) {
+  sigemptyset(set);
+  for (size_t i = 0; i < sizeof kPassedOn / sizeof kPassedOn[0]; ++i) sigaddset(set, kPassedOn[i]);
+}
+
+void HoldEndingSignals(void) {
+  sigset_t passed_on;
+  PassedOnSignals(&passed_on);
+  sigprocmask(SIG_BLOCK, &passed_on, NULL);
+}
+
+// The signals wait until the child exists: one that came in between would otherwise reach no
+// program, or the child's copy of this handler just before the child becomes AppRun.
+static void CatchEndingSignals(const sigset_t* passed_on) {
+  sigprocmask(SIG_BLOCK, passed_on, NULL);
   struct sigaction action = {.sa_handler = PassOn, .sa_flags = SA_RESTART};
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < sizeof kPassedOn / sizeof kPassedOn[0]; ++i) {
@@ -41,9 +49,12 @@ static void SetEnvironment(const char* app_dir, const char* app_image, const cha
   if (getcwd(folder, sizeof folder) != NULL) setenv("OWD", folder, 1);
 }
 
-// In the child: a program whose files vanish with the runtime ends with it.
-static void Exec(const char* app_run, char* const arguments[]) {
+// In the child: a program whose files vanish with the runtime ends with it. A signal that the
+// runtime passes on before AppRun runs ends the child as it would end AppRun.
+static void Exec(const char* app_run, char* const arguments[], const sigset_t* passed_on) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  for (size_t i = 0; i < sizeof kPassedOn / sizeof kPassedOn[0]; ++i) signal(kPassedOn[i], SIG_DFL);
+  sigprocmask(SIG_UNBLOCK, passed_on, NULL);
   execv(app_run, arguments);
   fprintf(stderr, "The AppImage could not start %s: %s\n", app_run, strerror(errno));
   _exit(127);
@@ -69,15 +80,17 @@ int RunAppRun(const char* app_dir, const char* app_image, const char* argv0,
   memcpy(all + 1, arguments, count * sizeof *arguments);
 
   SetEnvironment(app_dir, app_image, argv0);
-  CatchEndingSignals();
+  sigset_t passed_on;
+  PassedOnSignals(&passed_on);
+  CatchEndingSignals(&passed_on);
   const pid_t child = fork();
-  if (child == 0) Exec(app_run, all);
+  if (child == 0) Exec(app_run, all, &passed_on);
   free(all);
+  if (child > 0) g_child = child;
+  sigprocmask(SIG_UNBLOCK, &passed_on, NULL);
   if (child < 0) {
     fprintf(stderr, "The AppImage could not start %s: %s\n", app_run, strerror(errno));
     return 127;
   }
-  g_child = child;
-  if (g_early != 0) kill(child, g_early);
   return WaitFor(child);
 }

@@ -1,6 +1,11 @@
 // Starts the AppImage's AppRun as an AppImage start does and waits for it. Main thread.
 #pragma once
 
+// Holds back the signals that ask a program to end until RunAppRun has started AppRun, which then
+// gets them: so that none ends the runtime while it makes what AppRun needs and has not yet told
+// its keeper of it.
+void HoldEndingSignals(void);
+
 // Runs `app_dir`/AppRun with `arguments` (NULL-terminated), with APPIMAGE, APPDIR, ARGV0 and OWD
 // set, and passes on to it the signals that ask a program to end. Its exit code, 128 and the
 // signal's number when a signal ended it, or 127 when it could not be started.

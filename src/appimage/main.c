@@ -81,6 +81,7 @@ static int Extract(const Self* self, const char* pattern) {
 
 static int ExtractAndRun(const Self* self, const char* argv0, char* const arguments[]) {
   char folder[PATH_MAX];
+  HoldEndingSignals();
   Keeper keeper;
   StartKeeper(&keeper);
   int code = kFailed;
@@ -118,6 +119,7 @@ static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
 }
 
 static int MountAndRun(const Self* self, const char* argv0, char* const arguments[]) {
+  HoldEndingSignals();
   Keeper keeper;
   StartKeeper(&keeper);
   int code = 0;

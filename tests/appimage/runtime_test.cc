@@ -3,7 +3,9 @@
 // however the runtime ends.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "qor/base/file.h"
 #include "qor/base/process.h"
@@ -159,6 +161,26 @@ TEST_P(Runtime, PassesTheSignalsThatEndAProgramOnAndTakesItsFolderAway) {
     EXPECT_EQ(runtime->Wait(), ending.exit_code);
     EXPECT_EQ(Leftovers(), 0);
   }
+}
+
+// However early it comes: before the program exists, while it is being started, or after.
+TEST_P(Runtime, ASignalRightAfterTheStartEndsTheProgramToo) {
+  constexpr int kStarts = 60;
+  for (int start = 0; start < kStarts; ++start) {
+    std::optional<qor::ChildProcess> runtime = StartWaiting();
+    ASSERT_TRUE(runtime);
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * start));
+    runtime->Signal(SIGTERM);
+    const bool ended =
+        test::WaitUntil([&] { return test::HasEnded(runtime->pid()); }, std::chrono::seconds(20));
+    if (!ended) runtime->Signal(SIGKILL);
+    const int exit_code = runtime->Wait();
+    ASSERT_TRUE(ended) << "signalled " << 100 * start << " us after its start";
+    // Ended by the program's answer, by the signal itself before the program heard it, or before
+    // there was a program.
+    EXPECT_THAT(exit_code, testing::AnyOf(3, 128 + SIGTERM)) << runtime->ReadAll();
+  }
+  EXPECT_TRUE(test::WaitUntil([&] { return Leftovers() == 0; })) << Leftovers();
 }
 
 TEST_P(Runtime, KilledItsProgramEndsAndNothingOfItsStays) {
