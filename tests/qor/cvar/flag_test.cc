@@ -25,7 +25,16 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
+// The flags above are the process's own, and the cases that set them leave them so: a case that
+// reads their defaults first puts them back.
+void ResetTheTestFlags() {
+  for (const char* name : {"test_switch", "test_count", "test_ratio", "test_mode", "test_text"}) {
+    ASSERT_TRUE(SetFlagByName(name, GetFlagInfo(name)->default_text)) << name;
+  }
+}
+
 TEST(Flag, TakesOrRefusesATextByName) {
+  ResetTheTestFlags();
   const struct {
     const char *name, *text, *outcome;
     bool accepted;
