@@ -1,5 +1,6 @@
 // The seat learnt from the game's mapping of the local pad, and the mouse written into the seat's
 // concepts, with guest objects laid out as the game's.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <vector>
@@ -72,12 +73,16 @@ TEST_F(SeatTest, KnowsEachKindOfSeatForAFifthOfASecond) {
       {1, concepts::kFireBit, kVehicle, SeatKind::kGunner},
   };
   const test::LogCapture log;
+  std::vector<uint32_t> changes;
   for (const Case& each : cases) {
     Map(each.scheme, each.bindings, each.vehicle);
     EXPECT_EQ(LocalSeat()->kind, each.kind) << SeatKindName(each.kind);
+    changes.push_back(LocalSeat()->changes);
   }
   EXPECT_EQ(log.Count("VN seat: #"), 6);
-  EXPECT_TRUE(log.Has("VN seat: #1 air raid bombers: scheme 3, class 00000000"));
+  // The count of changes is the process's, which earlier cases have moved on.
+  EXPECT_TRUE(
+      log.Has(fmt::format("VN seat: #{} air raid bombers: scheme 3, class 00000000", changes[1])));
 
   Map(3, 0, kVehicle);
   EXPECT_EQ(log.Count("VN seat: #"), 7);
@@ -160,6 +165,10 @@ TEST_F(SeatTest, FliesAPlaneWithAMouseStickThatSpringsBack) {
 
 class TurningPartTest : public SeatTest {
  protected:
+  // The rate is the process's, which a case may have adopted another of; the timers that would
+  // fix it are never made here.
+  TurningPartTest() { EXPECT_TRUE(SetTickRate(30)); }
+
   // The part and its data, driven by that concept within those limits.
   uint32_t Part(uint32_t concept_id, bool limited, float lower, float upper) {
     const uint32_t part = Block(0x20);
