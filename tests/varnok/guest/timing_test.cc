@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "tests/support/own_process.h"
 #include "tests/support/scoped_state.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/guest/frame_timing.h"
@@ -55,22 +56,26 @@ TEST(FrameLimiterTest, LateWakingDoesNotAddUpAndAStallBringsNoBurst) {
   EXPECT_EQ(limiter.NextDeadline(start + 511ms, 0), start + 511ms);
 }
 
+// The presents are counted for the whole process, and other cases present too: this case runs in a
+// process of its own.
 TEST(FrameRateTest, MeasuresWindowsAndKeepsTheLatestTimes) {
-  test::ManualClock clock;
-  double fps, milliseconds;
-  std::array<float, 300> times;
-  NotePresent({});
-  EXPECT_EQ(RecentFrameTimes(times.data(), times.size()), 0);
-  for (int frame = 1; frame <= 300; ++frame) {
-    EXPECT_EQ(FrameRateNow(fps, milliseconds), frame > 50);
-    clock.Advance(frame == 300 ? 7ms : 20ms);
+  test::RunInOwnProcess([] {
+    test::ManualClock clock;
+    double fps, milliseconds;
+    std::array<float, 300> times;
     NotePresent({});
-  }
-  EXPECT_DOUBLE_EQ(fps, 50);
-  EXPECT_DOUBLE_EQ(milliseconds, 20);
-  EXPECT_EQ(RecentFrameTimes(times.data(), times.size()), 256);
-  ASSERT_EQ(RecentFrameTimes(times.data(), 2), 2);
-  EXPECT_THAT(std::span(times).first(2), ElementsAre(20, 7));
+    EXPECT_EQ(RecentFrameTimes(times.data(), times.size()), 0);
+    for (int frame = 1; frame <= 300; ++frame) {
+      EXPECT_EQ(FrameRateNow(fps, milliseconds), frame > 50);
+      clock.Advance(frame == 300 ? 7ms : 20ms);
+      NotePresent({});
+    }
+    EXPECT_DOUBLE_EQ(fps, 50);
+    EXPECT_DOUBLE_EQ(milliseconds, 20);
+    EXPECT_EQ(RecentFrameTimes(times.data(), times.size()), 256);
+    ASSERT_EQ(RecentFrameTimes(times.data(), 2), 2);
+    EXPECT_THAT(std::span(times).first(2), ElementsAre(20, 7));
+  });
 }
 
 TEST(FrameRateTest, OnlyAPresentThatHoldsFramesSteadilyIsACap) {
