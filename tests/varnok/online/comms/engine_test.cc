@@ -11,6 +11,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/online/chat_relay.h"
 #include "tests/support/online/link_client.h"
+#include "tests/support/own_process.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -96,6 +97,7 @@ class Chat : public testing::Test {
     Step();
     Step();
   }
+  void SayHelloUntilWelcomed();
   static std::string LastLine() {
     const ChatLine line = RecentChat(1).at(0);
     return line.from + (line.own ? " (own): " : ": ") + line.text;
@@ -113,7 +115,18 @@ class Chat : public testing::Test {
        .censor = [](std::string_view text) { return qor::ReplaceAll(text, "bad", "***"); }}};
 };
 
-TEST_F(Chat, SaysHelloOnAScheduleUntilItIsWelcome) {
+// The chat's lines are the process's own, and the cases before may have left some: the case runs
+// in a process of its own.
+TEST(ChatAlone, SaysHelloOnAScheduleUntilItIsWelcome) {
+  test::RunInOwnProcess([] {
+    struct Hello : Chat {
+      void TestBody() override { SayHelloUntilWelcomed(); }
+    } hello;
+    hello.TestBody();
+  });
+}
+
+void Chat::SayHelloUntilWelcomed() {
   const std::string hello = FromHex("01 01 00 00 02 416C");
   for (const auto pause : {0s, 2s, 2s, 60s}) {
     if (pause > 0s) {
