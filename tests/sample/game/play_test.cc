@@ -7,6 +7,7 @@
 
 #include "qor/base/text.h"
 #include "sample/island/island.h"
+#include "tests/support/own_process.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/title/title_run.h"
 #include "tests/support/virtual_pad.h"
@@ -147,28 +148,25 @@ TEST_F(Play, ASeatHasNoFirstPersonWeapon) {
 
 // The turning parts' notes are the process's own and are kept for the seat's count of changes,
 // which each run of the title begins again: an earlier case's gunner seat would pass for this
-// one's. So the case runs in a process of its own, which prints what it saw.
+// one's. So the case runs in a process of its own.
 TEST_F(Play, TheGunnersMouseTurnsTheGunsTurningParts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        test::ScopedFlag debug("vn_debug_vehicle_mouse", "true");
-        Start("skip_menus\nseat gunner");
-        const bool both_axes = WaitUntil([] { return varnok::VehicleMouseAxes() == 3; });
-        const auto logged = [&](std::string_view driven_by, std::string_view limits) {
-          return WaitUntil([&] {
-            return std::ranges::any_of(title_->log().lines(), [&](const std::string& line) {
-              return qor::Contains(line, "VN vehicle mouse: seat #") &&
-                     qor::Contains(line, driven_by) && qor::Contains(line, limits);
-            });
-          });
-        };
-        const bool yaw = logged("on concept 6", "free, limits 0 to 0 degrees, squared input");
-        const bool pitch = logged("on concept 5", " limits -25 to 60 degrees, linear input");
-        std::fprintf(stderr, "axes %d yaw %d pitch %d\n", both_axes, yaw, pitch);
-        std::_Exit(0);
-      },
-      testing::ExitedWithCode(0), "axes 1 yaw 1 pitch 1\n");
+  test::RunInOwnProcess([&] {
+    test::ScopedFlag debug("vn_debug_vehicle_mouse", "true");
+    Start("skip_menus\nseat gunner");
+    EXPECT_TRUE(WaitUntil([] { return varnok::VehicleMouseAxes() == 3; }));
+    const auto logged = [&](std::string_view driven_by, std::string_view limits) {
+      return WaitUntil([&] {
+        return std::ranges::any_of(title_->log().lines(), [&](const std::string& line) {
+          return qor::Contains(line, "VN vehicle mouse: seat #") &&
+                 qor::Contains(line, driven_by) && qor::Contains(line, limits);
+        });
+      });
+    };
+    EXPECT_TRUE(logged("on concept 6", "free, limits 0 to 0 degrees, squared input"));
+    EXPECT_TRUE(logged("on concept 5", " limits -25 to 60 degrees, linear input"));
+    pad_.reset();
+    title_.reset();
+  });
 }
 
 TEST_F(Play, TheHudsMinimapShowsTheFlagsOfTheCapturePoints) {
