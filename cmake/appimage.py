@@ -124,12 +124,13 @@ def add_entry_files(appdir, desktop, icon):
 
 def make_image(appdir, runtime, output, sums):
     payload = output + ".squashfs"
-    # Small blocks of the quickest decompressor: a start reads the program and its libraries
-    # through the runtime, which unpacks a whole block for each page that it serves. Without
-    # times, so that one AppDir always gives the same file.
+    # The files' blocks as they are, and only the folders and inodes compressed: a start reads
+    # most of the program and its libraries through the runtime, for which copying a block costs
+    # far less than unpacking it, and a new mount's cache holds nothing yet. Without times, so
+    # that one AppDir always gives the same file.
     run("mksquashfs", appdir, payload, "-noappend", "-root-owned", "-no-xattrs", "-comp", "lz4",
-        "-Xhc", "-b", "128K", "-processors", "4", "-mkfs-time", "0", "-all-time", "0", "-quiet",
-        "-no-progress")
+        "-Xhc", "-noD", "-noF", "-b", "128K", "-processors", "4", "-mkfs-time", "0", "-all-time",
+        "0", "-quiet", "-no-progress")
     partial = output + ".part"
     with open(partial, "wb") as image:
         with open(runtime, "rb") as part:

@@ -54,6 +54,11 @@ TEST_F(AppImage, HoldsWhatAPlayersStartNeeds) {
   }
   // The program holds the FFmpeg that it needs, and so none of the codec libraries of Debian's.
   EXPECT_FALSE(fs::exists(root / "libavcodec.so.59"));
+  // The program lies in the image as it is, so that its start copies its pages instead of
+  // unpacking them.
+  const std::string program = qor::ReadTextFile(root / "varnok").value_or("");
+  ASSERT_GT(program.size(), 8u << 20);
+  EXPECT_NE(image_.find(program.substr(program.size() / 2, 4096)), image_.npos);
   // The libraries that it brings find each other beside themselves.
   const std::optional<qor::ProcessResult> dynamic = qor::RunProcess(
       {.arguments = {"readelf", "-dW", root / "libspdlog.so.1.10"}, .capture_output = true});
