@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include "tests/support/own_process.h"
 #include "tests/support/scoped_state.h"
@@ -21,27 +21,21 @@ auto Near(const Vector3& expected) {
 }
 
 // The rate is fixed once in a process, and the other cases tick at the default one: this case runs
-// in a process of its own, which prints what it saw.
+// in a process of its own.
 TEST(TickRateTest, TheFlagIsReadOnceAndAServerOverridesItUntilTheTimersExist) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        FLAGS_vn_tick_rate.Set(74.6);
-        const int read = TickRate();
-        FLAGS_vn_tick_rate.Set(60);
-        const int read_again = TickRate();
-        const bool set = SetTickRate(45);
-        const int server_rate = TickRate();
-        const bool set_again = SetTickRate(100);
-        const int fixed = FixTickRate();
-        const bool changed = SetTickRate(60);
-        const bool kept = SetTickRate(100);
-        const auto tick = TickSeconds();
-        std::fprintf(stderr, "rates %d %d %d %d %d %d %d %d %g %g\n", read, read_again, set,
-                     server_rate, set_again, fixed, changed, kept, tick.first, tick.second);
-        std::_Exit(0);
-      },
-      testing::ExitedWithCode(0), "rates 75 75 1 30 1 100 0 1 0.01 100\n");
+  test::RunInOwnProcess([] {
+    FLAGS_vn_tick_rate.Set(74.6);
+    EXPECT_EQ(TickRate(), 75);
+    FLAGS_vn_tick_rate.Set(60);
+    EXPECT_EQ(TickRate(), 75) << "the flag is read once";
+    EXPECT_TRUE(SetTickRate(45));
+    EXPECT_EQ(TickRate(), 30);
+    EXPECT_TRUE(SetTickRate(100));
+    EXPECT_EQ(FixTickRate(), 100);
+    EXPECT_FALSE(SetTickRate(60)) << "the timers exist";
+    EXPECT_TRUE(SetTickRate(100));
+    EXPECT_EQ(TickSeconds(), std::pair(0.01, 100.0));
+  });
 }
 
 TEST(FrameLimiterTest, LateWakingDoesNotAddUpAndAStallBringsNoBurst) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "qor/kernel/entry_points.h"
+#include "tests/support/own_process.h"
 #include "tests/support/runtime/test_runtime.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/title/fake_menu.h"
@@ -159,19 +160,14 @@ TEST_F(PadReadTest, PulsesAreRemappedAndTheDriversPressesAreNot) {
 
 // VN_AB_OFF is read at the first pad read of a process, so the case reads in a process of its own.
 TEST(PadReadAlone, TheRemapCanBeSwitchedOff) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        const test::ScopedEnv off("VN_AB_OFF", "input");
-        struct Reader : PadReadTest {
-          void TestBody() override {}
-          uint16_t HeldSouth() { return Read(SDL_GAMEPAD_BUTTON_SOUTH); }
-        } reader;
-        const uint16_t buttons = reader.HeldSouth();
-        std::fprintf(stderr, "buttons %04x\n", buttons);
-        std::_Exit(buttons == kButtonA ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "buttons 1000");
+  test::RunInOwnProcess([] {
+    const test::ScopedEnv off("VN_AB_OFF", "input");
+    struct Reader : PadReadTest {
+      void TestBody() override {}
+      uint16_t HeldSouth() { return Read(SDL_GAMEPAD_BUTTON_SOUTH); }
+    } reader;
+    EXPECT_EQ(reader.HeldSouth(), kButtonA);
+  });
 }
 
 TEST_F(PadReadTest, AMenuCallMayQueueAnotherAndLeavesTheContextAsItWas) {
