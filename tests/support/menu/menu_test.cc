@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "tests/support/paths.h"
 #include "varnok/app/info/folders.h"
+#include "varnok/kit/game_font/font_cache.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/widgets/fonts.h"
 #include "varnok/update/update.h"
@@ -16,6 +18,8 @@ MenuTest::MenuTest() : ui(1280, 720, [](ImFontAtlas* atlas) { LoadMenuFonts(atla
     flags_before_.emplace_back(flag->name, flag->get());
   qor::cvar::SetFlagByName("vn_online_host", "");
   varnok::SetCacheDir(user_dir / "cache");
+  // As the program's first start does from the game that it finds, here the sample's.
+  varnok::VnFontPrepare(std::filesystem::path(BinaryDir()) / ".." / "game", varnok::CacheDir());
   // The update's status lives as long as the process: each case begins before any check.
   varnok::update::Status& update = varnok::update::Get();
   update.SetVersion("");

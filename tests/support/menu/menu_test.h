@@ -21,9 +21,9 @@ namespace test {
 // plain paper does where nothing is drawn on it.
 bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius = 10);
 
-// The real menu with the shipped fonts, in a user folder of its own, beside a fake game that stands
-// at its main menu. No backend is set, no update has been looked for, and every flag is put back
-// afterwards.
+// The real menu with the shipped fonts and the game's own, in a user folder of its own, beside a
+// fake game that stands at its main menu. No backend is set, no update has been looked for, and
+// every flag is put back afterwards.
 //
 //   TEST_F(MenuTest, HelpGoesBack) {
 //     Start(Page::kHelp, "player_name = Ada\n");

@@ -13,6 +13,7 @@
 #include "tests/support/own_process.h"
 #include "tests/support/wait.h"
 #include "varnok/guest/tick_rate.h"
+#include "varnok/kit/text.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/core/input.h"
 #include "varnok/menu/online/browser_state.h"
@@ -381,6 +382,9 @@ TEST_F(BrowserTest, DirectConnectFindsTheServerAndKeepsItFirstAmongTheRecent) {
                            R"("address": "127.0.0.1:18301"}})");
   Listing({}, {}, "recent_servers = Old|localhost:18301;Other|a:2\n");
   Show(Page::kBrowser);
+  // Lettered in the game's own font, which a player's first start prepares.
+  EXPECT_TRUE(kit::GameFontReady(kit::GameFont::NormalLarge));
+  EXPECT_FALSE(log.Has("VN menu font normal_large: not found"));
   Tap(kPadLeftBumper);
   ASSERT_EQ(menu->State<BrowserState>().query.tab, kTabDirect);
   ui.Press(Key::kReturn);
