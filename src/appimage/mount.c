@@ -2,34 +2,113 @@
 #include "mount.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "squashfuse/ll.h"
 #include "temp_folder.h"
 
+typedef struct OpenFile OpenFile;
+
 struct ImageMount {
-  // What the squashfs operations take as the session's user data.
+  // What the squashfs operations take as the session's user data: first, so that the session's
+  // user data is the mount too.
   sqfs_ll ll;
   struct fuse_session* session;
   pthread_t server;
   char folder[PATH_MAX];
+  // The files open now. The kernel's last releases may come after the server has stopped, so
+  // the unmount frees what is left.
+  OpenFile* open_files;
 };
+
+// An open regular file.
+struct OpenFile {
+  // First, so that the library's read takes the handle as its own.
+  sqfs_inode inode;
+  OpenFile *previous, *next;
+};
+
+static uint64_t FileSize(const OpenFile* file) { return file->inode.xtra.reg.file_size; }
+
+static void AddOpenFile(ImageMount* mount, OpenFile* file) {
+  file->next = mount->open_files;
+  if (file->next != NULL) file->next->previous = file;
+  mount->open_files = file;
+}
+
+static void CloseFile(ImageMount* mount, OpenFile* file) {
+  if (file->previous != NULL) {
+    file->previous->next = file->next;
+  } else {
+    mount->open_files = file->next;
+  }
+  if (file->next != NULL) file->next->previous = file->previous;
+  free(file);
+}
+
+static void OpenRegularFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi) {
+  if ((fi->flags & O_ACCMODE) != O_RDONLY) {
+    fuse_reply_err(req, EROFS);
+    return;
+  }
+  ImageMount* mount = fuse_req_userdata(req);
+  OpenFile* file = calloc(1, sizeof *file);
+  if (file == NULL) {
+    fuse_reply_err(req, ENOMEM);
+    return;
+  }
+  int error = 0;
+  if (sqfs_ll_inode(&mount->ll, &file->inode, ino) != SQFS_OK) {
+    error = ENOENT;
+  } else if (!S_ISREG(file->inode.base.mode)) {
+    error = EISDIR;
+  }
+  if (error != 0) {
+    free(file);
+    fuse_reply_err(req, error);
+    return;
+  }
+  fi->fh = (uintptr_t)file;
+  // The image never changes while it is mounted, so what one open has read serves the next.
+  fi->keep_cache = 1;
+  AddOpenFile(mount, file);
+  if (fuse_reply_open(req, fi) != 0) CloseFile(mount, file);
+}
+
+static void ReleaseFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi) {
+  CloseFile(fuse_req_userdata(req), (OpenFile*)(uintptr_t)fi->fh);
+  fuse_reply_err(req, 0);
+}
+
+static void ReadFile(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
+                     struct fuse_file_info* fi) {
+  const OpenFile* file = (const OpenFile*)(uintptr_t)fi->fh;
+  const uint64_t offset = (uint64_t)off;
+  // The library takes a read that begins at the end or beyond for a fault of the image.
+  if (off < 0 || offset >= FileSize(file)) {
+    fuse_reply_buf(req, NULL, 0);
+    return;
+  }
+  sqfs_ll_op_read(req, ino, size, off, fi);
+}
 
 static const struct fuse_lowlevel_ops kOperations = {
     .lookup = sqfs_ll_op_lookup,
     .forget = sqfs_ll_op_forget,
     .getattr = sqfs_ll_op_getattr,
     .readlink = sqfs_ll_op_readlink,
-    .open = sqfs_ll_op_open,
-    .read = sqfs_ll_op_read,
-    .release = sqfs_ll_op_release,
+    .open = OpenRegularFile,
+    .read = ReadFile,
+    .release = ReleaseFile,
     .opendir = sqfs_ll_op_opendir,
     .readdir = sqfs_ll_op_readdir,
     .releasedir = sqfs_ll_op_releasedir,
@@ -132,5 +211,6 @@ void UnmountImage(ImageMount* mount) {
   fuse_session_destroy(mount->session);
   rmdir(mount->folder);
   sqfs_ll_destroy(&mount->ll);
+  while (mount->open_files != NULL) CloseFile(mount, mount->open_files);
   free(mount);
 }

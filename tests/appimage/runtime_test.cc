@@ -11,7 +11,6 @@
 #include "qor/base/process.h"
 #include "qor/base/text.h"
 #include "tests/support/app_image.h"
-#include "tests/support/paths.h"
 #include "tests/support/program/program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -64,21 +63,10 @@ class Runtime : public testing::TestWithParam<Start> {
     }
   }
 
-  // The runtime as the build makes it, marked as an AppImage's is, with the folder's image behind.
   void MakeAppImage() const {
     const test::TempDir app_dir;
     fs::permissions(app_dir.Write("AppRun", kAppRun), fs::perms(0755));
-    const fs::path image = folder_ / "image.squashfs";
-    const std::optional<qor::ProcessResult> made = qor::RunProcess(
-        {.arguments = {"mksquashfs", app_dir.path(), image, "-noappend", "-quiet", "-no-progress"},
-         .capture_output = true,
-         .merge_errors = true});
-    ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "no mksquashfs");
-    std::string bytes = qor::ReadTextFile(fs::path(test::BinaryDir()) / "appimage_runtime").value();
-    bytes.replace(8, 3, "AI\x02");
-    bytes += qor::ReadTextFile(image).value();
-    fs::remove(image);
-    fs::permissions(folder_.Write(app_image_.filename(), bytes), fs::perms(0755));
+    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_), "");
   }
 
   qor::ProcessOptions Options(std::vector<std::string> arguments) const {
