@@ -25,19 +25,67 @@ struct ImageMount {
   struct fuse_session* session;
   pthread_t server;
   char folder[PATH_MAX];
+  // Where reads that are served straight from the image's file are put together; the server's.
+  char* read_buffer;
+  size_t read_buffer_size;
   // The files open now. The kernel's last releases may come after the server has stopped, so
   // the unmount frees what is left.
   OpenFile* open_files;
 };
 
-// An open regular file.
+// An open regular file. Where all its bytes lie in the image's file as they are, in one run of
+// blocks and perhaps a tail in a fragment, its reads are served from there in one or two reads of
+// the image's file; the library reads all others.
 struct OpenFile {
   // First, so that the library's read takes the handle as its own.
   sqfs_inode inode;
   OpenFile *previous, *next;
+  bool stored_as_is;
+  // Offsets in the image's file: where the blocks begin, and the tail that follows them.
+  uint64_t blocks_at, tail_at;
+  // How many of the file's bytes the blocks hold; the tail holds the rest.
+  uint64_t blocks_size;
 };
 
 static uint64_t FileSize(const OpenFile* file) { return file->inode.xtra.reg.file_size; }
+
+// Whether each block is stored uncompressed and whole, so that the blocks lie one after the
+// other in the image's file. A block of zeros that the image leaves out counts as compressed.
+static bool FindBlocks(sqfs* fs, OpenFile* file) {
+  const uint64_t file_size = FileSize(file);
+  sqfs_blocklist blocks;
+  sqfs_blocklist_init(fs, &file->inode, &blocks);
+  uint64_t covered = 0;
+  while (blocks.remain > 0) {
+    if (sqfs_blocklist_next(&blocks) != SQFS_OK) return false;
+    bool compressed;
+    uint32_t stored;
+    sqfs_data_header(blocks.header, &compressed, &stored);
+    const uint64_t left = file_size - covered;
+    const uint64_t expected = left < fs->sb.block_size ? left : fs->sb.block_size;
+    if (compressed || stored != expected) return false;
+    covered += stored;
+  }
+  file->blocks_at = fs->offset + file->inode.xtra.reg.start_block;
+  file->blocks_size = covered;
+  return true;
+}
+
+// Whether the bytes beyond the blocks, if any, lie in an uncompressed fragment.
+static bool FindTail(sqfs* fs, OpenFile* file) {
+  const uint64_t tail_size = FileSize(file) - file->blocks_size;
+  const uint32_t fragment = file->inode.xtra.reg.frag_idx;
+  if (fragment == SQUASHFS_INVALID_FRAG) return tail_size == 0;
+  struct squashfs_fragment_entry entry;
+  if (sqfs_frag_entry(fs, &entry, fragment) != SQFS_OK) return false;
+  bool compressed;
+  uint32_t stored;
+  sqfs_data_header(entry.size, &compressed, &stored);
+  const uint64_t offset = file->inode.xtra.reg.frag_off;
+  if (compressed || tail_size > stored || offset > stored - tail_size) return false;
+  file->tail_at = fs->offset + entry.start_block + offset;
+  return true;
+}
 
 static void AddOpenFile(ImageMount* mount, OpenFile* file) {
   file->next = mount->open_files;
@@ -77,6 +125,7 @@ static void OpenRegularFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_inf
     fuse_reply_err(req, error);
     return;
   }
+  file->stored_as_is = FindBlocks(&mount->ll.fs, file) && FindTail(&mount->ll.fs, file);
   fi->fh = (uintptr_t)file;
   // The image never changes while it is mounted, so what one open has read serves the next.
   fi->keep_cache = 1;
@@ -89,6 +138,41 @@ static void ReleaseFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* f
   fuse_reply_err(req, 0);
 }
 
+static bool GrowReadBuffer(ImageMount* mount, size_t size) {
+  if (size <= mount->read_buffer_size) return true;
+  char* grown = realloc(mount->read_buffer, size);
+  if (grown == NULL) return false;
+  mount->read_buffer = grown;
+  mount->read_buffer_size = size;
+  return true;
+}
+
+static bool ReadWhole(int fd, char* into, size_t size, uint64_t at) {
+  while (size > 0) {
+    const ssize_t got = pread(fd, into, size, (off_t)at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    size -= (size_t)got;
+    at += (uint64_t)got;
+  }
+  return true;
+}
+
+// The `size` bytes at `offset` of a file stored as it is, which lie within the file.
+static bool ReadStoredBytes(int fd, const OpenFile* file, char* into, size_t size,
+                            uint64_t offset) {
+  if (offset < file->blocks_size) {
+    const uint64_t in_blocks = file->blocks_size - offset;
+    const size_t part = size < in_blocks ? size : (size_t)in_blocks;
+    if (!ReadWhole(fd, into, part, file->blocks_at + offset)) return false;
+    into += part;
+    size -= part;
+    offset += part;
+  }
+  return size == 0 || ReadWhole(fd, into, size, file->tail_at + (offset - file->blocks_size));
+}
+
 static void ReadFile(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
                      struct fuse_file_info* fi) {
   const OpenFile* file = (const OpenFile*)(uintptr_t)fi->fh;
@@ -98,7 +182,20 @@ static void ReadFile(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
     fuse_reply_buf(req, NULL, 0);
     return;
   }
-  sqfs_ll_op_read(req, ino, size, off, fi);
+  if (!file->stored_as_is) {
+    sqfs_ll_op_read(req, ino, size, off, fi);
+    return;
+  }
+  ImageMount* mount = fuse_req_userdata(req);
+  const uint64_t left = FileSize(file) - offset;
+  if (size > left) size = (size_t)left;
+  if (!GrowReadBuffer(mount, size)) {
+    fuse_reply_err(req, ENOMEM);
+  } else if (!ReadStoredBytes(mount->ll.fs.fd, file, mount->read_buffer, size, offset)) {
+    fuse_reply_err(req, EIO);
+  } else {
+    fuse_reply_buf(req, mount->read_buffer, size);
+  }
 }
 
 static const struct fuse_lowlevel_ops kOperations = {
@@ -212,5 +309,6 @@ void UnmountImage(ImageMount* mount) {
   rmdir(mount->folder);
   sqfs_ll_destroy(&mount->ll);
   while (mount->open_files != NULL) CloseFile(mount, mount->open_files);
+  free(mount->read_buffer);
   free(mount);
 }

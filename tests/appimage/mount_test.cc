@@ -1,7 +1,7 @@
 // The files of the runtime's mount read back as they were made, however the image stores them:
-// blocks and fragments kept as they are or compressed, and blocks of zeros that the image leaves
-// out. Each read is made with O_DIRECT, so that it reaches the runtime at the offset and of the
-// size that the test asks for.
+// blocks and fragments kept as they are, which the runtime reads straight from its own file, and
+// compressed blocks and left-out blocks of zeros, which the library reads. Each read is made with
+// O_DIRECT, so that it reaches the runtime at the offset and of the size that the test asks for.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/mman.h>
