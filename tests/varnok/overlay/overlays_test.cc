@@ -43,6 +43,13 @@ TEST_F(Metrics, TheKeyStepsTheLevelAndTheMenuHidesThem) {
 
 class ChatOverlay : public OverlayTest {
  protected:
+  // Whether the line is open and the talk key held are the process's, and a case may end with
+  // either: each case begins with both let go.
+  ChatOverlay() {
+    comms::SetTyping(false);
+    comms::SetPushToTalk(false);
+  }
+
   ChatInput input_;
   test::FunctionDialog dialog_{&ui_.drawer(), [this] {
                                  if (const auto broadcast = comms::CurrentBroadcast())
