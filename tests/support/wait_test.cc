@@ -30,4 +30,16 @@ TEST(WaitUntil, EndsWhenTheConditionHoldsAndFailsWhenItNeverDoes) {
   EXPECT_FALSE(test::WaitUntil([] { return false; }, 0s));
 }
 
+TEST(WaitWithinSteps, WaitsForStepsHoweverSlowAndFailsWhenTheyStopOrRunOut) {
+  // A step of each five polls; the state comes with the tenth step.
+  int polls = 0;
+  const auto steps = [&] { return ++polls / 5; };
+  const auto tenth = [&] { return polls / 5 >= 10; };
+  EXPECT_TRUE(test::WaitWithinSteps(tenth, steps, /*most_steps=*/10, 10s));
+  polls = 0;
+  EXPECT_FALSE(test::WaitWithinSteps(tenth, steps, /*most_steps=*/5, 10s));
+  // No step comes at all.
+  EXPECT_FALSE(test::WaitWithinSteps([] { return false; }, [] { return 0; }, 100, 0s));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/title_window/title_window.h"
+#include "tests/support/wait.h"
 
 namespace prismark {
 namespace {
@@ -42,9 +43,10 @@ double ShareOfSkyThatDiffers(const Picture& a, const Picture& b) {
   return static_cast<double>(differing) / std::max<size_t>(sky, 1);
 }
 
-// Settings under which the native renderer logs each frame with the draws it skipped, and the text
-// of a frame that it drew whole.
+// Settings under which the native renderer logs each frame with the draws it skipped, the text
+// that begins that line, and the text of a frame that it drew whole.
 constexpr char kEachFrameLogged[] = "cvar.prismark_hitch_ms = 0.001\n";
+constexpr char kFrameLogged[] = "[prismark] hitch: frame ";
 constexpr char kDrawnWhole[] = "draws skipped: 0 translating, 0 compiling";
 // The plug-in draws no frame before its pipelines are made, and the title reports each frame once
 // the GPU has run it.
@@ -52,14 +54,28 @@ constexpr char kPluginDrawsWhole[] = "cvar.async_shader_compilation = false\n";
 constexpr char kEachFrameReported[] = "\nreport_every 1";
 constexpr char kReported[] = "sample: drew ";
 
+// Whether `text` has been logged `times` over, awaited frame by frame (`frame` is logged once a
+// frame): under a sanitizer on a loaded machine a frame of the title takes up to minutes, and what
+// is awaited comes within a number of frames, not of seconds.
+[[nodiscard]] bool LoggedWithinFrames(TitleWindow& run, std::string_view text, int times = 1,
+                                      std::string_view frame = kFrameLogged) {
+  constexpr int kMostFrames = 300;
+  constexpr std::chrono::seconds kLongestFrame(200);
+  const test::Program& program = run.program();
+  return test::WaitWithinSteps([&] { return program.Count(text) >= times || program.ended(); },
+                               [&] { return program.Count(frame); }, kMostFrames, kLongestFrame) &&
+         program.Count(text) >= times;
+}
+
 // Whether `whole_frame` has been logged for a few frames. A frame that is drawn while pipelines
 // compile leaves draws out, and a loaded machine draws few frames in a second: counting the
 // pictures taken would show the window before the scene or without some of it. Since the scene
 // stands still, every whole frame is the same, and a few of them cover those that the window
 // system still holds.
-[[nodiscard]] bool DrawsWhole(TitleWindow& run, std::string_view whole_frame = kDrawnWhole) {
+[[nodiscard]] bool DrawsWhole(TitleWindow& run, std::string_view whole_frame = kDrawnWhole,
+                              std::string_view frame = kFrameLogged) {
   constexpr int kWholeFrames = 4;
-  return run.program().WaitFor(whole_frame, kWholeFrames);
+  return LoggedWithinFrames(run, whole_frame, kWholeFrames, frame);
 }
 
 Picture Shown(TitleWindow& run, std::string_view name) {
@@ -68,16 +84,21 @@ Picture Shown(TitleWindow& run, std::string_view name) {
 
 TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants) {
   // Every start switches the native renderer's grass on, so the picture without it is the
-  // plug-in's.
-  TitleWindow bare(Renderer::kPlugin, std::string(kScene) + kEachFrameReported,
-                   std::string(kNoLighting) + kPluginDrawsWhole);
-  ASSERT_TRUE(DrawsWhole(bare, kReported));
-  const Picture without = Shown(bare, "grass_off");
+  // plug-in's. That run ends before the next starts, so that the two do not share the machine: each
+  // keeps the software driver's processors busy, and under a sanitizer holds several gigabytes.
+  Picture without;
+  {
+    TitleWindow bare(Renderer::kPlugin, std::string(kScene) + kEachFrameReported,
+                     std::string(kNoLighting) + kPluginDrawsWhole);
+    ASSERT_TRUE(DrawsWhole(bare, kReported, kReported));
+    without = Shown(bare, "grass_off");
+  }
   TitleWindow run(Renderer::kNative, kScene,
-                  std::string(kNoLighting) + "cvar.native_grass = true\n");
-  ASSERT_TRUE(run.program().WaitFor("plant pictures from the game"));
-  // The scene comes after a few frames, and its tufts fade in over a time, which is more or fewer
-  // frames as the machine is busy: wait for the scene's sky with grown ground.
+                  std::string(kNoLighting) + "cvar.native_grass = true\n" + kEachFrameLogged);
+  ASSERT_TRUE(LoggedWithinFrames(run, "plant pictures from the game"));
+  ASSERT_TRUE(DrawsWhole(run));
+  // The tufts fade in over a time, which is more or fewer frames as the machine is busy: wait for
+  // the scene's sky with grown ground.
   const Picture with = run.WaitForPicture("grass_on", [&](const Picture& picture) {
     return ShareOfSkyThatDiffers(without, picture) < 0.002 &&
            ShareThatDiffers(without, picture, 0.8, 1) > 0.2 &&
@@ -96,14 +117,18 @@ TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants
 // Both effects work from the scene's depth alone, where the sky lies beyond everything.
 TEST(SceneTitle, TheLightingShadesTheIslandsGroundAndLeavesItsSky) {
   constexpr char kNoGrass[] = "cvar.native_grass_density = 0\n";
-  TitleWindow flat(Renderer::kNative, kScene,
-                   std::string(kNoLighting) + kNoGrass + kEachFrameLogged);
-  ASSERT_TRUE(DrawsWhole(flat));
-  const Picture without = Shown(flat, "lighting_off");
+  // As above, one run at a time.
+  Picture without;
+  {
+    TitleWindow flat(Renderer::kNative, kScene,
+                     std::string(kNoLighting) + kNoGrass + kEachFrameLogged);
+    ASSERT_TRUE(DrawsWhole(flat));
+    without = Shown(flat, "lighting_off");
+  }
   TitleWindow lit(Renderer::kNative, kScene, std::string(kNoGrass) + kEachFrameLogged);
   // The first frame that each effect finishes is logged.
-  ASSERT_TRUE(lit.program().WaitFor("world units (strength 3); "));
-  ASSERT_TRUE(lit.program().WaitFor("blur passes); radius "));
+  ASSERT_TRUE(LoggedWithinFrames(lit, "world units (strength 3); "));
+  ASSERT_TRUE(LoggedWithinFrames(lit, "blur passes); radius "));
   ASSERT_TRUE(DrawsWhole(lit));
   const Picture with = Shown(lit, "lighting_on");
 
