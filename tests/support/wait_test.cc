@@ -1,6 +1,10 @@
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 
 namespace {
 
@@ -22,6 +26,45 @@ TEST(RunningTime, CountsAStalledMachinesGapAsOneLatePoll) {
   waited.Note(start + 2ms + 200s);
   waited.Note(start + 4ms + 200s);
   EXPECT_EQ(waited.counted(), 4ms + RunningTime::kLongestGap);
+}
+
+TEST(RunningTime, LeavesOutTheTimeTheProcessWaitedForACpu) {
+  const RunningTime::Clock::time_point start{};
+  RunningTime waited(start);
+  // A loaded machine let the process run a fifth of each poll.
+  for (int poll = 1; poll <= 10; ++poll) waited.Note(start + poll * 500ms, 400ms);
+  // Waits that the clock cannot account for take nothing from a poll but its own length.
+  waited.Note(start + 5100ms, 900ms);
+  EXPECT_EQ(waited.counted(), 1s);
+}
+
+// Two threads that spin on one CPU take turns on it, so each waits for it while the other runs.
+TEST(CpuWaits, SeesAThreadThatStoodReadyWhileAnotherHadTheCpu) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(one), &one), 0);
+
+  test::CpuWaits cpu_waits;
+  std::atomic<bool> stop = false;
+  std::thread other([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+    while (!stop) {
+    }
+  });
+  const auto end = std::chrono::steady_clock::now() + 500ms;
+  while (std::chrono::steady_clock::now() < end) {
+  }
+  stop = true;
+  other.join();
+  const std::chrono::nanoseconds kept = cpu_waits.SinceLast();
+  pthread_setaffinity_np(pthread_self(), sizeof(allowed), &allowed);
+  EXPECT_GT(kept, 100ms);
+  EXPECT_LT(kept, 10s);
 }
 
 TEST(WaitUntil, EndsWhenTheConditionHoldsAndFailsWhenItNeverDoes) {
