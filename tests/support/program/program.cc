@@ -93,18 +93,19 @@ qor::ProcessOptions OptionsFor(const Installation& installation,
   return options;
 }
 
-// What each thread of the process is doing, for a failure to show where a program hangs.
+}  // namespace
+
+// The debugger runs without the libraries that the tests preload into what they start, since a
+// sanitizer's runtime loaded into it makes it crash before it shows anything.
 std::string ThreadStacks(pid_t process) {
-  const std::optional<qor::ProcessResult> stacks =
-      qor::RunProcess({.arguments = {"timeout", "120", "gdb", "-p", std::to_string(process),
-                                     "-batch", "-ex", "thread apply all bt"},
-                       .capture_output = true,
-                       .merge_errors = true});
+  const std::optional<qor::ProcessResult> stacks = qor::RunProcess(
+      {.arguments = {"env", "-u", "LD_PRELOAD", "timeout", "120", "gdb", "-p",
+                     std::to_string(process), "-batch", "-ex", "thread apply all bt"},
+       .capture_output = true,
+       .merge_errors = true});
   if (!stacks || stacks->exit_code == 127) return "(gdb is not installed to show them)\n";
   return stacks->output;
 }
-
-}  // namespace
 
 int Occurrences(std::string_view text, std::string_view part) {
   int count = 0;

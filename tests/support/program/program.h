@@ -88,6 +88,9 @@ class Program {
   std::jthread collector_;
 };
 
+// What each thread of the process is doing, for a failure to show where a program hangs.
+std::string ThreadStacks(pid_t process);
+
 // Whether the process, which need not be the caller's child, has ended.
 bool HasEnded(pid_t process);
 
