@@ -244,9 +244,10 @@ void FileCallWatch::Serve() {
   }
 }
 
-// A killed program stays the program: its parent has not reaped it while its calls wait.
+// A killed program stays the program: its parent has not reaped it while its calls wait. No other
+// process becomes the program after it, such as one that its parent starts while it ends.
 bool FileCallWatch::IsProgram(pid_t process) const {
-  if (process != 0 && process == killed_process_) return true;
+  if (killed_) return process == killed_process_;
   if (watched_ == Watched::kStarted) return process == started_;
   return process != started_ && ParentOf(process) == started_;
 }
