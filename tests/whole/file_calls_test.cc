@@ -1,4 +1,6 @@
 // The file-call watch on its own, with a shell in place of the program.
+#include "tests/whole/file_calls.h"
+
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -7,7 +9,6 @@
 #include "tests/support/program/program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
-#include "tests/whole/file_calls.h"
 
 namespace {
 
@@ -26,15 +27,14 @@ TEST(FileCallWatch, OnlyTheKilledChildStaysTheProgram) {
   const FileCall kill_before{FileCallKind::kOpen, first, {}};
   FileCallWatch watch([&](const fs::path& path) { return path.parent_path() == folder.path(); },
                       test::KillPoint{kill_before}, {}, test::Watched::kStartedsChild);
-  const std::string script = "sh -c ': > " + first.native() + "'; sh -c ': > " +
-                             second.native() + "'; echo ended";
+  const std::string script =
+      "sh -c ': > " + first.native() + "'; sh -c ': > " + second.native() + "'; echo ended";
   std::vector<std::string> arguments = watch.launcher();
   arguments.insert(arguments.end(), {"/bin/sh", "-c", script});
   std::optional<qor::ChildProcess> run = qor::ChildProcess::Start({.arguments = arguments});
   ASSERT_TRUE(run);
 
-  EXPECT_TRUE(test::WaitUntil([&] { return test::HasEnded(run->pid()); },
-                              std::chrono::seconds(30)))
+  EXPECT_TRUE(test::WaitUntil([&] { return test::HasEnded(run->pid()); }, std::chrono::seconds(30)))
       << "the second child's call was never answered";
   EXPECT_TRUE(watch.killed());
   EXPECT_FALSE(fs::exists(first));
