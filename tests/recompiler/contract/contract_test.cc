@@ -28,9 +28,16 @@ namespace {
 
 using qor::ppc::LoadGuest;
 using qor::ppc::StoreGuest;
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::Field;
+using testing::Optional;
 
 constexpr uint32_t kData = 0x1000;
+
+auto StrayJumpIs(uint32_t jump, uint32_t target) {
+  return AllOf(Field(&test::StrayJump::jump, jump), Field(&test::StrayJump::target, target));
+}
 
 class TranslatedCode : public testing::Test, protected test::GuestMachine {
  protected:
@@ -79,13 +86,11 @@ TEST_F(TranslatedCode, TargetsWithoutAnEntryGoToTheResolver) {
   }
 }
 
-TEST_F(TranslatedCode, AJumpToNoFunctionGoesToTheJumpsResolver) {
+TEST_F(TranslatedCode, AJumpToNoFunctionEndsThereNamingTheJumpAndItsTarget) {
   for (const uint32_t target : {guest::kHooked + 4, PPCImageConfig.code_base - 4, 0u}) {
-    stray_jump = 0;
     ctx.ctr = target;
-    RunAt(guest::kJumpToCounter);
-    EXPECT_EQ(std::exchange(ctx.r3.u64, 0), kStrayJump);
-    EXPECT_EQ(stray_jump, guest::kJumpToCounter);
+    EXPECT_THAT(test::CatchStrayJump([&] { RunAt(guest::kJumpToCounter); }),
+                Optional(StrayJumpIs(guest::kJumpToCounter, target)));
     EXPECT_EQ(ctx.last_indirect_target, target);
   }
 }
@@ -100,8 +105,8 @@ TEST_F(TranslatedCode, AnUntracedJumpReachesStoredLabelsAndOtherFunctions) {
   EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 16), 30);
   EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 20), guest::kAddTwo + 2);
   // A label of another function.
-  EXPECT_EQ(Call(guest::kUntracedSwitch, guest::kSwitchTable, 0), kStrayJump);
-  EXPECT_EQ(stray_jump, guest::kUntracedSwitch + 8);
+  EXPECT_THAT(test::CatchStrayJump([&] { Call(guest::kUntracedSwitch, guest::kSwitchTable, 0); }),
+              Optional(StrayJumpIs(guest::kUntracedSwitch + 8, guest::kSwitch + 32)));
 }
 
 TEST_F(TranslatedCode, RegistrationYieldsTheMappingsInAscendingOrder) {

@@ -1,5 +1,6 @@
 #include "tests/support/guest/guest_machine.h"
 
+#include <fmt/core.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -22,6 +23,14 @@ uint8_t* MapGuestSpace() {
 }
 
 }  // namespace
+
+StrayJump::StrayJump(uint32_t jump, uint32_t target)
+    : std::runtime_error(fmt::format(
+          "The guest's jump at {:08X} to {:08X} leads to no label of its function and to no "
+          "function",
+          jump, target)),
+      jump(jump),
+      target(target) {}
 
 GuestMachine::GuestMachine(const qor::PPCImageInfo& image, const std::filesystem::path& folder)
     : base(MapGuestSpace()), image_(image) {
@@ -53,7 +62,6 @@ PPCFunc* qor::runtime::ResolveIndirectFunction(uint32_t) {
   return [](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = test::GuestMachine::kUnresolved; };
 }
 
-PPCFunc* qor::runtime::ResolveIndirectJump(uint32_t jump_address, uint32_t) {
-  test::GuestMachine::stray_jump = jump_address;
-  return [](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = test::GuestMachine::kStrayJump; };
+PPCFunc* qor::runtime::ResolveIndirectJump(uint32_t jump_address, uint32_t target) {
+  throw test::StrayJump(jump_address, target);
 }

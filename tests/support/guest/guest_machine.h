@@ -2,12 +2,35 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 
 #include "qor/ppc/context.h"
 #include "qor/ppc/guest_call.h"
 #include "qor/ppc/image_info.h"
 
 namespace test {
+
+// A jump of translated code that leads to no label of its function and to no function. The guest
+// cannot go on from it, so where the runtime ends the title the machine throws this, and a case
+// that does not catch it fails with its text, which names the jump and its target.
+class StrayJump : public std::runtime_error {
+ public:
+  StrayJump(uint32_t jump, uint32_t target);
+
+  uint32_t jump;
+  uint32_t target;
+};
+
+// Runs `run`, which is to end at a stray jump, and returns that jump; empty if it ends otherwise.
+std::optional<StrayJump> CatchStrayJump(auto run) {
+  try {
+    run();
+  } catch (const StrayJump& stray) {
+    return stray;
+  }
+  return std::nullopt;
+}
 
 // Just enough around a library from vn_guest_program to run its routines: a guest address space
 // that is writable throughout, the image, the function table and a context for the calling thread.
@@ -16,10 +39,6 @@ class GuestMachine {
   static constexpr uint32_t kStackTop = 0x70100000;
   // What an indirect call returns in r3 when its target has no entry in the function table.
   static constexpr uint32_t kUnresolved = 0xBADCA11;
-  // What a jump returns in r3 when it leads to no label of its function and to no function; the
-  // jump's guest address is then in `stray_jump`.
-  static constexpr uint32_t kStrayJump = 0xBAD7A4;
-  static inline thread_local uint32_t stray_jump = 0;
 
   // `folder` is GUEST_FOLDER.
   GuestMachine(const qor::PPCImageInfo& image, const std::filesystem::path& folder);
