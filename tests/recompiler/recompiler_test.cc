@@ -41,8 +41,37 @@ constexpr uint32_t CompareWordImmediate(uint32_t field, uint32_t a, int16_t valu
 constexpr uint32_t BranchIfEqual(int32_t words) {
   return 16u << 26 | 12 << 21 | 2 << 16 | words * 4;
 }
-constexpr uint32_t LoadWord(uint32_t d, uint32_t a) { return 32u << 26 | d << 21 | a << 16; }
+constexpr uint32_t LoadWord(uint32_t d, uint32_t a, int16_t offset = 0) {
+  return 32u << 26 | d << 21 | a << 16 | static_cast<uint16_t>(offset);
+}
 constexpr uint32_t LoadWordWithUpdate(uint32_t d, uint32_t a) { return LoadWord(d, a) | 1u << 26; }
+
+constexpr uint32_t kBctr = 0x4E800420;
+constexpr uint32_t AddImmediate(uint32_t d, uint32_t a, int16_t value) {
+  return 14u << 26 | d << 21 | a << 16 | static_cast<uint16_t>(value);
+}
+constexpr uint32_t AddImmediateShifted(uint32_t d, uint32_t a, uint16_t value) {
+  return 15u << 26 | d << 21 | a << 16 | value;
+}
+constexpr uint32_t StoreWord(uint32_t s, uint32_t a, int16_t offset) {
+  return 36u << 26 | s << 21 | a << 16 | static_cast<uint16_t>(offset);
+}
+constexpr uint32_t StoreWordWithUpdate(uint32_t s, uint32_t a, int16_t offset) {
+  return StoreWord(s, a, offset) | 1u << 26;
+}
+constexpr uint32_t CompareLogicalWordImmediate(uint32_t a, uint16_t value) {
+  return 10u << 26 | a << 16 | value;
+}
+constexpr uint32_t BranchIfGreater(int32_t words) {
+  return 16u << 26 | 12 << 21 | 1 << 16 | words * 4;
+}
+constexpr uint32_t ShiftLeftWord2(uint32_t a, uint32_t s) {
+  return 21u << 26 | s << 21 | a << 16 | 2 << 11 | 29 << 1;
+}
+constexpr uint32_t LoadWordIndexed(uint32_t d, uint32_t a, uint32_t b) {
+  return 31u << 26 | d << 21 | a << 16 | b << 11 | 23 << 1;
+}
+constexpr uint32_t MoveToCounter(uint32_t s) { return 0x7C0903A6 | s << 21; }
 
 std::vector<uint8_t> Executable(const Code& code) {
   qor::BinaryWriter image(std::endian::big);
@@ -191,6 +220,64 @@ TEST_F(Recompiler, ComparesOnlyIntoFlagsThatAreObserved) {
   EXPECT_THAT(Find(unit, R"(CompareFlags<s32, (0x\w+)>\(ctx\.cr0)"), ElementsAre("0x4"));
   EXPECT_THAT(Find(unit, R"(CompareFlags<s32, 0x\w+>\(ctx\.cr(\d))"), ElementsAre("0"));
   EXPECT_THAT(Find(unit, R"(ctx\.cr(\d)\.compare<)"), ElementsAre("1", "0"));
+}
+
+// A table of offsets is found whatever the search reaches it from: through a stack slot that a
+// call leaves alone, and after a jump that the search cannot follow. A jump that adds a loaded word
+// to an address that is not followed is of unknown target; one that only loads its target is a tail
+// call, of which nothing is said.
+TEST_F(Recompiler, WarnsOfEachJumpThroughATableOfOffsetsAndOfNoTailCall) {
+  constexpr uint32_t kTables = 0x820000E0;
+  // The table's address goes to a stack slot before a call and comes back from it after.
+  const auto spilled = [](int32_t first, int16_t slot, uint32_t table) {
+    return Code{StoreWordWithUpdate(1, 1, -32),
+                AddImmediateShifted(9, 0, table >> 16),
+                AddImmediate(9, 9, static_cast<int16_t>(table & 0xFFFF)),
+                StoreWord(9, 1, slot),
+                Call(30 - first - 4),
+                CompareLogicalWordImmediate(3, 1),
+                BranchIfGreater(7),
+                LoadWord(10, 1, slot),
+                ShiftLeftWord2(11, 3),
+                LoadWordIndexed(11, 10, 11),
+                Add(11, 11, 10),
+                MoveToCounter(11),
+                kBctr,
+                AddImmediate(1, 1, 32),
+                kBlr};
+  };
+  Code code = spilled(0, 16, kTables);
+  std::ranges::copy(spilled(15, 4, kTables + 8), std::back_inserter(code));
+  const Code rest = {
+      // 0x82000078: a tail call through a loaded word, and one through a register.
+      LoadWord(11, 3), MoveToCounter(11), kBctr, MoveToCounter(3), kBctr,
+      // 0x8200008C: the table's address comes from the caller.
+      ShiftLeftWord2(11, 3), LoadWordIndexed(11, 4, 11), Add(11, 11, 4), MoveToCounter(11), kBctr,
+      // 0x820000A0: what follows a tail call is reached from nowhere that the search follows.
+      MoveToCounter(3), kBctr, AddImmediateShifted(9, 0, kTables >> 16),
+      AddImmediate(9, 9, (kTables + 16) & 0xFFFF), ShiftLeftWord2(11, 4),
+      LoadWordIndexed(11, 9, 11), Add(11, 11, 9), MoveToCounter(11), kBctr, kBlr};
+  std::ranges::copy(rest, std::back_inserter(code));
+  code.resize((kTables - kBase) / 4);
+  for (const uint32_t target : {0x82000034u, 0x82000034u, 0x82000070u, 0x82000070u}) {
+    code.push_back(target - kTables);
+  }
+  code.push_back(0x820000C4 - (kTables + 16));
+
+  const qor::ProcessResult result =
+      Translate(Executable(code),
+                "units = 1\nfunctions = [[0x82000000, 60], [0x8200003C, 60], [0x82000078, 12], "
+                "[0x82000084, 8], [0x8200008C, 20], [0x820000A0, 40]]");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  const std::regex warning(R"(warning: (\w+): bcctr in \w+: the (jump adds|jump's target is not))");
+  std::vector<std::string> warned;
+  for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), warning);
+       match != std::sregex_iterator(); ++match) {
+    warned.push_back((*match)[1].str() + " " + (*match)[2].str());
+  }
+  EXPECT_THAT(warned, ElementsAre("82000030 jump adds", "8200006C jump's target is not",
+                                  "8200009C jump's target is not", "820000C0 jump adds"))
+      << result.output;
 }
 
 }  // namespace

@@ -10,8 +10,20 @@
 
 namespace recompiler {
 
-// A bctr whose target was loaded from a table within its own function.
+// A bctr whose target was loaded from a table within its own function, or added to a word that
+// was loaded as a table of offsets would be.
 struct JumpTable {
+  enum class Form {
+    kAddresses,
+    // The table holds offsets from its own address, which the compiler makes unless it is told to
+    // make addresses. The search follows them to the code they lead to, but the table gives no
+    // cases: the translation does not dispatch on it.
+    kOffsets,
+    // A loaded word added to an address that the search cannot follow, as from a table of offsets
+    // whose address is not known. It gives no cases either.
+    kUnknownOffsets,
+  };
+
   struct Case {
     uint32_t selector;
     uint32_t target;
@@ -19,12 +31,11 @@ struct JumpTable {
 
   uint32_t branch_address;
   // The instruction that multiplies the index by four. Empty where the index cannot be traced, as
-  // when the compiler spills the table's address: the target in the counter is then the selector.
+  // when the compiler keeps the table's address where the search does not see it: the target in
+  // the counter is then the selector.
   std::optional<uint32_t> scale_address;
   std::vector<Case> cases;
-  // The table holds offsets from its own address, which the compiler makes unless it is told to
-  // make addresses. Such a table has no cases.
-  bool holds_offsets = false;
+  Form form = Form::kAddresses;
 };
 
 // `code` is all of one function.

@@ -83,15 +83,26 @@ std::string SwitchStatement(const JumpTable& table) {
   return text + "  }\n  ";
 }
 
+void WarnOfOffsets(FunctionEmitter& out, const JumpTable& table) {
+  switch (table.form) {
+    case JumpTable::Form::kAddresses:
+      return;
+    case JumpTable::Form::kOffsets:
+      return out.Warn(
+          "the jump adds a word of a table to the table's address, and a table of offsets cannot "
+          "be followed; compile the guest with -mno-relative-jumptables");
+    case JumpTable::Form::kUnknownOffsets:
+      return out.Warn(
+          "the jump's target is not known: it adds a loaded word to an address that cannot be "
+          "followed, as a table of offsets does; compile the guest with -mno-relative-jumptables");
+  }
+}
+
 // A call goes to any target; a jump that is no case of its function must reach a function.
 void BranchToCounter(FunctionEmitter& out, const Instruction& in) {
   if (in.links()) return EmitCall(out, in, "ppc_indirect(ctx, base, u32(ctx.ctr))(ctx, base);");
   const JumpTable* table = out.FindJumpTable();
-  if (table != nullptr && table->holds_offsets) {
-    out.Warn(
-        "the jump adds a word of a table to the table's address, and a table of offsets cannot be "
-        "followed; compile the guest with -mno-relative-jumptables");
-  }
+  if (table != nullptr) WarnOfOffsets(out, *table);
   EmitCall(out, in,
            (table != nullptr ? SwitchStatement(*table) : "") +
                fmt::format("ppc_indirect_jump(ctx, base, u32(ctx.ctr), 0x{:08X})(ctx, base);",

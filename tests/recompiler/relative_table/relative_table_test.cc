@@ -6,6 +6,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 
 #include "guest_symbols.h"
 #include "qor/base/process.h"
@@ -16,8 +17,15 @@
 
 namespace {
 
+using testing::AllOf;
+using testing::Each;
+using testing::Field;
 using testing::HasSubstr;
 using testing::Optional;
+using testing::SizeIs;
+using testing::StartsWith;
+
+constexpr char kTableOfOffsets[] = "the jump adds a word of a table to the table's address";
 
 struct Warning {
   uint32_t jump;
@@ -58,6 +66,28 @@ std::vector<Warning> WarningsIn(uint32_t function) {
   std::vector<Warning> warnings;
   for (auto warning = first; warning != last; ++warning) warnings.push_back(warning->second);
   return warnings;
+}
+
+TEST(RelativeJumpTable, EachTableIsWarnedOfAtTranslation) {
+  const struct {
+    uint32_t function;
+    size_t tables;
+  } kFunctions[] = {
+      {guest::kInterpret, 1},
+      // The inner switch is reached only through a case of the outer one.
+      {guest::kNested, 2},
+      // The table's address is loaded back from a stack slot before the jump.
+      {guest::kFormat, 1},
+  };
+  for (const auto [function, tables] : kFunctions) {
+    const std::vector<Warning> warnings = WarningsIn(function);
+    EXPECT_THAT(warnings,
+                AllOf(SizeIs(tables), Each(Field(&Warning::reason, StartsWith(kTableOfOffsets)))))
+        << std::hex << function;
+    std::set<uint32_t> jumps;
+    for (const Warning& warning : warnings) jumps.insert(warning.jump);
+    EXPECT_THAT(jumps, SizeIs(tables)) << std::hex << function;
+  }
 }
 
 TEST(RelativeJumpTable, EndsInTheResolverWhenRun) {

@@ -1,0 +1,200 @@
+#include "recompiler/decode/register_values.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace recompiler {
+namespace {
+
+constexpr uint32_t kStackPointer = 1;
+constexpr uint32_t kFirstPreservedRegister = 14;
+// A callee keeps its own words below its caller's stack pointer, except the return address, which
+// it may save in the second word of its caller's frame.
+constexpr int32_t kFirstWordKeptAcrossCalls = 8;
+// The widest store with a displacement, of a doubleword.
+constexpr int32_t kWidestStore = 8;
+
+Value Merge(Value a, const Value& b) {
+  if (a.kind != b.kind || a.number != b.number || a.scale_address != b.scale_address) {
+    return {.limit = std::max(a.largest(), b.largest())};
+  }
+  a.limit = std::max(a.limit, b.limit);
+  return a;
+}
+
+// Words that are unknown are left out, so that two frames that know the same are equal.
+std::map<int32_t, Value> Merge(const std::map<int32_t, Value>& a,
+                               const std::map<int32_t, Value>& b) {
+  std::map<int32_t, Value> merged;
+  for (const auto& [offset, value] : a) {
+    const auto other = b.find(offset);
+    if (other == b.end()) continue;
+    const Value both = Merge(value, other->second);
+    if (both != Value{}) merged.emplace(offset, both);
+  }
+  return merged;
+}
+
+// Which of two added values says what the sum is: a loaded word before what is added to it, and
+// anything before a constant.
+int Precedence(Value::Kind kind) {
+  switch (kind) {
+    case Value::Kind::kTableEntry:
+      return 3;
+    case Value::Kind::kLoadedWord:
+      return 2;
+    case Value::Kind::kConstant:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+// A loaded word with a register added is a target that a table of offsets gives.
+Value Add(Value value, Value addend) {
+  if (Precedence(value.kind) < Precedence(addend.kind)) std::swap(value, addend);
+  if (value.kind == Value::Kind::kTableEntry) {
+    value.kind = Value::Kind::kTableOffsetSum;
+    return value;
+  }
+  if (value.kind == Value::Kind::kLoadedWord) {
+    return addend.kind == Value::Kind::kConstant ? Value{} : Value{Value::Kind::kLoadedWordSum};
+  }
+  if (addend.kind != Value::Kind::kConstant) return {};
+  value.number += addend.number;
+  if (value.kind == Value::Kind::kConstant) return Value::Constant(value.number);
+  return value.kind == Value::Kind::kScaledIndex ? value : Value{};
+}
+
+Value RotateAndMask(const Value& source, const Instruction& in) {
+  const uint32_t mask = static_cast<uint32_t>(in.word_mask());
+  if (in.word_shift() == 0) return {.limit = std::min(mask, source.largest())};
+  if ((mask & 7) != 4) return {.limit = mask};
+  const uint32_t limit = std::min(mask >> 2, in.word_shift() == 2 ? source.largest() : kNoLimit);
+  return {Value::Kind::kScaledIndex, 0, in.address, limit};
+}
+
+Value LoadWord(Value address) {
+  if (address.kind != Value::Kind::kScaledIndex) return {Value::Kind::kLoadedWord};
+  address.kind = Value::Kind::kTableEntry;
+  return address;
+}
+
+Value LoadFrameWord(const RegisterState& state, int32_t offset) {
+  const auto found = state.frame.find(offset);
+  return found != state.frame.end() ? found->second : Value{Value::Kind::kLoadedWord};
+}
+
+// The value that an instruction leaves in its target register.
+Value Evaluate(const RegisterState& state, const Instruction& in) {
+  const auto& registers = state.registers;
+  const Value base = in.a == 0 ? Value::Constant(0) : registers[in.a];
+  if (in.Is("addi")) return Add(base, Value::Constant(in.simm()));
+  if (in.Is("addis")) return Add(base, Value::Constant(in.uimm() << 16));
+  if (in.Is("add")) return Add(registers[in.a], registers[in.b]);
+  if (in.Is("ori") && registers[in.d].kind == Value::Kind::kConstant) {
+    return Value::Constant(registers[in.d].number | in.uimm());
+  }
+  if (in.Is("or") && in.d == in.b) return registers[in.d];
+  if (in.Is("rlwinm")) return RotateAndMask(registers[in.d], in);
+  if (in.Is("lwz") && in.a == kStackPointer) return LoadFrameWord(state, in.simm());
+  if (in.Is("lwz")) return LoadWord(Add(base, Value::Constant(in.simm())));
+  if (in.Is("lwzx")) return LoadWord(Add(base, registers[in.b]));
+  return {};
+}
+
+void TrackBoundTests(RegisterState& state, const Instruction& in) {
+  const std::string_view mnemonic = in.info->mnemonic;
+  if (in.Is("cmpli")) {
+    state.tests[in.target_field()] = BoundTest{in.a, in.uimm()};
+  } else if (mnemonic.starts_with("cmp") || mnemonic.starts_with("fcmp")) {
+    state.tests[in.target_field()].reset();
+  } else if (in.records() || mnemonic.ends_with('.') || mnemonic.find("cr") != mnemonic.npos) {
+    state.tests = {};
+  }
+}
+
+bool IsStore(const Instruction& in) {
+  const std::string_view mnemonic = in.info->mnemonic;
+  return mnemonic.starts_with("st") || mnemonic.starts_with("dcbz");
+}
+
+void ForgetFrameWords(RegisterState& state, int32_t begin, int32_t end) {
+  std::erase_if(state.frame,
+                [&](const auto& word) { return word.first < end && begin < word.first + 4; });
+}
+
+// A store through r1 whose offset is not in the instruction may reach any word of the frame.
+void TrackFrameStores(RegisterState& state, const Instruction& in) {
+  if (!IsStore(in) || in.a != kStackPointer) return;
+  const Format format = in.info->encoding.format;
+  if (format != Format::kDisplacement && format != Format::kAlignedDisplacement) {
+    return state.frame.clear();
+  }
+  const int32_t offset = format == Format::kAlignedDisplacement ? in.simm() & ~3 : in.simm();
+  const int32_t size = in.Is("stmw") ? 4 * static_cast<int32_t>(32 - in.d) : kWidestStore;
+  ForgetFrameWords(state, offset, offset + size);
+  if (in.Is("stw") && state.registers[in.d] != Value{}) {
+    state.frame.emplace(offset, state.registers[in.d]);
+  }
+}
+
+}  // namespace
+
+void RegisterState::Set(uint32_t number, const Value& value) {
+  registers[number] = value;
+  for (auto& test : tests) {
+    if (test && test->tested_register == number) test.reset();
+  }
+  // The frame's words are known by their offset from r1.
+  if (number == kStackPointer) frame.clear();
+}
+
+RegisterState Merge(RegisterState a, const RegisterState& b) {
+  for (size_t i = 0; i < a.registers.size(); ++i) {
+    a.registers[i] = Merge(a.registers[i], b.registers[i]);
+  }
+  a.counter = Merge(a.counter, b.counter);
+  for (size_t i = 0; i < a.tests.size(); ++i) {
+    if (a.tests[i] != b.tests[i]) a.tests[i].reset();
+  }
+  a.frame = Merge(a.frame, b.frame);
+  return a;
+}
+
+void Execute(RegisterState& state, const Instruction& in) {
+  TrackBoundTests(state, in);
+  TrackFrameStores(state, in);
+  if (in.Has(kWritesD)) state.Set(in.d, Evaluate(state, in));
+  if (in.Has(kWritesA)) state.Set(in.a, Evaluate(state, in));
+  if (in.Has(kUpdatesA)) state.Set(in.a, {});
+  if (in.Has(kWritesDToLast)) {
+    for (uint32_t number = in.d; number < 32; ++number) state.Set(number, {});
+  }
+  if (in.Is("mtspr") && in.special_register() == kCountRegister) {
+    state.counter = state.registers[in.d];
+  }
+}
+
+void ForgetAtCall(RegisterState& state) {
+  std::fill_n(state.registers.begin(), kFirstPreservedRegister, Value{});
+  state.counter = {};
+  state.tests = {};
+  ForgetFrameWords(state, INT32_MIN, kFirstWordKeptAcrossCalls);
+}
+
+RegisterState FollowEdge(RegisterState state, const BranchCondition& condition, bool taken) {
+  if (condition.counts) state.counter = {};
+  const std::optional<BoundTest>& test = state.tests[condition.flag / 4];
+  if (!condition.tests_flag || condition.counts || !test) return state;
+  const bool flag_set = condition.flag_must_be_set == taken;
+  const bool below = condition.flag % 4 == 0 && flag_set;
+  const bool not_above = condition.flag % 4 == 1 && !flag_set;
+  Value& value = state.registers[test->tested_register];
+  if (value.kind > Value::Kind::kConstant) value = {};
+  if (below || not_above) value.limit = std::min(value.limit, test->bound - (below ? 1 : 0));
+  return state;
+}
+
+}  // namespace recompiler

@@ -1,0 +1,76 @@
+#pragma once
+
+// What the search for jump tables knows of the registers and the frame at one point of a
+// function, and how an instruction or a branch changes it. Used only by that search.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "recompiler/decode/instruction.h"
+
+namespace recompiler {
+
+inline constexpr uint32_t kNoLimit = UINT32_MAX;
+
+// What is known about the low word of a register or of a word in the frame.
+struct Value {
+  enum class Kind {
+    kUnknown,
+    kConstant,
+    kScaledIndex,
+    kTableEntry,
+    kTableOffsetSum,
+    // A word loaded from an address that is not followed, such as a function pointer.
+    kLoadedWord,
+    // Such a word with a register added: a target that a table of offsets gives, from a table
+    // whose address is not followed.
+    kLoadedWordSum,
+  };
+
+  Kind kind = Kind::kUnknown;
+  // The constant, or what has been added to a scaled index: in the end its table's address.
+  uint32_t number = 0;
+  uint32_t scale_address = 0;
+  // The largest value, or for a scaled index and the two kinds after it the largest index.
+  uint32_t limit = kNoLimit;
+
+  bool operator==(const Value&) const = default;
+
+  static Value Constant(uint32_t number) { return {Kind::kConstant, number, 0, number}; }
+  uint32_t largest() const { return kind <= Kind::kConstant ? limit : kNoLimit; }
+};
+
+// An unsigned comparison of a register with a number, whose outcome a condition field holds.
+struct BoundTest {
+  uint32_t tested_register;
+  uint32_t bound;
+
+  bool operator==(const BoundTest&) const = default;
+};
+
+struct RegisterState {
+  std::array<Value, 32> registers;
+  Value counter;
+  std::array<std::optional<BoundTest>, 8> tests;
+  // The words that the function has stored in its frame, by their offset from r1. Only stores
+  // through r1 reach them: the compiler's spill slots have no other name.
+  std::map<int32_t, Value> frame;
+
+  bool operator==(const RegisterState&) const = default;
+
+  void Set(uint32_t number, const Value& value);
+};
+
+// What is known on both of two paths.
+RegisterState Merge(RegisterState a, const RegisterState& b);
+
+// Any instruction but a branch.
+void Execute(RegisterState& state, const Instruction& in);
+// What a call leaves of the state: the preserved registers and the caller's own frame words.
+void ForgetAtCall(RegisterState& state);
+// The state on one edge of a conditional branch, with the limit that a bound test proves there.
+RegisterState FollowEdge(RegisterState state, const BranchCondition& condition, bool taken);
+
+}  // namespace recompiler
