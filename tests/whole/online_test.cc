@@ -150,9 +150,8 @@ void Online::EntersTheBattle(Client& client) {
 
 void Online::Says(Client& client, const std::string& text) {
   const std::string own_line = fmt::format("VN comms: chat all {}: ", client.name());
-  // T opens the line, and is not typed into it: what comes in the frame that opens the line and
-  // in the next is not taken, and the line says when it takes what is typed. Typed keys are not
-  // dropped, so the line is typed once.
+  // T opens the line, and is not typed into it; the line says when it takes what is typed, which
+  // is all that comes after T. Typed keys are not dropped, so the line is typed once.
   ASSERT_TRUE(client.hands().TapUntil({"t"}, kLineTakesText));
   const size_t typing_from = client.program().output().size();
   client.hands().Type(text);

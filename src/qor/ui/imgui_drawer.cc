@@ -37,6 +37,8 @@ ImGuiDrawer::~ImGuiDrawer() {
   if (window_) window_->RemoveInputListener(input_.get());
   SetPresenter(nullptr);
   renderer_.reset();
+  // It is the context's platform backend, which must be gone first.
+  input_.reset();
   ImGui::DestroyContext(imgui_);
 }
 

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "qor/ui/window.h"
@@ -26,22 +27,36 @@ constexpr Modifier kModifiers[] = {
     {ImGuiMod_Super, VirtualKey::kLeftSuper, VirtualKey::kRightSuper},
 };
 
+ImGuiInput* InputOf(ImGuiContext& imgui) {
+  return static_cast<ImGuiInput*>(imgui.IO.BackendPlatformUserData);
+}
+
 }  // namespace
 
-ImGuiInput::ImGuiInput(Window* window) : window_(window) {
+void SetTextOpeningKeys(std::span<const ImGuiKey> keys) {
+  ImGuiInput* input = InputOf(*ImGui::GetCurrentContext());
+  if (input && !std::ranges::equal(input->text_openers_, keys))
+    input->text_openers_.assign(keys.begin(), keys.end());
+}
+
+ImGuiInput::ImGuiInput(Window* window) : window_(window), imgui_(ImGui::GetCurrentContext()) {
+  imgui_->IO.BackendPlatformUserData = this;
   if (window_) ConnectClipboard();
 }
+
+ImGuiInput::~ImGuiInput() { imgui_->IO.BackendPlatformUserData = nullptr; }
 
 void ImGuiInput::SetEnabled(bool enabled) {
   enabled_ = enabled;
   settling_frames_ = kSettlingFrames;
   if (enabled_) return;
   held_ = {};
+  opening_press_.reset();
   ImGuiIO& io = ImGui::GetIO();
   io.ClearEventsQueue();
   io.ClearInputKeys();
   io.ClearInputMouse();
-  if (window_) window_->SetTextInput(false);
+  SwitchTextInput(false);
 }
 
 void ImGuiInput::StartFrame() {
@@ -51,8 +66,10 @@ void ImGuiInput::StartFrame() {
 
 bool ImGuiInput::FinishFrame() {
   const ImGuiContext& imgui = *ImGui::GetCurrentContext();
-  const bool typing = imgui.PlatformImeData.WantTextInput || imgui.PlatformImeData.WantVisible;
-  if (window_) window_->SetTextInput(enabled_ && typing);
+  if (IsOpeningPressSeen()) opening_press_.reset();
+  const bool typing = imgui.PlatformImeData.WantTextInput || imgui.PlatformImeData.WantVisible ||
+                      opening_press_.has_value();
+  SwitchTextInput(enabled_ && typing);
   if (!imgui.InputEventsQueue.empty()) settling_frames_ = kSettlingFrames;
   if (settling_frames_ > 0) --settling_frames_;
   return settling_frames_ > 0 || typing || !held_.empty();
@@ -60,6 +77,7 @@ bool ImGuiInput::FinishFrame() {
 
 void ImGuiInput::OnKeyDown(KeyEvent& event) {
   if (!enabled_) return;
+  drop_next_character_ = false;
   // ImGui makes its own repeats.
   if (!event.repeat) FeedKey(event.key, true);
   // Function keys type nothing, so their binds work during text input too.
@@ -68,16 +86,18 @@ void ImGuiInput::OnKeyDown(KeyEvent& event) {
 }
 
 void ImGuiInput::OnKeyUp(KeyEvent& event) {
+  drop_next_character_ = false;
   if (enabled_) FeedKey(event.key, false);
 }
 
 void ImGuiInput::OnKeyChar(KeyEvent& event) {
-  if (!enabled_) return;
+  if (!enabled_ || std::exchange(drop_next_character_, false)) return;
   ImGui::GetIO().AddInputCharacter(event.character);
   NoteInput();
 }
 
 void ImGuiInput::OnMouseDown(MouseEvent& event) {
+  drop_next_character_ = false;
   if (!enabled_) return;
   FeedButton(event, true);
   event.handled = IsPointerFree() && ImGui::GetIO().WantCaptureMouse;
@@ -126,6 +146,7 @@ void ImGuiInput::FeedKey(VirtualKey key, bool down) {
     io.AddKeyEvent(modifier.imgui_key, held_.Has(modifier.left) || held_.Has(modifier.right));
   }
   io.AddKeyEvent(info->imgui_key, down);
+  if (down) NoteOpeningPress(info->imgui_key);
   NoteInput();
 }
 
@@ -136,7 +157,32 @@ void ImGuiInput::FeedButton(const MouseEvent& event, bool down) {
   ImGuiIO& io = ImGui::GetIO();
   if (IsPointerFree()) io.AddMousePosEvent(event.x, event.y);
   io.AddMouseButtonEvent(info->imgui_key - ImGuiKey_MouseLeft, down);
+  if (down) NoteOpeningPress(info->imgui_key);
   NoteInput();
+}
+
+void ImGuiInput::NoteOpeningPress(ImGuiKey key) {
+  if (!window_ || std::ranges::find(text_openers_, key) == text_openers_.end()) return;
+  // SDL types a press's own character only while text input is on already; that character is not
+  // the line's. A second press before a frame has seen the first types into the line, though.
+  drop_next_character_ = text_input_ && !opening_press_;
+  // The press was the last event queued.
+  opening_press_ = imgui_->InputEventsNextEventId - 1;
+  // SDL gives characters to the keys that it reads from now on, which it may do before the next
+  // frame: waiting for that frame to ask would lose what is typed meanwhile.
+  SwitchTextInput(true);
+}
+
+bool ImGuiInput::IsOpeningPressSeen() const {
+  return opening_press_ &&
+         std::ranges::none_of(imgui_->InputEventsQueue, [&](const ImGuiInputEvent& event) {
+           return event.EventId == *opening_press_;
+         });
+}
+
+void ImGuiInput::SwitchTextInput(bool on) {
+  text_input_ = on;
+  if (window_) window_->SetTextInput(on);
 }
 
 void ImGuiInput::NoteInput() {

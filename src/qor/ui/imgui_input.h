@@ -1,13 +1,26 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "qor/ui/key_names.h"
 #include "qor/ui/window_listener.h"
 
+struct ImGuiContext;
+
 namespace qor::ui {
 
 class Window;
+
+// Keys and mouse buttons whose press opens a text line in a frame still to come. Text input starts
+// with the press itself, so that what is typed before that frame runs has characters too; it stops
+// after the frame that sees the press unless that frame asks for text. A character that the press
+// types itself, which it does only while text input is already on, is not delivered. For the
+// current ImGui context; nothing without a window.
+void SetTextOpeningKeys(std::span<const ImGuiKey> keys);
 
 // The platform half of `ImGuiDrawer`: keys, text, mouse and clipboard for the current ImGui
 // context.
@@ -15,6 +28,7 @@ class ImGuiInput final : public WindowInputListener {
  public:
   // Without a window ImGui keeps a clipboard of its own.
   explicit ImGuiInput(Window* window);
+  ~ImGuiInput() override;
 
   // While disabled no frames run, so nothing is queued for one.
   void SetEnabled(bool enabled);
@@ -36,11 +50,23 @@ class ImGuiInput final : public WindowInputListener {
   void FeedKey(VirtualKey key, bool down);
   void FeedButton(const MouseEvent& event, bool down);
   void NoteInput();
+  void NoteOpeningPress(ImGuiKey key);
+  bool IsOpeningPressSeen() const;
+  void SwitchTextInput(bool on);
+
+  friend void SetTextOpeningKeys(std::span<const ImGuiKey> keys);
 
   Window* const window_;
+  ImGuiContext* const imgui_;
   bool enabled_ = false;
   KeySet held_;
   int settling_frames_ = 0;
+  std::vector<ImGuiKey> text_openers_;
+  // The ImGui event of an opening press that no frame has seen yet.
+  std::optional<uint32_t> opening_press_;
+  bool text_input_ = false;
+  // SDL delivers a key's character right after the key.
+  bool drop_next_character_ = false;
   // ImGui reads the text after the call that fetched it has returned.
   std::string clipboard_;
 };

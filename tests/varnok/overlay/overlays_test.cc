@@ -60,9 +60,7 @@ class ChatOverlay : public OverlayTest {
 };
 
 TEST_F(ChatOverlay, TypesEditsAndSendsALine) {
-  ui_.SetDown(kY, true);
-  ui_.Type("y");
-  ui_.SetDown(kY, false);
+  ui_.Press(kY);
   ui_.Type(" hé€");
   ui_.Press(kBackspace);
   ui_.Press(kTab);
@@ -81,23 +79,44 @@ TEST_F(ChatOverlay, TypesEditsAndSendsALine) {
   EXPECT_THAT(comms::TakeOutbox(), ElementsAre());
 }
 
-// What comes in the frame that opens the line and in the next is not taken; the line says when it
-// begins to take what is typed, once each time it opens.
-TEST_F(ChatOverlay, SaysWhenItsLineBeginsToTakeWhatIsTyped) {
+// However few frames run while the player types, the line takes every character typed after the
+// key that opens it, in the frame that opens it and in all that follow, and says once each time it
+// opens that it takes what is typed.
+TEST_F(ChatOverlay, TakesAllThatIsTypedAfterItsKeyInAnyFrame) {
   constexpr char kTakes[] = "VN chat: the line takes what is typed";
   qor::SetLogLevel(qor::LogLevel::kDebug);
   const test::LogCapture log;
-  for (int opened = 1; opened <= 2; ++opened) {
-    ui_.SetDown(kT, true);
-    ui_.SetDown(kT, false);
-    EXPECT_EQ(log.Count(kTakes), opened - 1);
-    ui_.Type("a");
-    EXPECT_EQ(log.Count(kTakes), opened);
-    ui_.Type("b");
-    EXPECT_EQ(input_.text(), "ab");
+  // A capital presses its key, which is let go after the next frame, a small letter is a character
+  // that the platform delivers, and "|" runs a frame. What comes before the opening key is the
+  // game's.
+  constexpr std::string_view kTypings[] = {
+      "THhEeLl|Ll|Oo|",    "xTHhEe|Ll|Ll|Oo|",    "Thello|",
+      "T|Hh|Ee|Ll|Ll|Oo|", "T|||Hh|Ee|Ll|Ll|Oo|", "xT|hello|",
+  };
+  qor::ui::WindowInputListener& platform = ui_.drawer().input();
+  for (int opened = 1; const std::string_view typing : kTypings) {
+    std::vector<qor::ui::KeyEvent> held;
+    for (const char step : typing) {
+      if (step == '|') {
+        ui_.RunFrames();
+        for (qor::ui::KeyEvent& key : held) platform.OnKeyUp(key);
+        held.clear();
+      } else if (std::isupper(step)) {
+        const std::string_view name(&step, 1);
+        held.push_back(
+            {.key = std::ranges::find(qor::ui::KeyTable(), name, &qor::ui::KeyInfo::name)->key});
+        platform.OnKeyDown(held.back());
+      } else {
+        qor::ui::KeyEvent character{.character = static_cast<char32_t>(step)};
+        platform.OnKeyChar(character);
+      }
+    }
+    // ImGui may spread what came before one frame over the next ones.
+    ui_.RunFrames(12);
+    EXPECT_EQ(input_.text(), "hello") << typing;
+    EXPECT_EQ(log.Count(kTakes), opened++);
     ui_.Press(kEscape);
   }
-  EXPECT_EQ(log.Count(kTakes), 2);
 }
 
 TEST_F(ChatOverlay, FollowsItsKeyFlags) {

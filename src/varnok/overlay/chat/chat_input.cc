@@ -6,6 +6,7 @@
 
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
+#include "qor/ui/imgui_input.h"
 #include "qor/ui/key_names.h"
 #include "varnok/online/comms/engine/flags.h"
 
@@ -45,7 +46,10 @@ const std::vector<ImGuiKey>& BoundKeys::Keys() {
   return keys_;
 }
 
-bool BoundKeys::Pressed() { return std::ranges::any_of(Keys(), PressedOnce); }
+std::optional<ImGuiKey> BoundKeys::Pressed() {
+  const auto pressed = std::ranges::find_if(Keys(), PressedOnce);
+  return pressed == Keys().end() ? std::nullopt : std::optional(*pressed);
+}
 
 bool BoundKeys::Held() {
   return std::ranges::any_of(Keys(), [](ImGuiKey key) { return ImGui::IsKeyDown(key); });
@@ -58,35 +62,54 @@ ChatInput::ChatInput()
 
 void ChatInput::Frame(ImGuiIO& io) {
   comms::SetPushToTalk(!comms::Typing() && FLAGS_vn_voice_mode.Is("push") && push_to_talk_.Held());
-  comms::Typing() ? Edit(io) : WatchKeys();
+  if (!comms::Typing()) WatchKeys();
+  // Also in the frame that opens the line, which may hold what was typed after the opening key.
+  if (comms::Typing()) Edit(io);
+  OfferOpeningKeys();
 }
 
 void ChatInput::Release() {
   Close();
   comms::SetPushToTalk(false);
+  qor::ui::SetTextOpeningKeys({});
 }
 
 void ChatInput::WatchKeys() {
   if (!FLAGS_vn_text_chat.Get()) return;
-  const auto opener = std::ranges::find_if(openers_, &BoundKeys::Pressed);
-  if (opener != openers_.end()) Open(static_cast<comms::Channel>(opener - openers_.begin()));
+  for (size_t channel = 0; channel < openers_.size(); ++channel) {
+    if (const std::optional<ImGuiKey> key = openers_[channel].Pressed())
+      return Open(static_cast<comms::Channel>(channel), *key);
+  }
 }
 
-void ChatInput::Open(comms::Channel channel) {
+void ChatInput::OfferOpeningKeys() {
+  opening_keys_.clear();
+  // While the line is open its keys are letters like any other.
+  if (FLAGS_vn_text_chat.Get() && !comms::Typing()) {
+    for (BoundKeys& opener : openers_)
+      opening_keys_.insert(opening_keys_.end(), opener.Keys().begin(), opener.Keys().end());
+  }
+  qor::ui::SetTextOpeningKeys(opening_keys_);
+}
+
+void ChatInput::Open(comms::Channel channel, ImGuiKey key) {
   channel_ = channel;
-  open_frame_ = ImGui::GetFrameCount();
-  taking_text_ = false;
+  const ImVector<ImGuiInputEvent>& events = ImGui::GetCurrentContext()->InputEventsTrail;
+  const auto press = std::ranges::find_if(events, [key](const ImGuiInputEvent& event) {
+    if (event.Type == ImGuiInputEventType_MouseButton)
+      return event.MouseButton.Down && ImGuiKey_MouseLeft + event.MouseButton.Button == key;
+    return event.Type == ImGuiInputEventType_Key && event.Key.Down && event.Key.Key == key;
+  });
+  // A press is always in the trail of the frame that sees it.
+  opening_event_ = press == events.end() ? 0 : press->EventId;
   comms::SetTyping(true);
+  // From here on what is typed comes into the line, which is worth knowing to whoever types.
+  QOR_LOG_DEBUG("VN chat: the line takes what is typed");
 }
 
 void ChatInput::Edit(const ImGuiIO& io) {
   AskForTextInput();
-  // The key that opened the line may still deliver its character.
-  if (ImGui::GetFrameCount() > open_frame_ + 1) {
-    // From here on what is typed comes into the line, which is worth knowing to whoever types.
-    if (!std::exchange(taking_text_, true)) QOR_LOG_DEBUG("VN chat: the line takes what is typed");
-    for (const ImWchar character : io.InputQueueCharacters) Append(character);
-  }
+  TakeTyped();
   if (ImGui::IsKeyPressed(ImGuiKey_Backspace) && !text_.empty())
     text_.resize(qor::CutUtf8(text_, text_.size() - 1).size());
   if (io.KeyCtrl && PressedOnce(ImGuiKey_V)) Paste();
@@ -99,6 +122,13 @@ void ChatInput::Edit(const ImGuiIO& io) {
   if (const std::string_view message = qor::Trim(text_, " "); !message.empty())
     comms::SendChat(channel_, std::string(message));
   Close();
+}
+
+void ChatInput::TakeTyped() {
+  for (const ImGuiInputEvent& event : ImGui::GetCurrentContext()->InputEventsTrail) {
+    if (event.EventId > opening_event_ && event.Type == ImGuiInputEventType_Text)
+      Append(event.Text.Char);
+  }
 }
 
 void ChatInput::Append(char32_t character) {

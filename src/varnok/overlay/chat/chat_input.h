@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,11 @@ class BoundKeys {
   explicit BoundKeys(const qor::cvar::Flag<std::string>& flag) : flag_(flag) {}
 
   // In the current ImGui frame.
-  bool Pressed();
+  std::optional<ImGuiKey> Pressed();
   bool Held();
-
- private:
   const std::vector<ImGuiKey>& Keys();
 
+ private:
   const qor::cvar::Flag<std::string>& flag_;
   std::string parsed_text_;
   std::vector<ImGuiKey> keys_;
@@ -42,8 +43,10 @@ class ChatInput {
 
  private:
   void WatchKeys();
-  void Open(comms::Channel channel);
+  void OfferOpeningKeys();
+  void Open(comms::Channel channel, ImGuiKey key);
   void Edit(const ImGuiIO& io);
+  void TakeTyped();
   void Append(char32_t character);
   void Paste();
   void Close();
@@ -53,9 +56,11 @@ class ChatInput {
   std::array<BoundKeys, comms::kChannelCount> openers_;
   comms::Channel channel_ = comms::Channel::kAll;
   std::string text_;
-  int open_frame_ = 0;
-  // Whether the open line has begun to take typed characters, which it logs once.
-  bool taking_text_ = false;
+  // All of the opening keys, for the platform to start text input with their press.
+  std::vector<ImGuiKey> opening_keys_;
+  // What is typed comes into the line from the ImGui event after the opening press on; the
+  // platform keeps back a character that the press types itself.
+  uint32_t opening_event_ = 0;
 };
 
 }  // namespace varnok

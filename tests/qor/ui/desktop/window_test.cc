@@ -13,6 +13,7 @@
 #include "qor/input/input_system.h"
 #include "qor/input/mnk.h"
 #include "qor/ui/display.h"
+#include "qor/ui/imgui_input.h"
 #include "qor/ui/key_binds.h"
 #include "qor/ui/vulkan/presenter.h"
 #include "tests/support/ui/desktop.h"
@@ -195,6 +196,33 @@ TEST_F(WindowTest, TypesForADialogThatAsksWithoutATextField) {
   EXPECT_TRUE(Until([&] { return typed == "Ok"; }));
   asking = false;
   EXPECT_TRUE(Until([&] { return !SDL_TextInputActive(window_->sdl_window()); }));
+}
+
+// A key that opens a line starts text input with its press, before any frame has seen it, so
+// that nothing typed before that frame is lost; while text input is on already, the character
+// that such a key types itself is not delivered.
+TEST_F(WindowTest, AKeyThatOpensALineStartsTextInputAtItsPress) {
+  constexpr ImGuiKey kOpener = ImGuiKey_T;
+  int presses = 0;
+  bool on_when_seen = false;
+  std::string typed;
+  FunctionDialog line(&imgui_, [&] {
+    SetTextOpeningKeys({&kOpener, 1});
+    if (ImGui::IsKeyPressed(kOpener, /*repeat=*/false) && presses++ == 0)
+      on_when_seen = SDL_TextInputActive(window_->sdl_window());
+    ImGui::GetCurrentContext()->PlatformImeData.WantTextInput = presses > 0;
+    for (ImWchar character : ImGui::GetIO().InputQueueCharacters) typed += character;
+  });
+  ASSERT_TRUE(Until([&] { return ImGui::GetFrameCount() > 2; }));
+  Xdotool({"key", "t"});
+  ASSERT_TRUE(Until([&] { return presses == 1; }));
+  EXPECT_TRUE(on_when_seen);
+  Xdotool({"type", "hello"});
+  EXPECT_TRUE(Until([&] { return typed == "hello"; })) << typed;
+  Xdotool({"key", "t"});
+  ASSERT_TRUE(Until([&] { return presses == 2; }));
+  Xdotool({"type", "a"});
+  EXPECT_TRUE(Until([&] { return typed == "helloa"; })) << typed;
 }
 
 TEST_F(WindowTest, PaintsAtTheDisplaysRateAndNotAtAllWhenIdle) {
