@@ -48,7 +48,10 @@ class ChatOverlay : public OverlayTest {
   ChatOverlay() {
     comms::SetTyping(false);
     comms::SetPushToTalk(false);
+    // So that a text goes to the outbox, which no engine empties here.
+    comms::SetJoinedAddress("192.0.2.1:7777");
   }
+  ~ChatOverlay() override { comms::SetJoinedAddress(""); }
 
   ChatInput input_;
   test::FunctionDialog dialog_{&ui_.drawer(), [this] {

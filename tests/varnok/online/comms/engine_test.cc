@@ -180,6 +180,72 @@ TEST_F(Chat, SendsATextTwiceAndShowsALineOnceForEachServer) {
   EXPECT_FALSE(CurrentBroadcast());
 }
 
+// In the training level no server is joined, and nothing would ever take a text.
+TEST_F(Chat, ATextWithNoServerJoinedGivesTheNotice) {
+  SetJoinedAddress("");
+  engine_.Step();
+  SendChat(Channel::kAll, "hello");
+  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
+  EXPECT_THAT(TakeOutbox(), ElementsAre());
+}
+
+// A welcomed relay that sends nothing for a while, or nothing back after a text, is asked again
+// with hellos. One that answers stays; one that answers none of three is gone, which the log says,
+// and so does the chat for a text that it left unanswered or that comes after.
+TEST_F(Chat, AsksAQuietRelayAgainAndSaysWhenItIsGone) {
+  constexpr char kGone[] = "stopped answering";
+  const std::string hello = FromHex("01 01 00 00 02 416C");
+  const auto hellos = [&](const Bodies& bodies) { return std::ranges::count(bodies, hello); };
+  Welcome();
+  EXPECT_EQ(hellos(Step(9s)), 0);
+  EXPECT_EQ(hellos(Step(1s)), 1);
+  Relay(FromHex("02 0007"));
+  Step();
+  SendChat(Channel::kAll, "hi");
+  Step();
+  Relay(FromHex("04 0007 0001 00 00 02 416C 02 6869"));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(hellos(Step(2s)), 0);
+  EXPECT_EQ(LastLine(), "Al (own): hi");
+
+  SendChat(Channel::kAll, "anyone?");
+  Step();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(hellos(Step(2s)), 1);
+  EXPECT_TRUE(Connected());
+  EXPECT_EQ(log_.Count(kGone), 0);
+  Step(2s);
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(log_.Count(kGone), 1);
+  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
+
+  // The notice comes again once the last one has faded, and nothing is sent meanwhile.
+  const size_t lines = RecentChat(60).size();
+  for (const auto after : {1s, 12s}) {
+    SendChat(Channel::kAll, "hello?");
+    EXPECT_THAT(Step(after), testing::Each(hello));
+  }
+  EXPECT_EQ(RecentChat(60).size(), std::min<size_t>(lines + 1, 60));
+  EXPECT_THAT(Step(60s), ElementsAre(hello));
+}
+
+// The server and its relay end while the player is in the match: a text typed after gives the
+// notice well before a server would drop a silent player.
+TEST_F(Chat, ARelayThatEndsIsNoticedByTheNextText) {
+  const UdpSocket server = *UdpSocket::Bind({kLocalHost});
+  auto relay = std::make_unique<test::ChatRelay>(Endpoint{kLocalHost}, server.local());
+  SetJoinedAddress(FormatAddress(relay->address()));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    engine_.Step();
+    return Connected();
+  })) << relay->journal();
+  relay.reset();
+
+  SendChat(Channel::kAll, "hello");
+  const qor::Clock::time_point sent = qor::Clock::now();
+  while (Connected() && qor::Clock::now() - sent < 30s) Step(1s);
+  EXPECT_LT(qor::Clock::now() - sent, 15s);
+  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
+}
+
 TEST_F(Chat, ACutOrDamagedDatagramDoesNoHarm) {
   const std::string bodies[] = {
       FromHex("04 0001 0001 00 00 01 41 01 42"), FromHex("06 02 0001 00 00 01 41 0002 00 00 01 42"),

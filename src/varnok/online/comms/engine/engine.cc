@@ -14,6 +14,14 @@ constexpr int kQuickHellos = 3;
 constexpr double kQuickHelloSeconds = 2;
 constexpr double kSlowHelloSeconds = 60;
 constexpr double kStateSeconds = 0.5;
+// A welcomed relay that sends nothing for this long is asked whether it is still there, and so is
+// one that sends nothing back for this long after a text. Three hellos on the quick schedule that
+// it leaves unanswered make it gone: well within the half minute after which a server drops a
+// silent player.
+constexpr double kQuietSeconds = 10;
+constexpr double kTextAnswerSeconds = 2;
+// As long as the overlay shows a line.
+constexpr double kNoticeSeconds = 12;
 constexpr double kResolveWarningSeconds = 30;
 constexpr double kBroadcastRepeatSeconds = 60;
 constexpr size_t kMostSeenLines = 400;
@@ -49,6 +57,7 @@ void Engine::Step() {
 
   connection_->own_id ? ReportState() : SayHello();
   Receive();
+  if (connection_->own_id) WatchRelay();
   for (const OutgoingText& outgoing : TakeOutbox()) SendText(outgoing);
   voice_.Step(connection_->own_id.has_value(), surroundings_.master_volume(), now_);
 }
@@ -99,6 +108,32 @@ void Engine::ReportState() {
                      camera.value_or(CameraPose{}).position));
 }
 
+void Engine::WatchRelay() {
+  Connection& connection = *connection_;
+  const bool quiet = now_ - connection.last_heard >= kQuietSeconds;
+  const bool text_unanswered =
+      connection.unanswered_text && now_ - *connection.unanswered_text >= kTextAnswerSeconds;
+  if (!quiet && !text_unanswered) return;
+  if (now_ - connection.last_hello < kQuickHelloSeconds) return;
+  if (connection.doubting_hellos == kQuickHellos) return LoseRelay();
+  ++connection.doubting_hellos;
+  connection.last_hello = now_;
+  Send(HelloDatagram(Team(), Squad(), surroundings_.player_name()));
+}
+
+void Engine::LoseRelay() {
+  Connection& connection = *connection_;
+  QOR_LOG_INFO("VN comms: {} stopped answering", connection.address);
+  connection.own_id.reset();
+  connection.doubting_hellos = 0;
+  // From here on it hears a hello at the pace of a relay that never answered.
+  connection.hellos = kQuickHellos;
+  SetConnected(false);
+  voice_.Reset();
+  // The text that it never sent back was lost with it.
+  if (std::exchange(connection.unanswered_text, std::nullopt)) NoteTextNotSent();
+}
+
 void Engine::Receive() {
   uint8_t buffer[2048];
   for (int count = 0; count < kMostDatagramsAStep; ++count) {
@@ -106,9 +141,16 @@ void Engine::Receive() {
     if (!datagram) break;
     if (datagram->from != connection_->relay) continue;
     if (const std::optional<RelayMessage> message = ParseRelayDatagram(datagram->bytes)) {
+      NoteHeard();
       std::visit([this](const auto& content) { On(content); }, *message);
     }
   }
+}
+
+void Engine::NoteHeard() {
+  connection_->last_heard = now_;
+  connection_->doubting_hellos = 0;
+  connection_->unanswered_text.reset();
 }
 
 void Engine::On(const Welcome& welcome) {
@@ -171,8 +213,7 @@ void Engine::On(const RelayedBroadcast& broadcast) {
 
 void Engine::SendText(const OutgoingText& outgoing) {
   if (!connection_->own_id) {
-    if (!std::exchange(connection_->notice_shown, true))
-      Notice("Chat is not available on this server yet.");
+    NoteTextNotSent();
   } else if (outgoing.channel == Channel::kTeam && Team() == 0) {
     Notice("Team chat: your team is not known yet. Try again in a moment.");
   } else if (outgoing.channel == Channel::kSquad && Squad() == 0) {
@@ -183,7 +224,14 @@ void Engine::SendText(const OutgoingText& outgoing) {
         ChatDatagram(*connection_->own_id, chat_sequence_++, outgoing.channel, outgoing.text);
     Send(datagram);
     Send(datagram);
+    if (!connection_->unanswered_text) connection_->unanswered_text = now_;
   }
+}
+
+void Engine::NoteTextNotSent() {
+  if (now_ - connection_->last_notice < kNoticeSeconds) return;
+  connection_->last_notice = now_;
+  Notice(kChatNotAvailable);
 }
 
 std::string Engine::ShownName(std::string_view name) const {

@@ -45,7 +45,13 @@ class Engine {
     int hellos = 0;
     double last_hello = kLongAgo;
     double last_state = kLongAgo;
-    bool notice_shown = false;
+    // Of the notice that a text was not sent, which is given again once the last has faded.
+    double last_notice = kLongAgo;
+    // A relay that sends nothing for a while is asked again with hellos, which it answers.
+    double last_heard = kLongAgo;
+    int doubting_hellos = 0;
+    // The first text sent since the relay was last heard from, which it sends back.
+    std::optional<double> unanswered_text;
     std::map<PlayerId, std::string> roster;
     // Sender and sequence of the last lines, since each comes twice.
     std::deque<uint32_t> seen_lines;
@@ -58,8 +64,12 @@ class Engine {
   void Send(const Datagram& datagram) const;
   void SayHello();
   void ReportState();
+  void WatchRelay();
+  void LoseRelay();
   void Receive();
+  void NoteHeard();
   void SendText(const OutgoingText& outgoing);
+  void NoteTextNotSent();
   std::string ShownName(std::string_view name) const;
 
   void On(const Welcome& welcome);

@@ -121,8 +121,16 @@ std::vector<ChatLine> RecentChat(size_t count) {
 }
 
 void SendChat(Channel channel, std::string text) {
-  std::lock_guard lock(state().mutex);
-  if (state().outbox.size() < kMostOutgoing) state().outbox.push_back({channel, std::move(text)});
+  {
+    std::lock_guard lock(state().mutex);
+    if (!state().joined.empty()) {
+      if (state().outbox.size() < kMostOutgoing)
+        state().outbox.push_back({channel, std::move(text)});
+      return;
+    }
+  }
+  // As in the training level: no relay would ever take the text.
+  AddLine({.time = Now(), .text = kChatNotAvailable, .notice = true});
 }
 
 std::vector<OutgoingText> TakeOutbox() { return Exchange(&State::outbox); }

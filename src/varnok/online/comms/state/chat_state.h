@@ -66,7 +66,8 @@ std::optional<Broadcast> CurrentBroadcast();
 std::vector<std::string> Speaking();
 bool Transmitting();
 
-// From the overlay. A text is dropped while eight are waiting.
+// From the overlay. A text is dropped while eight are waiting, and with a notice while no server
+// is joined.
 void SendChat(Channel channel, std::string text);
 void SetPushToTalk(bool held);
 void SetTyping(bool typing);

@@ -8,6 +8,9 @@
 
 namespace varnok::comms {
 
+// The notice for a text that no relay takes.
+inline constexpr char kChatNotAvailable[] = "Chat is not available on this server yet.";
+
 struct OutgoingText {
   Channel channel;
   std::string text;
