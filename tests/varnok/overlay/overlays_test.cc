@@ -4,6 +4,7 @@
 #include "tests/support/ui/desktop.h"
 #include "tests/varnok/overlay/overlay_fixture.h"
 #include "varnok/guest/frame_rate.h"
+#include "varnok/kit/rect.h"
 #include "varnok/online/comms/state/engine_state.h"
 #include "varnok/overlay/chat/broadcast_banner.h"
 #include "varnok/overlay/chat/chat_view.h"
@@ -145,9 +146,12 @@ TEST_F(ChatOverlay, ShowsLinesVoicesAndABroadcastForTheirTime) {
   ui_.Press(kT);
   ui_.Type("  on my way");
   ui_.RunFor(1s);
+  // Above the banner there is room for the newest line alone, and once it has gone for the rest.
   const test::Picture picture = ui_.Screenshot("chat");
-  for (const uint32_t colour : {0xCE3E30u, 0x78B4FFu, 0x82E178u})
+  for (const uint32_t colour : {0xCE3E30u, 0x82E178u})
     EXPECT_GT(std::ranges::count(picture.pixels, colour), 0);
+  ui_.clock().Advance(10s);
+  EXPECT_GT(std::ranges::count(ui_.Screenshot("chat-after-the-banner").pixels, 0x78B4FFu), 0);
 
   ui_.Press(kEscape);
   comms::ForgetConnection();
@@ -179,6 +183,50 @@ TEST_F(ChatOverlay, LongNamesAndTextsStayInsideThePanel) {
   }
   EXPECT_GT(lettered, 0u) << "the texts show";
   comms::SetSpeaking({});
+}
+
+// However long its lines, the chat keeps to its own box and leaves a server's broadcast whole, with
+// the input line open or closed, at either size.
+TEST_F(ChatOverlay, LeavesTheBroadcastBannerUncovered) {
+  const std::string longest(255, 'W');
+  kit::Rect area;
+  const test::FunctionDialog probe(&ui_.drawer(), [&] {
+    if (const auto broadcast = comms::CurrentBroadcast()) area = BroadcastBannerArea(*broadcast);
+  });
+  for (const auto& [width, height] : {std::pair(1280, 720), std::pair(1920, 1080)}) {
+    ui_.Resize(width, height);
+    const double now = comms::Now();
+    for (int i = 0; i < 10; ++i) comms::AddLine({now, Channel::kAll, "Able", longest});
+    comms::ShowBroadcast({"Restart in two minutes", comms::Broadcast::Kind::kRestart, now, 30});
+    for (const bool typing : {false, true}) {
+      if (typing) ui_.Press(kT);
+      ui_.RunFor(500ms);
+      test::Picture banner;
+      {
+        const test::ScopedFlag no_lines("vn_text_chat", "false");
+        banner = ui_.Screenshot();
+      }
+      const test::Picture both = ui_.Screenshot(
+          fmt::format("chat-and-banner-{}x{}{}", width, height, typing ? "-typing" : ""));
+      // Above the countdown at its foot, which moves from one frame to the next.
+      const float countdown = 11 * static_cast<float>(height) / 1080;
+      uint32_t banner_pixels = 0;
+      for (auto y = static_cast<uint32_t>(area.min.y); y < area.max.y - countdown; ++y) {
+        for (auto x = static_cast<uint32_t>(area.min.x); x < area.max.x; ++x) {
+          banner_pixels += banner.At(x, y) != 0;
+          ASSERT_EQ(both.At(x, y), banner.At(x, y))
+              << "at " << x << ", " << y << " of " << width << " x " << height;
+        }
+      }
+      EXPECT_GT(banner_pixels, area.width() * (area.height() - countdown) / 2);
+      EXPECT_GT(std::ranges::count_if(
+                    both.pixels, [](uint32_t pixel) { return (pixel & 0xC0C0C0) == 0xC0C0C0; }),
+                1000)
+          << "the lines show";
+    }
+    ui_.Press(kEscape);
+  }
+  comms::ShowBroadcast({.start = comms::Now(), .seconds = 0});
 }
 
 TEST(PlaytestMark, EachFreshPressOfRAppendsALine) {

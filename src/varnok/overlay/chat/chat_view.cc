@@ -7,6 +7,7 @@
 #include "varnok/kit/rect.h"
 #include "varnok/kit/text.h"
 #include "varnok/online/comms/engine/flags.h"
+#include "varnok/overlay/chat/broadcast_banner.h"
 #include "varnok/overlay/perf_overlay.h"
 #include "varnok/overlay/style.h"
 
@@ -26,6 +27,8 @@ constexpr std::array kChannelLooks{ChannelLook{"[ALL] ", kPlainColour},
                                    ChannelLook{"[TEAM] ", 0x78B4FF},
                                    ChannelLook{"[SQUAD] ", kSquadColour}};
 constexpr double kLineSeconds = 12, kFadeSeconds = 2;
+// In units of the height's 1080th.
+constexpr float kInputHeight = 52, kVoiceRowHeight = 26, kBannerGap = 6;
 
 const ChannelLook& LookOf(comms::Channel channel) {
   return kChannelLooks[static_cast<int>(channel)];
@@ -34,19 +37,31 @@ const ChannelLook& LookOf(comms::Channel channel) {
 // Draws one frame, from the top down.
 class ChatPainter {
  public:
-  explicit ChatPainter(bool typing) : typing_(typing) {}
+  ChatPainter(bool typing, bool voice_row)
+      : typing_(typing), voice_row_(voice_row), end_(EndOfBox()) {}
 
   void Lines() {
     std::vector<ChatLine> lines = comms::RecentChat(typing_ ? 10 : 6);
     std::erase_if(lines, [this](const ChatLine& line) { return AlphaOf(line) <= 0; });
     if (lines.empty() && !typing_) return;
-    float bottom = at_.y + (typing_ ? 52 * s_ : 0);
-    for (const ChatLine& line : lines) bottom += HeightOf(line);
+    KeepNewestThatFit(lines);
+    float lines_end = at_.y;
+    for (const ChatLine& line : lines) lines_end += HeightOf(line);
+    if (lines_end > LinesEnd()) {
+      // Of a line that is cut, whole rows show.
+      const float line_top = lines_end - HeightOf(lines.back());
+      const float row = kit::WrappedHeight(regular_, size_, "W", 0);
+      lines_end = line_top + std::floor((LinesEnd() - line_top) / row) * row;
+    }
+    const float bottom = lines_end + (typing_ ? kInputHeight * s_ : 0);
     // The last line is the newest.
     const float alpha = typing_ ? 1 : AlphaOf(lines.back());
     kit::Fill(draw_, {at_ - ImVec2(8, 5) * s_, {at_.x + width_ + 12 * s_, bottom + s_}},
               Rgb(0, 80 * alpha), 5 * s_);
+    draw_->PushClipRect({0, 0}, {display_.x, lines_end}, /*intersect_with_current=*/true);
     for (const ChatLine& line : lines) Line(line);
+    draw_->PopClipRect();
+    at_.y = lines_end;
   }
 
   void InputLine(const ChatInput& input) {
@@ -63,9 +78,9 @@ class ChatPainter {
     at_.y += 52 * s_;
   }
 
-  void VoiceRow() {
+  void VoiceRow(bool transmitting, const std::vector<std::string>& speaking) {
     at_.y += 4 * s_;
-    if (comms::Transmitting()) {
+    if (transmitting) {
       const kit::Rect mark = kit::Rect::Sized(at_, ImVec2(44, 22) * s_);
       kit::Fill(draw_, mark, Rgb(0x3CAA46, 230), 3 * s_);
       const ImVec2 text(kit::TextWidth(bold_, 16 * s_, "MIC"), 16 * s_);
@@ -73,7 +88,7 @@ class ChatPainter {
       at_.x += 54 * s_;
     }
     const float right = at_.x + width_;
-    for (const std::string& name : comms::Speaking()) {
+    for (const std::string& name : speaking) {
       if (at_.x > 0.45f * display_.x) break;
       const std::string shown =
           kit::CutToWidth(bold_, size_, name, std::min(width_ / 3, right - at_.x - 14 * s_));
@@ -84,6 +99,31 @@ class ChatPainter {
   }
 
  private:
+  // The chat's box ends at the window's bottom, or above a broadcast banner that lies in its way.
+  float EndOfBox() const {
+    const std::optional<comms::Broadcast> broadcast = comms::CurrentBroadcast();
+    if (!broadcast) return display_.y;
+    const kit::Rect banner = BroadcastBannerArea(*broadcast);
+    const bool beside = banner.min.x > at_.x + width_ + 12 * s_ || banner.max.x < at_.x - 8 * s_;
+    return beside ? display_.y : banner.min.y - kBannerGap * s_;
+  }
+
+  // What the lines leave for the input line and the voice row, and for the panel's edge.
+  float LinesEnd() const {
+    return end_ - (typing_ ? kInputHeight * s_ : 0) - (voice_row_ ? kVoiceRowHeight * s_ : 0) - s_;
+  }
+
+  // The oldest lines go while the rest do not fit; the newest stays, cut if it must be.
+  void KeepNewestThatFit(std::vector<ChatLine>& lines) const {
+    const float room = LinesEnd() - at_.y;
+    float height = 0;
+    auto first = lines.end();
+    while (first != lines.begin() && height + HeightOf(*(first - 1)) <= room)
+      height += HeightOf(*--first);
+    if (first == lines.end() && !lines.empty()) --first;
+    lines.erase(lines.begin(), first);
+  }
+
   float AlphaOf(const ChatLine& line) const {
     return typing_
                ? 1
@@ -148,17 +188,22 @@ class ChatPainter {
   const float size_ = 20 * s_;
   const float width_ = 0.38f * display_.x;
   const bool typing_;
+  const bool voice_row_;
   ImVec2 at_{18 * s_, std::max(16 * s_, PerfOverlayBottom() + 10 * s_)};
+  // Nothing of the chat lies below.
+  const float end_;
 };
 
 }  // namespace
 
 void DrawChat(const ChatInput& input) {
   const bool typing = comms::Typing();
-  ChatPainter painter(typing);
+  const bool transmitting = comms::Transmitting();
+  const std::vector<std::string> speaking = comms::Speaking();
+  ChatPainter painter(typing, transmitting || !speaking.empty());
   if (FLAGS_vn_text_chat.Get()) painter.Lines();
   if (typing) painter.InputLine(input);
-  painter.VoiceRow();
+  painter.VoiceRow(transmitting, speaking);
 }
 
 }  // namespace varnok
