@@ -51,6 +51,8 @@ void InputReader::AddKeyboard(Input& pressed, Keys keys) {
     pressed.*control.field |= ImGui::IsKeyPressed(control.key, repeats);
   }
   pressed.a |= ImGui::IsKeyPressed(ImGuiKey_KeypadEnter);
+  // Space is the keyboard's A in the game, and so in the menus, but where a field takes the text.
+  if (!keys.typing) pressed.a |= ImGui::IsKeyPressed(ImGuiKey_Space);
 }
 
 void InputReader::FollowDevice(bool pad_used, const Input& keys, const ImGuiIO& io) {

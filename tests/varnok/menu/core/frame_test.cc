@@ -35,6 +35,18 @@ TEST_F(CoreTest, APadPressAndItsKeyEchoCountOnceAndPromptsFollowTheDevice) {
   EXPECT_FALSE(LauncherKeyboardLast());
 }
 
+// As in the game, and as the prompts of a controller's A promise a keyboard player.
+TEST_F(CoreTest, SpaceIsAButWhereAFieldTakesTheText) {
+  Start(Page::kLauncherHome);
+  ui.Press(Key::kSpace);
+  EXPECT_EQ(TakePresses(), "a ");
+  EXPECT_TRUE(LauncherKeyboardLast());
+  Show(Page::kSoldierName);
+  ui.Press(Key::kSpace);
+  ui.Press(Key::kReturn);
+  EXPECT_EQ(TakePresses(), "a ");
+}
+
 TEST_F(CoreTest, AHeldEscapeBacksOutOncePerPressWhileArrowsRepeat) {
   Start(Page::kMainMenu);
   ui.SetDown(Key::kEscape, true);
