@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "qor/cvar/flag.h"
 #include "qor/input/gamepad_state.h"
 #include "qor/ui/key_names.h"
+
+// The keys that stand for the controller's B, which what the program draws over the game takes as
+// its back key too.
+QOR_DECLARE_STRING(keybind_b);
 
 namespace qor::input::mnk {
 

@@ -3,6 +3,7 @@
 #include "qor/base/file.h"
 #include "qor/cvar/registry.h"
 #include "qor/input/gamepad_state.h"
+#include "tests/support/scoped_state.h"
 #include "tests/varnok/overlay/overlay_fixture.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/menu/api/menu_api.h"
@@ -136,6 +137,34 @@ TEST_F(GraphicsPanel, CapturesItsRowsAndYieldsToTheLauncher) {
   EXPECT_FALSE(GraphicsPanelOpen());
   launcher_showing_ = false;
   Pad(kButtonLeftStick | kButtonRightStick);
+  EXPECT_TRUE(GraphicsPanelOpen());
+}
+
+// As its hint says, and as the pad's B does. Until the key is let go, the game's pad stays held
+// back and nothing beneath takes the keyboard, so that neither the game nor a page repeats the
+// press.
+TEST_F(GraphicsPanel, EscapeAndTheKeyboardsBCloseIt) {
+  const struct {
+    const char* binding;
+    qor::ui::VirtualKey key;
+  } kCases[] = {{"E", kEscape}, {"E", kE}, {"G,Return", kReturn}};
+  int closed = 0;
+  for (const auto& [binding, key] : kCases) {
+    const test::ScopedFlag bound("keybind_b", binding);
+    if (!GraphicsPanelOpen()) ui_.Press(kF8);
+    ASSERT_TRUE(GraphicsPanelOpen());
+    ui_.SetDown(key, true);
+    ui_.RunFrames(2);
+    EXPECT_EQ(log_.Count("VN graphics panel: closed"), ++closed) << binding;
+    EXPECT_TRUE(GraphicsPanelOpen() && GraphicsPanelTakesKeys()) << binding;
+    ui_.SetDown(key, false);
+    ui_.RunFrames(2);
+    EXPECT_FALSE(GraphicsPanelOpen() || GraphicsPanelTakesKeys()) << binding;
+  }
+  // The key that was bound before is a key of the game's again.
+  const test::ScopedFlag bound("keybind_b", "G");
+  ui_.Press(kF8);
+  ui_.Press(kE);
   EXPECT_TRUE(GraphicsPanelOpen());
 }
 

@@ -10,10 +10,12 @@
 #include "qor/base/string_buffer.h"
 #include "qor/cvar/registry.h"
 #include "qor/input/gamepad_state.h"
+#include "qor/input/key_map.h"
 #include "qor/logging/log.h"
 #include "qor/ui/imgui_drawer.h"
 #include "varnok/guest/frame_rate.h"
 #include "varnok/menu/api/ports.h"
+#include "varnok/overlay/chat/chat_input.h"
 #include "varnok/overlay/graphics_panel/row_list.h"
 
 QOR_DEFINE_DOUBLE(vn_f8_opacity, 0.88, "VARNOK",
@@ -104,8 +106,9 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
   static bool live() { return live_; }
 
  private:
-  // These two are called on the game's threads.
-  bool IsOpen() const override { return open_; }
+  // These two are called on the game's threads. Until the key that closed the panel is let go, the
+  // game's pad stays held back, or the game would take the keyboard's B as its own.
+  bool IsOpen() const override { return open_ || closing_key_held_; }
   void Pad(uint16_t buttons) override { pad_pressed_ |= buttons & ~pad_held_.exchange(buttons); }
 
   // The full panel has the keyboard; the compact box only its keys, which nothing beneath reads.
@@ -117,6 +120,8 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
 
   void OnDraw(ImGuiIO& io) override {
     taken_ = {};
+    // Nor does the menu beneath take it as its own back, or repeat it.
+    if (closing_key_held_) taken_.keys = closing_key_held_ = BackKeyDown();
     const uint16_t pressed = pad_pressed_.exchange(0);
     // A player's two thumbs seldom click within one frame.
     const bool sticks =
@@ -133,8 +138,19 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
     const Canvas canvas(io.DisplaySize);
     if (FLAGS_vn_f8_compact.Get()) return CompactBox(canvas);
     FullPanel(canvas, pressed);
-    if (pressed & kButtonB) SetOpen(false);
+    CloseOnBack(pressed);
   }
+
+  // As its hint says: B on the pad, and on the keyboard the key bound to B, or Escape.
+  void CloseOnBack(uint16_t pressed) {
+    const bool by_key =
+        ImGui::IsKeyPressed(ImGuiKey_Escape, /*repeat=*/false) || keyboard_b_.Pressed();
+    if (!by_key && !(pressed & kButtonB)) return;
+    SetOpen(false);
+    closing_key_held_ = by_key;
+  }
+
+  bool BackKeyDown() { return ImGui::IsKeyDown(ImGuiKey_Escape) || keyboard_b_.Held(); }
 
   void SetOpen(bool open) {
     open_ = open;
@@ -269,6 +285,8 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
 
   static inline bool live_ = false;
   std::atomic<bool> open_ = false;
+  std::atomic<bool> closing_key_held_ = false;
+  BoundKeys keyboard_b_{FLAGS_keybind_b};
   Taken taken_;
   // Presses gather until a frame takes them.
   std::atomic<uint16_t> pad_pressed_ = 0;

@@ -35,18 +35,18 @@ TEST_F(PauseTest, TheGraphicsPanelOverThePageKeepsItsKeysAndClicksFromIt) {
   StartPause();
   CreateGraphicsPanel(&ui.drawer());
   ui.Press(Key::kF8);
-  for (const Key key : {Key::kDown, Key::kDown, Key::kRight, Key::kReturn, Key::kEscape}) {
-    ui.Press(key);
-  }
+  for (const Key key : {Key::kDown, Key::kDown, Key::kRight, Key::kReturn}) ui.Press(key);
   const auto row_middle = [](int row) { return 238 + 43 * row + 21.0f; };
   ClickAt(224, row_middle(kPauseSettings));
+  // Escape closes the panel, and is no back for the page.
+  ui.Press(Key::kEscape);
+  EXPECT_FALSE(GraphicsPanelOpen());
   EXPECT_TRUE(menu->open);
   EXPECT_EQ(menu->page, Page::kPause);
   EXPECT_EQ(menu->pause.row, kPauseResume);
   EXPECT_THAT(game->calls, IsEmpty());
   EXPECT_EQ(log.Count("(trial)"), 2) << "the panel has them";
 
-  ui.Press(Key::kF8);
   ui.Press(Key::kDown);
   EXPECT_EQ(menu->pause.row, kPauseResume + 1);
   ClickAt(224, row_middle(kPauseSettings));
@@ -54,7 +54,7 @@ TEST_F(PauseTest, TheGraphicsPanelOverThePageKeepsItsKeysAndClicksFromIt) {
 }
 
 // Over every page that it opens on, and over a match with the menu closed, the panel's keys, the
-// rest of the keyboard and the clicks over it reach nothing beneath it.
+// rest of the keyboard, the Escape that closes it and the clicks over it reach nothing beneath it.
 TEST_F(PauseTest, TheGraphicsPanelKeepsItsInputFromEveryPageBeneathIt) {
   struct Case {
     std::string_view name;
@@ -81,18 +81,17 @@ TEST_F(PauseTest, TheGraphicsPanelKeepsItsInputFromEveryPageBeneathIt) {
     ui.Press(Key::kF8);
     ASSERT_TRUE(GraphicsPanelOpen());
     const int row = menu->menu_row, pause_row = menu->pause.row;
-    for (const Key key : {Key::kDown, Key::kDown, Key::kRight, Key::kReturn, Key::kEscape}) {
-      ui.Press(key);
-    }
+    for (const Key key : {Key::kDown, Key::kDown, Key::kRight, Key::kReturn}) ui.Press(key);
     ClickAt(640, 360);
+    // Escape closes the panel alone.
+    ui.Press(Key::kEscape);
+    ASSERT_FALSE(GraphicsPanelOpen());
     EXPECT_EQ(menu->open, c.page.has_value());
     EXPECT_EQ(c.page.value_or(menu->page), menu->page);
     EXPECT_EQ(menu->menu_row, row);
     EXPECT_EQ(menu->pause.row, pause_row);
     EXPECT_FALSE(TakeEscapePress()) << "the pause would open beneath the panel";
     EXPECT_THAT(game->calls, IsEmpty());
-    ui.Press(Key::kF8);
-    ASSERT_FALSE(GraphicsPanelOpen());
   }
 }
 
