@@ -5,9 +5,11 @@
 
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_state.h"
+#include "tests/support/ui/dialog_harness.h"
 #include "varnok/input/deploy/deploy_screen.h"
 #include "varnok/input/deploy/deploy_state.h"
 #include "varnok/input/deploy/spawn_mouse.h"
+#include "varnok/online/comms/state/chat_state.h"
 
 namespace varnok {
 namespace {
@@ -119,6 +121,25 @@ TEST_F(DeployScreen, TurnsClicksOnCardsAndButtonsIntoPresses) {
   EXPECT_FALSE(InPolygon(buttons[2].corners, {200, 628}));
   ClickButton(buttons[1]);
   EXPECT_THAT(QueuedButtons(), testing::ElementsAre(0x1000));
+}
+
+// The screen's prompt reads "Enter" beside A, which a keyboard player takes for the key. Not so the
+// Enter that sends a chat line, nor one while the screen is not up.
+TEST_F(DeployScreen, TheEnterKeyEntersTheBattle) {
+  test::DialogHarness ui;
+  CreateSpawnMouseOverlay(&ui.drawer());
+  const test::LogCapture log;
+  ui.Press(qor::ui::VirtualKey::kReturn);
+  SpawnMouseCommand("selectKit", "0");
+  ASSERT_TRUE(Read(true, false));
+  comms::SetTyping(true);
+  ui.Press(qor::ui::VirtualKey::kReturn);
+  comms::SetTyping(false);
+  EXPECT_THAT(QueuedButtons(), testing::IsEmpty());
+  ui.RunFor(std::chrono::milliseconds(500));
+  ui.Press(qor::ui::VirtualKey::kReturn);
+  EXPECT_THAT(QueuedButtons(), testing::ElementsAre(0x1000));
+  EXPECT_TRUE(log.Has("VN spawn mouse: Enter pressed: enter battle"));
 }
 
 CapturePoint PointAt(StagePoint stage, uint32_t read_index, int32_t owner, int32_t hud) {

@@ -5,6 +5,8 @@
 #include "qor/ui/imgui_drawer.h"
 #include "varnok/input/deploy/deploy_screen.h"
 #include "varnok/input/deploy/spawn_mouse.h"
+#include "varnok/menu/api/menu_api.h"
+#include "varnok/online/comms/state/chat_state.h"
 
 namespace varnok {
 namespace {
@@ -43,10 +45,18 @@ class SpawnMouseOverlay final : public qor::ui::ImGuiDialog {
                        (io.DisplaySize.y - kStageHeight * scale) / 2}};
     const StagePoint mouse = stage.Of(io.MousePos);
     const bool clicked = ImGui::IsMouseClicked(0, false);
+    if (EnterPressed()) PressEnterKey();
     ImDrawList* draw = ImGui::GetForegroundDrawList();
     DrawCards(draw, stage, mouse, clicked);
     DrawButtons(draw, stage, mouse, clicked);
     if (InMap(mouse)) DrawMap(draw, stage, mouse, clicked);
+  }
+
+  // Not the Enter that sends a chat line or acts in a menu or panel over the screen.
+  static bool EnterPressed() {
+    const bool pressed = ImGui::IsKeyPressed(ImGuiKey_Enter, /*repeat=*/false) ||
+                         ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, /*repeat=*/false);
+    return pressed && !comms::TypingOrJustClosed() && !GameMenuOpen();
   }
 
   void DrawCards(ImDrawList* draw, const Stage& stage, StagePoint mouse, bool clicked) {

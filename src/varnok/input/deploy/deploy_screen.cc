@@ -126,6 +126,14 @@ void ClickButton(const DeployButton& button) {
   QOR_LOG_INFO("VN spawn mouse: {} clicked", button.label);
 }
 
+void PressEnterKey() {
+  const DeployButton& enter = kDeployButtons[1];
+  DeployState& g = Deploy();
+  std::lock_guard lock(g.mutex);
+  g.Queue({.buttons = enter.buttons});
+  QOR_LOG_INFO("VN spawn mouse: Enter pressed: {}", enter.label);
+}
+
 void ClickMap(StagePoint mouse, const std::vector<CapturePoint>& points) {
   DeployState& g = Deploy();
   std::lock_guard lock(g.mutex);

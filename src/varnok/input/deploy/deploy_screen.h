@@ -39,6 +39,8 @@ std::optional<size_t> PointNear(StagePoint mouse, const std::vector<CapturePoint
 
 void ClickKitCard(int card);
 void ClickButton(const DeployButton& button);
+// The screen's prompt names Enter beside the button that enters the battle, so the key presses it.
+void PressEnterKey();
 void ClickMap(StagePoint mouse, const std::vector<CapturePoint>& points);
 
 }  // namespace varnok
