@@ -147,13 +147,27 @@ void Tabs(Frame& frame, BrowserState& browser, const TabCounts& counts, size_t l
   }
 }
 
-std::vector<Cue> PromptCues(const BrowserState& browser) {
+}  // namespace
+
+std::vector<Cue> BrowserCues(const BrowserState& browser, bool keyboard) {
+  if (browser.query.tab != kTabDirect && browser.search_typing) {
+    if (keyboard) return {{Button::B, "DONE TYPING"}};
+    return {{Button::LB, "TABS"}, {Button::B, "DONE TYPING"}};
+  }
   if (browser.query.tab != kTabDirect) {
     return {{Button::A, "JOIN"},
             {Button::X, "REFRESH"},
             {Button::Y, "FAVOURITE"},
             {Button::LB, "TABS"},
             {Button::B, "BACK"}};
+  }
+  if (keyboard) {
+    if (browser.keys_active) {
+      return {{Button::X, "DELETE", "Backspace"},
+              {Button::Start, "CONNECT", "Enter"},
+              {Button::B, "DONE TYPING"}};
+    }
+    return {{Button::Start, "CONNECT", "Enter"}, {Button::B, "BACK"}};
   }
   if (browser.keys_active) {
     return {{Button::A, "TYPE"},
@@ -166,6 +180,8 @@ std::vector<Cue> PromptCues(const BrowserState& browser) {
           {Button::LB, "TABS"},
           {Button::B, "BACK"}};
 }
+
+namespace {
 
 void Toast(Frame& frame, const BrowserState& browser) {
   if (frame.now - browser.toast_at > kToastSeconds) return;
@@ -258,7 +274,8 @@ void BrowserPage(Frame& frame) {
 
   Heading(frame, registry.source->size());
   Tabs(frame, browser, registry.counts, lan.size());
-  Prompts(frame, frame.stage.At(48, 662), PromptCues(browser), 15);
+  Prompts(frame, frame.stage.At(48, 662),
+          BrowserCues(browser, PromptStyle(menu) == kit::Style::Keyboard), 15);
   MenuFoot(frame);
   const bool badge_clicked = MenuChrome(frame, status, /*brand=*/true);
   if (browser.query.tab == kTabDirect) {

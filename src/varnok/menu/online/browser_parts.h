@@ -7,6 +7,7 @@
 #include "varnok/kit/palette.h"
 #include "varnok/menu/core/frame.h"
 #include "varnok/menu/online/browser_state.h"
+#include "varnok/menu/widgets/prompts.h"
 
 namespace varnok::menu {
 
@@ -42,6 +43,10 @@ inline constexpr float kPanelLeft = 887, kPanelRight = 1232;
 // The shown list of tabs 0 to 2, made again only when one of its inputs has changed.
 const ShownServers& RefreshShown(GameMenu& menu, const ServerList::Servers& servers);
 
+// The prompt strip of the page's tab, as the keys work there in the keyboard's style or the
+// controller's: a field that takes the letters takes those of the keyboard's shortcuts too, and
+// where the keyboard types straight in, its Enter connects.
+std::vector<Cue> BrowserCues(const BrowserState& browser, bool keyboard);
 // The chips and the search box above the table.
 void ChipsAndSearch(Frame& frame);
 

@@ -16,6 +16,7 @@
 #include "varnok/kit/text.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/core/input.h"
+#include "varnok/menu/online/browser_parts.h"
 #include "varnok/menu/online/browser_state.h"
 #include "varnok/menu/online/join_gates.h"
 #include "varnok/menu/online/online.h"
@@ -374,6 +375,41 @@ TEST_F(BrowserTest, TheSearchBoxTakesTheKeyboardAndEnterJoinsNothing) {
   ui.Type(std::string(50, 'x'));
   EXPECT_EQ(browser.query.search, "WAKE") << "typing has ended";
   ui.Screenshot("browser-search");
+}
+
+// Each cue of the strip names a key or button that does what it says on that tab: where a field
+// takes the letters, the keyboard's Q, E, F and R type, while the controller's shoulders still
+// change the tab; on Direct connect the keyboard types straight in, and its Enter connects.
+TEST(BrowserCues, NameWhatTheKeysDoOnTheirTab) {
+  const struct {
+    int tab;
+    bool search_typing, keys_active, keyboard;
+    std::string_view cues;
+  } kCases[] = {
+      {kTabOfficial, false, false, true, "Enter JOIN, F REFRESH, R FAVOURITE, Q TABS, Esc BACK"},
+      {kTabOfficial, true, false, true, "Esc DONE TYPING"},
+      {kTabOfficial, true, false, false, "LB TABS, B DONE TYPING"},
+      {kTabDirect, false, false, true, "Enter CONNECT, Esc BACK"},
+      {kTabDirect, false, true, true, "Backspace DELETE, Enter CONNECT, Esc DONE TYPING"},
+      {kTabDirect, false, false, false, "A TYPE, Start CONNECT, LB TABS, B BACK"},
+      {kTabDirect, false, true, false, "A TYPE, X DELETE, Start CONNECT, B DONE TYPING"},
+  };
+  constexpr std::string_view kButtonNames[] = {"A", "B", "X", "Y", "LB", "RB", "LT", "RT", "Start"};
+  for (const auto& c : kCases) {
+    BrowserState browser;
+    browser.query.tab = c.tab;
+    browser.search_typing = c.search_typing;
+    browser.keys_active = c.keys_active;
+    std::vector<std::string> shown;
+    for (const Cue& cue : BrowserCues(browser, c.keyboard)) {
+      const std::string_view key = !c.keyboard       ? kButtonNames[static_cast<int>(cue.button)]
+                                   : cue.key.empty() ? KeyCaption(cue.button)
+                                                     : std::string_view(cue.key);
+      shown.push_back(fmt::format("{} {}", key, cue.label));
+    }
+    EXPECT_EQ(fmt::format("{}", fmt::join(shown, ", ")), c.cues)
+        << "tab " << c.tab << (c.keyboard ? ", keyboard" : ", controller");
+  }
 }
 
 TEST_F(BrowserTest, DirectConnectFindsTheServerAndKeepsItFirstAmongTheRecent) {
