@@ -18,6 +18,8 @@ namespace colour = browser_colour;
 
 constexpr double kDoubleClick = 0.45;
 constexpr float kWheelStep = 72;
+// The label of the button beside JOIN, which the strip gives Y too.
+constexpr std::string_view kFavouriteLabel = "FAVOURITE";
 
 struct Column {
   std::string_view head;
@@ -503,8 +505,14 @@ bool DetailsPanel(Frame& frame, const ServerInfo* chosen, bool favourite) {
                  "Pick a server in the table to see it here.", panel.width() - 36 * s);
     return false;
   }
-  const Rect join = {{panel.min.x + 18 * s, panel.max.y - 58 * s},
-                     {panel.max.x - 18 * s - 48 * s, panel.max.y - 18 * s}};
+  const kit::Style style = PromptStyle(frame.menu);
+  const float glyph_width = kit::Glyph(nullptr, style, kit::Button::Y, "R", {}, 20 * s, false);
+  const float label_width = kit::SpacedWidth(Fonts().caption, 9.5f * s, kFavouriteLabel, 1.5f * s);
+  // As wide as its picture and its label, beside the join button, which takes the rest.
+  const Rect star = {
+      {panel.max.x - 18 * s - glyph_width - label_width - 30 * s, panel.max.y - 58 * s},
+      {panel.max.x - 18 * s, panel.max.y - 18 * s}};
+  const Rect join = {{panel.min.x + 18 * s, star.min.y}, {star.min.x - 8 * s, star.max.y}};
   ChosenDetails(frame, panel, *chosen, favourite, join.min.y);
   bool join_clicked = false;
   if (IsFull(*chosen)) {
@@ -515,16 +523,16 @@ bool DetailsPanel(Frame& frame, const ServerInfo* chosen, bool favourite) {
   } else {
     join_clicked = GreenButton(frame, join, kit::Button::A, "JOIN");
   }
-  const Rect star = Rect::Sized({join.max.x + 8 * s, join.min.y}, stage.By(40, 40));
   kit::Fill(frame.draw, star,
             favourite        ? kit::kGold
             : star.Hovered() ? kit::kPaperLight
                              : colour::kFullBox);
   kit::Outline(frame.draw, star, kit::kPaperEdge);
-  const float glyph_width = kit::Glyph(nullptr, PromptStyle(frame.menu), kit::Button::Y, "R",
-                                       star.centre(), 20 * s, false);
-  kit::Glyph(frame.draw, PromptStyle(frame.menu), kit::Button::Y, "R",
-             {star.centre().x - glyph_width / 2, star.centre().y}, 20 * s);
+  const ImVec2 glyph_at(star.min.x + 10 * s, star.centre().y);
+  kit::Glyph(frame.draw, style, kit::Button::Y, "R", glyph_at, 20 * s);
+  kit::Spaced(frame.draw, Fonts().caption, 9.5f * s,
+              {glyph_at.x + glyph_width + 10 * s, star.centre().y - 5.5f * s}, kit::kInk,
+              kFavouriteLabel, 1.5f * s);
   if (star.Clicked()) frame.input.y = true;
   return join_clicked;
 }

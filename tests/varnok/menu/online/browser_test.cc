@@ -289,7 +289,7 @@ TEST_F(BrowserTest, TheBrowserListsTabsAndFavouritesAndJoinsTheChosenRow) {
   // Red ce at an alpha of f2 over the green 5d.
   EXPECT_NEAR(static_cast<int>(at(50, 260) >> 16), (0xce * 0xf2 + 0x5d * 0x0d) / 0xff, 2);
   EXPECT_EQ(at(1226, 168), 0xece5d1u);
-  EXPECT_EQ(at(1150, 620), 0x5d8a32u);
+  EXPECT_EQ(at(1000, 620), 0x5d8a32u);
   EXPECT_TRUE(log.Has("VN launcher: page server browser"));
 
   Tap(kPadRightBumper);
@@ -410,6 +410,19 @@ TEST(BrowserCues, NameWhatTheKeysDoOnTheirTab) {
     EXPECT_EQ(fmt::format("{}", fmt::join(shown, ", ")), c.cues)
         << "tab " << c.tab << (c.keyboard ? ", keyboard" : ", controller");
   }
+}
+
+// Its picture and its label beside the join button, which a click on either keeps as a favourite.
+TEST_F(BrowserTest, TheFavouriteButtonCarriesItsLabel) {
+  Listing({ServerJson("1")});
+  Show(Page::kBrowser);
+  ui.Screenshot("browser-favourite-button");
+  ClickAt(1140, 602);
+  EXPECT_EQ(Saved("favourite_servers"), "10.0.0.1:18300");
+  EXPECT_EQ(menu->page, Page::kBrowser);
+  ui.Resize(1920, 1080);
+  ui.RunFrames();
+  ui.Screenshot("browser-favourite-button-1920x1080");
 }
 
 TEST_F(BrowserTest, DirectConnectFindsTheServerAndKeepsItFirstAmongTheRecent) {
