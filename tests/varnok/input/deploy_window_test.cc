@@ -235,6 +235,25 @@ TEST_F(DeployWindow, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
   EXPECT_TRUE(run_.program().WaitFor("sample: screen match", 2));
 }
 
+// The screen's prompt names Enter beside A: the key enters the battle as Space does. Like a click,
+// the press is made again when the pointer went back to the game before the screen took it.
+TEST_F(DeployWindow, TheEnterKeyEntersTheBattle) {
+  OpenDeployScreen();
+  constexpr char kPressed[] = "VN spawn mouse: Enter pressed: enter battle";
+  constexpr char kSpawned[] = "sample: command doSpawn|";
+  for (int press = 0; press < 20 && Count(kSpawned) == 0; ++press) {
+    WakePointer();
+    if (PointerIsGames()) continue;
+    const int logged = Count(kPressed);
+    test::XdotoolInput({"keydown", "--window", window_, "Return"});
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(kPressed) > logged || PointerIsGames(); }));
+    test::XdotoolInput({"keyup", "--window", window_, "Return"});
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(kSpawned) > 0 || PointerIsGames(); }));
+  }
+  EXPECT_GT(Count(kSpawned), 0);
+  EXPECT_TRUE(run_.program().WaitFor("sample: screen match", 2));
+}
+
 // Our menu in place of the title's own, its setup done and its news read.
 const std::string kWithOurMenu = fmt::format(
     "{}cvar.vn_launcher = true\nplayer_name = Ada\nplayer_name_chosen = 1\n"
