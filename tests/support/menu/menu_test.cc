@@ -1,5 +1,6 @@
 #include "tests/support/menu/menu_test.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/support/paths.h"
@@ -74,6 +75,25 @@ bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius
     }
   }
   return true;
+}
+
+std::optional<varnok::kit::Rect> DrawnWithin(const varnok::kit::Rect& area,
+                                             std::optional<ImU32> colour) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  std::optional<varnok::kit::Rect> drawn;
+  for (int list = 0; data && list < data->CmdListsCount; ++list) {
+    for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+      const ImVec2 at = vertex.pos;
+      if ((colour && vertex.col != *colour) || at.x < area.min.x || at.y < area.min.y ||
+          at.x > area.max.x || at.y > area.max.y) {
+        continue;
+      }
+      if (!drawn) drawn = varnok::kit::Rect{at, at};
+      drawn->min = {std::min(drawn->min.x, at.x), std::min(drawn->min.y, at.y)};
+      drawn->max = {std::max(drawn->max.x, at.x), std::max(drawn->max.y, at.y)};
+    }
+  }
+  return drawn;
 }
 
 void MenuTest::ClickAt(float x, float y) {

@@ -13,6 +13,7 @@
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui/dialog_harness.h"
+#include "varnok/kit/rect.h"
 #include "varnok/menu/core/game_menu.h"
 
 namespace test {
@@ -20,6 +21,12 @@ namespace test {
 // Whether the square of `radius` pixels about (x, y) shows one colour, within a little, as a card's
 // plain paper does where nothing is drawn on it.
 bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius = 10);
+
+// The rectangle around what the last frame drew in `colour` (or in any colour, when it is none)
+// inside `area`: the vertices of its triangles that lie there, as the draw lists hold them. Empty
+// when nothing of that colour lies there.
+std::optional<varnok::kit::Rect> DrawnWithin(const varnok::kit::Rect& area,
+                                             std::optional<ImU32> colour = std::nullopt);
 
 // The real menu with the shipped fonts and the game's own, in a user folder of its own, beside a
 // fake game that stands at its main menu. No backend is set, no update has been looked for, and

@@ -107,6 +107,26 @@ bool QuickPlayCard(Frame& frame, bool online) {
   return pressed;
 }
 
+// The notice's words, wrapped between `left` and 14 short of the strip's right edge: 12 below its
+// top where they fit so, else centred on it and as small as they must be to fit its height.
+void NoticeText(ImDrawList* draw, const Rect& strip, float left, float s) {
+  constexpr std::string_view kText =
+      "New: planes fly with the mouse. Left and right roll, back and forward pitch, A and D the "
+      "rudder. Tell us how it feels.";
+  constexpr float kSize = 13.25f, kSmallest = 9, kMargin = 4;
+  ImFont* font = kit::GetFonts()->plain;
+  const float width = strip.max.x - 14 * s - left;
+  float size = kSize;
+  float height = kit::WrappedHeight(font, size * s, kText, width);
+  while (size > kSmallest && height > strip.height() - 2 * kMargin * s) {
+    size -= 0.25f;
+    height = kit::WrappedHeight(font, size * s, kText, width);
+  }
+  float top = strip.min.y + 12 * s;
+  if (top + height > strip.max.y - kMargin * s) top = strip.centre().y - height / 2;
+  kit::Wrapped(draw, font, size * s, {left, top}, kit::kInk, kText, width);
+}
+
 void PlaytestNotice(Frame& frame) {
   ImDrawList* draw = frame.draw;
   const Stage& stage = frame.stage;
@@ -120,21 +140,23 @@ void PlaytestNotice(Frame& frame) {
   const ImVec2 title(stage.At(443, 0).x + picture + 14 * s, strip.min.y + 16 * s);
   const float title_width = kit::SpacedWidth(fonts.caption, 10.5f * s, kTitle, 2 * s);
   kit::Spaced(draw, fonts.caption, 10.5f * s, title, kit::kStampRed, kTitle, 2 * s);
-  const ImVec2 text(title.x + title_width + 18 * s, strip.min.y + 12 * s);
-  kit::Wrapped(draw, fonts.plain, 13.25f * s, text, kit::kInk,
-               "New: planes fly with the mouse. Left and right roll, back and forward pitch, A and "
-               "D the rudder. Tell us how it feels.",
-               strip.max.x - 14 * s - text.x);
+  NoticeText(draw, strip, title.x + title_width + 18 * s, s);
 }
 
-void RankMark(Frame& frame, int rank) {
+// Gives the rectangle that the badge covers.
+Rect RankMark(Frame& frame, int rank) {
   const Stage& stage = frame.stage;
   const ImVec2 centre = stage.At(731, 501);
   const std::string name = fmt::format("rank_{:02}", rank);
   const float height = 64 * stage.scale;
   const float width = kit::ArtAt(frame.draw, name, centre, height, kit::kWhite, /*paint=*/false);
-  if (width <= 0) return RankBadge(frame, centre, rank);
+  if (width <= 0) {
+    RankBadge(frame, centre, rank);
+    // The drawn shield's extent.
+    return {centre - stage.By(18, 18), centre + stage.By(18, 20)};
+  }
   kit::ArtAt(frame.draw, name, centre - ImVec2(width / 2, 0), height);
+  return {centre - ImVec2(width, height) / 2, centre + ImVec2(width, height) / 2};
 }
 
 // The service record's lines, formatted in each frame into the same room.
@@ -142,6 +164,30 @@ struct RecordTexts {
   std::string rank;
   std::string time;
   std::string next;
+};
+
+// The record's lines from x 558 down: a line wraps to end short of the badge while it starts
+// beside it, and short of the card's edge below it, so that what follows moves down.
+class RecordColumn {
+ public:
+  RecordColumn(const Stage& stage, const Rect& card, const Rect& badge)
+      : s_(stage.scale), left_(stage.At(558, 0).x), card_(card), badge_(badge) {}
+
+  // Gives the height of the wrapped text.
+  float Line(ImDrawList* draw, float y, std::string_view text) const {
+    return kit::Wrapped(draw, kit::GetFonts()->plain, 12.75f * s_, {left_, y}, kit::kInkSoft, text,
+                        RightAt(y) - left_);
+  }
+
+ private:
+  float RightAt(float y) const {
+    return y < badge_.max.y ? badge_.min.x - 10 * s_ : card_.max.x - 14 * s_;
+  }
+
+  float s_;
+  float left_;
+  Rect card_;
+  Rect badge_;
 };
 
 void ServiceRecord(Frame& frame) {
@@ -157,7 +203,7 @@ void ServiceRecord(Frame& frame) {
   draw->PopClipRect();
 
   const int rank = std::clamp(Rank(menu.settings), 1, kTopRank);
-  RankMark(frame, rank);
+  const RecordColumn column(stage, card, RankMark(frame, rank));
   const double seconds = std::max(menu.settings.Number("match_seconds"), 0.0);
   const auto minutes = static_cast<long long>(seconds / 60);
   kit::Spaced(draw, fonts.caption, 10 * s, stage.At(558, 471), kit::kInkFaint, "SERVICE RECORD",
@@ -167,14 +213,17 @@ void ServiceRecord(Frame& frame) {
   RecordTexts& texts = menu.State<RecordTexts>();
   texts.rank.clear();
   fmt::format_to(std::back_inserter(texts.rank), "{} · rank {} · Rifleman", kRanks[rank - 1], rank);
-  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 509), kit::kInkSoft, texts.rank);
+  // Below a line of one row everything lies where it would without the wrapping.
+  const float row = 16 * s;
+  float y = stage.At(0, 509).y;
+  y += std::max(column.Line(draw, y, texts.rank), row);
   texts.time.clear();
   fmt::format_to(std::back_inserter(texts.time), "{:.0f} score · {} h {:02d} min in the field",
                  StatsScore(menu.settings), minutes / 60, minutes % 60);
-  kit::Text(draw, fonts.plain, 12.75f * s, stage.At(558, 525), kit::kInkSoft, texts.time);
+  y += std::max(column.Line(draw, y, texts.time), row);
 
   const RankStep step = RankProgress(rank, seconds / 60);
-  const Rect bar = stage.Box(558, 549, 661, 555);
+  const Rect bar = Rect::Sized({stage.At(558, 0).x, y + 8 * s}, stage.By(103, 6));
   kit::Fill(draw, bar, 0x1e1b2422);
   kit::Fill(draw, {bar.min, {bar.min.x + bar.width() * step.fraction, bar.max.y}}, kit::kGreen);
   std::string_view next = "THE TOP RANK";
@@ -184,7 +233,8 @@ void ServiceRecord(Frame& frame) {
     for (const char c : kRanks[rank]) texts.next.push_back(qor::ToUpper(c));
     next = texts.next;
   }
-  kit::Spaced(draw, fonts.caption, 8.75f * s, stage.At(558, 561), kit::kInkFaint, next, 1.5f * s);
+  kit::Spaced(draw, fonts.caption, 8.75f * s, {bar.min.x, bar.max.y + 6 * s}, kit::kInkFaint, next,
+              1.5f * s);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pages 13 and 23: the menu's main list before and during the game, with its cards.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "qor/base/text.h"
@@ -117,9 +118,12 @@ void DrawRow(Frame& frame, const Rect& box, int row, bool selected) {
 
   float note_end = box.max.x - 18 * s;
   if (selected) {
-    kit::Glyph(draw, PromptStyle(menu), kit::Button::A, "Enter", {box.max.x - 38 * s, centre},
-               20 * s);
-    note_end -= 28 * s;
+    // A key's chip is wider than a button's picture: it moves left until it ends inside the row.
+    const kit::Style style = PromptStyle(menu);
+    const float width = kit::Glyph(nullptr, style, kit::Button::A, "Enter", {}, 20 * s, false);
+    const float left = std::min(box.max.x - 38 * s, box.max.x - 10 * s - width);
+    kit::Glyph(draw, style, kit::Button::A, "Enter", {left, centre}, 20 * s);
+    note_end = left - 8 * s;
   }
   const std::string_view note = (selected && row == kHomeHelp) ? "" : RowNote(menu, row);
   if (note.empty()) return;

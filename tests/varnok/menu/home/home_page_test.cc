@@ -3,6 +3,7 @@
 #include "qor/base/file.h"
 #include "tests/support/menu/menu_test.h"
 #include "varnok/app/info/version.h"
+#include "varnok/menu/core/stage.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
 #include "varnok/menu/home/whats_new.h"
@@ -240,6 +241,61 @@ TEST_F(HomePageTest, WordsWrapAtTheirEndsAndMeasureAsTheyDraw) {
   EXPECT_FLOAT_EQ(one_line, empty);
   EXPECT_FLOAT_EQ(long_word, 3 * 1.45f * 12) << "the long word stands on a line of its own";
   EXPECT_NEAR(first_word.x, 10, 2);
+}
+
+// Whether the first rectangle lies within the second, with half a pixel for the edges' rounding.
+bool Within(const kit::Rect& inner, const kit::Rect& outer) {
+  return inner.min.x >= outer.min.x - 0.5f && inner.min.y >= outer.min.y - 0.5f &&
+         inner.max.x <= outer.max.x + 0.5f && inner.max.y <= outer.max.y + 0.5f;
+}
+
+std::string Shown(const std::optional<kit::Rect>& rect) {
+  if (!rect) return "nothing";
+  return fmt::format("({}, {}) to ({}, {})", rect->min.x, rect->min.y, rect->max.x, rect->max.y);
+}
+
+// The longest rank's line, the key's chip of the selected row and the play-test notice, each drawn
+// within its own box at both sizes, with the game's pictures of the notice and the rank at their
+// sizes.
+TEST_F(HomePageTest, EachTextStaysWithinItsBoxAtBothSizes) {
+  for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
+    SCOPED_TRACE(width);
+    ui.Resize(width, height);
+    Create("player_name = Ada\nrank = 10\nmatch_seconds = 24000\n");
+    std::filesystem::create_directories(kit::MenuArtDir());
+    for (const auto& [name, art_width, art_height] :
+         {std::tuple("corsair", 92u, 83u), std::tuple("rank_10", 52u, 60u)}) {
+      test::Picture picture{art_width, art_height};
+      picture.pixels.assign(art_width * art_height, 0x3080c0);
+      ASSERT_TRUE(picture.SavePng(kit::MenuArtDir() / (std::string(name) + ".png")));
+    }
+    menu->launcher.mode = true;
+    Show(Page::kLauncherHome);
+    // The keyboard's prompts, whose Enter key is wider than a button.
+    ui.Press(Key::kDown);
+    ui.Press(Key::kUp);
+    ui.Screenshot(fmt::format("home-{}x{}", width, height));
+    const Stage stage(ImGui::GetIO().DisplaySize);
+    // Right of the rows' outline and its soft edge, in the gap before the cards.
+    const auto beside_rows = test::DrawnWithin(stage.Box(402, 93, 426, 134));
+    EXPECT_FALSE(beside_rows) << Shown(beside_rows);
+
+    // Clear of the strip's edges.
+    const kit::Rect strip = stage.Box(427, 396 + 4, 1232, 437 - 4);
+    const auto notice = test::DrawnWithin(stage.Box(427, 380, 1232, 452), kit::kInk);
+    EXPECT_TRUE(notice && Within(*notice, strip)) << Shown(notice);
+
+    // The picture's own place: 55 wide for 64 high, centred on (731, 501).
+    const kit::Rect badge = stage.Box(731 - 27.7f, 469, 731 + 27.7f, 533);
+    // Up to the next card.
+    const auto lines = test::DrawnWithin(stage.Box(540, 505, 794, 643), kit::kInkSoft);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(Within(*lines, stage.Box(558, 505, 779, 643))) << Shown(lines);
+    // Beside the badge they end short of it.
+    const auto beside = test::DrawnWithin(
+        {{lines->min.x, badge.min.y}, {stage.At(779, 0).x, badge.max.y}}, kit::kInkSoft);
+    EXPECT_TRUE(beside && beside->max.x < badge.min.x) << Shown(beside) << " " << Shown(badge);
+  }
 }
 
 }  // namespace
