@@ -77,16 +77,13 @@ float FitFactor(float width, float max_width) {
   return max_width > 0 && max_width < width ? max_width / width : 1;
 }
 
-}  // namespace
-
-float TextWidth(ImFont* font, float size, std::string_view text) {
-  return Measure(font, size, text, 0).x;
-}
-
-std::string CutToWidth(ImFont* font, float size, std::string_view text, float max_width) {
-  if (TextWidth(font, size, text) <= max_width) return std::string(text);
+// The text itself when `width` of it is no more than `max_width`, else as many of its first
+// characters as fit with "..." after them.
+template <typename Width>
+std::string CutBy(Width width, std::string_view text, float max_width) {
+  if (width(text) <= max_width) return std::string(text);
   constexpr std::string_view kEllipsis = "...";
-  const float room = max_width - TextWidth(font, size, kEllipsis);
+  const float room = max_width - width(kEllipsis);
   // The widths of the text's beginnings grow with their length; each is cut between characters,
   // as a character cut in two measures as another one.
   size_t fits = 0, too_long = text.size();
@@ -98,9 +95,20 @@ std::string CutToWidth(ImFont* font, float size, std::string_view text, float ma
       middle = text.size() - rest.size();
     }
     if (middle >= too_long) break;
-    (TextWidth(font, size, text.substr(0, middle)) <= room ? fits : too_long) = middle;
+    (width(text.substr(0, middle)) <= room ? fits : too_long) = middle;
   }
   return std::string(text.substr(0, fits)).append(kEllipsis);
+}
+
+}  // namespace
+
+float TextWidth(ImFont* font, float size, std::string_view text) {
+  return Measure(font, size, text, 0).x;
+}
+
+std::string CutToWidth(ImFont* font, float size, std::string_view text, float max_width) {
+  return CutBy([&](std::string_view piece) { return TextWidth(font, size, piece); }, text,
+               max_width);
 }
 
 void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
@@ -160,6 +168,12 @@ float GameTextWidth(GameFont font, float size, std::string_view text, float spac
   const GameFontInfo& info = InfoOf(font);
   if (GameFontReady(font)) return VnTextWidthNamed(info.name, text, size, spacing);
   return SpacedWidth(GetFonts()->*info.fallback, size / info.factor, text, spacing);
+}
+
+std::string GameCutToWidth(GameFont font, float size, std::string_view text, float max_width,
+                           float spacing) {
+  return CutBy([&](std::string_view piece) { return GameTextWidth(font, size, piece, spacing); },
+               text, max_width);
 }
 
 float GameText(ImDrawList* draw, GameFont font, float size, ImVec2 position, ImU32 colour,

@@ -56,5 +56,8 @@ bool GameFontReady(GameFont font);
 float GameTextWidth(GameFont font, float size, std::string_view text, float spacing = 0);
 float GameText(ImDrawList* draw, GameFont font, float size, ImVec2 position, ImU32 colour,
                std::string_view text, float spacing = 0);
+// As `CutToWidth`, in a game font.
+std::string GameCutToWidth(GameFont font, float size, std::string_view text, float max_width,
+                           float spacing = 0);
 
 }  // namespace varnok::kit

@@ -205,6 +205,14 @@ TEST_F(Kit, TextCutToAWidthEndsInAnEllipsisAndKeepsItsCharactersWhole) {
     const float room = TextWidth(font, 20, "ÉÉ...") + 1;
     EXPECT_EQ(CutToWidth(font, 20, "ÉÉÉÉÉÉ", room), "ÉÉ...");
     EXPECT_EQ(CutToWidth(font, 20, "ÉÉÉÉÉÉ", 0), "...");
+    // A game font's text, spaced, by its own measure.
+    const auto game_width = [](std::string_view text) {
+      return GameTextWidth(GameFont::NormalLarge, 20, text, 2);
+    };
+    EXPECT_EQ(GameCutToWidth(GameFont::NormalLarge, 20, "WAKE", game_width("WAKE"), 2), "WAKE");
+    EXPECT_EQ(
+        GameCutToWidth(GameFont::NormalLarge, 20, "WAKE ISLAND", game_width("WAKE...") + 1, 2),
+        "WAKE...");
   };
   ui_.RunFrames();
 }

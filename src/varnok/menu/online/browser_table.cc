@@ -317,8 +317,12 @@ void DetailRow(Frame& frame, const Rect& panel, float y, std::string_view key,
   const float s = stage.scale;
   const float left = panel.min.x + 18 * s, right = panel.max.x - 18 * s;
   kit::Text(frame.draw, Fonts().plain, 12 * s, {left, y}, kit::kInkSoft, key);
-  const float width = kit::TextWidth(Fonts().bold, 12 * s, value);
-  kit::Text(frame.draw, Fonts().bold, 12 * s, {right - width, y}, kit::kInk, value);
+  // A value that the server names may be long: it ends short of the key and of the flag.
+  const float room =
+      right - left - kit::TextWidth(Fonts().plain, 12 * s, key) - (region ? 39 : 12) * s;
+  const std::string shown = kit::CutToWidth(Fonts().bold, 12 * s, value, room);
+  const float width = kit::TextWidth(Fonts().bold, 12 * s, shown);
+  kit::Text(frame.draw, Fonts().bold, 12 * s, {right - width, y}, kit::kInk, shown);
   if (region) {
     const ImVec2 flag(right - width - 27 * s, y + 1 * s);
     DrawFlag(frame.draw, region->flag, flag, flag + stage.By(20, 13));
@@ -337,7 +341,9 @@ void DetailPicture(Frame& frame, const Rect& panel, const ServerInfo* chosen) {
                                       colour::kPictureShade, colour::kPictureShade);
   frame.draw->PopClipRect();
   kit::GameText(frame.draw, kit::GameFont::HeadlineLarge, 26 * s,
-                {picture.min.x + 18 * s, picture.max.y - 46 * s}, kit::kCream, qor::ToUpper(map));
+                {picture.min.x + 18 * s, picture.max.y - 46 * s}, kit::kCream,
+                kit::GameCutToWidth(kit::GameFont::HeadlineLarge, 26 * s, qor::ToUpper(map),
+                                    picture.width() - 36 * s));
 }
 
 void ChosenDetails(Frame& frame, const Rect& panel, const ServerInfo& server, bool favourite,
@@ -353,7 +359,8 @@ void ChosenDetails(Frame& frame, const Rect& panel, const ServerInfo& server, bo
     Tag(frame, {left + tag_width + 6 * s, y}, "FAVOURITE", kit::kGold, kit::kInk, &unused);
   }
   y += 32 * s;
-  kit::GameText(frame.draw, kit::GameFont::NormalLarge, 13 * s, {left, y}, kit::kInk, server.name);
+  kit::GameText(frame.draw, kit::GameFont::NormalLarge, 13 * s, {left, y}, kit::kInk,
+                kit::GameCutToWidth(kit::GameFont::NormalLarge, 13 * s, server.name, width));
   y += 23 * s;
   std::string line = fmt::format("{} / {} PLAYERS", server.players, server.max_players);
   if (server.ping >= 0) line += fmt::format(" · {} MS", server.ping);

@@ -13,9 +13,11 @@
 #include "tests/support/own_process.h"
 #include "tests/support/wait.h"
 #include "varnok/guest/tick_rate.h"
+#include "varnok/kit/palette.h"
 #include "varnok/kit/text.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/core/input.h"
+#include "varnok/menu/core/stage.h"
 #include "varnok/menu/online/browser_parts.h"
 #include "varnok/menu/online/browser_state.h"
 #include "varnok/menu/online/join_gates.h"
@@ -316,6 +318,45 @@ TEST_F(BrowserTest, TheBrowserListsTabsAndFavouritesAndJoinsTheChosenRow) {
   EXPECT_THAT(ReservedGids(), ElementsAre("2"));
   EXPECT_EQ(menu->join.name, "Server 2");
   ui.Screenshot("joining-2560x1080");
+}
+
+std::string Shown(const std::optional<kit::Rect>& rect) {
+  if (!rect) return "nothing";
+  return fmt::format("({}, {}) to ({}, {})", rect->min.x, rect->min.y, rect->max.x, rect->max.y);
+}
+
+// A server whose name, map and next map are longer than the details panel: each is cut short
+// within it, at both sizes.
+TEST_F(BrowserTest, TheDetailsPanelKeepsLongNamesWithinItselfAtBothSizes) {
+  const std::string name = "The Longest Running Community Server Of The Whole Pacific Theatre";
+  const std::string map = "Guadalcanal By Night With Every Single Flag Up For Grabs";
+  Listing({ServerJson(
+      "1", fmt::format(R"(, "name": "{}", "map": "{}", "next_map": "{}")", name, map, map))});
+  for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
+    SCOPED_TRACE(width);
+    ui.Resize(width, height);
+    Show(Page::kBrowser);
+    ui.RunFrames(2);
+    ui.Screenshot(fmt::format("browser-long-name-{}x{}", width, height));
+    const Stage stage(ImGui::GetIO().DisplaySize);
+    const float s = stage.scale;
+    const auto within = [&](const std::optional<kit::Rect>& drawn, const kit::Rect& box) {
+      // A letter's picture may begin a little before its pen.
+      return drawn && drawn->min.x >= box.min.x - s && drawn->max.x <= box.max.x + s;
+    };
+    // The map's title on the picture, and the name and the rows' values on the paper below it,
+    // up to the window's edge.
+    const auto title = test::DrawnWithin(stage.Box(887, 204, 1280, 370), kit::kCream);
+    EXPECT_TRUE(within(title, stage.Box(887 + 18, 204, 1232 - 18, 370))) << Shown(title);
+    const auto ink = test::DrawnWithin(stage.Box(887, 370, 1280, 640), kit::kInk);
+    EXPECT_TRUE(within(ink, stage.Box(887 + 18, 370, 1232 - 18, 640))) << Shown(ink);
+    // A row's value ends short of its key.
+    const auto keys = test::DrawnWithin(stage.Box(887, 370, 1232, 640), kit::kInkSoft);
+    ASSERT_TRUE(keys);
+    const auto values = test::DrawnWithin(
+        {{keys->min.x, keys->min.y + 2 * s}, {keys->max.x + 8 * s, keys->max.y}}, kit::kInk);
+    EXPECT_FALSE(values) << values->min.x << " " << keys->max.x;
+  }
 }
 
 TEST_F(BrowserTest, UpWrapsAndOnlyADoubleClickOnOneRowJoins) {
