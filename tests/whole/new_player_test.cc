@@ -27,7 +27,7 @@ constexpr float BrowserRow(int row) { return 274 + 30 * row + 15; }
 constexpr uint32_t kSelectedRow = 0x5D8A32;
 // Rows of the main menu and of the pause, and the brightness row of the settings.
 constexpr float kMenuLeft = 133, kHelpRow = 442, kQuitRow = 597;
-constexpr float kPauseSettingsRow = 430, kPauseLeaveRow = 611;
+constexpr float kPauseSettingsRow = 418, kPauseLeaveRow = 588;
 constexpr float kDisplayTab = 190, kBrightnessLeft = 470, kBrightnessRow = 445;
 constexpr char kBrightnessChange[] = "VN settings: DISPLAY / Brightness -> +";
 // Between two pictures of the game, for a pixel that shows the same.

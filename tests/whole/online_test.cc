@@ -25,7 +25,7 @@ using testing::Not;
 constexpr char kServerName[] = "Harbour";
 constexpr char kPassword[] = "abc";
 // Rows of the home page and of the pause page.
-constexpr float kMenuLeft = 133, kServerBrowserRow = 154, kPauseLeaveRow = 611;
+constexpr float kMenuLeft = 133, kServerBrowserRow = 154, kPauseLeaveRow = 588;
 constexpr char kFrameReport[] = "sample: view ";
 constexpr char kLineTakesText[] = "VN chat: the line takes what is typed";
 constexpr char kPadReport[] = "sample: pad ", kNoButtons[] = "sample: pad 00000000 ";

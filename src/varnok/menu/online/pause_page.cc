@@ -29,10 +29,12 @@ constexpr float kColumnRight = 427;
 constexpr float kRowLeft = 48;
 constexpr float kRowRight = 400;
 constexpr float kRowsTop = 238;
-constexpr float kTallRow = 43;
+constexpr float kTallRow = 40;
 constexpr float kShortRow = 36;
 constexpr float kGapBeforeExit = 12;
 constexpr double kNoticeSeconds = 8;
+constexpr ImVec2 kStampCentre{300, 142};
+constexpr float kStampSize = 0.62f;
 constexpr std::string_view kDefaultMap = "Wake Island";
 
 constexpr ImU32 kColumn = 0xe0080a09;
@@ -154,6 +156,11 @@ void Header(PauseFrames frames, std::string_view map_name, int minutes, bool& na
   kit::GameText(left.draw, kit::GameFont::HeadlineLarge, 44 * s, stage.At(48, 118), kit::kCream,
                 "MENU");
   kit::Fill(left.draw, stage.Box(48, 190, 90, 194), kRed);
+  // In the column, beside the heading: the match's HUD shows through the rest of the page.
+  if (kit::WatermarkOn()) {
+    kit::Stamp(left.draw, stage.At(kStampCentre.x, kStampCentre.y), s, /*degrees=*/-4, kStampSize,
+               /*filled=*/false);
+  }
 }
 
 // Under the field report, where the column of rows leaves no room.
@@ -327,7 +334,7 @@ void PauseA1Page(Frame& frame) {
   NoticeLine(right);
   Prompts(left, left.stage.At(48, 662),
           {{Button::A, "SELECT"}, {Button::B, card_was_open ? "BACK" : "RESUME"}}, 15);
-  MenuFoot(right);
+  MenuFoot(right, /*stamp=*/false);
   right.input = left.input;
 
   if (!card_was_open) Navigate(menu, left.input);

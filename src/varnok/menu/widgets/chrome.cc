@@ -182,7 +182,7 @@ void RankBadge(Frame& frame, ImVec2 centre, int rank) {
   }
 }
 
-void MenuFoot(Frame& frame) {
+void MenuFoot(Frame& frame, bool stamp) {
   const Stage& stage = frame.stage;
   FootNote& foot = frame.menu.State<FootNote>();
   if (const std::string_view note = UpdateNote(frame.menu); note != foot.note) {
@@ -190,7 +190,7 @@ void MenuFoot(Frame& frame) {
     foot.shown = qor::ToUpper(foot.note);
   }
   CaptionEndingAt(frame, stage.At(932, 676), 10, kit::kKhaki, foot.shown);
-  if (kit::WatermarkOn()) {
+  if (stamp && kit::WatermarkOn()) {
     kit::Stamp(frame.draw, stage.At(1122, 664), stage.scale, /*degrees=*/-4, /*size_factor=*/0.92f,
                /*filled=*/false);
   }

@@ -51,7 +51,8 @@ bool MenuChrome(Frame& frame);
 // A shield with chevrons, or with dots for an officer, for when the game's own picture is missing.
 void RankBadge(Frame& frame, ImVec2 centre, int rank);
 
-// The update note and the play-test stamp.
-void MenuFoot(Frame& frame);
+// The update note and, with `stamp`, the play-test stamp in the bottom right corner. A page through
+// which a match shows leaves the stamp out there, where the game's own HUD is.
+void MenuFoot(Frame& frame, bool stamp = true);
 
 }  // namespace varnok::menu

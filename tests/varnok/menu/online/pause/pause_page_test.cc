@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "tests/varnok/menu/online/pause/pause_test.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/online/boards.h"
@@ -36,7 +38,7 @@ TEST_F(PauseTest, TheGraphicsPanelOverThePageKeepsItsKeysAndClicksFromIt) {
   CreateGraphicsPanel(&ui.drawer());
   ui.Press(Key::kF8);
   for (const Key key : {Key::kDown, Key::kDown, Key::kRight, Key::kReturn}) ui.Press(key);
-  const auto row_middle = [](int row) { return 238 + 43 * row + 21.0f; };
+  const auto row_middle = [](int row) { return 238 + 40 * row + 20.0f; };
   ClickAt(224, row_middle(kPauseSettings));
   // Escape closes the panel, and is no back for the page.
   ui.Press(Key::kEscape);
@@ -212,6 +214,32 @@ TEST_F(PauseTest, PagesOpenedFromThePauseComeBackToItsRow) {
   EXPECT_EQ(menu->page, Page::kSettings);
   EXPECT_TRUE(menu->from_pause.settings);
   EXPECT_FALSE(menu->settings_view.from_launcher);
+}
+
+// The rows end clear of the prompt strip below them, and the play-test stamp lies in the column's
+// upper half, away from the corners where the match's HUD shows through, at each size.
+TEST_F(PauseTest, TheRowsClearThePromptsAndTheStampClearsTheHud) {
+  constexpr ImU32 kStampEdge = IM_COL32(196, 52, 40, 217);
+  constexpr ImU32 kRowLine = 0x30d3eaf1;
+  for (const auto& [width, height] :
+       {std::pair(1280u, 720u), std::pair(1920u, 1080u), std::pair(2560u, 1080u)}) {
+    SCOPED_TRACE(width);
+    ui.Resize(width, height);
+    StartPause("player_name = Ada\n");
+    ui.RunFrames(2);
+    ui.Screenshot(fmt::format("pause-layout-{}x{}", width, height));
+    const float s = std::min(width / 1280.0f, height / 720.0f);
+    const float top = (height - 720 * s) / 2;
+    const auto rows = test::DrawnWithin({{0, 0}, {427 * s, float(height)}}, kRowLine);
+    ASSERT_TRUE(rows);
+    EXPECT_LE(rows->max.y, top + (662 - 12) * s) << "12 above the prompt strip";
+
+    const auto stamp = test::DrawnWithin({{0, 0}, {float(width), float(height)}}, kStampEdge);
+    ASSERT_TRUE(stamp);
+    EXPECT_LE(stamp->max.x, 427 * s) << "within the column";
+    // The HUD's boxes lie in the lower corners: the ammunition on the right, the map on the left.
+    EXPECT_LE(stamp->max.y, height / 2.0f) << "in the upper half";
+  }
 }
 
 }  // namespace
