@@ -87,10 +87,12 @@ template <typename Condition>
                              std::chrono::seconds limit = std::chrono::seconds(60)) {
   // Each look at the threads reads a file for each of them, so it is not made at every poll.
   constexpr std::chrono::milliseconds kBetweenNotes{50};
+  // Many waits are over before they start, and those need not look at the threads at all.
+  if (condition()) return true;
   RunningTime waited(RunningTime::Clock::now());
   CpuWaits cpu_waits;
   auto last_note = RunningTime::Clock::now();
-  while (!condition()) {
+  do {
     const auto now = RunningTime::Clock::now();
     if (now - last_note >= kBetweenNotes) {
       waited.Note(now, cpu_waits.SinceLast());
@@ -98,7 +100,7 @@ template <typename Condition>
       if (waited.counted() > limit) return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  } while (!condition());
   return true;
 }
 
