@@ -1,9 +1,11 @@
 // Bit fields, bit scans and alignment. Bit 0 is the least significant.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 namespace qor {
@@ -51,6 +53,19 @@ template <std::unsigned_integral T>
 constexpr bool bit_scan_forward(T value, uint32_t* index) {
   *index = std::countr_zero(value);
   return value != 0;
+}
+
+// Whether a bitmap of 64-bit words, bit n in word n / 64, has any bit set from `first` up to before
+// `end`. Words whole are tested at once, so that long ranges cost little.
+constexpr bool AnyBitSet(std::span<const uint64_t> bitmap, uint32_t first, uint32_t end) {
+  while (first < end) {
+    const uint32_t word_end = std::min(end, (first / 64 + 1) * 64);
+    const uint32_t count = word_end - first;
+    const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1) << first % 64;
+    if ((bitmap[first / 64] & mask) != 0) return true;
+    first = word_end;
+  }
+  return false;
 }
 
 // The indexes of a mask's set bits, lowest first: `for (uint32_t slot : SetBits(mask))`.

@@ -44,13 +44,17 @@ void Bindings::OnFrameOpened() {
 }
 
 void Bindings::OnFloatConstantsWritten(regno::Range written) {
-  const uint32_t last = (written.end() - 1 - regno::kFloatConstants.first) / 4;
-  for (uint32_t i = (written.first - regno::kFloatConstants.first) / 4; i <= last; ++i) {
-    const Stage& stage = i < xenos::kFloatConstantsPerStage ? vertex_ : pixel_;
-    const uint32_t constant = i % xenos::kFloatConstantsPerStage;
-    if (stage.float_map[constant / 64] >> (constant % 64) & 1)
-      up_to_date_[stage.float_binding] = false;
-  }
+  constexpr uint32_t kPerStage = xenos::kFloatConstantsPerStage;
+  const uint32_t first = (written.first - regno::kFloatConstants.first) / 4;
+  const uint32_t end = (written.end() - 1 - regno::kFloatConstants.first) / 4 + 1;
+  if (first < kPerStage) InvalidateIfRead(vertex_, first, std::min(end, kPerStage));
+  if (end > kPerStage)
+    InvalidateIfRead(pixel_, std::max(first, kPerStage) - kPerStage, end - kPerStage);
+}
+
+// A whole window of constants is written at once, so the stage's map is tested a word at a time.
+void Bindings::InvalidateIfRead(const Stage& stage, uint32_t first, uint32_t end) {
+  if (AnyBitSet(stage.float_map, first, end)) up_to_date_.reset(stage.float_binding);
 }
 
 void Bindings::OnFetchConstantsWritten(regno::Range written) {

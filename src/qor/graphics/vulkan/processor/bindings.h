@@ -52,6 +52,8 @@ class Bindings final : private Submissions::Observer {
     std::vector<VkDescriptorImageInfo> samplers;
   };
 
+  // Constants `first` up to before `end` of the stage have been written.
+  void InvalidateIfRead(const Stage& stage, uint32_t first, uint32_t end);
   void AcquireSamplers(Stage& stage, const VulkanShader* shader, SamplerResult& result);
 
   void UpdateSystemConstants(const DrawState& draw);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+
 #include "tests/support/log_capture.h"
 #include "tests/support/newer_driver.h"
 #include "tests/support/vulkan_backend/scene.h"
@@ -131,6 +134,44 @@ TEST(VulkanDraw, EachDrawSeesItsOwnConstantsTexturesAndVertices) {
     for (uint32_t i = 0; i < std::size(expected); ++i)
       EXPECT_EQ(picture.Rgb(4 * i, 0), expected[i]);
     EXPECT_EQ(picture.Count(kWhite), 2 * frame);
+  }
+}
+
+// Runs of float constants are written as one and invalidate the stages that they reach: the last
+// vertex constant and the first pixel constant lie on either side of the border between them.
+TEST(VulkanDraw, ARunOfFloatConstantsReachesEachStageThatItCovers) {
+  VulkanBackend backend({.flags = {{"vulkan_submit_on_primary_buffer_end", "false"}}});
+  Scene scene(backend);
+  scene.Clear(0);
+  scene.VertexShader(std::string(Scene::kFetchVertex) +
+                     "alloc position; mov oPos, r1; alloc interpolators; mov o0, c255");
+  scene.PixelShader("alloc colors; add oC0, r0, c0");
+  const struct {
+    uint32_t first;
+    std::vector<float> vertex_last, pixel_first;
+    uint32_t rgb;
+  } kRuns[] = {
+      {250, {1, 0, 0, 0}, {0, 0, 0, 1}, kRed},
+      {255, {0, 0, 0, 0}, {0, 1, 0, 1}, kGreen},
+      {200, {0, 0, 1, 0}, {}, 0x00FFFF},
+      {256, {}, {1, 0, 0, 1}, 0xFF00FF},
+  };
+  for (uint32_t i = 0; i < std::size(kRuns); ++i) {
+    const auto& run = kRuns[i];
+    std::vector<float> values(4 * (256 - run.first), 0.5f);
+    if (!run.vertex_last.empty()) std::ranges::copy(run.vertex_last, values.end() - 4);
+    values.insert(values.end(), run.pixel_first.begin(), run.pixel_first.end());
+    if (run.vertex_last.empty()) values.resize(4 * 40, 0.5f);
+    std::vector<uint32_t> words(values.size());
+    std::ranges::transform(values, words.begin(),
+                           [](float f) { return std::bit_cast<uint32_t>(f); });
+    scene.packets().Registers(regno::FloatConstant(run.first), words);
+    scene.Rectangle(4 * i, 0, 4 * i + 4, 4);
+  }
+  const PresentedPicture picture = scene.Show();
+  for (uint32_t i = 0; i < std::size(kRuns); ++i) {
+    EXPECT_EQ(picture.Rgb(4 * i, 0), kRuns[i].rgb) << kRuns[i].first;
+    EXPECT_EQ(picture.Count(kRuns[i].rgb), 16u) << kRuns[i].first;
   }
 }
 
