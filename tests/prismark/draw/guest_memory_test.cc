@@ -94,7 +94,22 @@ TEST_P(Mirror, UploadsOnlyWhatHasChanged) {
   ExpectCurrent(kAddress, 4 * kPage);
   EXPECT_EQ(mirror_.MirrorHash(kAddress, 4 * kPage), hash);
   EXPECT_FALSE(mirror_.WriteIfChanged(kAddress, std::array<uint8_t, 4>{}));
-  EXPECT_EQ(mirror_.TakeCounters().uploaded_bytes, 0);
+  const GuestMemory::Counters unchanged = mirror_.TakeCounters();
+  EXPECT_EQ(unchanged.uploaded_bytes, 0);
+  // The write watch covers more than the page written.
+  EXPECT_EQ(unchanged.unchanged_bytes, 4 * kPage);
+
+  // Of one request, only the pages that have changed are uploaded, each run of them at once.
+  for (uint32_t page = 0; page < 4; ++page) *guest_.Guest(kAddress + page * kPage) = page % 3 == 0;
+  ExpectCurrent(kAddress, 4 * kPage);
+  const GuestMemory::Counters some_changed = mirror_.TakeCounters();
+  EXPECT_EQ(some_changed.uploaded_bytes, 2 * kPage);
+  EXPECT_EQ(some_changed.unchanged_bytes, 2 * kPage);
+  EXPECT_EQ(some_changed.uploads, 2);
+  for (uint32_t page = 0; page < 4; ++page) *guest_.Guest(kAddress + page * kPage) = 0;
+  ExpectCurrent(kAddress, 4 * kPage);
+  EXPECT_EQ(mirror_.MirrorHash(kAddress, 4 * kPage), hash);
+  mirror_.TakeCounters();
 
   for (uint8_t frame = 1; frame <= 10; ++frame) {
     *guest_.Guest(kAddress + kPage) = frame;

@@ -155,11 +155,11 @@ GuestMemory::Route GuestMemory::DecideRoute(uint32_t page) {
       return compare_by_copy_ ? Route::kThroughCopy : Route::kHashed;
     }
     if (policy_.HasSettled(page)) Watch(page);
-  } else if (!MatchesHash(page)) {
-    return Route::kHashed;
+    counters_.unchanged_bytes += page_size();
+    return Route::kSkip;
   }
-  counters_.unchanged_bytes += page_size();
-  return Route::kSkip;
+  // The upload hashes its own snapshot of the page and leaves it out if that is unchanged.
+  return Route::kHashed;
 }
 
 bool GuestMemory::MatchesHash(uint32_t page) const {
@@ -178,12 +178,31 @@ void GuestMemory::Upload(PageRun pages) {
   for (uint32_t first = pages.first_page; first < pages.end_page(); first += kPagesPerUpload) {
     const PageRun piece{first, std::min(kPagesPerUpload, pages.end_page() - first)};
     std::memcpy(scratch_.data(), GuestPages(piece).data(), SizeOf(piece));
-    for (uint32_t i = 0; i < piece.page_count; ++i) {
-      hashes_[first + i] = XXH3_64bits(&scratch_[i << page_size_log2()], page_size());
-      copy_valid_[first + i] = false;
-    }
-    Write(AddressOf(piece), std::span(scratch_).first(SizeOf(piece)));
+    ForEachAlike(
+        piece, [this, piece](uint32_t page) { return TakeSnapshotHash(page, piece); },
+        [this, piece](PageRun run, bool changed) {
+          if (changed) {
+            UploadSnapshot(run, piece);
+          } else {
+            counters_.unchanged_bytes += SizeOf(run);
+          }
+        });
   }
+}
+
+// True when the page's snapshot differs from what the mirror holds, which its hash then describes.
+bool GuestMemory::TakeSnapshotHash(uint32_t page, PageRun snapshot) {
+  const uint64_t hash =
+      XXH3_64bits(&scratch_[(page - snapshot.first_page) << page_size_log2()], page_size());
+  if (hashes_[page] != 0 && hashes_[page] == hash) return false;
+  hashes_[page] = hash;
+  copy_valid_[page] = false;
+  return true;
+}
+
+void GuestMemory::UploadSnapshot(PageRun pages, PageRun snapshot) {
+  const uint32_t offset = (pages.first_page - snapshot.first_page) << page_size_log2();
+  Write(AddressOf(pages), std::span(scratch_).subspan(offset, SizeOf(pages)));
   if (TraceLine(AddressOf(pages), SizeOf(pages))) {
     QOR_LOG_INFO("[prismark] trace {:08X}: uploaded (pages {:X} count {}), data {}", TraceAddress(),
                  pages.first_page, pages.page_count, TracedBytes());

@@ -84,6 +84,8 @@ class GuestMemory final : public qor::graphics::SharedMemory, public ResolveMirr
   bool MatchesHash(uint32_t page) const;
   bool UnwatchedUnchanged(uint32_t page) const;
   void Upload(PageRun pages);
+  bool TakeSnapshotHash(uint32_t page, PageRun snapshot);
+  void UploadSnapshot(PageRun pages, PageRun snapshot);
   bool UploadUnwatched(PageRun pages);
   void Write(uint32_t address, std::span<const uint8_t> bytes);
 
