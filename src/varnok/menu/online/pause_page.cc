@@ -33,7 +33,7 @@ constexpr float kTallRow = 40;
 constexpr float kShortRow = 36;
 constexpr float kGapBeforeExit = 12;
 constexpr double kNoticeSeconds = 8;
-constexpr ImVec2 kStampCentre{300, 142};
+constexpr ImVec2 kStampCentre{300, 150};
 constexpr float kStampSize = 0.62f;
 constexpr std::string_view kDefaultMap = "Wake Island";
 
@@ -156,7 +156,8 @@ void Header(PauseFrames frames, std::string_view map_name, int minutes, bool& na
   kit::GameText(left.draw, kit::GameFont::HeadlineLarge, 44 * s, stage.At(48, 118), kit::kCream,
                 "MENU");
   kit::Fill(left.draw, stage.Box(48, 190, 90, 194), kRed);
-  // In the column, beside the heading: the match's HUD shows through the rest of the page.
+  // In the column, beside the heading and below its caption line: the match's HUD shows through
+  // the rest of the page.
   if (kit::WatermarkOn()) {
     kit::Stamp(left.draw, stage.At(kStampCentre.x, kStampCentre.y), s, /*degrees=*/-4, kStampSize,
                /*filled=*/false);

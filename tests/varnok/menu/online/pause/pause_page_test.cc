@@ -237,6 +237,7 @@ TEST_F(PauseTest, TheRowsClearThePromptsAndTheStampClearsTheHud) {
     const auto stamp = test::DrawnWithin({{0, 0}, {float(width), float(height)}}, kStampEdge);
     ASSERT_TRUE(stamp);
     EXPECT_LE(stamp->max.x, 427 * s) << "within the column";
+    EXPECT_GE(stamp->min.y, top + 118 * s) << "below the caption line";
     // The HUD's boxes lie in the lower corners: the ammunition on the right, the map on the left.
     EXPECT_LE(stamp->max.y, height / 2.0f) << "in the upper half";
   }
