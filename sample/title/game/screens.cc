@@ -1,6 +1,7 @@
 #include "sample/title/game/screens.h"
 
 #include "sample/title/base/clock.h"
+#include "sample/title/base/kernel.h"
 #include "sample/title/base/options.h"
 #include "sample/title/base/report.h"
 #include "sample/title/game/account.h"
@@ -55,11 +56,15 @@ void ShowNotice(const char* text) {
   Show(Screen::kNotice);
 }
 
+// With `slow_load SECONDS`, the level's files take that long to read, in the call that asked for
+// the level, as a slow disk makes them.
 void StartLoading(bool tutorial) {
   is_tutorial = tutorial;
   Show(Screen::kLoading);
   UserInterfaceCall("onStartLoading");
   LoadLevel();
+  const float slow = NumberOption("slow_load", 0);
+  if (slow > 0) kernel::KeDelayExecutionThread(static_cast<uint32_t>(slow * 1e6f));
 }
 
 void FinishLoading() {

@@ -62,15 +62,24 @@ void GameMenu::ShowWhatWasAsked() {
       case Show::kLostNotice:
         page = Page::kLeaving;
         leaving = {.lost_notice = true, .since = ImGui::GetTime()};
+        open = true;
         break;
     }
   }
-  open = true;
   show_asked_ = false;
 }
 
 void GameMenu::ShowMainMenu() {
   if (!std::exchange(game_menu_seen, true)) send_game_settings_ = true;
+  // The game's thread asks once its turn is over, and that turn may have started a join or the
+  // tutorial, or even the match: the main menu it asked for is gone by then.
+  const DriverStage stage = game->MenuDriverStage();
+  if (stage != kStageMainMenu) {
+    QOR_LOG_INFO("VN menu: the game's main menu, asked for, is left already (stage {}): not shown",
+                 static_cast<int>(stage));
+    return;
+  }
+  open = true;
   if (page != Page::kStarting) {
     if (OnLauncherPage() || (page == Page::kJoining && !join.walk_failed)) return;
     from_pause.settings = false;

@@ -113,6 +113,30 @@ TEST_F(CoreTest,
   EXPECT_THAT(game->calls, ElementsAre("setSetting|Snd,Vol,3", "applySettings|Snd"));
 }
 
+// The game's thread asks for its main menu once the turn in which it reached it is over, and that
+// turn may have begun the tutorial, which the game may even have loaded by then.
+TEST_F(CoreTest, TheGamesMainMenuIsNotShownOnceTheDriverHasLeftIt) {
+  Start(Page::kJoining, "game.Snd.Vol = 3\n");
+  for (const DriverStage stage : {kStageJoining, kStageMatch}) {
+    game->stage = stage;
+    // As the joining page leaves it once the game loads.
+    menu->open = false;
+    menu->page = Page::kMainMenu;
+    ShowGameMenu();
+    ui.RunFrames(2);
+    EXPECT_FALSE(GameMenuOpen()) << "stage " << stage;
+  }
+  EXPECT_TRUE(log.Has("VN menu: the game's main menu, asked for, is left already (stage 5)"));
+  // The game's menu was up all the same, and gets the saved options.
+  EXPECT_THAT(game->calls, ElementsAre("setSetting|Snd,Vol,3", "applySettings|Snd"));
+
+  game->stage = kStageMainMenu;
+  ShowGameMenu();
+  ui.RunFrames(2);
+  EXPECT_TRUE(GameMenuOpen());
+  EXPECT_EQ(menu->page, Page::kMainMenu);
+}
+
 TEST_F(CoreTest, NothingReachesThePageBeneathAPopup) {
   Start(Page::kMainMenu);
   probe().draw = [&](Frame& frame) {
