@@ -5,6 +5,16 @@
 #include "varnok/menu/settings/settings_page.h"
 
 namespace varnok::menu {
+namespace {
+
+// The help page or one that it opened, not the controls of the pause.
+bool InFieldManual(const GameMenu& menu) {
+  const Page page = menu.page;
+  return page == Page::kHelp || page == Page::kCredits ||
+         (page == Page::kControls && !menu.from_pause.controls);
+}
+
+}  // namespace
 
 bool GameMenu::IsPassing() const {
   std::lock_guard lock(pad_mutex);
@@ -86,9 +96,9 @@ void GameMenu::ShowMainMenu() {
     leaving.lost_notice = false;
     if (own_backend.joined && !own_backend.host.empty() && !join.walk_failed)
       own_backend.over = true;
-    // The game reaches its menu in its own time: a player browsing servers stays in the browser,
-    // whose way back leads to the main menu.
-    if (page == Page::kBrowser) return;
+    // The game reaches its menu in its own time: a player browsing servers or reading the field
+    // manual stays there, whose way back leads to the main menu.
+    if (page == Page::kBrowser || InFieldManual(*this)) return;
   }
   page = Page::kMainMenu;
   row = 0;

@@ -103,6 +103,9 @@ TEST_F(CoreTest,
   for (auto [before, after] : {std::pair(Page::kLauncherHome, Page::kLauncherHome),
                                {Page::kJoining, Page::kJoining},
                                {Page::kBrowser, Page::kBrowser},
+                               {Page::kHelp, Page::kHelp},
+                               {Page::kControls, Page::kControls},
+                               {Page::kCredits, Page::kCredits},
                                {Page::kStarting, Page::kMainMenu},
                                {Page::kLeaving, Page::kMainMenu}}) {
     menu->page = before;
