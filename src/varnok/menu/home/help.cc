@@ -121,11 +121,23 @@ void ShowTutorialJoin(GameMenu& menu) {
   menu.page = Page::kJoining;
 }
 
-// Before the game has reached its menus, the tutorial waits for them, and the game is started only
-// when the launcher still holds it back.
+// A match is left first, and the tutorial follows once the game is back at its main menu.
+void LeaveForTheTutorial(GameMenu& menu, DriverStage stage) {
+  QOR_LOG_INFO(
+      "VN help: the tutorial picked in a match: the game leaves it, the tutorial follows at its "
+      "main menu");
+  menu.join.tutorial_pending = true;
+  ShowTutorialJoin(menu);
+  menu.join.waits_for_game = false;
+  if (stage == kStageMatch) menu.game->LeaveMatch();
+}
+
+// The game starts its tutorial from its main menu only. Before the game has reached its menus the
+// tutorial waits for them, and the game is started only when the launcher still holds it back.
 void StartTheTutorial(GameMenu& menu) {
   const bool before_game = menu.launcher.mode && menu.launcher.start_game;
-  if (before_game || menu.game->MenuDriverStage() < kStageMainMenu) {
+  const DriverStage stage = menu.game->MenuDriverStage();
+  if (before_game || stage < kStageMainMenu) {
     QOR_LOG_INFO(
         "VN help: the tutorial picked before the game ran: the game starts, the tutorial follows "
         "its sign in");
@@ -135,6 +147,7 @@ void StartTheTutorial(GameMenu& menu) {
     if (before_game) StartGameFromLauncher(menu);
     return;
   }
+  if (stage == kStageMatch || stage == kStageLeaving) return LeaveForTheTutorial(menu, stage);
   QOR_LOG_INFO("VN help: the tutorial (the game's startTutorial)");
   ShowTutorialJoin(menu);
   menu.join.waits_for_game = false;

@@ -32,13 +32,20 @@ TEST_F(BeneathHomeTest, TheTutorialWaitsForTheGamesMenusAndStartsTheGameOnlyOnce
     DriverStage stage;
     int games_started;
     bool pending;
+    bool waits_for_game;
     bool started_at_once;
+    bool leaves_match;
   };
   const Case kCases[] = {
-      {true, kStageTitle, 1, true, false},
+      {true, kStageTitle, 1, true, true, false, false},
       // The game was started behind the shaders page and still signs in.
-      {false, kStageSignIn, 0, true, false},
-      {false, kStageMainMenu, 0, false, true},
+      {false, kStageSignIn, 0, true, true, false, false},
+      {false, kStageMainMenu, 0, false, false, true, false},
+      // After a tutorial that did not start.
+      {false, kStageFailed, 0, false, false, true, false},
+      // The game's menus take the tutorial only at their main menu.
+      {false, kStageMatch, 0, true, false, false, true},
+      {false, kStageLeaving, 0, true, false, false, false},
   };
   for (const Case& c : kCases) {
     games_started = 0;
@@ -49,12 +56,31 @@ TEST_F(BeneathHomeTest, TheTutorialWaitsForTheGamesMenusAndStartsTheGameOnlyOnce
     EXPECT_EQ(menu->page, Page::kJoining);
     EXPECT_EQ(games_started, c.games_started);
     EXPECT_EQ(menu->join.tutorial_pending, c.pending);
-    EXPECT_EQ(menu->join.waits_for_game, c.pending);
+    EXPECT_EQ(menu->join.waits_for_game, c.waits_for_game);
     EXPECT_EQ(std::ranges::count(game->calls, "StartTutorial"), c.started_at_once ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(game->calls, "LeaveMatch"), c.leaves_match ? 1 : 0);
     EXPECT_TRUE(menu->join.in_tutorial);
     EXPECT_EQ(menu->join.name, "The game's tutorial");
     EXPECT_EQ(menu->join.map, "Wake Island");
   }
+}
+
+// As when the game's main menu was shown over a match.
+TEST_F(BeneathHomeTest, TheTutorialPickedInAMatchFollowsOnceTheGameHasLeftIt) {
+  StartPage(Page::kHelp, /*launcher=*/false);
+  game->stage = kStageMatch;
+  game->level_loaded = true;
+  Tap(kPadA);
+  EXPECT_TRUE(log.Has("VN help: the tutorial picked in a match: the game leaves it"));
+  for (const DriverStage stage : {kStageMatch, kStageLeaving, kStageMainMenu}) {
+    game->stage = stage;
+    ui.RunFrames(2);
+    EXPECT_EQ(menu->page, Page::kJoining) << "stage " << stage;
+    EXPECT_TRUE(menu->open);
+  }
+  EXPECT_THAT(game->calls, testing::ElementsAre("LeaveMatch", "StartTutorial"));
+  EXPECT_FALSE(menu->join.tutorial_pending);
+  EXPECT_TRUE(log.Has("VN help: the tutorial (the game's startTutorial) after the game's start"));
 }
 
 TEST_F(BeneathHomeTest, HelpWrapsAndEachEntryComesBackToItself) {
