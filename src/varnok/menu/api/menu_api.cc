@@ -35,7 +35,7 @@ void PublishMenuFonts(ImFont* plain, ImFont* plain_bold) {
 
 ImFont* MenuFont(int which) { return which != 0 ? g_plain : g_plain_bold; }
 
-bool GameMenuOpen() { return Ask(&MenuPort::IsOpen) || GraphicsPanelOpen(); }
+bool GameMenuOpen() { return Ask(&MenuPort::HoldsPad) || GraphicsPanelOpen(); }
 bool LauncherShowing() { return Ask(&MenuPort::ShowsLauncher); }
 bool LauncherKeyboardLast() { return Ask(&MenuPort::KeyboardLast); }
 bool GameVerticalLookInverted() { return Ask(&MenuPort::LookInverted); }

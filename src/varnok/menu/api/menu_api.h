@@ -12,7 +12,8 @@ struct ImFont;
 
 namespace varnok {
 
-// Whether the menu or the graphics panel is open, so that input is not the game's.
+// Whether the menu or the graphics panel is open, so that input is not the game's. After either
+// closed, that lasts until the key that closed it is let go.
 bool GameMenuOpen();
 // Whether the menu shows one of the pages that come before the game.
 bool LauncherShowing();

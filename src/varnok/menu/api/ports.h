@@ -16,6 +16,8 @@ class MenuPort {
   enum class Show { kGameMenu, kPauseMenu, kLostNotice };
 
   virtual bool IsOpen() const = 0;
+  // Whether the game's pad is held back: while the menu is open, and a while after.
+  virtual bool HoldsPad() const { return IsOpen(); }
   virtual bool ShowsLauncher() const = 0;
   virtual bool KeyboardLast() const = 0;
   virtual bool LookInverted() const = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qor/ui/imgui_dialog.h"
+#include "qor/ui/key_names.h"
 #include "varnok/menu/api/ports.h"
 #include "varnok/menu/core/frame.h"
 #include "varnok/menu/core/game_link.h"
@@ -84,6 +85,7 @@ class GameMenu final : public qor::ui::ImGuiDialog, public MenuPort {
 
   // MenuPort. Any thread, but for the last three.
   bool IsOpen() const override { return open || show_asked_; }
+  bool HoldsPad() const override { return IsOpen() || closing_keys_held_; }
   bool ShowsLauncher() const override { return open && OnLauncherPage(); }
   bool KeyboardLast() const override { return input.keyboard_last(); }
   bool LookInverted() const override { return game_flip_y_; }
@@ -164,6 +166,7 @@ class GameMenu final : public qor::ui::ImGuiDialog, public MenuPort {
   void ReadHostPads();
   Input GatherInput(const ImGuiIO& io);
   bool StartClosesMenu() const;
+  void WatchClosingKeys(bool was_open);
   void DrawWindow(ImGuiIO& io, const Input& pressed);
   const PageInfo& CurrentPage() const;
 
@@ -176,6 +179,10 @@ class GameMenu final : public qor::ui::ImGuiDialog, public MenuPort {
   bool send_game_settings_ = false;
   bool input_reset_done_ = false;
   bool host_pad_active_ = false;
+  // The keys pressed in the frame that closed the menu, as long as they are held: Space, P and
+  // others are the game's too, which gets its pad again once they are let go.
+  qor::ui::KeySet closing_keys_;
+  std::atomic<bool> closing_keys_held_ = false;
   int frame_cap_seen_ = -1;
   std::string frame_rate_applied_;
   std::string noted_page_;

@@ -46,6 +46,7 @@ void GameMenu::OnDraw(ImGuiIO& io) {
   const IdleIo beneath_panel(
       io, {.keys = GraphicsPanelTakesKeys(), .mouse = under_panel, .pointer = under_panel});
   const Page page_before = page;
+  const bool was_open = open;
   ShowWhatWasAsked();
   RunBackgroundWork(io);
   if (open) {
@@ -63,6 +64,21 @@ void GameMenu::OnDraw(ImGuiIO& io) {
   if (!open) input_reset_done_ = false;
   // A capture that outlived its page would overwrite the binding with the next key.
   if (!open || page != page_before) input.capture_flag.clear();
+  WatchClosingKeys(was_open);
+}
+
+// A button that the menu took stays withheld from the game until it is let go, whichever thread
+// closes the menu first; a key reaches the game by its own way, which this holds back as long.
+void GameMenu::WatchClosingKeys(bool was_open) {
+  const bool closed_now = was_open && !open;
+  if (!closed_now && closing_keys_.empty()) return;
+  for (const qor::ui::KeyInfo& key : qor::ui::KeyTable()) {
+    if (key.kind == qor::ui::KeyKind::kMouseButton) continue;
+    if (closed_now && ImGui::IsKeyPressed(key.imgui_key, /*repeat=*/false))
+      closing_keys_.Set(key.key);
+    if (!ImGui::IsKeyDown(key.imgui_key)) closing_keys_.Set(key.key, false);
+  }
+  closing_keys_held_ = !closing_keys_.empty();
 }
 
 void GameMenu::RunBackgroundWork(const ImGuiIO& io) {

@@ -47,6 +47,29 @@ TEST_F(CoreTest, SpaceIsAButWhereAFieldTakesTheText) {
   EXPECT_EQ(TakePresses(), "a ");
 }
 
+// Space is the game's A as well, and P its Start: the key that closes the menu reaches the game
+// only once it has been let go, as a button that the menu took does. A key held from before does
+// not keep the pad from the game.
+TEST_F(CoreTest, TheKeyThatClosesTheMenuIsNoPressForTheGame) {
+  Start(Page::kPause);
+  probe().draw = [](Frame& frame) {
+    if (frame.input.a) frame.menu.open = false;
+  };
+  ui.SetDown(Key::kSpace, true);
+  Wait(0.5);
+  EXPECT_FALSE(menu->open);
+  EXPECT_TRUE(GameMenuOpen());
+  ui.SetDown(Key::kSpace, false);
+  EXPECT_FALSE(GameMenuOpen());
+
+  Show(Page::kPause);
+  ui.SetDown(Key::kW, true);
+  ui.Press(Key::kReturn);
+  EXPECT_FALSE(menu->open);
+  EXPECT_FALSE(GameMenuOpen());
+  ui.SetDown(Key::kW, false);
+}
+
 TEST_F(CoreTest, AHeldEscapeBacksOutOncePerPressWhileArrowsRepeat) {
   Start(Page::kMainMenu);
   ui.SetDown(Key::kEscape, true);
