@@ -67,9 +67,19 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 std::string BlankControls(std::string_view text) {
-  std::string result(text);
-  std::ranges::replace_if(
-      result, [](uint8_t byte) { return byte < ' '; }, ' ');
+  constexpr uint8_t kDelete = 0x7F, kC1Lead = 0xC2, kC1First = 0x80, kC1Last = 0x9F;
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    const auto next = static_cast<uint8_t>(i + 1 < text.size() ? text[i + 1] : 0);
+    if (byte == kC1Lead && next >= kC1First && next <= kC1Last) {
+      result += ' ';
+      ++i;
+    } else {
+      result += byte < ' ' || byte == kDelete ? ' ' : text[i];
+    }
+  }
   return result;
 }
 

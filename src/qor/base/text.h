@@ -36,7 +36,8 @@ bool ConsumePrefix(std::string_view& text, std::string_view prefix);
 std::vector<std::string_view> Split(std::string_view text, char separator);
 // Lines end in LF or CRLF; the last one may lack its end.
 std::vector<std::string_view> SplitLines(std::string_view text);
-// Every byte below 32 becomes a blank, so that a stranger's text stays on its line.
+// Every control character becomes one blank, so that a stranger's text stays on its line and sends
+// a terminal no command: the bytes below 32, DEL, and the controls U+0080 to U+009F in UTF-8.
 std::string BlankControls(std::string_view text);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // How many bytes must be inserted, removed or replaced to make one text the other.

@@ -15,6 +15,23 @@ TEST(Text, SplitsAndTrimsAtTheEdges) {
   EXPECT_EQ(ReplaceAll("aaa", "aa", "a"), "aa");
 }
 
+TEST(Text, EveryControlCharacterBecomesOneBlank) {
+  const struct {
+    std::string_view text;
+    std::string_view blanked;
+  } kCases[] = {
+      {"a\nb\tc\x1b[2J", "a b c [2J"},
+      {"Ada\x7f", "Ada "},
+      // U+0085 (next line) and U+009B (the terminal's command introducer), each two bytes.
+      {"A\u0085d\u009b6n", "A d 6n"},
+      {"\u00a0\u00e9\u0100", "\u00a0\u00e9\u0100"},
+      // A lone lead byte, or one before a byte outside the controls, stays as it is.
+      {"\xc2", "\xc2"},
+      {"\xc2\x7f", "\xc2 "},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(BlankControls(c.text), c.blanked) << c.text;
+}
+
 TEST(Text, CountsTheEditsBetweenTwoTexts) {
   EXPECT_EQ(EditDistance("", ""), 0u);
   EXPECT_EQ(EditDistance("flag", ""), 4u);

@@ -342,5 +342,14 @@ TEST_F(Chat, WithoutASoundDeviceTheTalkersAreStillNamed) {
   EXPECT_EQ(log_.Count("SDL audio did not start"), 1);
 }
 
+// A name that a stranger sends reaches the chat and the log without a control character.
+TEST_F(Chat, ANameWithControlCharactersIsShownAndLoggedWithBlanks) {
+  Welcome();
+  Relay(FromHex("04 0009 0001 00 00") + "\5A\x7f\xc2\x9b\x1b" + "\2hi");
+  Step();
+  EXPECT_EQ(LastLine(), "A   : hi");
+  EXPECT_EQ(log_.Count("VN comms: chat all A   : hi"), 1);
+}
+
 }  // namespace
 }  // namespace varnok::comms
