@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 
@@ -45,6 +47,62 @@ PathConfig PathsFromFlags(const std::string& app_name) {
           .cache_root = FolderOf(FLAGS_cache_root),
           .metadata_root = FolderOf(FLAGS_metadata_root),
           .config_path = fs::path(OwnExecutable()).parent_path() / (app_name + ".toml")};
+}
+
+// The signals that the window system turns into the desktop's request to quit, which closes the
+// window. The handler notes which one came and then hands it on to the window system's own.
+constexpr std::array kQuitSignals{std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}};
+volatile std::sig_atomic_t g_quit_signal = 0;
+struct sigaction g_handed_on[std::size(kQuitSignals)];
+
+void NoteQuitSignal(int number);
+
+void InstallQuitSignalNote(size_t index) {
+  struct sigaction note {};
+  note.sa_handler = NoteQuitSignal;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = SA_RESTART;
+  sigaction(kQuitSignals[index].first, &note, nullptr);
+}
+
+void NoteQuitSignal(int number) {
+  for (size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (kQuitSignals[i].first != number) continue;
+    g_quit_signal = number;
+    const struct sigaction& next = g_handed_on[i];
+    if (next.sa_flags & SA_SIGINFO) {
+      // Only the window system's handler is ever handed on to, and it takes no details.
+      next.sa_sigaction(number, nullptr, nullptr);
+    } else if (next.sa_handler != SIG_DFL) {
+      next.sa_handler(number);
+    } else {
+      signal(number, SIG_DFL);
+      raise(number);
+      return;
+    }
+    // A handler that set itself again in its place is not left there.
+    InstallQuitSignalNote(i);
+  }
+}
+
+// Once the window system has set its own handlers.
+void NoteQuitSignals() {
+  static bool noted = false;
+  if (std::exchange(noted, true)) return;
+  for (size_t i = 0; i < kQuitSignals.size(); ++i) {
+    sigaction(kQuitSignals[i].first, nullptr, &g_handed_on[i]);
+    // A signal that the program was started to ignore stays ignored.
+    if (!(g_handed_on[i].sa_flags & SA_SIGINFO) && g_handed_on[i].sa_handler == SIG_IGN) continue;
+    InstallQuitSignalNote(i);
+  }
+}
+
+std::string_view QuitSignalName() {
+  const int number = g_quit_signal;
+  for (const auto& [signal, name] : kQuitSignals) {
+    if (signal == number) return name;
+  }
+  return {};
 }
 
 // Keeps the last error that is logged while it lives, for a step that reports in no other way.
@@ -96,6 +154,7 @@ QorApp::QorApp(ui::WindowedAppContext& context, std::string name, const PPCImage
 QorApp::~QorApp() = default;
 
 bool QorApp::OnInitialize() {
+  NoteQuitSignals();
   if (const Failure failure = SetUpEnvironment()) {
     Quit(SelfQuitCause::kWindowOrEnvironment, "the environment could not be set up", *failure);
     return false;
@@ -287,7 +346,11 @@ void QorApp::Quit(SelfQuitCause cause, std::string_view reason, std::string deta
 }
 
 void QorApp::OnClosing() {
-  QOR_LOG_INFO("Quitting: the window was closed");
+  if (const std::string_view signal = QuitSignalName(); !signal.empty()) {
+    QOR_LOG_INFO("Quitting: {} asked the program to end", signal);
+  } else {
+    QOR_LOG_INFO("Quitting: the window was closed");
+  }
   if (WantsFullTeardown()) return;
   if (runtime_) runtime_->TerminateTitle();
   ExitNow(0);

@@ -21,6 +21,7 @@ TEST(Start, AServerNeedsNoDisplayOrGpuAndDerivesNoFolders) {
     Program server(installation, {"--server"}, {"DISPLAY=", "VK_ICD_FILENAMES=/none", teardown});
     ASSERT_TRUE(server.WaitFor(kLaunched));
     EXPECT_EQ(server.Close(), 0);
+    EXPECT_THAT(server.output(), HasSubstr("Quitting: SIGTERM asked the program to end"));
   }
   EXPECT_FALSE(qor::IsFolder(installation.user_dir()));
 }
@@ -49,7 +50,9 @@ TEST(Start, AClientKeepsItsLogInTheUserFolderAndEndsWithItsWindow) {
     Program client(installation, {"--vn_launcher=false"}, {teardown});
     ASSERT_TRUE(client.WaitFor(kLaunched));
     EXPECT_EQ(client.Close(), 0);
-    EXPECT_THAT(installation.Read("bin/user/varnok.log"), HasSubstr("the window was closed"));
+    // As the desktop closes the window at its end.
+    EXPECT_THAT(installation.Read("bin/user/varnok.log"),
+                HasSubstr("Quitting: SIGTERM asked the program to end"));
   }
 }
 
