@@ -7,6 +7,7 @@
 #include "qor/base/text.h"
 #include "qor/logging/log.h"
 #include "varnok/update/sha256.h"
+#include "varnok/update/update.h"
 
 namespace varnok::update {
 namespace {
@@ -18,14 +19,8 @@ constexpr uint64_t kSmallestProgram = 1 << 20;
 constexpr uint64_t kLargestReservation = 2ull << 30;
 constexpr fs::perms kProgramPermissions{0755};
 
-constexpr char kDownloadFailed[] =
-    "The download failed. Check your internet connection; it tries again later.";
-constexpr char kCheckFailed[] = "The download did not pass its check, so nothing was changed.";
-constexpr char kSaveFailed[] =
-    "Could not save the update beside the AppImage, so nothing was changed. Is its folder read "
-    "only?";
-constexpr char kReplaceFailed[] =
-    "Could not replace the AppImage with the new version, so nothing was changed.";
+// What a request that failed says: no network, or no curl to reach it with.
+const char* RequestFailure() { return CurlMissing() ? kNoCurl.data() : kDownloadFailed; }
 
 // Empty on failure.
 std::string ListedDigest(const Release& release, std::string& error) {
@@ -36,7 +31,7 @@ std::string ListedDigest(const Release& release, std::string& error) {
   }
   std::vector<uint8_t> list;
   if (!HttpGet(release.sums_url, list, nullptr, nullptr, kListTimeoutMs)) {
-    error = kDownloadFailed;
+    error = RequestFailure();
     return {};
   }
   const std::string_view name = UrlFileName(release.asset_url);
@@ -81,6 +76,11 @@ bool CopyInto(qor::AtomicFile& copy, const fs::path& source) {
 
 }  // namespace
 
+bool CurlMissing() {
+  std::vector<uint8_t> ignored;
+  return RunCapture({"curl", "--version"}, ignored, nullptr) == -1;
+}
+
 std::optional<CheckedFile> FetchFile(const Release& release, const fs::path& file,
                                      ByteCounter& downloaded, ByteCounter& total,
                                      std::string& error) {
@@ -98,7 +98,7 @@ std::optional<CheckedFile> FetchFile(const Release& release, const fs::path& fil
   std::vector<uint8_t> body;
   if (release.asset_size <= kLargestReservation) body.reserve(release.asset_size);
   if (!HttpGet(release.asset_url, body, &downloaded, &total, /*timeout_ms=*/0)) {
-    error = kDownloadFailed;
+    error = RequestFailure();
     return std::nullopt;
   }
   if (!PassesChecks(body, release, checked.sha256)) {
@@ -106,8 +106,8 @@ std::optional<CheckedFile> FetchFile(const Release& release, const fs::path& fil
     return std::nullopt;
   }
   if (!qor::WriteFileAtomic(file, body, ".part")) {
-    QOR_LOG_WARN("VN update: could not save {}", file.native());
-    error = kDownloadFailed;
+    QOR_LOG_WARN("VN update: could not save {}: {}", file.native(), std::strerror(errno));
+    error = kKeepFailed;
     return std::nullopt;
   }
   QOR_LOG_INFO("VN update: v{} downloaded and checked ({} bytes{})", release.version, body.size(),

@@ -11,6 +11,23 @@
 
 namespace varnok::update {
 
+// The sentences for the player of a download or an install that failed.
+inline constexpr char kDownloadFailed[] =
+    "The download failed. Check your internet connection; it tries again later.";
+inline constexpr char kCheckFailed[] =
+    "The download did not pass its check, so nothing was changed.";
+inline constexpr char kKeepFailed[] =
+    "Could not save the download, so nothing was changed. Is the disk full?";
+inline constexpr char kSaveFailed[] =
+    "Could not save the update beside the AppImage, so nothing was changed. Is its folder read "
+    "only?";
+inline constexpr char kReplaceFailed[] =
+    "Could not replace the AppImage with the new version, so nothing was changed.";
+inline constexpr char kNotAnAppImage[] = "Updates install themselves in the AppImage only.";
+
+// Whether a request failed for want of curl: asks it for its version.
+bool CurlMissing();
+
 struct CheckedFile {
   std::filesystem::path path;
   std::string sha256;

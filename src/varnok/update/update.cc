@@ -1,5 +1,7 @@
 #include "varnok/update/update.h"
 
+#include <algorithm>
+#include <array>
 #include <thread>
 
 #include "qor/base/environment.h"
@@ -60,7 +62,7 @@ std::string_view FindNewerRelease(Release& release) {
   std::vector<uint8_t> answer;
   if (feed.empty() || !HttpGet(feed, answer, nullptr, nullptr, kFeedTimeoutMs)) {
     QOR_LOG_INFO("VN update: no answer from {}", feed);
-    return kNoAnswer;
+    return !feed.empty() && CurlMissing() ? kNoCurl : kNoAnswer;
   }
   if (!ParseRelease(qor::AsText(answer), kAssetTail, release)) {
     if (release.version.empty()) {
@@ -103,13 +105,28 @@ void Install() {
   Status& status = Get();
   status.SetState(State::Installing);
   const std::optional<std::string> app_image = AppImage();
-  std::string error = "Updates install themselves in the AppImage only.";
+  std::string error = kNotAnAppImage;
   if (!app_image || !ReplaceAppImage(updater().ready, *app_image, error)) {
     return status.SetState(State::Failed, error);
   }
   QOR_LOG_INFO("VN update: v{} installed; restarting", status.version());
   status.SetState(State::Installed, "Updated to version " + status.version() + ". Restarting...");
 }
+
+struct Label {
+  std::string_view message;
+  std::string_view label;
+};
+
+constexpr std::array kFailureLabels{
+    Label{kNoCurl, "NO CURL"},
+    Label{kDownloadFailed, "NO CONNECTION"},
+    Label{kCheckFailed, "NOT VERIFIED"},
+    Label{kKeepFailed, "NOT SAVED"},
+    Label{kSaveFailed, "NOT SAVED"},
+    Label{kReplaceFailed, "NOT REPLACED"},
+    Label{kNotAnAppImage, "NOT AN APPIMAGE"},
+};
 
 // The state is judged only once no worker can change it any more.
 void StartWorker(void (*work)(), bool (*allowed)(State)) {
@@ -141,6 +158,11 @@ bool Status::MessageIs(std::string_view text) const {
   return message_ == text;
 }
 
+std::string_view Status::FailureLabel() const {
+  std::lock_guard lock(mutex_);
+  return update::FailureLabel(message_);
+}
+
 void Status::AppendVersion(std::string& out) const {
   std::lock_guard lock(mutex_);
   out += version_;
@@ -157,6 +179,11 @@ void Status::SetState(State next, std::string_view message) {
     message_ = message;
   }
   state = next;
+}
+
+std::string_view FailureLabel(std::string_view message) {
+  const auto found = std::ranges::find(kFailureLabels, message, &Label::message);
+  return found != kFailureLabels.end() ? found->label : std::string_view();
 }
 
 Status& Get() { return updater().status; }

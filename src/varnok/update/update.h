@@ -30,6 +30,13 @@ enum class State : int32_t {
 
 // The message in state Checked when the feed has answered.
 inline constexpr std::string_view kUpToDate = "Up to date";
+// The message of a check or a download that could not run curl, which already says what to do.
+inline constexpr std::string_view kNoCurl =
+    "Updates download with curl, which is not installed here. Install curl, then try again.";
+
+// Why a check or an update gave up, in the few capitals of the update note; empty for a message
+// that names no cause of its own.
+std::string_view FailureLabel(std::string_view message);
 
 // A message is in place before the state that it belongs to.
 class Status {
@@ -45,6 +52,7 @@ class Status {
   std::string message() const;
   // What the two above give, without a copy: for what runs in every frame.
   bool MessageIs(std::string_view text) const;
+  std::string_view FailureLabel() const;
   void AppendVersion(std::string& out) const;
 
   void SetVersion(std::string version);

@@ -113,12 +113,57 @@ TEST_F(Update, ABadReleaseChangesNothing) {
   EXPECT_EQ(qor::ReadTextFile(app_image_), "old");
 }
 
+// Each way in which an update does not come names its cause, in a sentence and in the few words of
+// the update note.
+TEST_F(Update, EachFailureSaysItsCause) {
+  const fs::path file = dir_.Write("a file", "");
+  const struct {
+    const char* variable;
+    std::string value;
+    std::function<void()> spoil;
+    State state;
+    std::string_view message;
+    std::string_view label;
+  } kCases[] = {
+      {"PATH", "/nowhere", [] {}, State::Checked, kNoCurl, "NO CURL"},
+      {"A", "", [&] { server_.Serve("feed", "", 404); }, State::Checked,
+       "Could not check for updates.", ""},
+      {"XDG_CACHE_HOME", file, [] {}, State::Failed,
+       "Could not save the download, so nothing was changed. Is the disk full?", "NOT SAVED"},
+      {"A", "", [&] { server_.Serve(kAsset, "", 404); }, State::Failed, kDownloadFailed,
+       "NO CONNECTION"},
+      {"A", "", [&] { Publish("\177ELF"); }, State::Failed, kCheckFailed, "NOT VERIFIED"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    Publish(program_);
+    c.spoil();
+    const test::ScopedEnv variable(c.variable, c.value);
+    EXPECT_EQ(Check(), c.message);
+    EXPECT_EQ(Get().state, c.state);
+    EXPECT_EQ(Get().FailureLabel(), c.label);
+  }
+  EXPECT_EQ(FailureLabel(kUpToDate), "");
+}
+
 TEST_F(Update, AFailedInstallKeepsTheProgramAndOnlyAGoodDownload) {
   ASSERT_EQ(Check(), "Update ready: version 9.1");
   EXPECT_EQ(Get().downloaded, program_.size());
   fs::create_directory(app_image_.native() + ".new");
   EXPECT_THAT(Install(), testing::StartsWith("Could not save the update beside the AppImage"));
+  EXPECT_EQ(Get().FailureLabel(), "NOT SAVED");
   CleanUpAfterUpdate();
+  {
+    // Nothing takes the place of a folder that holds a file.
+    const fs::path folder = dir_.Write("other/Varnok.AppImage/file", "").parent_path();
+    const test::ScopedEnv elsewhere("APPIMAGE", folder);
+    ASSERT_EQ(Check(), "Update ready: version 9.1");
+    EXPECT_EQ(Install(),
+              "Could not replace the AppImage with the new version, so nothing was changed.");
+    EXPECT_EQ(Get().FailureLabel(), "NOT REPLACED");
+    EXPECT_TRUE(qor::IsFile(folder / "file"));
+    CleanUpAfterUpdate();
+  }
 
   ASSERT_EQ(Check(), "Update ready: version 9.1");
   EXPECT_EQ(server_.Requests(kAsset), 1);

@@ -49,6 +49,8 @@ Wording CheckedWording(const UpdateView& view, std::string_view asked_for) {
                         VnVersion(), servers)};
   }
   if (view.message.empty()) return {"UPDATE NOT FOUND", "Could not check for updates."};
+  // Without curl the connection is not what to look at.
+  if (view.message == update::kNoCurl) return {"UPDATE NOT FOUND", view.message};
   return {"UPDATE NOT FOUND", view.message + " Check your connection, then try again."};
 }
 
@@ -145,8 +147,12 @@ std::string_view UpdateNote(GameMenu& menu) {
       fmt::format_to(out, "CHECKING · {}", version);
       break;
     case State::Checked:
-      fmt::format_to(out, "{} · {}",
-                     status.MessageIs(update::kUpToDate) ? "UP TO DATE" : "NOT CHECKED", version);
+      if (const std::string_view cause = status.FailureLabel(); !cause.empty()) {
+        fmt::format_to(out, "NOT CHECKED · {}", cause);
+      } else {
+        fmt::format_to(out, "{} · {}",
+                       status.MessageIs(update::kUpToDate) ? "UP TO DATE" : "NOT CHECKED", version);
+      }
       break;
     case State::Downloading: {
       const uint64_t total = status.total, done = status.downloaded;
@@ -164,7 +170,12 @@ std::string_view UpdateNote(GameMenu& menu) {
       status.AppendVersion(note);
       break;
     case State::Failed:
-      note = "FAILED · A RETRIES";
+      // Why, in the few words of the note.
+      if (const std::string_view cause = status.FailureLabel(); !cause.empty()) {
+        fmt::format_to(out, "FAILED · {} · A RETRIES", cause);
+      } else {
+        note = "FAILED · A RETRIES";
+      }
       break;
   }
   return note;

@@ -196,6 +196,18 @@ TEST_F(BeneathHomeTest, UpdateNotesFollowTheState) {
       {State::Downloading, "", 5 << 20, 0, "DOWNLOADING"},
       {State::Installing, "", 0, 0, "READY: VERSION 0.5.0"},
       {State::Failed, "The checksum does not match.", 0, 0, "FAILED · A RETRIES"},
+      // The update module's own sentences name their cause.
+      {State::Checked, update::kNoCurl, 0, 0, "NOT CHECKED · NO CURL"},
+      {State::Failed, update::kNoCurl, 0, 0, "FAILED · NO CURL · A RETRIES"},
+      {State::Failed, "The download failed. Check your internet connection; it tries again later.",
+       0, 0, "FAILED · NO CONNECTION · A RETRIES"},
+      {State::Failed, "The download did not pass its check, so nothing was changed.", 0, 0,
+       "FAILED · NOT VERIFIED · A RETRIES"},
+      {State::Failed, "Could not save the download, so nothing was changed. Is the disk full?", 0,
+       0, "FAILED · NOT SAVED · A RETRIES"},
+      {State::Failed,
+       "Could not replace the AppImage with the new version, so nothing was changed.", 0, 0,
+       "FAILED · NOT REPLACED · A RETRIES"},
   };
   for (const Case& c : kCases) {
     status.downloaded = c.downloaded;

@@ -6,6 +6,7 @@
 #include "tests/support/menu/menu_test.h"
 #include "tests/support/wait.h"
 #include "tests/support/web/http_server.h"
+#include "varnok/menu/home/home.h"
 #include "varnok/update/update.h"
 
 namespace varnok::menu {
@@ -77,9 +78,26 @@ TEST_F(UpdateFlowTest, AWrongChecksumFailsAndTheUpdatePageOffersItsWayBack) {
   EXPECT_EQ(update::Get().message(),
             "The download did not pass its check, so nothing was changed.");
   EXPECT_EQ(qor::ReadTextFile(app_image_), "old");
+  ui.Screenshot("update-page-failed");
   Tap(kPadB);
   EXPECT_EQ(menu->page, Page::kLauncherHome);
+  EXPECT_EQ(UpdateNote(*menu), "FAILED · NOT VERIFIED · A RETRIES");
+  ui.Screenshot("home-update-failed");
   EXPECT_EQ(quits, 0);
+}
+
+// A player without curl is told so on the home page, and the update page gives no advice about the
+// connection.
+TEST_F(UpdateFlowTest, WithoutCurlTheHomePageSaysSo) {
+  Publish(program_, program_);
+  const test::ScopedEnv path("PATH", "/nowhere");
+  StartHome();
+  ASSERT_TRUE(FramesUntil([] { return update::Get().state == State::Checked; }));
+  EXPECT_EQ(UpdateNote(*menu), "NOT CHECKED · NO CURL");
+  ui.Screenshot("home-update-no-curl");
+  Show(Page::kUpdate);
+  // The sentence takes one line, with no advice about the connection after it.
+  EXPECT_TRUE(test::PlainAround(ui.Screenshot("update-page-no-curl"), 300, 376));
 }
 
 }  // namespace
