@@ -1,4 +1,6 @@
 // The file browser's sheet: the places, the folder line, the rows, and the keys that move in them.
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "qor/base/text.h"
@@ -23,6 +25,20 @@ struct Clicks {
   std::optional<int> row;
 };
 
+// What the help calls the button: the key's caption in the keyboard's style, else the face
+// button's name on that controller.
+std::string_view ButtonName(kit::Style style, kit::Button button) {
+  switch (style) {
+    case kit::Style::Keyboard:
+      return KeyCaption(button);
+    case kit::Style::PlayStation3:
+    case kit::Style::PlayStation5:
+      return button == kit::Button::A ? "Cross" : "Square";
+    default:
+      return button == kit::Button::A ? "A" : "X";
+  }
+}
+
 void Sheet(Frame& frame) {
   const Stage& stage = frame.stage;
   const float s = stage.scale;
@@ -33,10 +49,7 @@ void Sheet(Frame& frame) {
   kit::Heading(frame.draw, 40 * s, stage.At(136, 112), kit::kInk, "CHOOSE YOUR GAME FILES", 2 * s,
                1008 * s);
   kit::Wrapped(frame.draw, fonts.plain, 17 * s, stage.At(136, 162), kit::kInkBody,
-               "Open folders with A. Pick your package file (the single file in "
-               "4E2B7D30/000D0000), or press X in the folder that holds it, or in an unpacked game "
-               "folder.",
-               1008 * s);
+               BrowseHelp(PromptStyle(frame.menu)), 1008 * s);
 }
 
 std::optional<int> PlaceChips(Frame& frame, const FileBrowser& browser,
@@ -214,6 +227,13 @@ std::optional<fs::path> FollowInput(Frame& frame, FileBrowser& browser,
 }
 
 }  // namespace
+
+std::string BrowseHelp(kit::Style style) {
+  return fmt::format(
+      "Open folders with {}. Pick your package file (the single file in 4E2B7D30/000D0000), or "
+      "press {} in the folder that holds it, or in an unpacked game folder.",
+      ButtonName(style, kit::Button::A), ButtonName(style, kit::Button::X));
+}
 
 bool BrowseDraw(Frame& frame, Input input, fs::path& picked) {
   GameMenu& menu = frame.menu;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "varnok/kit/buttons.h"
+
 namespace varnok::menu {
 
 class GameMenu;
@@ -62,6 +64,9 @@ std::string SizeText(uint64_t size);
 // Whether the text can be a value of the settings file, whose lines it must not break. A folder
 // whose name holds a line break is used for this run only.
 bool StorableSetting(std::string_view text);
+
+// The sheet's help, which names the buttons as the prompt strip below it shows them in that style.
+std::string BrowseHelp(kit::Style style);
 
 // Draws the browser and follows the frame's input. True when the player picked something: a file,
 // or the folder that shows.

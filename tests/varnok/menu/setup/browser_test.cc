@@ -5,6 +5,7 @@
 #include "tests/varnok/menu/setup/setup_test.h"
 #include "varnok/menu/api/menu_api.h"
 #include "varnok/menu/setup/file_browser.h"
+#include "varnok/menu/widgets/prompts.h"
 
 namespace varnok::menu {
 namespace {
@@ -43,6 +44,27 @@ TEST(FileBrowserListing, AFolderOfThousandsKeepsTheFirstFourThousandSorted) {
   EXPECT_EQ(listed->size(), kBrowseMaxEntries);
   // The names hold no capitals, so the byte order of the names is the browser's order.
   EXPECT_TRUE(std::ranges::is_sorted(*listed, std::less{}, &BrowseEntry::name));
+}
+
+// The help above the list names the buttons as the prompt strip below it shows them.
+TEST(FileBrowserHelp, NamesTheButtonsOfThePromptStrip) {
+  using kit::Button, kit::Style;
+  const struct {
+    Style style;
+    std::string open, pick;
+  } kCases[] = {
+      {Style::Keyboard, std::string(KeyCaption(Button::A)), std::string(KeyCaption(Button::X))},
+      {Style::Xbox360, "A", "X"},
+      {Style::SteamDeck, "A", "X"},
+      {Style::PlayStation5, "Cross", "Square"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_THAT(BrowseHelp(c.style),
+                testing::AllOf(testing::HasSubstr(fmt::format("Open folders with {}. ", c.open)),
+                               testing::HasSubstr(fmt::format("press {} in the folder", c.pick))))
+        << kit::StyleName(c.style);
+  }
+  EXPECT_NE(KeyCaption(Button::A), "A");
 }
 
 TEST(FileBrowserListing, SizesReadInTheLargestWholeUnit) {
