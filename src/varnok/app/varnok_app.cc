@@ -4,6 +4,7 @@
 #include "prismark/prismark.h"
 #include "qor/app/flags.h"
 #include "qor/base/environment.h"
+#include "qor/base/file.h"
 #include "qor/cvar/registry.h"
 #include "qor/logging/log.h"
 #include "qor/memory/memory.h"
@@ -139,6 +140,20 @@ fs::path VarnokApp::GameDir() const {
   return DefaultGameDir(SavedGameDir(paths().user_data_root), PlayerRoot());
 }
 
+// Why the folder that the command line names cannot be played from; empty when it can, or when the
+// command line names none.
+std::string VarnokApp::GivenGameDirProblem() const {
+  const fs::path& given = paths().game_data_root;
+  if (given.empty() || install::Installed(given)) return {};
+  std::string problem =
+      qor::IsFolder(given)
+          ? fmt::format("There is no game in {}, which --game_data_root names: it holds no {}.",
+                        given.string(), install::kExecutableName)
+          : fmt::format("There is no folder {}, which --game_data_root names.", given.string());
+  QOR_LOG_WARN("VN setup: {} The game files are asked for.", problem);
+  return problem + " Choose your game files here.";
+}
+
 void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
   if (qor::GetEnv("PMX_SHADER_TEST").value_or("").starts_with('1')) {
     ExitNow(prismark::TestUtilityShaders());
@@ -147,10 +162,13 @@ void VarnokApp::OnFinalizePaths(qor::PathConfig paths, Resume resume) {
   if (!menu_ || install::Installed(paths.game_data_root)) {
     return ContinueWithGame(std::move(paths), std::move(resume));
   }
-  menu::BeginGameSetup(*menu_, paths.game_data_root, [=, this](fs::path chosen) mutable {
-    paths.game_data_root = std::move(chosen);
-    ContinueWithGame(std::move(paths), std::move(resume));
-  });
+  menu::BeginGameSetup(
+      *menu_, paths.game_data_root,
+      [=, this](fs::path chosen) mutable {
+        paths.game_data_root = std::move(chosen);
+        ContinueWithGame(std::move(paths), std::move(resume));
+      },
+      GivenGameDirProblem());
 }
 
 void VarnokApp::ContinueWithGame(qor::PathConfig paths, Resume resume) {

@@ -33,6 +33,7 @@ class VarnokApp final : public qor::QorApp {
 
   // Where the game is, or is to be installed.
   std::filesystem::path GameDir() const;
+  std::string GivenGameDirProblem() const;
   menu::Shell MenuShell();
   // Goes on once the game folder is settled: to the launcher when that comes first, else the game.
   void ContinueWithGame(qor::PathConfig paths, Resume resume);

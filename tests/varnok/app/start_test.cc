@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -53,6 +54,30 @@ TEST(Start, AClientKeepsItsLogInTheUserFolderAndEndsWithItsWindow) {
     // As the desktop closes the window at its end.
     EXPECT_THAT(installation.Read("bin/user/varnok.log"),
                 HasSubstr("Quitting: SIGTERM asked the program to end"));
+  }
+}
+
+// A folder named on the command line that holds no game is said to, and the game files step,
+// which asks for the game, says it too.
+TEST(Start, AGameFolderWithoutTheGameIsSaidToHaveNone) {
+  const Installation installation;
+  installation.Write("empty/a file", "");
+  const struct {
+    std::string folder;
+    std::string said;
+  } kCases[] = {
+      {(installation / "empty").native(),
+       fmt::format("There is no game in {}, which --game_data_root names: it holds no default.xex.",
+                   (installation / "empty").native())},
+      {(installation / "missing").native(),
+       fmt::format("There is no folder {}, which --game_data_root names.",
+                   (installation / "missing").native())},
+  };
+  for (const auto& c : kCases) {
+    Program client(installation, {"--game_data_root=" + c.folder});
+    ASSERT_TRUE(client.WaitFor("VN launcher: page files"));
+    EXPECT_EQ(client.Count(c.said), 1);
+    EXPECT_EQ(client.Close(), 0);
   }
 }
 

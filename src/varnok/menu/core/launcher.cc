@@ -7,6 +7,7 @@
 #include "varnok/app/info/mode.h"
 #include "varnok/menu/api/ports.h"
 #include "varnok/menu/core/game_menu.h"
+#include "varnok/menu/setup/files_step.h"
 #include "varnok/menu/setup/setup.h"
 #include "varnok/settings/flags.h"
 #include "varnok/update/update.h"
@@ -52,7 +53,9 @@ void BeginLauncher(GameMenu& menu, std::function<void()> start_game) {
   menu.launcher.intro_started_at = -1;
 }
 
-void BeginGameSetup(GameMenu& menu, fs::path game_folder, std::function<void(fs::path)> done) {
+void BeginGameSetup(GameMenu& menu, fs::path game_folder, std::function<void(fs::path)> done,
+                    std::string problem) {
+  menu.State<FilesStep>().files_message = std::move(problem);
   menu.launcher.setup_game_folder = std::move(game_folder);
   menu.launcher.setup_done = std::move(done);
   menu.launcher.mode = true;

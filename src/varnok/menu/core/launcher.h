@@ -28,8 +28,10 @@ bool LauncherFirst(const GameMenu* menu);
 
 // The callbacks are called from within a frame, or at once.
 void BeginLauncher(GameMenu& menu, std::function<void()> start_game);
+// `problem`, when not empty, says on the page why the game files are asked for.
 void BeginGameSetup(GameMenu& menu, std::filesystem::path game_folder,
-                    std::function<void(std::filesystem::path chosen)> done);
+                    std::function<void(std::filesystem::path chosen)> done,
+                    std::string problem = {});
 // Opens the soldier name page.
 void BeginNameSetup(GameMenu& menu);
 
