@@ -65,13 +65,31 @@ constexpr uint32_t CompareLogicalWordImmediate(uint32_t a, uint16_t value) {
 constexpr uint32_t BranchIfGreater(int32_t words) {
   return 16u << 26 | 12 << 21 | 1 << 16 | words * 4;
 }
+constexpr uint32_t RotateLeftWordAndMask(uint32_t a, uint32_t s, uint32_t shift, uint32_t first,
+                                         uint32_t last) {
+  return 21u << 26 | s << 21 | a << 16 | shift << 11 | first << 6 | last << 1;
+}
 constexpr uint32_t ShiftLeftWord2(uint32_t a, uint32_t s) {
-  return 21u << 26 | s << 21 | a << 16 | 2 << 11 | 29 << 1;
+  return RotateLeftWordAndMask(a, s, 2, 0, 29);
 }
 constexpr uint32_t LoadWordIndexed(uint32_t d, uint32_t a, uint32_t b) {
   return 31u << 26 | d << 21 | a << 16 | b << 11 | 23 << 1;
 }
 constexpr uint32_t MoveToCounter(uint32_t s) { return 0x7C0903A6 | s << 21; }
+constexpr uint32_t MoveRegister(uint32_t a, uint32_t s) {
+  return 31u << 26 | s << 21 | a << 16 | s << 11 | 444 << 1;
+}
+
+// The address and kind of each warning of a jump through the counter that a run printed.
+std::vector<std::string> JumpWarnings(const std::string& output) {
+  const std::regex warning(R"(warning: (\w+): bcctr in \w+: the (jump adds|jump's target is not))");
+  std::vector<std::string> warned;
+  for (auto match = std::sregex_iterator(output.begin(), output.end(), warning);
+       match != std::sregex_iterator(); ++match) {
+    warned.push_back((*match)[1].str() + " " + (*match)[2].str());
+  }
+  return warned;
+}
 
 std::vector<uint8_t> Executable(const Code& code) {
   qor::BinaryWriter image(std::endian::big);
@@ -269,15 +287,64 @@ TEST_F(Recompiler, WarnsOfEachJumpThroughATableOfOffsetsAndOfNoTailCall) {
                 "units = 1\nfunctions = [[0x82000000, 60], [0x8200003C, 60], [0x82000078, 12], "
                 "[0x82000084, 8], [0x8200008C, 20], [0x820000A0, 40]]");
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  const std::regex warning(R"(warning: (\w+): bcctr in \w+: the (jump adds|jump's target is not))");
-  std::vector<std::string> warned;
-  for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), warning);
-       match != std::sregex_iterator(); ++match) {
-    warned.push_back((*match)[1].str() + " " + (*match)[2].str());
-  }
-  EXPECT_THAT(warned, ElementsAre("82000030 jump adds", "8200006C jump's target is not",
-                                  "8200009C jump's target is not", "820000C0 jump adds"))
+  EXPECT_THAT(JumpWarnings(result.output),
+              ElementsAre("82000030 jump adds", "8200006C jump's target is not",
+                          "8200009C jump's target is not", "820000C0 jump adds"))
       << result.output;
+}
+
+// The outer switch tests a copy of its index, or a copy of its low byte, and scales the index
+// itself, as code built at -O1 does. Unbounded, its table would run on into the inner table, whose
+// words it would take for cases inside the inner jump's own code.
+TEST_F(Recompiler, BoundsAnIndexByATestOfItsCopy) {
+  constexpr uint32_t kTables = 0x82000080;
+  constexpr uint32_t kInner = kTables + 12;
+  const struct {
+    const char* shape;
+    Code bound_test;
+    uint32_t scale;
+  } kIndices[] = {
+      {"a copy", {MoveRegister(9, 3), CompareLogicalWordImmediate(3, 2)}, ShiftLeftWord2(9, 9)},
+      {"a byte",
+       {RotateLeftWordAndMask(11, 3, 0, 24, 31), CompareLogicalWordImmediate(11, 2)},
+       RotateLeftWordAndMask(9, 3, 2, 22, 29)},
+  };
+  const auto table = [](uint32_t address, uint32_t at, uint32_t scale, uint32_t scaled) {
+    return Code{AddImmediateShifted(at, 0, address >> 16),
+                AddImmediate(at, at, static_cast<int16_t>(address & 0xFFFF)),
+                scale,
+                LoadWordIndexed(scaled, at, scaled),
+                Add(at, scaled, at),
+                MoveToCounter(at),
+                kBctr};
+  };
+  for (const auto& [shape, bound_test, scale] : kIndices) {
+    SCOPED_TRACE(shape);
+    Code code = bound_test;
+    code.push_back(BranchIfGreater(22));
+    // 0x8200000C: the outer jump, and its first case.
+    std::ranges::copy(table(kTables, 10, scale, 9), std::back_inserter(code));
+    code.push_back(kBlr);
+    // 0x8200002C: the second case holds the inner switch, whose cases follow it.
+    code.insert(code.end(), {CompareLogicalWordImmediate(4, 2), BranchIfGreater(12)});
+    std::ranges::copy(table(kInner, 9, ShiftLeftWord2(10, 4), 10), std::back_inserter(code));
+    // 0x82000050: the inner cases, the outer third case and the default.
+    code.insert(code.end(), {kBlr, kBlr, kBlr, kBlr, AddImmediate(3, 0, 0), kBlr});
+    code.resize((kTables - kBase) / 4);
+    for (const uint32_t target : {0x82000028u, 0x8200002Cu, 0x8200005Cu}) {
+      code.push_back(target - kTables);
+    }
+    for (const uint32_t target : {0x82000050u, 0x82000054u, 0x82000058u}) {
+      code.push_back(target - kInner);
+    }
+
+    const qor::ProcessResult result =
+        Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 104]]");
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_THAT(JumpWarnings(result.output),
+                ElementsAre("82000024 jump adds", "8200004C jump adds"))
+        << result.output;
+  }
 }
 
 }  // namespace

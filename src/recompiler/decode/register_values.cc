@@ -20,6 +20,10 @@ Value Merge(Value a, const Value& b) {
     return {.limit = std::max(a.largest(), b.largest())};
   }
   a.limit = std::max(a.limit, b.limit);
+  if (a.copy != b.copy || a.copy_mask != b.copy_mask) {
+    a.copy = 0;
+    a.copy_mask = UINT32_MAX;
+  }
   return a;
 }
 
@@ -67,11 +71,37 @@ Value Add(Value value, Value addend) {
   return value.kind == Value::Kind::kScaledIndex ? value : Value{};
 }
 
-Value RotateAndMask(const Value& source, const Instruction& in) {
+bool SameBits(const Value& a, uint32_t copy, uint32_t copy_mask) {
+  return copy != 0 && a.copy == copy && a.copy_mask == copy_mask;
+}
+
+// The largest that the masked bits of `source` can be, as a bound test of any register that holds
+// just those bits proves.
+uint32_t LargestMasked(const RegisterState& state, const Value& source, uint32_t mask) {
+  uint32_t largest = std::min(mask, source.largest());
+  for (const Value& other : state.registers) {
+    if (SameBits(other, source.copy, source.copy_mask & mask)) {
+      largest = std::min(largest, other.limit);
+    }
+  }
+  return largest;
+}
+
+// Shifted left by two and masked with its two low bits clear, a word is scaled: the bits that the
+// rotation brings round are masked off, so it is four times the word's bits under the mask shifted
+// right by two.
+Value RotateAndMask(const RegisterState& state, const Value& source, const Instruction& in) {
   const uint32_t mask = static_cast<uint32_t>(in.word_mask());
-  if (in.word_shift() == 0) return {.limit = std::min(mask, source.largest())};
+  if (in.word_shift() == 0) {
+    Value masked{.limit = LargestMasked(state, source, mask)};
+    if (source.copy != 0) {
+      masked.copy = source.copy;
+      masked.copy_mask = source.copy_mask & mask;
+    }
+    return masked;
+  }
   if ((mask & 7) != 4) return {.limit = mask};
-  const uint32_t limit = std::min(mask >> 2, in.word_shift() == 2 ? source.largest() : kNoLimit);
+  const uint32_t limit = in.word_shift() == 2 ? LargestMasked(state, source, mask >> 2) : mask >> 2;
   return {Value::Kind::kScaledIndex, 0, in.address, limit};
 }
 
@@ -97,7 +127,7 @@ Value Evaluate(const RegisterState& state, const Instruction& in) {
     return Value::Constant(registers[in.d].number | in.uimm());
   }
   if (in.Is("or") && in.d == in.b) return registers[in.d];
-  if (in.Is("rlwinm")) return RotateAndMask(registers[in.d], in);
+  if (in.Is("rlwinm")) return RotateAndMask(state, registers[in.d], in);
   if (in.Is("lwz") && in.a == kStackPointer) return LoadFrameWord(state, in.simm());
   if (in.Is("lwz")) return LoadWord(Add(base, Value::Constant(in.simm())));
   if (in.Is("lwzx")) return LoadWord(Add(base, registers[in.b]));
@@ -113,6 +143,15 @@ void TrackBoundTests(RegisterState& state, const Instruction& in) {
   } else if (in.records() || mnemonic.ends_with('.') || mnemonic.find("cr") != mnemonic.npos) {
     state.tests = {};
   }
+}
+
+// A move or a mask of an unknown value marks the source as copied, and the target takes the mark.
+void TrackCopies(RegisterState& state, const Instruction& in) {
+  const bool moves = in.Is("or") && in.d == in.b;
+  const bool masks = in.Is("rlwinm") && in.word_shift() == 0;
+  if (!moves && !masks) return;
+  Value& source = state.registers[in.d];
+  if (source.kind == Value::Kind::kUnknown && source.copy == 0) source.copy = in.address;
 }
 
 bool IsStore(const Instruction& in) {
@@ -166,6 +205,7 @@ RegisterState Merge(RegisterState a, const RegisterState& b) {
 void Execute(RegisterState& state, const Instruction& in) {
   TrackBoundTests(state, in);
   TrackFrameStores(state, in);
+  TrackCopies(state, in);
   if (in.Has(kWritesD)) state.Set(in.d, Evaluate(state, in));
   if (in.Has(kWritesA)) state.Set(in.a, Evaluate(state, in));
   if (in.Has(kUpdatesA)) state.Set(in.a, {});
@@ -193,7 +233,13 @@ RegisterState FollowEdge(RegisterState state, const BranchCondition& condition, 
   const bool not_above = condition.flag % 4 == 1 && !flag_set;
   Value& value = state.registers[test->tested_register];
   if (value.kind > Value::Kind::kConstant) value = {};
-  if (below || not_above) value.limit = std::min(value.limit, test->bound - (below ? 1 : 0));
+  if (!below && !not_above) return state;
+  const uint32_t limit = test->bound - (below ? 1 : 0);
+  for (Value& bounded : state.registers) {
+    if (&bounded == &value || SameBits(bounded, value.copy, value.copy_mask)) {
+      bounded.limit = std::min(bounded.limit, limit);
+    }
+  }
   return state;
 }
 

@@ -35,6 +35,11 @@ struct Value {
   uint32_t scale_address = 0;
   // The largest value, or for a scaled index and the two kinds after it the largest index.
   uint32_t limit = kNoLimit;
+  // Registers that hold the same bits of one unknown value share the address of the move or mask
+  // that first took from it, and the mask of those bits, so that a bound test of one of them bounds
+  // them all: a compiler may copy or mask an index before it tests it, and scale the index itself.
+  uint32_t copy = 0;
+  uint32_t copy_mask = UINT32_MAX;
 
   bool operator==(const Value&) const = default;
 
