@@ -53,8 +53,11 @@ constexpr uint32_t AddImmediate(uint32_t d, uint32_t a, int16_t value) {
 constexpr uint32_t AddImmediateShifted(uint32_t d, uint32_t a, uint16_t value) {
   return 15u << 26 | d << 21 | a << 16 | value;
 }
+constexpr uint32_t Store(uint32_t primary, uint32_t s, uint32_t a, int16_t offset) {
+  return primary << 26 | s << 21 | a << 16 | static_cast<uint16_t>(offset);
+}
 constexpr uint32_t StoreWord(uint32_t s, uint32_t a, int16_t offset) {
-  return 36u << 26 | s << 21 | a << 16 | static_cast<uint16_t>(offset);
+  return Store(36, s, a, offset);
 }
 constexpr uint32_t StoreWordWithUpdate(uint32_t s, uint32_t a, int16_t offset) {
   return StoreWord(s, a, offset) | 1u << 26;
@@ -89,6 +92,27 @@ std::vector<std::string> JumpWarnings(const std::string& output) {
     warned.push_back((*match)[1].str() + " " + (*match)[2].str());
   }
   return warned;
+}
+
+// A function that stores a table's address to a stack slot, runs `between`, loads the address back
+// and jumps through the table of offsets by r3 when r3 is at most 1. Its jump lies 0x30 past its
+// start, and the epilogue, where its table's cases lead, 0x34.
+Code JumpThroughSpilledTable(uint32_t table, int16_t slot, uint32_t between) {
+  return {StoreWordWithUpdate(1, 1, -32),
+          AddImmediateShifted(9, 0, table >> 16),
+          AddImmediate(9, 9, static_cast<int16_t>(table & 0xFFFF)),
+          StoreWord(9, 1, slot),
+          between,
+          CompareLogicalWordImmediate(3, 1),
+          BranchIfGreater(7),
+          LoadWord(10, 1, slot),
+          ShiftLeftWord2(11, 3),
+          LoadWordIndexed(11, 10, 11),
+          Add(11, 11, 10),
+          MoveToCounter(11),
+          kBctr,
+          AddImmediate(1, 1, 32),
+          kBlr};
 }
 
 std::vector<uint8_t> Executable(const Code& code) {
@@ -248,21 +272,7 @@ TEST_F(Recompiler, WarnsOfEachJumpThroughATableOfOffsetsAndOfNoTailCall) {
   constexpr uint32_t kTables = 0x820000E0;
   // The table's address goes to a stack slot before a call and comes back from it after.
   const auto spilled = [](int32_t first, int16_t slot, uint32_t table) {
-    return Code{StoreWordWithUpdate(1, 1, -32),
-                AddImmediateShifted(9, 0, table >> 16),
-                AddImmediate(9, 9, static_cast<int16_t>(table & 0xFFFF)),
-                StoreWord(9, 1, slot),
-                Call(30 - first - 4),
-                CompareLogicalWordImmediate(3, 1),
-                BranchIfGreater(7),
-                LoadWord(10, 1, slot),
-                ShiftLeftWord2(11, 3),
-                LoadWordIndexed(11, 10, 11),
-                Add(11, 11, 10),
-                MoveToCounter(11),
-                kBctr,
-                AddImmediate(1, 1, 32),
-                kBlr};
+    return JumpThroughSpilledTable(table, slot, Call(30 - first - 4));
   };
   Code code = spilled(0, 16, kTables);
   std::ranges::copy(spilled(15, 4, kTables + 8), std::back_inserter(code));
@@ -291,6 +301,41 @@ TEST_F(Recompiler, WarnsOfEachJumpThroughATableOfOffsetsAndOfNoTailCall) {
               ElementsAre("82000030 jump adds", "8200006C jump's target is not",
                           "8200009C jump's target is not", "820000C0 jump adds"))
       << result.output;
+}
+
+// A table's address in a stack slot stays known until a store reaches one of the slot's bytes:
+// each store writes as many bytes as it is wide, whatever lies beside the slot.
+TEST_F(Recompiler, KeepsATableAddressInAStackSlotUntilAStoreReachesIt) {
+  constexpr uint32_t kTable = 0x82000040;
+  constexpr int16_t kSlot = 16;
+  constexpr uint32_t kStb = 38, kSth = 44, kStw = 36, kStmw = 47, kStd = 62, kStfd = 54;
+  const struct {
+    const char* store;
+    uint32_t word;
+    const char* warning;
+  } kStores[] = {
+      {"a byte below", Store(kStb, 3, 1, kSlot - 1), "82000030 jump adds"},
+      {"a halfword below", Store(kSth, 3, 1, kSlot - 2), "82000030 jump adds"},
+      {"a word below", Store(kStw, 3, 1, kSlot - 4), "82000030 jump adds"},
+      {"a doubleword below", Store(kStd, 3, 1, kSlot - 8), "82000030 jump adds"},
+      {"two words below", Store(kStmw, 30, 1, kSlot - 8), "82000030 jump adds"},
+      {"a word above", Store(kStw, 3, 1, kSlot + 4), "82000030 jump adds"},
+      {"a byte into it", Store(kStb, 3, 1, kSlot + 3), "82000030 jump's target is not"},
+      {"a halfword into it", Store(kSth, 3, 1, kSlot + 2), "82000030 jump's target is not"},
+      {"a double over it", Store(kStfd, 1, 1, kSlot - 4), "82000030 jump's target is not"},
+      {"three words over it", Store(kStmw, 29, 1, kSlot - 8), "82000030 jump's target is not"},
+  };
+  for (const auto& [store, word, warning] : kStores) {
+    SCOPED_TRACE(store);
+    Code code = JumpThroughSpilledTable(kTable, kSlot, word);
+    code.resize((kTable - kBase) / 4);
+    code.insert(code.end(), {0x82000034 - kTable, 0x82000034 - kTable});
+
+    const qor::ProcessResult result =
+        Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 60]]");
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_THAT(JumpWarnings(result.output), ElementsAre(warning)) << result.output;
+  }
 }
 
 // The outer switch tests a copy of its index, or a copy of its low byte, and scales the index

@@ -12,8 +12,6 @@ constexpr uint32_t kFirstPreservedRegister = 14;
 // A callee keeps its own words below its caller's stack pointer, except the return address, which
 // it may save in the second word of its caller's frame.
 constexpr int32_t kFirstWordKeptAcrossCalls = 8;
-// The widest store with a displacement, of a doubleword.
-constexpr int32_t kWidestStore = 8;
 
 Value Merge(Value a, const Value& b) {
   if (a.kind != b.kind || a.number != b.number || a.scale_address != b.scale_address) {
@@ -164,6 +162,16 @@ void ForgetFrameWords(RegisterState& state, int32_t begin, int32_t end) {
                 [&](const auto& word) { return word.first < end && begin < word.first + 4; });
 }
 
+// The bytes that a store with a displacement writes, so that a spill leaves its neighbours known.
+int32_t StoreSize(const Instruction& in) {
+  const std::string_view mnemonic = in.info->mnemonic;
+  if (in.Is("stmw")) return 4 * static_cast<int32_t>(32 - in.d);
+  if (mnemonic.starts_with("stb")) return 1;
+  if (mnemonic.starts_with("sth")) return 2;
+  if (mnemonic.starts_with("std") || mnemonic.starts_with("stfd")) return 8;
+  return 4;
+}
+
 // A store through r1 whose offset is not in the instruction may reach any word of the frame.
 void TrackFrameStores(RegisterState& state, const Instruction& in) {
   if (!IsStore(in) || in.a != kStackPointer) return;
@@ -172,8 +180,7 @@ void TrackFrameStores(RegisterState& state, const Instruction& in) {
     return state.frame.clear();
   }
   const int32_t offset = format == Format::kAlignedDisplacement ? in.simm() & ~3 : in.simm();
-  const int32_t size = in.Is("stmw") ? 4 * static_cast<int32_t>(32 - in.d) : kWidestStore;
-  ForgetFrameWords(state, offset, offset + size);
+  ForgetFrameWords(state, offset, offset + StoreSize(in));
   if (in.Is("stw") && state.registers[in.d] != Value{}) {
     state.frame.emplace(offset, state.registers[in.d]);
   }
