@@ -339,8 +339,9 @@ TEST_F(Recompiler, KeepsATableAddressInAStackSlotUntilAStoreReachesIt) {
 }
 
 // The outer switch tests a copy of its index, or a copy of its low byte, and scales the index
-// itself, as code built at -O1 does. Unbounded, its table would run on into the inner table, whose
-// words it would take for cases inside the inner jump's own code.
+// itself, as code built at -O1 does, even where the tested copy is gone by then. Unbounded, its
+// table would run on into the inner table, whose words it would take for cases inside the inner
+// jump's own code.
 TEST_F(Recompiler, BoundsAnIndexByATestOfItsCopy) {
   constexpr uint32_t kTables = 0x82000080;
   constexpr uint32_t kInner = kTables + 12;
@@ -352,6 +353,9 @@ TEST_F(Recompiler, BoundsAnIndexByATestOfItsCopy) {
       {"a copy", {MoveRegister(9, 3), CompareLogicalWordImmediate(3, 2)}, ShiftLeftWord2(9, 9)},
       {"a byte",
        {RotateLeftWordAndMask(11, 3, 0, 24, 31), CompareLogicalWordImmediate(11, 2)},
+       RotateLeftWordAndMask(9, 3, 2, 22, 29)},
+      {"a byte in the register that then takes the table's address",
+       {RotateLeftWordAndMask(10, 3, 0, 24, 31), CompareLogicalWordImmediate(10, 2)},
        RotateLeftWordAndMask(9, 3, 2, 22, 29)},
   };
   const auto table = [](uint32_t address, uint32_t at, uint32_t scale, uint32_t scaled) {

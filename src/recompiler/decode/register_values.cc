@@ -13,14 +13,25 @@ constexpr uint32_t kFirstPreservedRegister = 14;
 // it may save in the second word of its caller's frame.
 constexpr int32_t kFirstWordKeptAcrossCalls = 8;
 
+void ForgetCopy(Value& value) {
+  value.copy = 0;
+  value.copy_mask = UINT32_MAX;
+  value.bits_mask = 0;
+  value.bits_limit = kNoLimit;
+}
+
 Value Merge(Value a, const Value& b) {
   if (a.kind != b.kind || a.number != b.number || a.scale_address != b.scale_address) {
     return {.limit = std::max(a.largest(), b.largest())};
   }
   a.limit = std::max(a.limit, b.limit);
   if (a.copy != b.copy || a.copy_mask != b.copy_mask) {
-    a.copy = 0;
-    a.copy_mask = UINT32_MAX;
+    ForgetCopy(a);
+  } else if (a.bits_mask != b.bits_mask) {
+    a.bits_mask = 0;
+    a.bits_limit = kNoLimit;
+  } else {
+    a.bits_limit = std::max(a.bits_limit, b.bits_limit);
   }
   return a;
 }
@@ -69,37 +80,34 @@ Value Add(Value value, Value addend) {
   return value.kind == Value::Kind::kScaledIndex ? value : Value{};
 }
 
-bool SameBits(const Value& a, uint32_t copy, uint32_t copy_mask) {
-  return copy != 0 && a.copy == copy && a.copy_mask == copy_mask;
+// The largest that the bits of `source` under `mask` can be.
+uint32_t LargestMasked(const Value& source, uint32_t mask) {
+  const uint32_t largest = std::min(mask, source.largest());
+  const bool bounded = source.copy != 0 && source.bits_mask == (source.copy_mask & mask);
+  return bounded ? std::min(largest, source.bits_limit) : largest;
 }
 
-// The largest that the masked bits of `source` can be, as a bound test of any register that holds
-// just those bits proves.
-uint32_t LargestMasked(const RegisterState& state, const Value& source, uint32_t mask) {
-  uint32_t largest = std::min(mask, source.largest());
-  for (const Value& other : state.registers) {
-    if (SameBits(other, source.copy, source.copy_mask & mask)) {
-      largest = std::min(largest, other.limit);
-    }
+// A mask of a register that holds some bits of an unknown value holds fewer of them.
+Value Masked(const Value& source, uint32_t mask) {
+  Value masked{.limit = LargestMasked(source, mask)};
+  if (source.copy == 0) return masked;
+  masked.copy = source.copy;
+  masked.copy_mask = source.copy_mask & mask;
+  if ((source.bits_mask & masked.copy_mask) == source.bits_mask) {
+    masked.bits_mask = source.bits_mask;
+    masked.bits_limit = source.bits_limit;
   }
-  return largest;
+  return masked;
 }
 
 // Shifted left by two and masked with its two low bits clear, a word is scaled: the bits that the
 // rotation brings round are masked off, so it is four times the word's bits under the mask shifted
 // right by two.
-Value RotateAndMask(const RegisterState& state, const Value& source, const Instruction& in) {
+Value RotateAndMask(const Value& source, const Instruction& in) {
   const uint32_t mask = static_cast<uint32_t>(in.word_mask());
-  if (in.word_shift() == 0) {
-    Value masked{.limit = LargestMasked(state, source, mask)};
-    if (source.copy != 0) {
-      masked.copy = source.copy;
-      masked.copy_mask = source.copy_mask & mask;
-    }
-    return masked;
-  }
+  if (in.word_shift() == 0) return Masked(source, mask);
   if ((mask & 7) != 4) return {.limit = mask};
-  const uint32_t limit = in.word_shift() == 2 ? LargestMasked(state, source, mask >> 2) : mask >> 2;
+  const uint32_t limit = in.word_shift() == 2 ? LargestMasked(source, mask >> 2) : mask >> 2;
   return {Value::Kind::kScaledIndex, 0, in.address, limit};
 }
 
@@ -125,7 +133,7 @@ Value Evaluate(const RegisterState& state, const Instruction& in) {
     return Value::Constant(registers[in.d].number | in.uimm());
   }
   if (in.Is("or") && in.d == in.b) return registers[in.d];
-  if (in.Is("rlwinm")) return RotateAndMask(state, registers[in.d], in);
+  if (in.Is("rlwinm")) return RotateAndMask(registers[in.d], in);
   if (in.Is("lwz") && in.a == kStackPointer) return LoadFrameWord(state, in.simm());
   if (in.Is("lwz")) return LoadWord(Add(base, Value::Constant(in.simm())));
   if (in.Is("lwzx")) return LoadWord(Add(base, registers[in.b]));
@@ -186,6 +194,23 @@ void TrackFrameStores(RegisterState& state, const Instruction& in) {
   }
 }
 
+// Bounds the registers that hold the bits of `tested` or fewer of them, which are no larger, and
+// notes the bound in those that hold more.
+void BoundCopies(RegisterState& state, Value& tested, uint32_t limit) {
+  tested.limit = std::min(tested.limit, limit);
+  if (tested.copy == 0) return;
+  for (Value& other : state.registers) {
+    if (&other == &tested || other.copy != tested.copy) continue;
+    if ((tested.copy_mask & other.copy_mask) == other.copy_mask) {
+      other.limit = std::min(other.limit, limit);
+    } else if ((other.copy_mask & tested.copy_mask) == tested.copy_mask) {
+      const bool known = other.bits_mask == tested.copy_mask;
+      other.bits_mask = tested.copy_mask;
+      other.bits_limit = known ? std::min(other.bits_limit, limit) : limit;
+    }
+  }
+}
+
 }  // namespace
 
 void RegisterState::Set(uint32_t number, const Value& value) {
@@ -241,12 +266,7 @@ RegisterState FollowEdge(RegisterState state, const BranchCondition& condition, 
   Value& value = state.registers[test->tested_register];
   if (value.kind > Value::Kind::kConstant) value = {};
   if (!below && !not_above) return state;
-  const uint32_t limit = test->bound - (below ? 1 : 0);
-  for (Value& bounded : state.registers) {
-    if (&bounded == &value || SameBits(bounded, value.copy, value.copy_mask)) {
-      bounded.limit = std::min(bounded.limit, limit);
-    }
-  }
+  BoundCopies(state, value, test->bound - (below ? 1 : 0));
   return state;
 }
 

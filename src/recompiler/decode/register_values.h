@@ -40,6 +40,11 @@ struct Value {
   // them all: a compiler may copy or mask an index before it tests it, and scale the index itself.
   uint32_t copy = 0;
   uint32_t copy_mask = UINT32_MAX;
+  // The largest that fewer of those bits can be, under a mask of the same value, where a bound test
+  // of a register that held just them proves it: the tested register is often reused before the
+  // index is scaled.
+  uint32_t bits_mask = 0;
+  uint32_t bits_limit = kNoLimit;
 
   bool operator==(const Value&) const = default;
 
