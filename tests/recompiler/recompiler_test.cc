@@ -94,25 +94,19 @@ std::vector<std::string> JumpWarnings(const std::string& output) {
   return warned;
 }
 
-// A function that stores a table's address to a stack slot, runs `between`, loads the address back
-// and jumps through the table of offsets by r3 when r3 is at most 1. Its jump lies 0x30 past its
-// start, and the epilogue, where its table's cases lead, 0x34.
-Code JumpThroughSpilledTable(uint32_t table, int16_t slot, uint32_t between) {
-  return {StoreWordWithUpdate(1, 1, -32),
-          AddImmediateShifted(9, 0, table >> 16),
-          AddImmediate(9, 9, static_cast<int16_t>(table & 0xFFFF)),
-          StoreWord(9, 1, slot),
-          between,
-          CompareLogicalWordImmediate(3, 1),
-          BranchIfGreater(7),
-          LoadWord(10, 1, slot),
-          ShiftLeftWord2(11, 3),
-          LoadWordIndexed(11, 10, 11),
-          Add(11, 11, 10),
-          MoveToCounter(11),
-          kBctr,
-          AddImmediate(1, 1, 32),
-          kBlr};
+// A function that forms a table's address in r9, runs `spill`, which is to keep the address in the
+// frame, loads it back with `reload` and jumps through the table of offsets by r3 when r3 is at
+// most
+// 1. With two instructions to spill, its jump lies 0x30 past its start, and the epilogue, where its
+// table's cases lead, 0x34.
+Code JumpThroughSpilledTable(uint32_t table, const Code& spill, uint32_t reload) {
+  Code code = {StoreWordWithUpdate(1, 1, -32), AddImmediateShifted(9, 0, table >> 16),
+               AddImmediate(9, 9, static_cast<int16_t>(table & 0xFFFF))};
+  code.insert(code.end(), spill.begin(), spill.end());
+  code.insert(code.end(), {CompareLogicalWordImmediate(3, 1), BranchIfGreater(7), reload,
+                           ShiftLeftWord2(11, 3), LoadWordIndexed(11, 10, 11), Add(11, 11, 10),
+                           MoveToCounter(11), kBctr, AddImmediate(1, 1, 32), kBlr});
+  return code;
 }
 
 std::vector<uint8_t> Executable(const Code& code) {
@@ -272,7 +266,8 @@ TEST_F(Recompiler, WarnsOfEachJumpThroughATableOfOffsetsAndOfNoTailCall) {
   constexpr uint32_t kTables = 0x820000E0;
   // The table's address goes to a stack slot before a call and comes back from it after.
   const auto spilled = [](int32_t first, int16_t slot, uint32_t table) {
-    return JumpThroughSpilledTable(table, slot, Call(30 - first - 4));
+    return JumpThroughSpilledTable(table, {StoreWord(9, 1, slot), Call(30 - first - 4)},
+                                   LoadWord(10, 1, slot));
   };
   Code code = spilled(0, 16, kTables);
   std::ranges::copy(spilled(15, 4, kTables + 8), std::back_inserter(code));
@@ -327,12 +322,82 @@ TEST_F(Recompiler, KeepsATableAddressInAStackSlotUntilAStoreReachesIt) {
   };
   for (const auto& [store, word, warning] : kStores) {
     SCOPED_TRACE(store);
-    Code code = JumpThroughSpilledTable(kTable, kSlot, word);
+    Code code =
+        JumpThroughSpilledTable(kTable, {StoreWord(9, 1, kSlot), word}, LoadWord(10, 1, kSlot));
     code.resize((kTable - kBase) / 4);
     code.insert(code.end(), {0x82000034 - kTable, 0x82000034 - kTable});
 
     const qor::ProcessResult result =
         Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 60]]");
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_THAT(JumpWarnings(result.output), ElementsAre(warning)) << result.output;
+  }
+}
+
+// Code built with a frame pointer keeps its spills where the pointer leads. An address in the frame
+// is known by its offset from r1, until r1 changes. A callee may write the frame from an address
+// in it that it is given, or that has been stored where it may read it.
+TEST_F(Recompiler, FollowsATableAddressThatIsSpilledThroughAFramePointer) {
+  constexpr uint32_t kTable = 0x82000048;
+  constexpr uint32_t kCallee = kTable + 8;
+  const struct {
+    const char* spill;
+    Code words;
+    bool calls;
+    uint32_t reload;
+    const char* warning;
+  } kSpills[] = {
+      {"through r31 made of r1",
+       {MoveRegister(31, 1), StoreWord(9, 31, 16)},
+       false,
+       LoadWord(10, 31, 16),
+       "82000030 jump adds"},
+      {"through r31 made after the store",
+       {StoreWord(9, 1, 16), MoveRegister(31, 1)},
+       false,
+       LoadWord(10, 31, 16),
+       "82000030 jump adds"},
+      {"through r31 into the frame, back through r1",
+       {AddImmediate(31, 1, 8), StoreWord(9, 31, 8)},
+       false,
+       LoadWord(10, 1, 16),
+       "82000030 jump adds"},
+      {"through r31 made of r1 before r1 changed",
+       {MoveRegister(31, 1), StoreWordWithUpdate(1, 1, -16), StoreWord(9, 31, 16)},
+       false,
+       LoadWord(10, 1, 16),
+       "82000034 jump's target is not"},
+      {"above a word whose address a callee is given",
+       {StoreWord(9, 1, 16), AddImmediate(3, 1, 12)},
+       true,
+       LoadWord(10, 1, 16),
+       "82000034 jump's target is not"},
+      {"below a word whose address a callee is given",
+       {StoreWord(9, 1, 16), AddImmediate(3, 1, 20)},
+       true,
+       LoadWord(10, 1, 16),
+       "82000034 jump adds"},
+      {"above a word whose address is stored",
+       {StoreWord(9, 1, 16), AddImmediate(11, 1, 12), StoreWord(11, 4, 0)},
+       true,
+       LoadWord(10, 1, 16),
+       "82000038 jump's target is not"},
+  };
+  for (const auto& [spill, words, calls, reload, warning] : kSpills) {
+    SCOPED_TRACE(spill);
+    Code spilling = words;
+    // After the three words that form the table's address.
+    const auto callee = static_cast<int32_t>(kCallee - kBase) / 4 - 3;
+    if (calls) spilling.push_back(Call(callee - static_cast<int32_t>(spilling.size())));
+    Code code = JumpThroughSpilledTable(kTable, spilling, reload);
+    const size_t size = 4 * code.size();
+    const uint32_t epilogue = kBase + static_cast<uint32_t>(size) - 8;
+    code.resize((kTable - kBase) / 4);
+    code.insert(code.end(), {epilogue - kTable, epilogue - kTable, kBlr});
+
+    const qor::ProcessResult result = Translate(
+        Executable(code),
+        fmt::format("units = 1\nfunctions = [[0x82000000, {}], [{:#x}, 4]]", size, kCallee));
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_THAT(JumpWarnings(result.output), ElementsAre(warning)) << result.output;
   }

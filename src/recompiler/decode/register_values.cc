@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint32_t kStackPointer = 1;
 constexpr uint32_t kFirstPreservedRegister = 14;
+constexpr uint32_t kFirstArgumentRegister = 3;
+constexpr uint32_t kLastArgumentRegister = 10;
 // A callee keeps its own words below its caller's stack pointer, except the return address, which
 // it may save in the second word of its caller's frame.
 constexpr int32_t kFirstWordKeptAcrossCalls = 8;
@@ -77,7 +79,17 @@ Value Add(Value value, Value addend) {
   if (addend.kind != Value::Kind::kConstant) return {};
   value.number += addend.number;
   if (value.kind == Value::Kind::kConstant) return Value::Constant(value.number);
-  return value.kind == Value::Kind::kScaledIndex ? value : Value{};
+  const bool offset =
+      value.kind == Value::Kind::kScaledIndex || value.kind == Value::Kind::kFrameAddress;
+  return offset ? value : Value{};
+}
+
+// The offset from r1 of the address in a base register, for a load or store through it.
+std::optional<int32_t> FrameOffset(const RegisterState& state, uint32_t base) {
+  if (base == kStackPointer) return 0;
+  const Value& value = state.registers[base];
+  if (base == 0 || value.kind != Value::Kind::kFrameAddress) return std::nullopt;
+  return static_cast<int32_t>(value.number);
 }
 
 // The largest that the bits of `source` under `mask` can be.
@@ -118,6 +130,7 @@ Value LoadWord(Value address) {
 }
 
 Value LoadFrameWord(const RegisterState& state, int32_t offset) {
+  // A word of the frame that the function has not stored comes from its caller.
   const auto found = state.frame.find(offset);
   return found != state.frame.end() ? found->second : Value{Value::Kind::kLoadedWord};
 }
@@ -134,8 +147,11 @@ Value Evaluate(const RegisterState& state, const Instruction& in) {
   }
   if (in.Is("or") && in.d == in.b) return registers[in.d];
   if (in.Is("rlwinm")) return RotateAndMask(registers[in.d], in);
-  if (in.Is("lwz") && in.a == kStackPointer) return LoadFrameWord(state, in.simm());
-  if (in.Is("lwz")) return LoadWord(Add(base, Value::Constant(in.simm())));
+  if (in.Is("lwz")) {
+    const std::optional<int32_t> frame_offset = FrameOffset(state, in.a);
+    if (frame_offset) return LoadFrameWord(state, *frame_offset + in.simm());
+    return LoadWord(Add(base, Value::Constant(in.simm())));
+  }
   if (in.Is("lwzx")) return LoadWord(Add(base, registers[in.b]));
   return {};
 }
@@ -180,14 +196,29 @@ int32_t StoreSize(const Instruction& in) {
   return 4;
 }
 
-// A store through r1 whose offset is not in the instruction may reach any word of the frame.
+// A word store of an address in the frame lets whoever reads the word write the frame.
+void TrackEscapes(RegisterState& state, const Instruction& in) {
+  if (!in.info->mnemonic.starts_with("stw") && !in.Is("stmw")) return;
+  const uint32_t last = in.Is("stmw") ? 31 : in.d;
+  for (uint32_t number = in.d; number <= last; ++number) {
+    const Value& stored = state.registers[number];
+    if (stored.kind != Value::Kind::kFrameAddress) continue;
+    state.escaped = std::min(state.escaped, static_cast<int32_t>(stored.number));
+  }
+}
+
+// A store into the frame whose offset is not in the instruction may reach any word of it.
 void TrackFrameStores(RegisterState& state, const Instruction& in) {
-  if (!IsStore(in) || in.a != kStackPointer) return;
+  if (!IsStore(in)) return;
+  TrackEscapes(state, in);
+  const std::optional<int32_t> base = FrameOffset(state, in.a);
+  if (!base) return;
   const Format format = in.info->encoding.format;
   if (format != Format::kDisplacement && format != Format::kAlignedDisplacement) {
     return state.frame.clear();
   }
-  const int32_t offset = format == Format::kAlignedDisplacement ? in.simm() & ~3 : in.simm();
+  const int32_t offset =
+      *base + (format == Format::kAlignedDisplacement ? in.simm() & ~3 : in.simm());
   ForgetFrameWords(state, offset, offset + StoreSize(in));
   if (in.Is("stw") && state.registers[in.d] != Value{}) {
     state.frame.emplace(offset, state.registers[in.d]);
@@ -218,8 +249,14 @@ void RegisterState::Set(uint32_t number, const Value& value) {
   for (auto& test : tests) {
     if (test && test->tested_register == number) test.reset();
   }
-  // The frame's words are known by their offset from r1.
-  if (number == kStackPointer) frame.clear();
+  // The frame's words and the addresses in it are known by their offset from r1.
+  if (number != kStackPointer) return;
+  frame.clear();
+  escaped = INT32_MAX;
+  for (Value& other : registers) {
+    if (other.kind == Value::Kind::kFrameAddress) other = {};
+  }
+  registers[kStackPointer] = {Value::Kind::kFrameAddress};
 }
 
 RegisterState Merge(RegisterState a, const RegisterState& b) {
@@ -231,6 +268,7 @@ RegisterState Merge(RegisterState a, const RegisterState& b) {
     if (a.tests[i] != b.tests[i]) a.tests[i].reset();
   }
   a.frame = Merge(a.frame, b.frame);
+  a.escaped = std::min(a.escaped, b.escaped);
   return a;
 }
 
@@ -250,7 +288,17 @@ void Execute(RegisterState& state, const Instruction& in) {
 }
 
 void ForgetAtCall(RegisterState& state) {
+  // The callee may write through the addresses in the frame that it is given or can read.
+  int32_t escaped = state.escaped;
+  for (uint32_t number = kFirstArgumentRegister; number <= kLastArgumentRegister; ++number) {
+    const Value& argument = state.registers[number];
+    if (argument.kind != Value::Kind::kFrameAddress) continue;
+    escaped = std::min(escaped, static_cast<int32_t>(argument.number));
+  }
+  if (escaped != INT32_MAX) ForgetFrameWords(state, escaped, INT32_MAX);
+  const Value stack_pointer = state.registers[kStackPointer];
   std::fill_n(state.registers.begin(), kFirstPreservedRegister, Value{});
+  state.registers[kStackPointer] = stack_pointer;
   state.counter = {};
   state.tests = {};
   ForgetFrameWords(state, INT32_MIN, kFirstWordKeptAcrossCalls);

@@ -27,10 +27,13 @@ struct Value {
     // Such a word with a register added: a target that a table of offsets gives, from a table
     // whose address is not followed.
     kLoadedWordSum,
+    // An address in the frame, the number past r1, as a frame pointer holds. r1 holds one always.
+    kFrameAddress,
   };
 
   Kind kind = Kind::kUnknown;
-  // The constant, or what has been added to a scaled index: in the end its table's address.
+  // The constant, what has been added to a scaled index (in the end its table's address), or the
+  // offset of an address in the frame.
   uint32_t number = 0;
   uint32_t scale_address = 0;
   // The largest value, or for a scaled index and the two kinds after it the largest index.
@@ -61,12 +64,16 @@ struct BoundTest {
 };
 
 struct RegisterState {
-  std::array<Value, 32> registers;
+  std::array<Value, 32> registers = {Value{}, Value{Value::Kind::kFrameAddress}};
   Value counter;
   std::array<std::optional<BoundTest>, 8> tests;
   // The words that the function has stored in its frame, by their offset from r1. Only stores
-  // through r1 reach them: the compiler's spill slots have no other name.
+  // through r1 or a frame pointer reach them: the compiler's spill slots have no other name. A
+  // write to r1 starts another frame, in which no word and no address of the last is known.
   std::map<int32_t, Value> frame;
+  // The lowest address in the frame that the function has stored anywhere, by its offset: a callee
+  // may write the words from there up.
+  int32_t escaped = INT32_MAX;
 
   bool operator==(const RegisterState&) const = default;
 
