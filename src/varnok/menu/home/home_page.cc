@@ -48,6 +48,8 @@ constexpr std::array<MenuRow, kHomeRowCount> kMenuRows{{
 constexpr float kRowHeight = 41;
 constexpr float kSmallRowHeight = 32;
 constexpr float kGroupGap = 12;
+// The right-hand note's letters, and the least room between it and the row's title.
+constexpr float kNoteSize = 9.5f, kNoteSpacing = 1.5f, kSmallestNoteSize = 7.5f, kNoteGap = 10;
 
 // The row's rectangle in stage units.
 struct RowSpan {
@@ -100,6 +102,22 @@ ImU32 TitleColour(int row, bool selected) {
   return row == kHomeUnlockables ? kit::kKhaki : kit::kLinen;
 }
 
+// A note, such as a failed update's cause, that is wider than the room between the row's title and
+// its right end shrinks with its spacing, down to a size that still reads, and is cut at the room's
+// left edge beyond that.
+void DrawNote(ImDrawList* draw, const Rect& room, float s, ImU32 colour, std::string_view note) {
+  ImFont* font = kit::GetFonts()->caption;
+  const float full = kit::SpacedWidth(font, kNoteSize * s, note, kNoteSpacing * s);
+  const float shrink =
+      full > room.width() ? std::max(kSmallestNoteSize / kNoteSize, room.width() / full) : 1;
+  const float size = kNoteSize * shrink * s, spacing = kNoteSpacing * shrink * s;
+  const float width = kit::SpacedWidth(font, size, note, spacing);
+  draw->PushClipRect(room.min, room.max, true);
+  kit::Spaced(draw, font, size, {room.max.x - width, room.centre().y - 5 * s}, colour, note,
+              spacing);
+  draw->PopClipRect();
+}
+
 void DrawRow(Frame& frame, const Rect& box, int row, bool selected) {
   GameMenu& menu = frame.menu;
   ImDrawList* draw = frame.draw;
@@ -113,8 +131,11 @@ void DrawRow(Frame& frame, const Rect& box, int row, bool selected) {
   kit::Spaced(draw, fonts.caption, 10 * s, {box.min.x + 24 * s, centre - 5 * s},
               NumberColour(selected), fmt::format("{:02d}", row + 1), 1.5f * s);
   const float size = (kMenuRows[row].small ? 13 : 19) * s;
-  kit::GameText(draw, kit::GameFont::HeadlineMedium, size, {box.min.x + 52 * s, centre - size / 2},
-                TitleColour(row, selected), kMenuRows[row].text);
+  const float title_left = box.min.x + 52 * s;
+  const float title_end =
+      title_left + kit::GameText(draw, kit::GameFont::HeadlineMedium, size,
+                                 {title_left, centre - size / 2}, TitleColour(row, selected),
+                                 kMenuRows[row].text);
 
   float note_end = box.max.x - 18 * s;
   if (selected) {
@@ -127,9 +148,8 @@ void DrawRow(Frame& frame, const Rect& box, int row, bool selected) {
   }
   const std::string_view note = (selected && row == kHomeHelp) ? "" : RowNote(menu, row);
   if (note.empty()) return;
-  const float width = kit::SpacedWidth(fonts.caption, 9.5f * s, note, 1.5f * s);
-  kit::Spaced(draw, fonts.caption, 9.5f * s, {note_end - width, centre - 5 * s},
-              NoteColour(row, selected), note, 1.5f * s);
+  DrawNote(draw, {{title_end + kNoteGap * s, box.min.y}, {note_end, box.max.y}}, s,
+           NoteColour(row, selected), note);
 }
 
 // Gives the row that was clicked, if any.

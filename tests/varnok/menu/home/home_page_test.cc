@@ -10,6 +10,7 @@
 #include "varnok/menu/maker_config.h"
 #include "varnok/menu/setup/setup.h"
 #include "varnok/menu/widgets/widgets.h"
+#include "varnok/update/download.h"
 #include "varnok/update/update.h"
 
 namespace varnok::menu {
@@ -296,6 +297,57 @@ TEST_F(HomePageTest, EachTextStaysWithinItsBoxAtBothSizes) {
         {{lines->min.x, badge.min.y}, {stage.At(779, 0).x, badge.max.y}}, kit::kInkSoft);
     EXPECT_TRUE(beside && beside->max.x < badge.min.x) << Shown(beside) << " " << Shown(badge);
   }
+}
+
+// The rows' tops on the stage: nine of 41, a gap, three of 32, a gap and the last.
+constexpr std::array<float, kHomeRowCount> kRowTops{93,  134, 175, 216, 257, 298, 339,
+                                                    380, 421, 474, 506, 538, 582};
+
+// Every row in turn, the Help row too, keeps the key's chip within the menu, and the Update row's
+// longest note stays clear of the row's title, selected or not, at both sizes.
+TEST_F(HomePageTest, EachRowsChipAndNoteStayWithinTheRow) {
+  for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
+    SCOPED_TRACE(width);
+    ui.Resize(width, height);
+    StartHome();
+    // An update that failed and is tried no more for now.
+    UpdateChecks& checks = menu->State<UpdateChecks>();
+    checks.retries = 100;
+    checks.checked_at = checks.retry_at = ImGui::GetTime();
+    update::Get().SetState(update::State::Failed, update::kNotAnAppImage);
+    // The keyboard's prompts, whose Enter key is wider than a button.
+    ui.Press(Key::kDown);
+    ui.Press(Key::kUp);
+    const Stage stage(ImGui::GetIO().DisplaySize);
+    for (int row = 0; row < kHomeRowCount; ++row) {
+      SCOPED_TRACE(row);
+      ASSERT_EQ(update::Get().state, update::State::Failed);
+      ASSERT_EQ(menu->menu_row, row);
+      if (row == kHomeHelp || row == kHomeUpdate) {
+        ui.Screenshot(fmt::format("home-row-{}-{}x{}", row, width, height));
+      }
+      // Right of the rows' outline and its soft edge, beside the row, neither the key's picture nor
+      // its drawn cap.
+      const kit::Rect beside = stage.Box(402, kRowTops[row], 426, kRowTops[row] + 32);
+      for (const ImU32 colour : {kit::kWhite, IM_COL32(233, 229, 218, 255)}) {
+        const auto chip = test::DrawnWithin(beside, colour);
+        EXPECT_FALSE(chip) << Shown(chip);
+      }
+      ui.Press(Key::kDown);
+    }
+    // The Update row, selected and not: its title ends before its note begins.
+    for (const bool selected : {true, false}) {
+      SCOPED_TRACE(selected);
+      menu->menu_row = selected ? kHomeUpdate : kHomeQuickPlay;
+      ui.RunFrames(2);
+      const kit::Rect box = stage.Box(48, kRowTops[kHomeUpdate], 400, kRowTops[kHomeUpdate] + 32);
+      const auto title = test::DrawnWithin(box, selected ? kit::kInk : kit::kLinen);
+      const auto note = test::DrawnWithin(box, selected ? 0xff226b3d : kit::kGreenBright);
+      ASSERT_TRUE(title && note);
+      EXPECT_LT(title->max.x, note->min.x) << Shown(title) << " " << Shown(note);
+    }
+  }
+  update::Get().SetState(update::State::Idle);
 }
 
 }  // namespace
