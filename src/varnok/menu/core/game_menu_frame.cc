@@ -154,7 +154,10 @@ Input GameMenu::GatherInput(const ImGuiIO& io) {
   const auto takes_text = CurrentPage().takes_text;
   const bool typing =
       popups.password || !input.capture_flag.empty() || (takes_text && takes_text(*this));
-  return input.Read(taken, {.typing = typing, .shortcuts = HasShortcutKeys(page)}, io);
+  // The server browser's Direct connect tab always takes the letters, Q and E among them.
+  const bool tab_keys = page == Page::kBrowser;
+  return input.Read(
+      taken, {.typing = typing, .shortcuts = HasShortcutKeys(page), .tab_keys = tab_keys}, io);
 }
 
 bool GameMenu::StartClosesMenu() const {

@@ -51,6 +51,10 @@ void InputReader::AddKeyboard(Input& pressed, Keys keys) {
     pressed.*control.field |= ImGui::IsKeyPressed(control.key, repeats);
   }
   pressed.a |= ImGui::IsKeyPressed(ImGuiKey_KeypadEnter);
+  if (keys.tab_keys) {
+    pressed.lb |= ImGui::IsKeyPressed(ImGuiKey_PageUp);
+    pressed.rb |= ImGui::IsKeyPressed(ImGuiKey_PageDown);
+  }
   // Space is the keyboard's A in the game, and so in the menus, but where a field takes the text.
   if (!keys.typing) pressed.a |= ImGui::IsKeyPressed(ImGuiKey_Space);
 }

@@ -45,6 +45,9 @@ class InputReader {
   struct Keys {
     bool typing = false;
     bool shortcuts = false;
+    // Page Up and Page Down change the page's tabs as LB and RB do, also where a field takes the
+    // letters, as Q and E then type.
+    bool tab_keys = false;
   };
 
   Input Read(const PendingInput& pending, Keys keys, const ImGuiIO& io);

@@ -150,9 +150,11 @@ void Tabs(Frame& frame, BrowserState& browser, const TabCounts& counts, size_t l
 }  // namespace
 
 std::vector<Cue> BrowserCues(const BrowserState& browser, bool keyboard) {
+  // Where a field takes the letters, Q and E type, and Page Up changes the tab in their place.
+  const Cue tabs = keyboard && BrowserTakesText(browser) ? Cue{Button::LB, "TABS", "PgUp"}
+                                                         : Cue{Button::LB, "TABS"};
   if (browser.query.tab != kTabDirect && browser.search_typing) {
-    if (keyboard) return {{Button::B, "DONE TYPING"}};
-    return {{Button::LB, "TABS"}, {Button::B, "DONE TYPING"}};
+    return {tabs, {Button::B, "DONE TYPING"}};
   }
   if (browser.query.tab != kTabDirect) {
     return {{Button::A, "JOIN"},
@@ -167,7 +169,7 @@ std::vector<Cue> BrowserCues(const BrowserState& browser, bool keyboard) {
               {Button::Start, "CONNECT", "Enter"},
               {Button::B, "DONE TYPING"}};
     }
-    return {{Button::Start, "CONNECT", "Enter"}, {Button::B, "BACK"}};
+    return {{Button::Start, "CONNECT", "Enter"}, tabs, {Button::B, "BACK"}};
   }
   if (browser.keys_active) {
     return {{Button::A, "TYPE"},
@@ -261,6 +263,10 @@ void BrowserPage(Frame& frame) {
   menu.server_list.PingUntil(qor::Clock::now() + kPingAfterPage);
   const StatusLine& status = OnlineStatus(menu);
 
+  // A click on a cue presses its button for the steps that follow, the tab keys and the search
+  // box's among them.
+  Prompts(frame, frame.stage.At(48, 662),
+          BrowserCues(browser, PromptStyle(menu) == kit::Style::Keyboard), 15);
   ShoulderTabs(browser, frame.input);
   const bool shoulder = frame.input.lb || frame.input.rb;
   if (!shoulder && browser.query.tab < kTabDirect && browser.search_typing)
@@ -274,8 +280,6 @@ void BrowserPage(Frame& frame) {
 
   Heading(frame, registry.source->size());
   Tabs(frame, browser, registry.counts, lan.size());
-  Prompts(frame, frame.stage.At(48, 662),
-          BrowserCues(browser, PromptStyle(menu) == kit::Style::Keyboard), 15);
   MenuFoot(frame);
   const bool badge_clicked = MenuChrome(frame, status, /*brand=*/true);
   if (browser.query.tab == kTabDirect) {
@@ -287,11 +291,12 @@ void BrowserPage(Frame& frame) {
   ListTabs(frame, shown, badge_clicked);
 }
 
-bool BrowserTakesText(GameMenu& menu) {
-  const BrowserState& browser = menu.State<BrowserState>();
+bool BrowserTakesText(const BrowserState& browser) {
   return browser.query.tab == kTabDirect ||
          (browser.search_typing && browser.query.tab < kTabDirect);
 }
+
+bool BrowserTakesText(GameMenu& menu) { return BrowserTakesText(menu.State<BrowserState>()); }
 
 void OpenBrowser(GameMenu& menu) {
   BrowserState& browser = menu.State<BrowserState>();

@@ -44,9 +44,11 @@ inline constexpr float kPanelLeft = 887, kPanelRight = 1232;
 const ShownServers& RefreshShown(GameMenu& menu, const ServerList::Servers& servers);
 
 // The prompt strip of the page's tab, as the keys work there in the keyboard's style or the
-// controller's: a field that takes the letters takes those of the keyboard's shortcuts too, and
-// where the keyboard types straight in, its Enter connects.
+// controller's: a field that takes the letters takes those of the keyboard's shortcuts too, Page
+// Up then changing the tab, and where the keyboard types straight in, its Enter connects.
 std::vector<Cue> BrowserCues(const BrowserState& browser, bool keyboard);
+// Whether the search box or the Direct connect tab takes the letters.
+bool BrowserTakesText(const BrowserState& browser);
 // The chips and the search box above the table.
 void ChipsAndSearch(Frame& frame);
 

@@ -13,6 +13,7 @@
 #include "tests/support/own_process.h"
 #include "tests/support/wait.h"
 #include "varnok/guest/tick_rate.h"
+#include "varnok/kit/buttons.h"
 #include "varnok/kit/palette.h"
 #include "varnok/kit/text.h"
 #include "varnok/menu/api/menu_api.h"
@@ -428,9 +429,9 @@ TEST(BrowserCues, NameWhatTheKeysDoOnTheirTab) {
     std::string_view cues;
   } kCases[] = {
       {kTabOfficial, false, false, true, "Enter JOIN, F REFRESH, R FAVOURITE, Q TABS, Esc BACK"},
-      {kTabOfficial, true, false, true, "Esc DONE TYPING"},
+      {kTabOfficial, true, false, true, "PgUp TABS, Esc DONE TYPING"},
       {kTabOfficial, true, false, false, "LB TABS, B DONE TYPING"},
-      {kTabDirect, false, false, true, "Enter CONNECT, Esc BACK"},
+      {kTabDirect, false, false, true, "Enter CONNECT, PgUp TABS, Esc BACK"},
       {kTabDirect, false, true, true, "Backspace DELETE, Enter CONNECT, Esc DONE TYPING"},
       {kTabDirect, false, false, false, "A TYPE, Start CONNECT, LB TABS, B BACK"},
       {kTabDirect, false, true, false, "A TYPE, X DELETE, Start CONNECT, B DONE TYPING"},
@@ -464,6 +465,71 @@ TEST_F(BrowserTest, TheFavouriteButtonCarriesItsLabel) {
   ui.Resize(1920, 1080);
   ui.RunFrames();
   ui.Screenshot("browser-favourite-button-1920x1080");
+}
+
+// Where the strip lays out its cues on the screen, in the keyboard's style.
+std::vector<kit::Rect> CueBoxes(test::DialogHarness& ui, const std::vector<Cue>& cues) {
+  std::vector<kit::Rect> boxes;
+  const test::FunctionDialog measure(&ui.drawer(), [&] {
+    if (!boxes.empty()) return;
+    const Stage stage(ImGui::GetIO().DisplaySize);
+    ImVec2 at = stage.At(48, 662);
+    for (const Cue& cue : cues) {
+      const std::string_view key = cue.key.empty() ? KeyCaption(cue.button) : cue.key;
+      const kit::StripHit hit = kit::PromptStrip(nullptr, at, stage.scale, kit::Style::Keyboard,
+                                                 cue.button, key, cue.label, 15, false, false);
+      boxes.push_back(hit);
+      at.x = hit.max.x + 10 * stage.scale;
+    }
+  });
+  ui.RunFrames();
+  return boxes;
+}
+
+// On Direct connect the field takes every letter, Q and E too, and Page Up and Page Down change
+// the tab, as the strip says, on every tab.
+TEST_F(BrowserTest, PageUpAndPageDownChangeTheTabWhereQAndEType) {
+  Listing({});
+  Show(Page::kBrowser);
+  const BrowserState& browser = menu->State<BrowserState>();
+  ui.Press(Key::kQ);
+  ASSERT_EQ(browser.query.tab, kTabDirect);
+  ui.Type("qe");
+  ui.Press(Key::kQ);
+  ui.Press(Key::kE);
+  EXPECT_EQ(browser.query.tab, kTabDirect);
+  EXPECT_EQ(browser.direct_text, "qe");
+  ui.Screenshot("direct-connect-keyboard");
+  ui.Press(Key::kPageUp);
+  EXPECT_EQ(browser.query.tab, kTabLan);
+  ui.Press(Key::kPageDown);
+  ui.Press(Key::kPageDown);
+  EXPECT_EQ(browser.query.tab, kTabOfficial);
+  ui.Press(Key::kPageUp);
+  EXPECT_EQ(browser.query.tab, kTabDirect);
+}
+
+// A click on a cue does what its key does: DONE TYPING leaves the search box and not the page,
+// TABS changes the tab.
+TEST_F(BrowserTest, ACueClickedDoesWhatItsKeyDoes) {
+  Listing({ServerJson("1")});
+  Show(Page::kBrowser);
+  BrowserState& browser = menu->State<BrowserState>();
+  ClickAt(700, 176);
+  ASSERT_TRUE(browser.search_typing);
+  std::vector<Cue> cues = BrowserCues(browser, /*keyboard=*/true);
+  ASSERT_EQ(cues.back().label, "DONE TYPING");
+  kit::Rect cue = CueBoxes(ui, cues).back();
+  ui.Click(cue.centre().x, cue.centre().y);
+  EXPECT_FALSE(browser.search_typing);
+  EXPECT_EQ(menu->page, Page::kBrowser);
+
+  cues = BrowserCues(browser, /*keyboard=*/true);
+  ASSERT_EQ(cues[3].label, "TABS");
+  cue = CueBoxes(ui, cues)[3];
+  ui.Click(cue.centre().x, cue.centre().y);
+  EXPECT_EQ(browser.query.tab, kTabDirect);
+  EXPECT_EQ(menu->page, Page::kBrowser);
 }
 
 TEST_F(BrowserTest, DirectConnectFindsTheServerAndKeepsItFirstAmongTheRecent) {
