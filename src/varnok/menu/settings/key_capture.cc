@@ -8,6 +8,7 @@
 #include "varnok/menu/core/game_menu.h"
 #include "varnok/menu/settings/bind_value.h"
 #include "varnok/menu/settings/settings_page.h"
+#include "varnok/menu/widgets/prompts.h"
 
 namespace varnok::menu {
 namespace {
@@ -72,6 +73,18 @@ std::string_view CapturedKey(bool mouse, bool wheel) {
 void BeginKeyCapture(GameMenu& menu, std::string_view flag, int slot) {
   menu.input.capture_flag = flag;
   menu.State<KeyCapture>() = {.capture_key_slot = slot};
+}
+
+bool CaptureStrip(Frame& frame) {
+  std::string& flag = frame.menu.input.capture_flag;
+  if (flag.empty()) return false;
+  static const Cue kCues[] = {{kit::Button::B, "KEEP THE OLD ONE"}};
+  Prompts(frame, frame.stage.At(48, 662), kCues, 15);
+  if (frame.input.b) {
+    flag.clear();
+    frame.input = {};
+  }
+  return true;
 }
 
 void CaptureKeyInto(Frame& frame) {

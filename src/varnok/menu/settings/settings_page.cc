@@ -58,6 +58,7 @@ void Title(Frame& frame, bool restart_due) {
 }
 
 void PromptStrip(Frame& frame, bool restart_due) {
+  if (CaptureStrip(frame)) return;
   GameMenu& menu = frame.menu;
   const bool on_presets = ShowsGraphics(menu.settings_view) && OnPresetRow(menu);
   // As many as the strip can show, so that an idle frame allocates no list.

@@ -67,6 +67,10 @@ void BeginKeyCapture(GameMenu& menu, std::string_view flag, int slot);
 // Runs the capture, if there is one. It uses up the frame's presses, and the click or wheel notch
 // that ends it, so a page calls it before it acts on its input.
 void CaptureKeyInto(Frame& frame);
+// In place of the page's own prompt strip at (48, 662) while a capture waits for its press, since
+// every other key is the one it takes: Escape, or B, keeps the old one, as a click on it does.
+// False, and nothing drawn, when no capture runs.
+bool CaptureStrip(Frame& frame);
 
 // Begins the copy of an HD texture pack once the file picker has answered. For every frame.
 void WatchHdPicker(GameMenu& menu);

@@ -120,7 +120,8 @@ void SetupSettingsA1Page(Frame& frame) {
   CaptureKeyInto(frame);
   const int step = 3 + flow.setup_sub_step;
   const SetupPanel panel = SetupFrame(frame, step);
-  Prompts(frame, frame.stage.At(48, 662), CuesOf(menu, flow.setup_sub_step), 15);
+  if (!CaptureStrip(frame))
+    Prompts(frame, frame.stage.At(48, 662), CuesOf(menu, flow.setup_sub_step), 15);
   const float y = SetupTitle(frame, panel, step, text.name, text.about);
   const Rect rows{{panel.min.x + 16 * s, y}, {panel.max.x - 242 * s, panel.max.y - 16 * s}};
   const Rect side{{panel.max.x - 230 * s, y}, {panel.max.x - 16 * s, panel.max.y - 16 * s}};

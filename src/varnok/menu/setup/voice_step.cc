@@ -88,10 +88,12 @@ void VoicePage(Frame& frame) {
     choice = menu.settings.Is(CvarKey("vn_voice_mode"), "push") ? kPushToTalk : kOpenMic;
   CaptureKeyInto(frame);
   const SetupPanel panel = SetupFrame(frame, 7);
-  std::vector<Cue> cues{{Button::A, "GOT IT", "", /*lit=*/true}};
-  if (choice == kPushToTalk) cues.push_back({Button::X, "CHANGE THE KEY"});
-  cues.push_back({Button::B, "BACK"});
-  Prompts(frame, frame.stage.At(48, 662), cues, 15);
+  if (!CaptureStrip(frame)) {
+    std::vector<Cue> cues{{Button::A, "GOT IT", "", /*lit=*/true}};
+    if (choice == kPushToTalk) cues.push_back({Button::X, "CHANGE THE KEY"});
+    cues.push_back({Button::B, "BACK"});
+    Prompts(frame, frame.stage.At(48, 662), cues, 15);
+  }
   const long range = VoiceRange(menu);
   const float y = SetupTitle(
       frame, panel, 7, "VOICE CHAT",

@@ -182,6 +182,21 @@ TEST_F(BindingTest, TheControllerEndsACaptureAndLeavingEndsOne) {
   EXPECT_EQ(menu->Cvar("keybind_x"), "R");
 }
 
+// Every key but Escape is the one a capture takes, so its strip offers Escape's cue alone, a click
+// on which keeps the old key; where the page's own cues lay, a click does nothing.
+TEST_F(BindingTest, TheStripOffersOnlyWhatKeepsTheOldKeyWhileACaptureWaits) {
+  CaptureInto(kReload, 1);
+  ClickAt(400, 680);
+  EXPECT_EQ(Capturing(), "keybind_x");
+  EXPECT_EQ(menu->settings_view.tab, kTabControls);
+  ui.Screenshot("settings-capture-strip");
+  ClickAt(100, 680);
+  EXPECT_EQ(Capturing(), "");
+  EXPECT_EQ(menu->settings_view.controls_sub_page, kSubPageBindings);
+  ui.Press(Key::kG);
+  EXPECT_EQ(menu->Cvar("keybind_x"), "R");
+}
+
 TEST_F(BindingTest, TheControllerSlotSwapsWithTheNextButton) {
   ResetRemapping(*menu);
   menu->row = kJump;
