@@ -7,8 +7,9 @@
 #include "qor/input/gamepad_state.h"
 #include "qor/ui/key_names.h"
 
-// The keys that stand for the controller's B, which what the program draws over the game takes as
-// its back key too.
+// The keys that stand for the controller's A and B, which what the program draws over the game
+// takes as its own accept and back keys too.
+QOR_DECLARE_STRING(keybind_a);
 QOR_DECLARE_STRING(keybind_b);
 
 namespace qor::input::mnk {

@@ -168,6 +168,29 @@ TEST_F(GraphicsPanel, EscapeAndTheKeyboardsBCloseIt) {
   EXPECT_TRUE(GraphicsPanelOpen());
 }
 
+// As its hint says, and as the pad's A does: Enter, or the key bound to A. A key that is bound to
+// B as well closes the panel instead.
+TEST_F(GraphicsPanel, TheKeyboardsAChangesTheRow) {
+  ui_.Press(kDown);
+  const struct {
+    const char* binding;
+    qor::ui::VirtualKey key;
+  } kCases[] = {{"Space", kSpace}, {"Space", kReturn}, {"G", kG}};
+  for (const auto& [binding, key] : kCases) {
+    const test::ScopedFlag bound("keybind_a", binding);
+    const int before = FLAGS_native_ao_mode.Get();
+    ui_.Press(key);
+    EXPECT_NE(FLAGS_native_ao_mode.Get(), before) << binding;
+    EXPECT_TRUE(GraphicsPanelOpen()) << binding;
+  }
+  const test::ScopedFlag bound("keybind_b", "Return");
+  const int before = FLAGS_native_ao_mode.Get();
+  ui_.Press(kReturn);
+  ui_.RunFrames(2);
+  EXPECT_EQ(FLAGS_native_ao_mode.Get(), before);
+  EXPECT_FALSE(GraphicsPanelOpen());
+}
+
 TEST_F(GraphicsPanel, ItsListScrollsNoFurtherThanItsLastRow) {
   // 656 pixels of rows in a list of 498: the last row ends at the list's bottom, 608.
   ui_.MoveMouse(1000, 300);

@@ -137,8 +137,17 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
       RequestCapture();
     const Canvas canvas(io.DisplaySize);
     if (FLAGS_vn_f8_compact.Get()) return CompactBox(canvas);
-    FullPanel(canvas, pressed);
+    FullPanel(canvas, pressed | (KeyboardA() ? kButtonA : 0));
     CloseOnBack(pressed);
+  }
+
+  // As its hint says, the keyboard's A changes the row as the pad's does: Enter, as in the menus,
+  // or the key bound to A; a key that is bound to B as well closes the panel instead.
+  bool KeyboardA() {
+    const bool pressed = ImGui::IsKeyPressed(ImGuiKey_Enter, /*repeat=*/false) ||
+                         ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, /*repeat=*/false) ||
+                         keyboard_a_.Pressed();
+    return pressed && !keyboard_b_.Pressed();
   }
 
   // As its hint says: B on the pad, and on the keyboard the key bound to B, or Escape.
@@ -286,6 +295,7 @@ class Panel final : public qor::ui::ImGuiDialog, private GraphicsPanelPort {
   static inline bool live_ = false;
   std::atomic<bool> open_ = false;
   std::atomic<bool> closing_key_held_ = false;
+  BoundKeys keyboard_a_{FLAGS_keybind_a};
   BoundKeys keyboard_b_{FLAGS_keybind_b};
   Taken taken_;
   // Presses gather until a frame takes them.
