@@ -403,6 +403,27 @@ TEST_F(Recompiler, FollowsATableAddressThatIsSpilledThroughAFramePointer) {
   }
 }
 
+// Code built without optimisation keeps the index in the frame and loads it again after its bound
+// test. The switch still has a case for each index up to the bound and no more, though the word
+// after the table holds an address in the function.
+TEST_F(Recompiler, EndsATableAtTheBoundOfAnIndexThatIsLoadedAgain) {
+  constexpr uint32_t kTable = 0x82000044;
+  Code code = {
+      StoreWordWithUpdate(1, 1, -32), StoreWord(3, 1, 8), LoadWord(9, 1, 8),
+      CompareLogicalWordImmediate(9, 1), BranchIfGreater(11), LoadWord(9, 1, 8),
+      ShiftLeftWord2(9, 9), AddImmediateShifted(10, 0, kTable >> 16),
+      AddImmediate(10, 10, kTable & 0xFFFF), LoadWordIndexed(9, 10, 9), MoveToCounter(9), kBctr,
+      // 0x82000030: the two cases, and the epilogue.
+      AddImmediate(3, 0, 1), Branch(2), AddImmediate(3, 0, 2), AddImmediate(1, 1, 32), kBlr};
+  // 0x82000044: the table, and a word after it that holds an address in the function.
+  code.insert(code.end(), {0x82000030, 0x82000038, 0x82000034});
+
+  const qor::ProcessResult result =
+      Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 68]]");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(Find("varnok_recomp.0.cc", R"(case (0x\w+): goto)"), ElementsAre("0x0", "0x1"));
+}
+
 // The outer switch tests a copy of its index, or a copy of its low byte, and scales the index
 // itself, as code built at -O1 does, even where the tested copy is gone by then. Unbounded, its
 // table would run on into the inner table, whose words it would take for cases inside the inner

@@ -130,9 +130,8 @@ Value LoadWord(Value address) {
 }
 
 Value LoadFrameWord(const RegisterState& state, int32_t offset) {
-  // A word of the frame that the function has not stored comes from its caller.
   const auto found = state.frame.find(offset);
-  return found != state.frame.end() ? found->second : Value{Value::Kind::kLoadedWord};
+  return found != state.frame.end() ? found->second : Value{};
 }
 
 // The value that an instruction leaves in its target register.
@@ -167,13 +166,26 @@ void TrackBoundTests(RegisterState& state, const Instruction& in) {
   }
 }
 
-// A move or a mask of an unknown value marks the source as copied, and the target takes the mark.
+// A move, a mask or a spill of a value that is not known marks it as copied, and the copy takes the
+// mark.
 void TrackCopies(RegisterState& state, const Instruction& in) {
   const bool moves = in.Is("or") && in.d == in.b;
   const bool masks = in.Is("rlwinm") && in.word_shift() == 0;
-  if (!moves && !masks) return;
+  const bool spills = in.Is("stw") && FrameOffset(state, in.a);
+  if (!moves && !masks && !spills) return;
   Value& source = state.registers[in.d];
-  if (source.kind == Value::Kind::kUnknown && source.copy == 0) source.copy = in.address;
+  const bool known =
+      source.kind != Value::Kind::kUnknown && source.kind != Value::Kind::kLoadedWord;
+  if (!known && source.copy == 0) source.copy = in.address;
+}
+
+// A word of the frame whose value is not known is given an identity, the same for each load of it
+// until it is stored again, so that a bound test of what one load gave bounds what the next gives:
+// code built without optimisation loads an index again after it has tested it.
+void TrackFrameLoads(RegisterState& state, const Instruction& in) {
+  if (!in.Is("lwz")) return;
+  const std::optional<int32_t> base = FrameOffset(state, in.a);
+  if (base) state.frame.try_emplace(*base + in.simm(), Value{.copy = in.address});
 }
 
 bool IsStore(const Instruction& in) {
@@ -225,21 +237,34 @@ void TrackFrameStores(RegisterState& state, const Instruction& in) {
   }
 }
 
-// Bounds the registers that hold the bits of `tested` or fewer of them, which are no larger, and
-// notes the bound in those that hold more.
+// What a bound test leaves of a value: a number, whatever it was loaded or formed as.
+Value Tested(const Value& value) {
+  if (value.kind <= Value::Kind::kConstant) return value;
+  return {.copy = value.copy, .copy_mask = value.copy_mask};
+}
+
+// Bounds a copy of the bits of `tested` or of fewer of them, which is no larger, or notes the bound
+// in one that holds more.
+void BoundCopy(const Value& tested, uint32_t limit, Value& other) {
+  if (other.copy != tested.copy) return;
+  other = Tested(other);
+  if ((tested.copy_mask & other.copy_mask) == other.copy_mask) {
+    other.limit = std::min(other.limit, limit);
+  } else if ((other.copy_mask & tested.copy_mask) == tested.copy_mask) {
+    const bool known = other.bits_mask == tested.copy_mask;
+    other.bits_mask = tested.copy_mask;
+    other.bits_limit = known ? std::min(other.bits_limit, limit) : limit;
+  }
+}
+
+// Bounds the registers and the words of the frame that hold copies of `tested`.
 void BoundCopies(RegisterState& state, Value& tested, uint32_t limit) {
   tested.limit = std::min(tested.limit, limit);
   if (tested.copy == 0) return;
   for (Value& other : state.registers) {
-    if (&other == &tested || other.copy != tested.copy) continue;
-    if ((tested.copy_mask & other.copy_mask) == other.copy_mask) {
-      other.limit = std::min(other.limit, limit);
-    } else if ((other.copy_mask & tested.copy_mask) == tested.copy_mask) {
-      const bool known = other.bits_mask == tested.copy_mask;
-      other.bits_mask = tested.copy_mask;
-      other.bits_limit = known ? std::min(other.bits_limit, limit) : limit;
-    }
+    if (&other != &tested) BoundCopy(tested, limit, other);
   }
+  for (auto& [offset, word] : state.frame) BoundCopy(tested, limit, word);
 }
 
 }  // namespace
@@ -274,8 +299,9 @@ RegisterState Merge(RegisterState a, const RegisterState& b) {
 
 void Execute(RegisterState& state, const Instruction& in) {
   TrackBoundTests(state, in);
-  TrackFrameStores(state, in);
   TrackCopies(state, in);
+  TrackFrameStores(state, in);
+  TrackFrameLoads(state, in);
   if (in.Has(kWritesD)) state.Set(in.d, Evaluate(state, in));
   if (in.Has(kWritesA)) state.Set(in.a, Evaluate(state, in));
   if (in.Has(kUpdatesA)) state.Set(in.a, {});
@@ -312,7 +338,7 @@ RegisterState FollowEdge(RegisterState state, const BranchCondition& condition, 
   const bool below = condition.flag % 4 == 0 && flag_set;
   const bool not_above = condition.flag % 4 == 1 && !flag_set;
   Value& value = state.registers[test->tested_register];
-  if (value.kind > Value::Kind::kConstant) value = {};
+  value = Tested(value);
   if (!below && !not_above) return state;
   BoundCopies(state, value, test->bound - (below ? 1 : 0));
   return state;
