@@ -7,8 +7,10 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <string>
 
 #include "guest_symbols.h"
+#include "qor/base/file.h"
 #include "qor/base/process.h"
 #include "qor/ppc/guest_memory.h"
 #include "tests/support/guest/guest_machine.h"
@@ -36,57 +38,97 @@ struct Warning {
   }
 };
 
-// The recompiler's warnings of jumps through the counter, by the function they are in.
-const std::multimap<uint32_t, Warning>& Warnings() {
-  static const std::multimap<uint32_t, Warning> warnings = [] {
-    const test::TempDir folder;
-    const qor::ProcessResult result =
-        qor::RunProcess(
-            {.arguments = {test::BinaryDir() + "/recompiler", GUEST_FOLDER "/default.xex",
-                           GUEST_FOLDER "/default.toml", folder / "out"},
-             .merge_errors = true})
-            .value();
-    EXPECT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_THAT(result.output, HasSubstr("-mno-relative-jumptables"));
-    const std::regex pattern("warning: ([0-9A-F]{8}): bcctr in sub_([0-9A-F]{8}): ([^;\n]*)");
-    std::multimap<uint32_t, Warning> found;
-    for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), pattern);
-         match != std::sregex_iterator(); ++match) {
-      found.emplace(
-          std::stoul((*match)[2], nullptr, 16),
-          Warning{static_cast<uint32_t>(std::stoul((*match)[1], nullptr, 16)), (*match)[3]});
-    }
-    return found;
-  }();
+using Warnings = std::multimap<uint32_t, Warning>;
+
+// The recompiler's warnings of jumps through the counter in the guest that `folder` holds, by the
+// function they are in.
+Warnings Translate(const std::string& folder) {
+  const test::TempDir out;
+  const qor::ProcessResult result =
+      qor::RunProcess({.arguments = {test::BinaryDir() + "/recompiler", folder + "/default.xex",
+                                     folder + "/default.toml", out / "out"},
+                       .merge_errors = true})
+          .value();
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(result.output, HasSubstr("-mno-relative-jumptables"));
+  const std::regex pattern("warning: ([0-9A-F]{8}): bcctr in sub_([0-9A-F]{8}): ([^;\n]*)");
+  Warnings found;
+  for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), pattern);
+       match != std::sregex_iterator(); ++match) {
+    found.emplace(
+        std::stoul((*match)[2], nullptr, 16),
+        Warning{static_cast<uint32_t>(std::stoul((*match)[1], nullptr, 16)), (*match)[3]});
+  }
+  return found;
+}
+
+const Warnings& GuestWarnings() {
+  static const Warnings warnings = Translate(GUEST_FOLDER);
   return warnings;
 }
 
-std::vector<Warning> WarningsIn(uint32_t function) {
-  const auto [first, last] = Warnings().equal_range(function);
+std::vector<Warning> WarningsIn(const Warnings& all, uint32_t function) {
+  const auto [first, last] = all.equal_range(function);
   std::vector<Warning> warnings;
   for (auto warning = first; warning != last; ++warning) warnings.push_back(warning->second);
   return warnings;
 }
 
+// The address of each function that the tool's configuration in `folder` names.
+std::map<std::string, uint32_t> Functions(const std::string& folder) {
+  const std::string config = qor::ReadTextFile(folder + "/default.toml").value();
+  const std::regex pattern(R"(\[0x([0-9A-F]+), 0x[0-9A-F]+\],\s*# (\w+))");
+  std::map<std::string, uint32_t> functions;
+  for (auto match = std::sregex_iterator(config.begin(), config.end(), pattern);
+       match != std::sregex_iterator(); ++match) {
+    functions.emplace((*match)[2], static_cast<uint32_t>(std::stoul((*match)[1], nullptr, 16)));
+  }
+  return functions;
+}
+
+struct Tables {
+  const char* function;
+  size_t count;
+};
+
+constexpr Tables kTables[] = {
+    {"Interpret", 1},
+    // The inner switch is reached only through a case of the outer one.
+    {"Nested", 2},
+    // The table's address is loaded back from a stack slot before the jump.
+    {"Format", 1},
+};
+
+// Each jump through a table of offsets is warned of once, as one.
+void ExpectEachTableWarnedOf(const Warnings& all, uint32_t function, size_t tables) {
+  const std::vector<Warning> warnings = WarningsIn(all, function);
+  EXPECT_THAT(warnings,
+              AllOf(SizeIs(tables), Each(Field(&Warning::reason, StartsWith(kTableOfOffsets)))))
+      << std::hex << function;
+  std::set<uint32_t> jumps;
+  for (const Warning& warning : warnings) jumps.insert(warning.jump);
+  EXPECT_THAT(jumps, SizeIs(tables)) << std::hex << function;
+}
+
 TEST(RelativeJumpTable, EachTableIsWarnedOfAtTranslation) {
-  const struct {
-    uint32_t function;
-    size_t tables;
-  } kFunctions[] = {
-      {guest::kInterpret, 1},
-      // The inner switch is reached only through a case of the outer one.
-      {guest::kNested, 2},
-      // The table's address is loaded back from a stack slot before the jump.
-      {guest::kFormat, 1},
-  };
-  for (const auto [function, tables] : kFunctions) {
-    const std::vector<Warning> warnings = WarningsIn(function);
-    EXPECT_THAT(warnings,
-                AllOf(SizeIs(tables), Each(Field(&Warning::reason, StartsWith(kTableOfOffsets)))))
-        << std::hex << function;
-    std::set<uint32_t> jumps;
-    for (const Warning& warning : warnings) jumps.insert(warning.jump);
-    EXPECT_THAT(jumps, SizeIs(tables)) << std::hex << function;
+  const std::map<std::string, uint32_t> functions = {
+      {"Interpret", guest::kInterpret}, {"Nested", guest::kNested}, {"Format", guest::kFormat}};
+  for (const auto& [function, tables] : kTables) {
+    ExpectEachTableWarnedOf(GuestWarnings(), functions.at(function), tables);
+  }
+}
+
+// Without optimisation the index is loaded again from the frame after its bound test; at -O1 it is
+// tested in a copy; with a frame pointer the table's address is spilled through it.
+TEST(RelativeJumpTable, EachTableIsWarnedOfWhateverTheOptions) {
+  for (const std::string variant : {"O0", "O1", "O2_frame_pointer", "Os"}) {
+    SCOPED_TRACE(variant);
+    const std::string folder = VARIANTS_FOLDER "/built_" + variant;
+    const Warnings warnings = Translate(folder);
+    const std::map<std::string, uint32_t> functions = Functions(folder);
+    for (const auto& [function, tables] : kTables) {
+      ExpectEachTableWarnedOf(warnings, functions.at(function), tables);
+    }
   }
 }
 
@@ -100,7 +142,7 @@ TEST(RelativeJumpTable, EndsInTheResolverWhenRun) {
   const std::optional<test::StrayJump> stray =
       test::CatchStrayJump([&] { machine.RunAt(guest::kInterpret); });
   ASSERT_TRUE(stray);
-  EXPECT_EQ(stray->jump, WarningsIn(guest::kInterpret).at(0).jump);
+  EXPECT_EQ(stray->jump, WarningsIn(GuestWarnings(), guest::kInterpret).at(0).jump);
   // The target is the table's address plus the first opcode's offset, which is no function.
   EXPECT_NE(stray->target, 0);
   EXPECT_EQ(stray->target, machine.ctx.last_indirect_target);
