@@ -38,9 +38,10 @@ struct Value {
   uint32_t scale_address = 0;
   // The largest value, or for a scaled index and the two kinds after it the largest index.
   uint32_t limit = kNoLimit;
-  // Registers that hold the same bits of one unknown value share the address of the move or mask
-  // that first took from it, and the mask of those bits, so that a bound test of one of them bounds
-  // them all: a compiler may copy or mask an index before it tests it, and scale the index itself.
+  // Registers and words of the frame that hold the same bits of one value that is not known share
+  // the address of the move, mask, spill or load that first took from it, and the mask of those
+  // bits, so that a bound test of one of them bounds them all: a compiler may copy, mask or spill
+  // an index before it tests it, and scale the index itself or what it loads back.
   uint32_t copy = 0;
   uint32_t copy_mask = UINT32_MAX;
   // The largest that fewer of those bits can be, under a mask of the same value, where a bound test
@@ -67,9 +68,9 @@ struct RegisterState {
   std::array<Value, 32> registers = {Value{}, Value{Value::Kind::kFrameAddress}};
   Value counter;
   std::array<std::optional<BoundTest>, 8> tests;
-  // The words that the function has stored in its frame, by their offset from r1. Only stores
-  // through r1 or a frame pointer reach them: the compiler's spill slots have no other name. A
-  // write to r1 starts another frame, in which no word and no address of the last is known.
+  // The words of its frame that the function has stored or loaded, by their offset from r1. Only
+  // stores through r1 or a frame pointer reach them: the compiler's spill slots have no other name.
+  // A write to r1 starts another frame, in which no word and no address of the last is known.
   std::map<int32_t, Value> frame;
   // The lowest address in the frame that the function has stored anywhere, by its offset: a callee
   // may write the words from there up.
