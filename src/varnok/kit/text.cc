@@ -120,6 +120,12 @@ float SpacedWidth(ImFont* font, float size, std::string_view text, float spacing
   return LayOut(font, size, text, spacing, [](std::string_view, float) {}) * SqueezeOf(font);
 }
 
+std::string SpacedCutToWidth(ImFont* font, float size, std::string_view text, float max_width,
+                             float spacing) {
+  return CutBy([&](std::string_view piece) { return SpacedWidth(font, size, piece, spacing); },
+               text, max_width);
+}
+
 float Spaced(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
              std::string_view text, float spacing) {
   const int first_vertex = draw->VtxBuffer.Size;

@@ -26,6 +26,9 @@ inline std::array<ImVec2, 5> OutlineOffsets(float width) {
 
 // With `spacing` pixels between the characters. Both give the width.
 float SpacedWidth(ImFont* font, float size, std::string_view text, float spacing);
+// As `CutToWidth`, letter-spaced.
+std::string SpacedCutToWidth(ImFont* font, float size, std::string_view text, float max_width,
+                             float spacing);
 float Spaced(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
              std::string_view text, float spacing);
 

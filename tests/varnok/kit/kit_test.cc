@@ -213,6 +213,11 @@ TEST_F(Kit, TextCutToAWidthEndsInAnEllipsisAndKeepsItsCharactersWhole) {
     EXPECT_EQ(
         GameCutToWidth(GameFont::NormalLarge, 20, "WAKE ISLAND", game_width("WAKE...") + 1, 2),
         "WAKE...");
+    // A kit font's text, letter-spaced, by its own measure.
+    ImFont* caption = GetFonts()->caption;
+    const float spaced_room = SpacedWidth(caption, 10, "WWW...", 2) + 1;
+    EXPECT_EQ(SpacedCutToWidth(caption, 10, "WWWWWWWW", spaced_room, 2), "WWW...");
+    EXPECT_EQ(SpacedCutToWidth(caption, 10, "WWW", SpacedWidth(caption, 10, "WWW", 2), 2), "WWW");
   };
   ui_.RunFrames();
 }

@@ -195,17 +195,46 @@ void Hosted(Sheet& sheet) {
   if (frame.input.y) CopyPrivateAddress(frame.menu, match, frame.now);
 }
 
+constexpr std::string_view kCaptionHead = "FIELD REPORT · ";
+constexpr float kCaptionSize = 10, kCaptionSpacing = 2;
+
+// The caption's name, and what follows it.
+struct CaptionParts {
+  std::string name;
+  std::string tail;
+};
+
+CaptionParts CaptionPartsOf(std::string_view joined_name, const std::optional<ServerInfo>& server,
+                            int own_tick) {
+  const std::string_view name = server                 ? std::string_view(server->name)
+                                : !joined_name.empty() ? joined_name
+                                                       : "This server";
+  CaptionParts parts{ShortName(name),
+                     fmt::format(" · {}HZ", server ? ShownTick(server->tick) : own_tick)};
+  if (server) parts.tail += server->official ? " · OFFICIAL" : " · COMMUNITY";
+  return parts;
+}
+
+// A name of wide letters gives way to keep the caption within the sheet's text column; the rate
+// and the kind stay whole.
+void FittedCaption(Sheet& sheet, const CaptionParts& parts) {
+  ImFont* font = kit::GetFonts()->caption;
+  const float s = sheet.s(), size = kCaptionSize * s, spacing = kCaptionSpacing * s;
+  std::string fixed(kCaptionHead);
+  fixed += parts.tail;
+  // The name meets each of its neighbours with a letter's spacing.
+  const float room = kTextWidth * s - kit::SpacedWidth(font, size, fixed, spacing) - 2 * spacing;
+  const std::string name = kit::SpacedCutToWidth(font, size, parts.name, room, spacing);
+  sheet.Caption(std::string(kCaptionHead).append(name).append(parts.tail), kCaptionSize,
+                kCaptionSpacing, kGrey);
+}
+
 }  // namespace
 
 std::string FieldReportCaption(std::string_view joined_name,
                                const std::optional<ServerInfo>& server, int own_tick) {
-  const std::string_view name = server                 ? std::string_view(server->name)
-                                : !joined_name.empty() ? joined_name
-                                                       : "This server";
-  std::string line = fmt::format("FIELD REPORT · {} · {}HZ", ShortName(name),
-                                 server ? ShownTick(server->tick) : own_tick);
-  if (server) line += server->official ? " · OFFICIAL" : " · COMMUNITY";
-  return line;
+  const CaptionParts parts = CaptionPartsOf(joined_name, server, own_tick);
+  return std::string(kCaptionHead).append(parts.name).append(parts.tail);
 }
 
 void FieldReport(Frame& frame, const std::optional<ServerInfo>& server, std::string_view map_name,
@@ -214,7 +243,7 @@ void FieldReport(Frame& frame, const std::optional<ServerInfo>& server, std::str
   const float s = frame.stage.scale;
   kit::PaperArt(frame.draw, frame.stage.Box(800, 93, 1232, 503));
   Sheet sheet{frame};
-  sheet.Caption(FieldReportCaption(menu.join.name, server, TickRate()), 10, 2, kGrey);
+  FittedCaption(sheet, CaptionPartsOf(menu.join.name, server, TickRate()));
   sheet.y += 22;
   kit::GameText(frame.draw, kit::GameFont::HeadlineLarge, 24 * s, sheet.At(kTextLeft), kit::kInk,
                 qor::ToUpper(map_name));

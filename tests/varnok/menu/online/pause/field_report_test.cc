@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <tuple>
 
@@ -66,6 +68,26 @@ TEST_F(PauseTest, RCopiesTheHostedMatchsAddressForFriends) {
   EXPECT_TRUE(log.Has("VN private match: the address copied for friends"));
   EXPECT_GT(match.address_copied_at, 0);
   EXPECT_EQ(menu->page, Page::kPause) << "R is no other button here";
+}
+
+// Thirty bytes of the widest capitals give way within the sheet's text column, at either size, and
+// the rate still shows at the caption's end.
+TEST_F(PauseTest, ALongNameOfWideLettersKeepsTheCaptionOnTheSheet) {
+  constexpr ImU32 kCaptionGrey = 0xff5d6b70;
+  for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
+    SCOPED_TRACE(width);
+    ui.Resize(width, height);
+    StartPause("player_name = Ada\n");
+    menu->join.name = std::string(30, 'W');
+    ui.RunFrames(2);
+    ui.Screenshot(fmt::format("pause-long-caption-{}x{}", width, height));
+    const Stage stage(ImGui::GetIO().DisplaySize);
+    const auto caption = test::DrawnWithin(stage.Box(800, 100, 1280, 125), kCaptionGrey);
+    ASSERT_TRUE(caption);
+    EXPECT_LE(caption->max.x, stage.At(1212, 0).x + 0.5f)
+        << "ends at " << caption->max.x << ", the column at " << stage.At(1212, 0).x;
+    EXPECT_GT(caption->max.x, stage.At(1150, 0).x) << "the rate at its end";
+  }
 }
 
 }  // namespace
