@@ -70,6 +70,16 @@ Ratio::Ratio(std::string name, std::function<double()> measure, double limit) {
   targets().push_back({std::move(name), std::move(measure), limit});
 }
 
+Turns::Turns(int turns, std::initializer_list<Turn> cases) {
+  for (int turn = 0; turn < turns; ++turn) {
+    for (const Turn& turn_case : cases) {
+      benchmark::RegisterBenchmark(turn_case.name, turn_case.run)
+          ->Iterations(turn_case.iterations)
+          ->Repetitions(1);
+    }
+  }
+}
+
 }  // namespace bench
 
 int main(int argc, char** argv) {

@@ -173,10 +173,11 @@ void Match(benchmark::State& state) {
 
 BENCHMARK(WarmDraws)->Iterations(10);
 BENCHMARK(BareDraws)->Iterations(10);
-BENCHMARK(CompareUnwatched)->Iterations(100);
-BENCHMARK(Memcmp)->Iterations(100);
-BENCHMARK(UploadChanged)->Iterations(40);
-BENCHMARK(CopyTwiceAndHash)->Iterations(40);
+// Each pair is bound by memory bandwidth, which a loaded machine's other programs share.
+const bench::Turns kCompareTurns(9, {{"CompareUnwatched", CompareUnwatched, 100},
+                                     {"Memcmp", Memcmp, 100}});
+const bench::Turns kUploadTurns(9, {{"UploadChanged", UploadChanged, 40},
+                                    {"CopyTwiceAndHash", CopyTwiceAndHash, 40}});
 BENCHMARK(Match)->Arg(1000)->Arg(4000)->Iterations(30);
 
 const bench::Ratio kDrawRatio("5000 warm draws against bare Vulkan", "WarmDraws", "BareDraws", 6);

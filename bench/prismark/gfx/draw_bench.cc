@@ -61,9 +61,9 @@ void Blits(benchmark::State& state) {
 
 void BareDraws(benchmark::State& state) { TimeBareDraws(state, kDraws, sizeof(Constants)); }
 
-BENCHMARK(LayerDraws)->Iterations(20);
+// Both sides spend most of their time in the same driver calls, whose cost swings with the load.
+const bench::Turns kDrawTurns(9, {{"LayerDraws", LayerDraws, 20}, {"BareDraws", BareDraws, 20}});
 BENCHMARK(Blits)->Iterations(5);
-BENCHMARK(BareDraws)->Iterations(20);
 const bench::Ratio kDrawRatio("10,000 draws with changed constants against bare Vulkan",
                               "LayerDraws", "BareDraws", 1.5);
 const bench::Ratio kBlitRatio("10,000 small blits against bare Vulkan", "Blits", "BareDraws", 2.5);
