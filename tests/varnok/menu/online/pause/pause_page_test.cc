@@ -47,7 +47,8 @@ TEST_F(PauseTest, TheGraphicsPanelOverThePageKeepsItsKeysAndClicksFromIt) {
   EXPECT_EQ(menu->page, Page::kPause);
   EXPECT_EQ(menu->pause.row, kPauseResume);
   EXPECT_THAT(game->calls, IsEmpty());
-  EXPECT_EQ(log.Count("(trial)"), 2) << "the panel has them";
+  // Right and the click change the panel's rows, and so does Return, as the pad's A does.
+  EXPECT_EQ(log.Count("(trial)"), 3) << "the panel has them";
 
   ui.Press(Key::kDown);
   EXPECT_EQ(menu->pause.row, kPauseResume + 1);
