@@ -179,11 +179,14 @@ bool AddressCard(Frame& frame, BrowserState& browser, const Rect& card) {
     const Rect row{{at.x, at.y + i * 34 * s}, {card.max.x - 26 * s, at.y + (i + 1) * 34 * s}};
     if (row.Hovered()) kit::Fill(frame.draw, row, colour::kRowHover);
     const std::string_view address = RecentAddress(recent[i]);
-    kit::Text(frame.draw, fonts.bold, 13.75f * s, {row.min.x + 8 * s, row.centre().y - 8 * s},
-              kit::kInk, RecentName(recent[i]));
     const float width = kit::SpacedWidth(fonts.caption, 10 * s, address, s);
-    kit::Spaced(frame.draw, fonts.caption, 10 * s,
-                {row.max.x - 8 * s - width, row.centre().y - 5 * s}, kit::kInkFaint, address, s);
+    const float address_left = row.max.x - 8 * s - width;
+    // A long name gives way to the address beside it.
+    const float name_room = address_left - 16 * s - (row.min.x + 8 * s);
+    kit::Text(frame.draw, fonts.bold, 13.75f * s, {row.min.x + 8 * s, row.centre().y - 8 * s},
+              kit::kInk, kit::CutToWidth(fonts.bold, 13.75f * s, RecentName(recent[i]), name_room));
+    kit::Spaced(frame.draw, fonts.caption, 10 * s, {address_left, row.centre().y - 5 * s},
+                kit::kInkFaint, address, s);
     kit::Fill(frame.draw, {{row.min.x, row.max.y - 1}, row.max}, colour::kRule);
     if (row.Clicked()) {
       browser.direct_text = address;

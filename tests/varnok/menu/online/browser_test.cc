@@ -712,5 +712,27 @@ TEST_F(BrowserTest, TheLeavingPageGivesUpThirtySecondsAfterItOpens) {
   EXPECT_EQ(menu->page, Page::kMainMenu);
 }
 
+// A recent server's long name gives way to its address on the row, at either size.
+TEST_F(BrowserTest, ARecentServersLongNameEndsBeforeItsAddress) {
+  for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
+    SCOPED_TRACE(width);
+    ui.Resize(width, height);
+    menu.reset();
+    Listing({}, {}, fmt::format("recent_servers = {}|203.0.113.24:18300\n", std::string(90, 'W')));
+    Show(Page::kBrowser);
+    Tap(kPadLeftBumper);
+    ASSERT_EQ(menu->State<BrowserState>().query.tab, kTabDirect);
+    ui.RunFrames(2);
+    ui.Screenshot(fmt::format("direct-connect-recent-{}x{}", width, height));
+    const Stage stage(ImGui::GetIO().DisplaySize);
+    // The first recent row, below the RECENT line.
+    const kit::Rect rows = stage.Box(48, 436, 872, 474);
+    const auto name = test::DrawnWithin(rows, kit::kInk);
+    const auto address = test::DrawnWithin(rows, kit::kInkFaint);
+    ASSERT_TRUE(name && address);
+    EXPECT_LT(name->max.x, address->min.x);
+  }
+}
+
 }  // namespace
 }  // namespace varnok::menu
