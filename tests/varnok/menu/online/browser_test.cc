@@ -420,8 +420,9 @@ TEST_F(BrowserTest, TheSearchBoxTakesTheKeyboardAndEnterJoinsNothing) {
 }
 
 // Each cue of the strip names a key or button that does what it says on that tab: where a field
-// takes the letters, the keyboard's Q, E, F and R type, while the controller's shoulders still
-// change the tab; on Direct connect the keyboard types straight in, and its Enter connects.
+// takes the letters, the keyboard's Q, E, F and R type, while Page Up and the controller's
+// shoulders still change the tab; on Direct connect the keyboard types straight in, and its Enter
+// connects.
 TEST(BrowserCues, NameWhatTheKeysDoOnTheirTab) {
   const struct {
     int tab;
