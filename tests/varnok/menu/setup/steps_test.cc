@@ -121,6 +121,20 @@ TEST_F(SetupTest, LeavingAStepEndsItsKeyCaptureAndKeepsTheOldKey) {
   EXPECT_EQ(menu->Cvar("keybind_push_to_talk"), "B");
 }
 
+// Every key but Escape is the one the capture takes, so the strip's one cue keeps the old key, by
+// a click too, and the step stays.
+TEST_F(SetupTest, WhileAKeyIsCapturedTheStripOffersOnlyToKeepTheOldOne) {
+  StartLauncher(Page::kSetupVoice, "cvar.vn_voice_mode = push\n");
+  Tap(kPadX);
+  ASSERT_EQ(menu->input.capture_flag, "keybind_push_to_talk");
+  ui.RunFrames();
+  ClickAt(62, 676);
+  EXPECT_EQ(menu->page, Page::kSetupVoice);
+  EXPECT_TRUE(menu->input.capture_flag.empty());
+  ui.Press(Key::kQ);
+  EXPECT_EQ(menu->Cvar("keybind_push_to_talk"), "B");
+}
+
 TEST_F(SetupTest, TheReadyStepThanksByNameAndSaysWhenItRestarts) {
   const test::ScopedEnv no_open("VN_DEV_NO_OPEN", "1");
   StartLauncher(Page::kSetupReady, "player_name = Ana-15\n");
