@@ -51,6 +51,7 @@ void ImGuiInput::SetEnabled(bool enabled) {
   settling_frames_ = kSettlingFrames;
   if (enabled_) return;
   held_ = {};
+  typing_key_.reset();
   opening_press_.reset();
   ImGuiIO& io = ImGui::GetIO();
   io.ClearEventsQueue();
@@ -60,6 +61,7 @@ void ImGuiInput::SetEnabled(bool enabled) {
 }
 
 void ImGuiInput::StartFrame() {
+  FeedTypingKey();
   // A captured mouse points at nothing, so no overlay can come between a click and the game.
   if (!IsPointerFree()) ImGui::GetIO().AddMousePosEvent(-FLT_MAX, -FLT_MAX);
 }
@@ -78,8 +80,9 @@ bool ImGuiInput::FinishFrame() {
 void ImGuiInput::OnKeyDown(KeyEvent& event) {
   if (!enabled_) return;
   drop_next_character_ = false;
+  FeedTypingKey();
   // ImGui makes its own repeats.
-  if (!event.repeat) FeedKey(event.key, true);
+  if (!event.repeat) MayType(event.key) ? HoldTypingKey(event.key) : FeedKey(event.key, true);
   // Function keys type nothing, so their binds work during text input too.
   const bool is_function_key = event.key >= VirtualKey::kF1 && event.key <= VirtualKey::kF12;
   event.handled = ImGui::GetIO().WantTextInput && !is_function_key;
@@ -87,11 +90,15 @@ void ImGuiInput::OnKeyDown(KeyEvent& event) {
 
 void ImGuiInput::OnKeyUp(KeyEvent& event) {
   drop_next_character_ = false;
-  if (enabled_) FeedKey(event.key, false);
+  if (!enabled_) return;
+  FeedTypingKey();
+  FeedKey(event.key, false);
 }
 
 void ImGuiInput::OnKeyChar(KeyEvent& event) {
   if (!enabled_ || std::exchange(drop_next_character_, false)) return;
+  // The key's character stands for its press.
+  typing_key_.reset();
   ImGui::GetIO().AddInputCharacter(event.character);
   NoteInput();
 }
@@ -99,22 +106,27 @@ void ImGuiInput::OnKeyChar(KeyEvent& event) {
 void ImGuiInput::OnMouseDown(MouseEvent& event) {
   drop_next_character_ = false;
   if (!enabled_) return;
+  FeedTypingKey();
   FeedButton(event, true);
   event.handled = IsPointerFree() && ImGui::GetIO().WantCaptureMouse;
 }
 
 void ImGuiInput::OnMouseMove(MouseEvent& event) {
   if (!enabled_ || !IsPointerFree()) return;
+  FeedTypingKey();
   ImGui::GetIO().AddMousePosEvent(event.x, event.y);
   NoteInput();
 }
 
 void ImGuiInput::OnMouseUp(MouseEvent& event) {
-  if (enabled_) FeedButton(event, false);
+  if (!enabled_) return;
+  FeedTypingKey();
+  FeedButton(event, false);
 }
 
 void ImGuiInput::OnMouseWheel(MouseEvent& event) {
   if (!enabled_) return;
+  FeedTypingKey();
   ImGui::GetIO().AddMouseWheelEvent(0, static_cast<float>(event.wheel) / MouseEvent::kWheelNotch);
   event.handled = IsPointerFree() && ImGui::GetIO().WantCaptureMouse;
   NoteInput();
@@ -148,6 +160,30 @@ void ImGuiInput::FeedKey(VirtualKey key, bool down) {
   io.AddKeyEvent(info->imgui_key, down);
   if (down) NoteOpeningPress(info->imgui_key);
   NoteInput();
+}
+
+bool ImGuiInput::MayType(VirtualKey key) const {
+  const KeyInfo* info = FindKey(key);
+  if (!text_input_ || !info ||
+      std::ranges::find(text_openers_, info->imgui_key) != text_openers_.end())
+    return false;
+  // With these held a key is a shortcut, which ImGui's text fields take as a key and not as text.
+  for (const Modifier& modifier : kModifiers) {
+    if (modifier.imgui_key != ImGuiMod_Shift &&
+        (held_.Has(modifier.left) || held_.Has(modifier.right)))
+      return false;
+  }
+  return imgui_->KeysMayBeCharInput.TestBit(info->imgui_key);
+}
+
+void ImGuiInput::HoldTypingKey(VirtualKey key) {
+  typing_key_ = key;
+  NoteInput();
+}
+
+void ImGuiInput::FeedTypingKey() {
+  if (const std::optional<VirtualKey> key = std::exchange(typing_key_, std::nullopt))
+    FeedKey(*key, true);
 }
 
 void ImGuiInput::FeedButton(const MouseEvent& event, bool down) {

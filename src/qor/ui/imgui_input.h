@@ -23,7 +23,9 @@ class Window;
 void SetTextOpeningKeys(std::span<const ImGuiKey> keys);
 
 // The platform half of `ImGuiDrawer`: keys, text, mouse and clipboard for the current ImGui
-// context.
+// context. During text input a key that types, without Control, Alt or Super, reaches ImGui as its
+// character alone, so that the next frame takes all that was typed before it, in order; a key that
+// types nothing, and a key that opens a text line, reach it as keys.
 class ImGuiInput final : public WindowInputListener {
  public:
   // Without a window ImGui keeps a clipboard of its own.
@@ -49,6 +51,9 @@ class ImGuiInput final : public WindowInputListener {
   bool IsPointerFree() const;
   void FeedKey(VirtualKey key, bool down);
   void FeedButton(const MouseEvent& event, bool down);
+  bool MayType(VirtualKey key) const;
+  void HoldTypingKey(VirtualKey key);
+  void FeedTypingKey();
   void NoteInput();
   void NoteOpeningPress(ImGuiKey key);
   bool IsOpeningPressSeen() const;
@@ -60,6 +65,11 @@ class ImGuiInput final : public WindowInputListener {
   ImGuiContext* const imgui_;
   bool enabled_ = false;
   KeySet held_;
+  // A key pressed during text input, which waits for the character that it may type. A frame
+  // takes no more of ImGui's queue once a key changes a second time, as a letter's release after
+  // its press does, so a key that types reaches ImGui only as its character: otherwise a line
+  // typed between two slow frames would come in at a letter a frame.
+  std::optional<VirtualKey> typing_key_;
   int settling_frames_ = 0;
   std::vector<ImGuiKey> text_openers_;
   // The ImGui event of an opening press that no frame has seen yet.

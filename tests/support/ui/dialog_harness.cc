@@ -101,6 +101,17 @@ void DialogHarness::Type(std::string_view utf8) {
   RunFrames();
 }
 
+void DialogHarness::QueueTap(ui::VirtualKey key, char32_t typed) {
+  ui::KeyEvent down{.key = key};
+  drawer_.input().OnKeyDown(down);
+  if (typed != 0) {
+    ui::KeyEvent character{.character = typed};
+    drawer_.input().OnKeyChar(character);
+  }
+  ui::KeyEvent up{.key = key};
+  drawer_.input().OnKeyUp(up);
+}
+
 void DialogHarness::MoveMouse(float x, float y) {
   ui::MouseEvent event{.x = x, .y = y, .relative_x = x - mouse_x_, .relative_y = y - mouse_y_};
   mouse_x_ = x;

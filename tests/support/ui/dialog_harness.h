@@ -53,6 +53,9 @@ class DialogHarness {
   void SetDown(qor::ui::VirtualKey key, bool down);
   void Press(qor::ui::VirtualKey key);
   void Type(std::string_view utf8);
+  // A keyboard's press and release of a key, with the character that it types between them unless
+  // that is 0, as the platform sends them; no frame runs.
+  void QueueTap(qor::ui::VirtualKey key, char32_t typed = 0);
   void MoveMouse(float x, float y);
   void Click(float x, float y, qor::ui::VirtualKey button = qor::ui::VirtualKey::kMouseLeft);
   // Positive is away from the user.

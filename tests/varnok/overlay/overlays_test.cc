@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include "qor/ui/key_binds.h"
 #include "qor/ui/window.h"
 #include "tests/support/log_capture.h"
@@ -121,6 +123,22 @@ TEST_F(ChatOverlay, TakesAllThatIsTypedAfterItsKeyInAnyFrame) {
     EXPECT_EQ(log.Count(kTakes), opened++);
     ui_.Press(kEscape);
   }
+}
+
+// A line typed between two slow frames, each letter's key pressed and let go, is whole in the
+// frame after it, and a Backspace and Enter typed with it still edit and send it.
+TEST_F(ChatOverlay, TakesALineTypedBetweenTwoFramesInTheNextOne) {
+  ui_.Press(kT);
+  for (const char letter : std::string_view("hellp"))
+    ui_.QueueTap(qor::ui::VirtualKey(std::toupper(letter)), letter);
+  ui_.RunFrames(1);
+  EXPECT_EQ(input_.text(), "hellp");
+
+  ui_.QueueTap(kBackspace);
+  ui_.QueueTap(kO, 'o');
+  ui_.QueueTap(kReturn);
+  ui_.RunFrames(6);
+  EXPECT_THAT(comms::TakeOutbox(), ElementsAre(FieldsAre(Channel::kAll, "hello")));
 }
 
 TEST_F(ChatOverlay, FollowsItsKeyFlags) {
