@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <regex>
 
 #include "qor/base/binary_writer.h"
@@ -422,6 +423,66 @@ TEST_F(Recompiler, EndsATableAtTheBoundOfAnIndexThatIsLoadedAgain) {
       Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 68]]");
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_THAT(Find("varnok_recomp.0.cc", R"(case (0x\w+): goto)"), ElementsAre("0x0", "0x1"));
+}
+
+// A state machine whose state, kept in r9 or in the frame, is only ever 0 to 3, but is tested
+// against 5 before its switch, as a lexer's state is: the switch has the cases 0 to 5 that the
+// test lets through, whatever the search knows of the constants that the state may hold.
+TEST_F(Recompiler, RunsTheCasesToTheBoundTestWhateverTheIndexIsKnownToHold) {
+  constexpr uint32_t kTable = 0x82000080;
+  const auto in_frame = [](uint32_t state) {
+    return Code{AddImmediate(9, 0, static_cast<int16_t>(state)), StoreWord(9, 1, 8)};
+  };
+  const struct {
+    const char* state;
+    Code entry;
+    Code load;
+    // What the case for index n does to the state.
+    std::function<Code(uint32_t)> next;
+  } kStates[] = {
+      {"in a register, set by each case",
+       {AddImmediate(9, 0, 0)},
+       {},
+       [](uint32_t state) { return Code{AddImmediate(9, 0, static_cast<int16_t>(state))}; }},
+      {"in the frame, set by each case", in_frame(0), {LoadWord(9, 1, 8)}, in_frame},
+      {"in the frame, set once", in_frame(2), {LoadWord(9, 1, 8)}, [](uint32_t) { return Code{}; }},
+  };
+  for (const auto& [state, entry, load, next] : kStates) {
+    SCOPED_TRACE(state);
+    Code code = {StoreWordWithUpdate(1, 1, -32)};
+    code.insert(code.end(), entry.begin(), entry.end());
+    const auto head = static_cast<int32_t>(code.size());
+    code.insert(code.end(), load.begin(), load.end());
+    code.push_back(CompareLogicalWordImmediate(9, 5));
+    const size_t bound_test = code.size();
+    code.push_back(0);
+    code.insert(code.end(), load.begin(), load.end());
+    code.insert(code.end(), {ShiftLeftWord2(9, 9), AddImmediateShifted(10, 0, kTable >> 16),
+                             AddImmediate(10, 10, kTable & 0xFFFF), LoadWordIndexed(9, 10, 9),
+                             MoveToCounter(9), kBctr});
+    // The cases for the indices 0 to 2 lead to the next state and back to the test.
+    std::vector<uint32_t> table;
+    for (uint32_t index = 0; index < 3; ++index) {
+      table.push_back(kBase + 4 * static_cast<uint32_t>(code.size()));
+      const Code step = next(index + 1);
+      code.insert(code.end(), step.begin(), step.end());
+      code.push_back(Branch(head - static_cast<int32_t>(code.size())));
+    }
+    // The indices 3 to 5 end the machine, as the test's other side does.
+    const auto end = static_cast<int32_t>(code.size());
+    code[bound_test] = BranchIfGreater(end - static_cast<int32_t>(bound_test));
+    table.insert(table.end(), 3, kBase + 4 * static_cast<uint32_t>(end));
+    code.insert(code.end(), {AddImmediate(1, 1, 32), kBlr});
+    const size_t size = 4 * code.size();
+    code.resize((kTable - kBase) / 4);
+    code.insert(code.end(), table.begin(), table.end());
+
+    const qor::ProcessResult result =
+        Translate(Executable(code), fmt::format("units = 1\nfunctions = [[0x82000000, {}]]", size));
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_THAT(Find("varnok_recomp.0.cc", R"(case (0x\w+): goto)"),
+                ElementsAre("0x0", "0x1", "0x2", "0x3", "0x4", "0x5"));
+  }
 }
 
 // The outer switch tests a copy of its index, or a copy of its low byte, and scales the index

@@ -126,13 +126,15 @@ class TableFinder {
                     JumpTable{.branch_address = in.address, .form = JumpTable::Form::kOffsets});
   }
 
-  // A table without a bound test ends with the first word that leads out of the function. The end
-  // of the function is where compilers send indices that cannot occur.
+  // A table runs to the bound that the function's own test or mask sets, though the constants that
+  // the index may hold are fewer. A table without one ends with the first word that leads out of
+  // the function. The end of the function is where compilers send indices that cannot occur.
   std::vector<JumpTable::Case> ReadCases(const Value& entry, JumpTable::Form form) const {
-    const bool bounded = entry.limit <= UINT16_MAX;
+    const uint32_t last = entry.bound <= UINT16_MAX ? entry.bound : entry.limit;
+    const bool bounded = last <= UINT16_MAX;
     const uint32_t origin = form == JumpTable::Form::kOffsets ? entry.number : 0;
     std::vector<JumpTable::Case> cases;
-    for (uint32_t index = 0; index <= entry.limit; ++index) {
+    for (uint32_t index = 0; index <= last; ++index) {
       const std::optional<uint32_t> word = program_.ReadWord(entry.number + index * 4);
       if (!word) break;
       const uint32_t target = origin + *word;

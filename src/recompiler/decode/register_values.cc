@@ -24,9 +24,11 @@ void ForgetCopy(Value& value) {
 
 Value Merge(Value a, const Value& b) {
   if (a.kind != b.kind || a.number != b.number || a.scale_address != b.scale_address) {
-    return {.limit = std::max(a.largest(), b.largest())};
+    return {.limit = std::max(a.largest(), b.largest()),
+            .bound = std::max(a.largest_bound(), b.largest_bound())};
   }
   a.limit = std::max(a.limit, b.limit);
+  a.bound = std::max(a.bound, b.bound);
   if (a.copy != b.copy || a.copy_mask != b.copy_mask) {
     ForgetCopy(a);
   } else if (a.bits_mask != b.bits_mask) {
@@ -92,16 +94,18 @@ std::optional<int32_t> FrameOffset(const RegisterState& state, uint32_t base) {
   return static_cast<int32_t>(value.number);
 }
 
-// The largest that the bits of `source` under `mask` can be.
-uint32_t LargestMasked(const Value& source, uint32_t mask) {
-  const uint32_t largest = std::min(mask, source.largest());
+// The largest that the bits of `source` under `mask` can be, where the whole is at most `whole`:
+// its `largest()`, or its `largest_bound()` for how far a table indexed by the bits reaches.
+uint32_t LargestMasked(const Value& source, uint32_t mask, uint32_t whole) {
+  const uint32_t largest = std::min(mask, whole);
   const bool bounded = source.copy != 0 && source.bits_mask == (source.copy_mask & mask);
   return bounded ? std::min(largest, source.bits_limit) : largest;
 }
 
 // A mask of a register that holds some bits of an unknown value holds fewer of them.
 Value Masked(const Value& source, uint32_t mask) {
-  Value masked{.limit = LargestMasked(source, mask)};
+  Value masked{.limit = LargestMasked(source, mask, source.largest()),
+               .bound = LargestMasked(source, mask, source.largest_bound())};
   if (source.copy == 0) return masked;
   masked.copy = source.copy;
   masked.copy_mask = source.copy_mask & mask;
@@ -118,9 +122,12 @@ Value Masked(const Value& source, uint32_t mask) {
 Value RotateAndMask(const Value& source, const Instruction& in) {
   const uint32_t mask = static_cast<uint32_t>(in.word_mask());
   if (in.word_shift() == 0) return Masked(source, mask);
-  if ((mask & 7) != 4) return {.limit = mask};
-  const uint32_t limit = in.word_shift() == 2 ? LargestMasked(source, mask >> 2) : mask >> 2;
-  return {Value::Kind::kScaledIndex, 0, in.address, limit};
+  if ((mask & 7) != 4) return {.limit = mask, .bound = mask};
+  const bool scales = in.word_shift() == 2;
+  const uint32_t limit = scales ? LargestMasked(source, mask >> 2, source.largest()) : mask >> 2;
+  const uint32_t bound =
+      scales ? LargestMasked(source, mask >> 2, source.largest_bound()) : mask >> 2;
+  return {Value::Kind::kScaledIndex, 0, in.address, limit, bound};
 }
 
 Value LoadWord(Value address) {
@@ -179,13 +186,15 @@ void TrackCopies(RegisterState& state, const Instruction& in) {
   if (!known && source.copy == 0) source.copy = in.address;
 }
 
-// A word of the frame whose value is not known is given an identity, the same for each load of it
-// until it is stored again, so that a bound test of what one load gave bounds what the next gives:
-// code built without optimisation loads an index again after it has tested it.
+// A word of the frame that holds a number is given an identity, the same for each load of it until
+// it is stored again, so that a bound test of what one load gave bounds what the next gives: code
+// built without optimisation loads an index again after it has tested it.
 void TrackFrameLoads(RegisterState& state, const Instruction& in) {
   if (!in.Is("lwz")) return;
   const std::optional<int32_t> base = FrameOffset(state, in.a);
-  if (base) state.frame.try_emplace(*base + in.simm(), Value{.copy = in.address});
+  if (!base) return;
+  Value& word = state.frame[*base + in.simm()];
+  if (word.kind <= Value::Kind::kConstant && word.copy == 0) word.copy = in.address;
 }
 
 bool IsStore(const Instruction& in) {
@@ -250,6 +259,7 @@ void BoundCopy(const Value& tested, uint32_t limit, Value& other) {
   other = Tested(other);
   if ((tested.copy_mask & other.copy_mask) == other.copy_mask) {
     other.limit = std::min(other.limit, limit);
+    other.bound = std::min(other.bound, limit);
   } else if ((other.copy_mask & tested.copy_mask) == tested.copy_mask) {
     const bool known = other.bits_mask == tested.copy_mask;
     other.bits_mask = tested.copy_mask;
@@ -260,6 +270,7 @@ void BoundCopy(const Value& tested, uint32_t limit, Value& other) {
 // Bounds the registers and the words of the frame that hold copies of `tested`.
 void BoundCopies(RegisterState& state, Value& tested, uint32_t limit) {
   tested.limit = std::min(tested.limit, limit);
+  tested.bound = std::min(tested.bound, limit);
   if (tested.copy == 0) return;
   for (Value& other : state.registers) {
     if (&other != &tested) BoundCopy(tested, limit, other);

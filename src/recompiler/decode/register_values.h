@@ -38,10 +38,14 @@ struct Value {
   uint32_t scale_address = 0;
   // The largest value, or for a scaled index and the two kinds after it the largest index.
   uint32_t limit = kNoLimit;
-  // Registers and words of the frame that hold the same bits of one value that is not known share
-  // the address of the move, mask, spill or load that first took from it, and the mask of those
-  // bits, so that a bound test of one of them bounds them all: a compiler may copy, mask or spill
-  // an index before it tests it, and scale the index itself or what it loads back.
+  // The same by the function's own bound tests and masks alone, which is how far a table indexed by
+  // it reaches: the constants that a value may hold can make `limit` smaller.
+  uint32_t bound = kNoLimit;
+  // Registers and words of the frame that hold the same bits of one value that is not known, or of
+  // one word of the frame, share the address of the move, mask, spill or load that first took from
+  // it, and the mask of those bits, so that a bound test of one of them bounds them all: a compiler
+  // may copy, mask or spill an index before it tests it, and scale the index itself or what it
+  // loads back.
   uint32_t copy = 0;
   uint32_t copy_mask = UINT32_MAX;
   // The largest that fewer of those bits can be, under a mask of the same value, where a bound test
@@ -54,6 +58,7 @@ struct Value {
 
   static Value Constant(uint32_t number) { return {Kind::kConstant, number, 0, number}; }
   uint32_t largest() const { return kind <= Kind::kConstant ? limit : kNoLimit; }
+  uint32_t largest_bound() const { return kind <= Kind::kConstant ? bound : kNoLimit; }
 };
 
 // An unsigned comparison of a register with a number, whose outcome a condition field holds.
