@@ -167,12 +167,14 @@ std::optional<int> RowsPanel(Frame& frame, bool held) {
 
   std::optional<int> clicked;
   const auto spans = RowSpans();
+  std::array<Rect, kHomeRowCount> boxes;
   for (int i = 0; i < kHomeRowCount; ++i) {
-    const Rect box = stage.Box(48, spans[i].top, 400, spans[i].top + spans[i].height);
-    if (!held && frame.PointsAt(box)) menu.menu_row = i;
-    if (!held && box.Clicked()) clicked = i;
-    DrawRow(frame, box, i, i == menu.menu_row);
+    boxes[i] = stage.Box(48, spans[i].top, 400, spans[i].top + spans[i].height);
+    if (!held && frame.PointsAt(boxes[i])) menu.menu_row = i;
+    if (!held && boxes[i].Clicked()) clicked = i;
   }
+  // Drawn once the pointer has chosen, so that no row above it still shows the earlier choice.
+  for (int i = 0; i < kHomeRowCount; ++i) DrawRow(frame, boxes[i], i, i == menu.menu_row);
   return clicked;
 }
 

@@ -350,5 +350,21 @@ TEST_F(HomePageTest, EachRowsChipAndNoteStayWithinTheRow) {
   update::Get().SetState(update::State::Idle);
 }
 
+// In the frame in which the pointer comes onto a row, that row alone shows as chosen.
+TEST_F(HomePageTest, ThePointersRowAloneShowsChosenInTheFrameItArrives) {
+  StartHome();
+  ASSERT_EQ(menu->menu_row, kHomeQuickPlay);
+  const Stage stage(ImGui::GetIO().DisplaySize);
+  // From a place of its own first: a pointer's first place is no move.
+  const ImVec2 away = stage.At(700, 200), help = stage.At(200, kRowTops[kHomeHelp] + 20);
+  ui.MoveMouse(away.x, away.y);
+  ui.MoveMouse(help.x, help.y);
+  EXPECT_EQ(menu->menu_row, kHomeHelp);
+  // The chosen row's red bar at its left edge.
+  const auto bars = test::DrawnWithin(stage.Box(48, 93, 54, 620), kit::kStampRed);
+  ASSERT_TRUE(bars);
+  EXPECT_GE(bars->min.y, stage.At(0, kRowTops[kHomeHelp]).y - 0.5f) << Shown(bars);
+}
+
 }  // namespace
 }  // namespace varnok::menu
