@@ -51,8 +51,12 @@ static void SetEnvironment(const char* app_dir, const char* app_image, const cha
 
 // In the child: a program whose files vanish with the runtime ends with it. A signal that the
 // runtime passes on before AppRun runs ends the child as it would end AppRun.
-static void Exec(const char* app_run, char* const arguments[], const sigset_t* passed_on) {
+static void Exec(const char* app_run, int server_device, pid_t runtime, char* const arguments[],
+                 const sigset_t* passed_on) {
+  if (server_device >= 0) close(server_device);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The runtime ended before the child asked to end with it.
+  if (getppid() != runtime) _exit(127);
   for (size_t i = 0; i < sizeof kPassedOn / sizeof kPassedOn[0]; ++i) signal(kPassedOn[i], SIG_DFL);
   sigprocmask(SIG_UNBLOCK, passed_on, NULL);
   execv(app_run, arguments);
@@ -68,7 +72,7 @@ static int WaitFor(pid_t child) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-int RunAppRun(const char* app_dir, const char* app_image, const char* argv0,
+int RunAppRun(const char* app_dir, int server_device, const char* app_image, const char* argv0,
               char* const arguments[]) {
   char app_run[PATH_MAX];
   if (snprintf(app_run, sizeof app_run, "%s/AppRun", app_dir) >= (int)sizeof app_run) return 127;
@@ -83,8 +87,9 @@ int RunAppRun(const char* app_dir, const char* app_image, const char* argv0,
   sigset_t passed_on;
   PassedOnSignals(&passed_on);
   CatchEndingSignals(&passed_on);
+  const pid_t runtime = getpid();
   const pid_t child = fork();
-  if (child == 0) Exec(app_run, all, &passed_on);
+  if (child == 0) Exec(app_run, server_device, runtime, all, &passed_on);
   free(all);
   if (child > 0) g_child = child;
   sigprocmask(SIG_UNBLOCK, &passed_on, NULL);

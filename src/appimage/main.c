@@ -88,7 +88,7 @@ static int ExtractAndRun(const Self* self, const char* argv0, char* const argume
   if (MakeTempFolder("appimage_extracted_", self->name, folder, sizeof folder)) {
     KeepFolder(&keeper, folder, false);
     if (UnpackImage(self->fd, self->layout.payload_offset, folder, NULL, false)) {
-      code = RunAppRun(folder, self->path, argv0, arguments);
+      code = RunAppRun(folder, -1, self->path, argv0, arguments);
     }
     RemoveTree(folder);
   }
@@ -125,7 +125,7 @@ static int MountAndRun(const Self* self, const char* argv0, char* const argument
   int code = 0;
   ImageMount* mount = Mount(self, &keeper, &code);
   if (mount != NULL) {
-    code = RunAppRun(MountFolder(mount), self->path, argv0, arguments);
+    code = RunAppRun(MountFolder(mount), MountDevice(mount), self->path, argv0, arguments);
     UnmountImage(mount);
   }
   ReleaseKeeper(&keeper);

@@ -229,7 +229,11 @@ static bool StartSession(ImageMount* mount) {
   mount->session = fuse_session_new(&args, &kOperations, sizeof kOperations, &mount->ll);
   fuse_opt_free_args(&args);
   if (mount->session == NULL) return false;
-  if (fuse_session_mount(mount->session, mount->folder) == 0) return true;
+  if (fuse_session_mount(mount->session, mount->folder) == 0) {
+    // Whichever way the library came by it, no program that the runtime starts inherits it.
+    fcntl(fuse_session_fd(mount->session), F_SETFD, FD_CLOEXEC);
+    return true;
+  }
   fuse_session_destroy(mount->session);
   return false;
 }
@@ -301,6 +305,8 @@ ImageMount* MountImage(int fd, uint64_t offset, const char* name, bool* damaged)
 }
 
 const char* MountFolder(const ImageMount* mount) { return mount->folder; }
+
+int MountDevice(const ImageMount* mount) { return fuse_session_fd(mount->session); }
 
 void UnmountImage(ImageMount* mount) {
   StopServer(mount);

@@ -12,6 +12,8 @@ typedef struct ImageMount ImageMount;
 // read (`*damaged` is then true) or FUSE cannot be used here.
 ImageMount* MountImage(int fd, uint64_t offset, const char* name, bool* damaged);
 const char* MountFolder(const ImageMount* mount);
+// The FUSE device that the runtime serves the mount through, close-on-exec.
+int MountDevice(const ImageMount* mount);
 // Stops serving, unmounts, removes the folder and frees the mount. What still uses the mount then
 // loses it.
 void UnmountImage(ImageMount* mount);
