@@ -14,6 +14,7 @@ import os
 import re
 import shutil
 import subprocess
+import struct
 import sys
 
 # What a player's system brings: the C library, the C++ library of Debian 12 or older, the Vulkan
@@ -122,6 +123,32 @@ def add_entry_files(appdir, desktop, icon):
     shutil.copyfile(icon, os.path.join(appdir, NAME + ".png"))
 
 
+def section_offset(elf, name):
+    """Where the ELF section `name` of the 64-bit little-endian program `elf` lies in its file."""
+    table, = struct.unpack_from("<Q", elf, 0x28)
+    entry_size, count, names_index = struct.unpack_from("<HHH", elf, 0x3A)
+    names_at, = struct.unpack_from("<Q", elf, table + names_index * entry_size + 0x18)
+    for index in range(count):
+        entry = table + index * entry_size
+        name_at, = struct.unpack_from("<I", elf, entry)
+        end = elf.index(b"\0", names_at + name_at)
+        if elf[names_at + name_at:end].decode() == name:
+            return struct.unpack_from("<Q", elf, entry + 0x18)[0]
+    sys.exit(f"the runtime has no section {name}")
+
+
+def image_digests(payload):
+    """What the runtime's section .image_sha256 carries: the SHA-256 digests, in hexadecimal
+    digits, of the image's metadata (its super block and its bytes from the inode table on) and
+    of the whole image."""
+    with open(payload, "rb") as image:
+        whole = image.read()
+    used, = struct.unpack_from("<Q", whole, 40)
+    inode_table, = struct.unpack_from("<Q", whole, 64)
+    metadata = hashlib.sha256(whole[:96] + whole[inode_table:used]).hexdigest()
+    return (metadata + hashlib.sha256(whole[:used]).hexdigest()).encode()
+
+
 def make_image(appdir, runtime, output, sums):
     payload = output + ".squashfs"
     # The files' blocks as they are, and only the folders and inodes compressed: a start reads
@@ -136,6 +163,9 @@ def make_image(appdir, runtime, output, sums):
         with open(runtime, "rb") as part:
             elf = bytearray(part.read())
         elf[MARK_AT:MARK_AT + len(MARK)] = MARK
+        digests = image_digests(payload)
+        at = section_offset(elf, ".image_sha256")
+        elf[at:at + len(digests)] = digests
         image.write(elf)
         with open(payload, "rb") as part:
             shutil.copyfileobj(part, image)

@@ -1,9 +1,12 @@
 #define _GNU_SOURCE
 #include "image.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "sha256.h"
 
 static const uint8_t kElfSignature[] = {0x7F, 'E', 'L', 'F'};
 static const uint8_t kTypeTwoMark[] = {'A', 'I', 0x02};
@@ -100,13 +103,198 @@ const char* DescribeImageFault(ImageFault fault) {
     case kImageUnreadable:
       return "its file cannot be read";
     case kImageNotElf:
-      return "it is not a 64-bit program: the file is damaged";
+      return "the AppImage is damaged: download it again (it is not a 64-bit program)";
     case kImageNoMark:
-      return "it carries no AppImage type 2 mark at offset 8: the file is damaged or no AppImage";
+      return "the AppImage is damaged: download it again (it carries no AppImage type 2 mark at "
+             "offset 8)";
     case kImageNoPayload:
-      return "no file system image follows the program: the file is damaged or cut short";
+      return "the AppImage is damaged: download it again (no file system image follows the "
+             "program)";
     case kImageCut:
-      return "its file system image is cut short: the file is incomplete, download it again";
+      return "the AppImage is damaged: download it again (its file system image is cut short)";
+    case kImageDamaged:
+      return "the AppImage is damaged: download it again";
   }
-  return "it is damaged";
+  return "the AppImage is damaged: download it again";
+}
+
+enum {
+  kInodeCountAt = 4,
+  kFragmentCountAt = 16,
+  kCompressionAt = 20,
+  kIdCountAt = 26,
+  kRootInodeAt = 32,
+  kIdTableAt = 48,
+  kXattrTableAt = 56,
+  kInodeTableAt = 64,
+  kDirectoryTableAt = 72,
+  kFragmentTableAt = 80,
+  kLookupTableAt = 88,
+  // A metadata block holds at most this many bytes, compressed or not, after its 2-byte header.
+  kMetadataBlockSize = 8192,
+  kMetadataStoredAsIs = 0x8000,
+  kFragmentEntrySize = 16,
+  kLookupEntrySize = 8,
+  kIdEntrySize = 4,
+  kXattrIndexSize = 16,
+  kLastCompression = 6,
+};
+
+static const uint64_t kNoTable = UINT64_MAX;
+
+static void ReadTableOffsets(const uint8_t* bytes, ImageTables* tables) {
+  tables->inode_count = (uint32_t)Little(bytes + kInodeCountAt, 4);
+  tables->block_size = (uint32_t)Little(bytes + kBlockSizeAt, 4);
+  tables->fragment_count = (uint32_t)Little(bytes + kFragmentCountAt, 4);
+  tables->compression = (uint16_t)Little(bytes + kCompressionAt, 2);
+  tables->id_count = (uint16_t)Little(bytes + kIdCountAt, 2);
+  tables->root_inode = Little(bytes + kRootInodeAt, 8);
+  tables->used = Little(bytes + kBytesUsedAt, 8);
+  tables->ids_at = Little(bytes + kIdTableAt, 8);
+  tables->xattrs_at = Little(bytes + kXattrTableAt, 8);
+  tables->inodes_at = Little(bytes + kInodeTableAt, 8);
+  tables->directories_at = Little(bytes + kDirectoryTableAt, 8);
+  tables->fragments_at = Little(bytes + kFragmentTableAt, 8);
+  tables->lookups_at = Little(bytes + kLookupTableAt, 8);
+}
+
+// The image's bytes from its inode table on, with offsets of the image.
+typedef struct {
+  const uint8_t* bytes;
+  uint64_t start, end;
+} Tail;
+
+// Follows the chain of metadata blocks from `from`: true when it ends exactly at `to`.
+static bool ChainEndsAt(const Tail* tail, uint64_t from, uint64_t to) {
+  while (from < to) {
+    if (to - from < 2) return false;
+    const uint64_t header = Little(tail->bytes + (from - tail->start), 2);
+    const uint64_t stored = header & ~(uint64_t)kMetadataStoredAsIs;
+    if (stored == 0 || stored > kMetadataBlockSize) return false;
+    from += 2 + stored;
+  }
+  return from == to;
+}
+
+// A table of `count` entries of `entry_size` bytes, whose index of block offsets lies at `at`:
+// the index within the image, and each block that it names after the directory table, before the
+// index and no larger than a metadata block. Where the table's first block begins in `*first`.
+static bool IndexHoldsTogether(const Tail* tail, uint64_t at, uint64_t count, uint64_t entry_size,
+                               uint64_t after, uint64_t* first) {
+  const uint64_t blocks = (count * entry_size + kMetadataBlockSize - 1) / kMetadataBlockSize;
+  if (at < tail->start || at > tail->end || blocks > (tail->end - at) / 8) return false;
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t block = Little(tail->bytes + (at - tail->start) + 8 * i, 8);
+    if (block <= after || block >= at || at - block < 2) return false;
+    const uint64_t stored = Little(tail->bytes + (block - tail->start), 2) & 0x7FFF;
+    if (stored == 0 || stored > kMetadataBlockSize || stored > at - block - 2) return false;
+    if (i == 0 && block < *first) *first = block;
+  }
+  return true;
+}
+
+static bool SuperBlockHoldsTogether(const ImageTables* t) {
+  const uint64_t root_block = t->root_inode >> 16, root_offset = t->root_inode & 0xFFFF;
+  return t->compression >= 1 && t->compression <= kLastCompression && t->inode_count > 0 &&
+         t->id_count > 0 && t->inodes_at >= kSquashfsSuperBlockSize &&
+         t->inodes_at < t->directories_at && t->directories_at < t->used &&
+         t->ids_at > t->directories_at && t->ids_at < t->used &&
+         (t->fragments_at == kNoTable ||
+          (t->fragments_at > t->directories_at && t->fragments_at < t->used)) &&
+         (t->lookups_at == kNoTable ||
+          (t->lookups_at > t->directories_at && t->lookups_at < t->used)) &&
+         (t->xattrs_at == kNoTable ||
+          (t->xattrs_at > t->directories_at && t->xattrs_at <= t->used - kXattrIndexSize)) &&
+         (t->fragment_count == 0 || t->fragments_at != kNoTable) &&
+         root_block < t->directories_at - t->inodes_at && root_offset < kMetadataBlockSize;
+}
+
+ImageFault CheckTables(const uint8_t super_block[kSquashfsSuperBlockSize], const uint8_t* bytes,
+                       size_t size, ImageTables* tables) {
+  ReadTableOffsets(super_block, tables);
+  if (!SuperBlockHoldsTogether(tables) || size != tables->used - tables->inodes_at) {
+    return kImageDamaged;
+  }
+  const Tail tail = {bytes, tables->inodes_at, tables->used};
+  // The directory table ends where the first of the tables after it begins.
+  uint64_t directories_end = tables->ids_at;
+  if (!IndexHoldsTogether(&tail, tables->ids_at, tables->id_count, kIdEntrySize,
+                          tables->directories_at, &directories_end)) {
+    return kImageDamaged;
+  }
+  if (tables->fragments_at != kNoTable &&
+      !IndexHoldsTogether(&tail, tables->fragments_at, tables->fragment_count, kFragmentEntrySize,
+                          tables->directories_at, &directories_end)) {
+    return kImageDamaged;
+  }
+  if (tables->lookups_at != kNoTable &&
+      !IndexHoldsTogether(&tail, tables->lookups_at, tables->inode_count, kLookupEntrySize,
+                          tables->directories_at, &directories_end)) {
+    return kImageDamaged;
+  }
+  if (tables->xattrs_at != kNoTable && tables->xattrs_at < directories_end) {
+    directories_end = Little(bytes + (tables->xattrs_at - tail.start), 8);
+    if (directories_end <= tables->directories_at || directories_end > tables->xattrs_at) {
+      return kImageDamaged;
+    }
+  }
+  if (!ChainEndsAt(&tail, tables->inodes_at, tables->directories_at) ||
+      !ChainEndsAt(&tail, tables->directories_at, directories_end)) {
+    return kImageDamaged;
+  }
+  return kImageFine;
+}
+
+// The payload's tail and super block, read whole: a few kilobytes in an AppImage.
+static ImageFault ReadTail(int fd, const ImageLayout* layout, uint8_t* super_block, uint8_t** tail,
+                           ImageTables* tables) {
+  if (ReadAt(fd, super_block, kSquashfsSuperBlockSize, layout->payload_offset) !=
+      kSquashfsSuperBlockSize) {
+    return kImageUnreadable;
+  }
+  ReadTableOffsets(super_block, tables);
+  if (!SuperBlockHoldsTogether(tables) || tables->used != layout->payload_size) {
+    return kImageDamaged;
+  }
+  const size_t size = (size_t)(tables->used - tables->inodes_at);
+  *tail = malloc(size);
+  if (*tail == NULL) return kImageUnreadable;
+  if (ReadAt(fd, *tail, size, layout->payload_offset + tables->inodes_at) != (ssize_t)size) {
+    return kImageUnreadable;
+  }
+  return CheckTables(super_block, *tail, size, tables);
+}
+
+ImageFault CheckImage(int fd, const ImageLayout* layout, const char* metadata_digest) {
+  uint8_t super_block[kSquashfsSuperBlockSize];
+  uint8_t* tail = NULL;
+  ImageTables tables;
+  ImageFault fault = ReadTail(fd, layout, super_block, &tail, &tables);
+  if (fault == kImageFine && metadata_digest[0] != '\0') {
+    Sha256 sha;
+    char digits[kSha256Digits + 1];
+    Sha256Begin(&sha);
+    Sha256Absorb(&sha, super_block, sizeof super_block);
+    Sha256Absorb(&sha, tail, (size_t)(tables.used - tables.inodes_at));
+    Sha256End(&sha, digits);
+    if (strncmp(digits, metadata_digest, kSha256Digits) != 0) fault = kImageDamaged;
+  }
+  free(tail);
+  return fault;
+}
+
+bool DigestOfRange(int fd, uint64_t offset, uint64_t size, char digits[kSha256Digits + 1]) {
+  enum { kChunk = 1 << 16 };
+  static uint8_t chunk[kChunk];
+  Sha256 sha;
+  Sha256Begin(&sha);
+  while (size > 0) {
+    const size_t part = size < kChunk ? (size_t)size : kChunk;
+    if (ReadAt(fd, chunk, part, offset) != (ssize_t)part) return false;
+    Sha256Absorb(&sha, chunk, part);
+    offset += part;
+    size -= part;
+  }
+  Sha256End(&sha, digits);
+  return true;
 }

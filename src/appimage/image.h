@@ -7,6 +7,7 @@
 // and one on a file descriptor; any thread.
 #pragma once
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -26,6 +27,7 @@ typedef enum {
   kImageNoMark,
   kImageNoPayload,
   kImageCut,
+  kImageDamaged,
 } ImageFault;
 
 typedef struct {
@@ -43,6 +45,30 @@ ImageFault ReadPayload(const uint8_t* bytes, size_t size, uint64_t offset, uint6
                        ImageLayout* layout);
 // Both, on an open file.
 ImageFault ReadImageLayout(int fd, ImageLayout* layout);
+
+// Where the tables of a squashfs image lie, as its super block says, in offsets of the image.
+typedef struct {
+  uint64_t inodes_at, directories_at, fragments_at, lookups_at, ids_at, xattrs_at, used;
+  uint32_t inode_count, fragment_count, block_size;
+  uint16_t compression, id_count;
+  uint64_t root_inode;
+} ImageTables;
+
+// Whether the image's metadata holds together as far as its own sizes go, before anything reads
+// it: from the super block, the tables' offsets against the image's size and each other; from
+// `tail`, the image's bytes from its inode table to its end, the chains of metadata blocks of the
+// inode and directory tables and the indexes of the fragment, lookup and id tables. An image
+// that does not is damaged.
+ImageFault CheckTables(const uint8_t super_block[kSquashfsSuperBlockSize], const uint8_t* tail,
+                       size_t tail_size, ImageTables* tables);
+// CheckTables on the image in the open file, and, where `metadata_digest` is not empty, whether
+// the image's metadata (its super block and the bytes from its inode table to its end) has that
+// SHA-256 digest: so that no byte that the mount or the unpacking reads to find a file is other
+// than the AppImage was made with.
+ImageFault CheckImage(int fd, const ImageLayout* layout, const char* metadata_digest);
+// The digest of the payload's `size` bytes at `offset`, which `--appimage-extract` compares with
+// the one that the AppImage carries. False when the file cannot be read.
+bool DigestOfRange(int fd, uint64_t offset, uint64_t size, char digits[65]);
 // One sentence for the player: what is wrong with the file.
 const char* DescribeImageFault(ImageFault fault);
 

@@ -17,12 +17,18 @@
 #include "keeper.h"
 #include "launch.h"
 #include "mount.h"
+#include "sha256.h"
 #include "temp_folder.h"
+#include "tree.h"
 #include "unpack.h"
 
 // Where tools write the update information and the signature of an AppImage.
 __attribute__((section(".upd_info"))) static const char kUpdateInformation[1024] = "";
 __attribute__((section(".sha256_sig"))) static const char kSignature[1024] = "";
+// Where the AppImage's maker writes the SHA-256 digests of its file system image, in hexadecimal
+// digits: first of the image's metadata, which every start checks, then of the whole image, which
+// --appimage-extract checks. Empty in an AppImage made without them.
+__attribute__((section(".image_sha256"))) static const char kImageDigests[256] = "";
 
 static const char kRuntimeVersion[] = "Varnok Ostrel's AppImage runtime, type 2";
 static const char kUnpackedFolder[] = "squashfs-root";
@@ -37,7 +43,20 @@ typedef struct {
   const char* name;
   int fd;
   ImageLayout layout;
+  // The digests that the AppImage carries, each empty when it carries none.
+  char metadata_digest[kSha256Digits + 1], image_digest[kSha256Digits + 1];
 } Self;
+
+// Read as they lie in the file, which the maker wrote after the build: what the compiler saw was
+// the empty section.
+static void ReadCarriedDigests(Self* self) {
+  const volatile char* carried = kImageDigests;
+  for (int i = 0; i < kSha256Digits; ++i) {
+    self->metadata_digest[i] = carried[i];
+    self->image_digest[i] = carried[kSha256Digits + i];
+  }
+  self->metadata_digest[kSha256Digits] = self->image_digest[kSha256Digits] = '\0';
+}
 
 static bool OpenSelf(Self* self) {
   if (realpath("/proc/self/exe", self->path) == NULL) {
@@ -46,8 +65,11 @@ static bool OpenSelf(Self* self) {
   }
   self->name = strrchr(self->path, '/') + 1;
   self->fd = open(self->path, O_RDONLY | O_CLOEXEC);
-  const ImageFault fault =
-      self->fd < 0 ? kImageUnreadable : ReadImageLayout(self->fd, &self->layout);
+  ReadCarriedDigests(self);
+  ImageFault fault = self->fd < 0 ? kImageUnreadable : ReadImageLayout(self->fd, &self->layout);
+  // Before anything reads the image's metadata to find a file in it, in every way of starting.
+  if (fault == kImageFine) fault = CheckImage(self->fd, &self->layout, self->metadata_digest);
+  if (fault == kImageFine) fault = CheckImageTree(self->fd, self->layout.payload_offset);
   if (fault == kImageFine) return true;
   fprintf(stderr, "%s cannot start: %s.\n", self->path, DescribeImageFault(fault));
   return false;
@@ -69,7 +91,21 @@ static int PrintHelp(const Self* self) {
   return 0;
 }
 
+// The whole image against the digest that the AppImage carries: unpacked files are kept, so they
+// are made only from an image that is as it was made.
+static bool ImageIsWhole(const Self* self) {
+  if (self->image_digest[0] == '\0') return true;
+  char digits[kSha256Digits + 1];
+  if (DigestOfRange(self->fd, self->layout.payload_offset, self->layout.payload_size, digits) &&
+      strcmp(digits, self->image_digest) == 0) {
+    return true;
+  }
+  fprintf(stderr, "%s cannot unpack: %s.\n", self->path, DescribeImageFault(kImageDamaged));
+  return false;
+}
+
 static int Extract(const Self* self, const char* pattern) {
+  if (!ImageIsWhole(self)) return kFailed;
   char folder[PATH_MAX];
   if (getcwd(folder, sizeof folder - sizeof kUnpackedFolder - 1) == NULL) {
     perror("The AppImage cannot name the current folder");
@@ -104,7 +140,7 @@ static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
     return mount;
   }
   if (damaged) {
-    fprintf(stderr, "%s cannot start: its file system image is damaged.\n", self->path);
+    fprintf(stderr, "%s cannot start: %s.\n", self->path, DescribeImageFault(kImageDamaged));
     *code = kFailed;
   } else {
     fprintf(stderr,

@@ -173,17 +173,24 @@ static bool ReadStoredBytes(int fd, const OpenFile* file, char* into, size_t siz
   return size == 0 || ReadWhole(fd, into, size, file->tail_at + (offset - file->blocks_size));
 }
 
+// The `size` bytes at `offset` of the file, which lie within it, into the read buffer.
+static bool ReadFileBytes(ImageMount* mount, OpenFile* file, size_t size, uint64_t offset) {
+  if (file->stored_as_is) {
+    return ReadStoredBytes(mount->ll.fs.fd, file, mount->read_buffer, size, offset);
+  }
+  sqfs_off_t read = (sqfs_off_t)size;
+  return sqfs_read_range(&mount->ll.fs, &file->inode, (sqfs_off_t)offset, &read,
+                         mount->read_buffer) == SQFS_OK &&
+         read == (sqfs_off_t)size;
+}
+
 static void ReadFile(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
                      struct fuse_file_info* fi) {
-  const OpenFile* file = (const OpenFile*)(uintptr_t)fi->fh;
+  OpenFile* file = (OpenFile*)(uintptr_t)fi->fh;
   const uint64_t offset = (uint64_t)off;
   // The library takes a read that begins at the end or beyond for a fault of the image.
   if (off < 0 || offset >= FileSize(file)) {
     fuse_reply_buf(req, NULL, 0);
-    return;
-  }
-  if (!file->stored_as_is) {
-    sqfs_ll_op_read(req, ino, size, off, fi);
     return;
   }
   ImageMount* mount = fuse_req_userdata(req);
@@ -191,7 +198,11 @@ static void ReadFile(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
   if (size > left) size = (size_t)left;
   if (!GrowReadBuffer(mount, size)) {
     fuse_reply_err(req, ENOMEM);
-  } else if (!ReadStoredBytes(mount->ll.fs.fd, file, mount->read_buffer, size, offset)) {
+  } else if (!ReadFileBytes(mount, file, size, offset)) {
+    fprintf(stderr,
+            "The AppImage could not read %zu bytes at %llu of a file: the AppImage is damaged: "
+            "download it again.\n",
+            size, (unsigned long long)offset);
     fuse_reply_err(req, EIO);
   } else {
     fuse_reply_buf(req, mount->read_buffer, size);

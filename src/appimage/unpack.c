@@ -23,7 +23,7 @@ typedef struct {
 
 static bool Fail(const char* what, const char* path) {
   fprintf(stderr, "The AppImage could not unpack %s: %s: %s\n", path, what,
-          errno != 0 ? strerror(errno) : "its image is damaged");
+          errno != 0 ? strerror(errno) : "the AppImage is damaged: download it again");
   return false;
 }
 
@@ -121,7 +121,7 @@ bool UnpackImage(int fd, uint64_t offset, const char* folder, const char* patter
   bool whole = false;
   unpacking->folder = folder;
   if (sqfs_init(&unpacking->fs, fd, offset) != SQFS_OK) {
-    fprintf(stderr, "The AppImage's file system image is damaged.\n");
+    fprintf(stderr, "The AppImage is damaged: download it again.\n");
   } else {
     whole = (mkdir(folder, 0755) == 0 || errno == EEXIST || Fail("cannot make", folder)) &&
             UnpackAll(unpacking, pattern, list);

@@ -81,18 +81,20 @@ TEST_F(AppImage, ADamagedCopyEndsWithItsReason) {
     const char* reason;
   } kDamaged[] = {
       {"cut inside its image", image_.substr(0, offset + (image_.size() - offset) / 2),
-       "its file system image is cut short"},
-      {"cut after its runtime", image_.substr(0, offset), "no file system image follows"},
-      {"without its mark", unmarked, "it carries no AppImage type 2 mark at offset 8"},
-      {"without its image's signature", unsigned_image, "no file system image follows"},
-      {"with a damaged image", untabled, "its file system image is damaged"},
+       "(its file system image is cut short)"},
+      {"cut after its runtime", image_.substr(0, offset), "(no file system image follows"},
+      {"without its mark", unmarked, "(it carries no AppImage type 2 mark at offset 8)"},
+      {"without its image's signature", unsigned_image, "(no file system image follows"},
+      {"with a damaged image", untabled, "download it again."},
   };
   for (const auto& damaged : kDamaged) {
     const qor::ProcessResult run = Run(damaged.bytes);
     EXPECT_EQ(run.exit_code, 1) << damaged.name << ": " << run.output;
-    EXPECT_THAT(run.output,
-                HasSubstr(std::string("Varnok.AppImage cannot start: ") + damaged.reason))
+    EXPECT_THAT(
+        run.output,
+        HasSubstr("Varnok.AppImage cannot start: the AppImage is damaged: download it again"))
         << damaged.name;
+    EXPECT_THAT(run.output, HasSubstr(damaged.reason)) << damaged.name;
   }
 }
 

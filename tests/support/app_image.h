@@ -10,11 +10,12 @@ namespace test {
 // Whether the runtime of `app_image` can mount its image here: it names the folder once it has.
 bool CanMount(const std::filesystem::path& app_image);
 
-// Makes `app_image`, executable: the runtime that the build made, marked as an AppImage's is, with
-// the image of `app_dir` that mksquashfs makes with `image_options` behind it. What mksquashfs
-// said when it failed, else empty.
+// Makes `app_image`, executable: the runtime that the build made, marked as an AppImage's is and,
+// when `digests`, carrying the digests of its image as the release's does, with the image of
+// `app_dir` that mksquashfs makes with `image_options` behind it. What mksquashfs said when it
+// failed, else empty.
 std::string MakeAppImage(const std::filesystem::path& app_dir,
                          const std::filesystem::path& app_image,
-                         const std::vector<std::string>& image_options = {});
+                         const std::vector<std::string>& image_options = {}, bool digests = true);
 
 }  // namespace test

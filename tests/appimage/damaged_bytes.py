@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Starts an AppImage with each byte of its image's metadata inverted in turn: every byte of the
+super block and of the tables from the inode table to the image's end (inode, directory,
+fragment, lookup and id tables), mounted, unpacked to run and unpacked to keep. Each start must
+end within seconds with an ordinary exit code and the message that the AppImage is damaged, and
+leave no process, mount, folder or FUSE connection. Prints one line per start that does not, and
+a summary.
+
+    damaged_bytes.py APPIMAGE [--workers N] [--first N] [--count N]
+"""
+import argparse
+import concurrent.futures
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+DAMAGED = "the AppImage is damaged: download it again"
+MODES = {
+    "mounted": ["--help"],
+    "extract-and-run": ["--appimage-extract-and-run", "--help"],
+    "extract": ["--appimage-extract"],
+}
+LIMIT = 20
+
+
+def metadata_offsets(app_image):
+    offset = int(subprocess.run([app_image, "--appimage-offset"], capture_output=True,
+                                text=True, check=True).stdout)
+    with open(app_image, "rb") as image:
+        image.seek(offset)
+        super_block = image.read(96)
+    used, = struct.unpack_from("<Q", super_block, 40)
+    inode_table, = struct.unpack_from("<Q", super_block, 64)
+    return offset, list(range(96)) + list(range(inode_table, used))
+
+
+def mounts_below(folder):
+    with open("/proc/self/mountinfo") as mounts:
+        return [line for line in mounts if " " + folder + "/" in line]
+
+
+def processes_of(path):
+    found = []
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/exe").startswith(path):
+                    found.append(pid)
+            except OSError:
+                pass
+    return found
+
+
+class Worker:
+    def __init__(self, app_image, index):
+        self.folder = tempfile.mkdtemp(prefix=f"damaged_{index}_")
+        self.temporary = os.path.join(self.folder, "tmp")
+        self.work = os.path.join(self.folder, "work")
+        os.mkdir(self.temporary)
+        os.mkdir(self.work)
+        self.copy = os.path.join(self.folder, "Damaged.AppImage")
+        shutil.copyfile(app_image, self.copy)
+        os.chmod(self.copy, 0o755)
+
+    def invert(self, at):
+        with open(self.copy, "r+b") as image:
+            image.seek(at)
+            byte = image.read(1)
+            image.seek(at)
+            image.write(bytes([byte[0] ^ 0xFF]))
+
+    def start(self, mode):
+        environment = {"PATH": "/usr/bin:/bin", "TMPDIR": self.temporary, "HOME": self.folder}
+        began = time.monotonic()
+        try:
+            run = subprocess.run([self.copy] + MODES[mode], cwd=self.work, env=environment,
+                                 capture_output=True, text=True, errors="replace",
+                                 timeout=LIMIT, start_new_session=True)
+            code, errors = run.returncode, run.stderr
+        except subprocess.TimeoutExpired:
+            code, errors = "timeout", ""
+        took = time.monotonic() - began
+        faults = []
+        if code != 1:
+            faults.append(f"exit {code}")
+        if DAMAGED not in errors:
+            faults.append("no damaged message: " + errors.strip().replace("\n", " | ")[:160])
+        if took > 5:
+            faults.append(f"took {took:.1f} s")
+        # What the start may have left, once its keeper had a moment.
+        for _ in range(50):
+            left = (mounts_below(self.temporary) + os.listdir(self.temporary) +
+                    os.listdir(self.work) + processes_of(self.copy))
+            if not left:
+                break
+            time.sleep(0.1)
+        if left:
+            faults.append(f"left {left}")
+            for pid in processes_of(self.copy):
+                try:
+                    os.kill(int(pid), 9)
+                except OSError:
+                    pass
+            shutil.rmtree(os.path.join(self.work, "squashfs-root"), ignore_errors=True)
+        return faults
+
+
+def connections():
+    return len(os.listdir("/sys/fs/fuse/connections"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("app_image")
+    parser.add_argument("--workers", type=int, default=3)
+    parser.add_argument("--first", type=int, default=0)
+    parser.add_argument("--count", type=int, default=None)
+    arguments = parser.parse_args()
+    offset, places = metadata_offsets(os.path.abspath(arguments.app_image))
+    places = places[arguments.first:]
+    if arguments.count is not None:
+        places = places[:arguments.count]
+    before = connections()
+    workers = [Worker(arguments.app_image, i) for i in range(arguments.workers)]
+
+    def sweep(worker, chunk):
+        bad = []
+        for place in chunk:
+            worker.invert(offset + place)
+            for mode in MODES:
+                faults = worker.start(mode)
+                if faults:
+                    bad.append(f"byte {place} of the image, {mode}: " + "; ".join(faults))
+            worker.invert(offset + place)
+        return bad
+
+    chunks = [places[i::len(workers)] for i in range(len(workers))]
+    began = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
+        results = list(pool.map(sweep, workers, chunks))
+    bad = [line for result in results for line in result]
+    for line in bad:
+        print(line)
+    for worker in workers:
+        shutil.rmtree(worker.folder, ignore_errors=True)
+    print(f"{len(places)} bytes x {len(MODES)} starts in {time.monotonic() - began:.0f} s: "
+          f"{len(bad)} did not end as a damaged AppImage should; FUSE connections "
+          f"{before} before, {connections()} after")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

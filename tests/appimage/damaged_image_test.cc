@@ -1,0 +1,133 @@
+// A small AppImage with each byte of its image's metadata inverted in turn, started in each of the
+// runtime's three ways: every byte of the super block and of the tables from the inode table to
+// the image's end. With the digests that a release carries, each start is refused as damaged;
+// without them, no start ends by a signal or hangs. Either way nothing of the start is left.
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "qor/base/file.h"
+#include "qor/base/process.h"
+#include "qor/base/text.h"
+#include "tests/support/app_image.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDamaged[] = "cannot start: the AppImage is damaged: download it again";
+
+constexpr char kAppRun[] = "#!/bin/sh\necho started; exit 7\n";
+
+const std::vector<std::string> kModes[] = {
+    {"--help"}, {"--appimage-extract-and-run", "--help"}, {"--appimage-extract"}};
+
+struct Form {
+  const char* name;
+  bool digests;
+};
+
+void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
+
+const Form kForms[] = {{"WithDigests", true}, {"WithoutDigests", false}};
+
+uint64_t LittleAt(const std::string& bytes, size_t at) {
+  uint64_t value = 0;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+class DamagedImage : public testing::TestWithParam<Form> {
+ protected:
+  void SetUp() override {
+    const test::TempDir app_dir;
+    fs::permissions(app_dir.Write("AppRun", kAppRun), fs::perms(0755));
+    app_dir.Write("usr/lib/libgame.so", std::string(70000, 'x'));
+    app_dir.Write("usr/share/game/levels/first.txt", "first level");
+    app_dir.Write("usr/share/game/levels/second.txt", "second level");
+    fs::create_directory_symlink("usr/lib", app_dir / "lib");
+    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_,
+                                 {"-comp", "lz4", "-Xhc", "-b", "128K", "-noD", "-noF"},
+                                 GetParam().digests),
+              "");
+    image_ = qor::ReadTextFile(app_image_).value();
+    const std::optional<qor::ProcessResult> offset =
+        qor::RunProcess({.arguments = {app_image_, "--appimage-offset"}, .capture_output = true});
+    ASSERT_TRUE(offset);
+    offset_ = qor::ParseInteger<size_t>(qor::Trim(offset->output)).value();
+    can_mount_ = test::CanMount(app_image_);
+  }
+
+  // The image's offsets of its super block and of its metadata tables.
+  std::vector<size_t> MetadataPlaces() const {
+    std::vector<size_t> places;
+    for (size_t at = 0; at < 96; ++at) places.push_back(at);
+    const uint64_t used = LittleAt(image_, offset_ + 40);
+    for (uint64_t at = LittleAt(image_, offset_ + 64); at < used; ++at) places.push_back(at);
+    return places;
+  }
+
+  qor::ProcessResult Start(const std::vector<std::string>& mode) const {
+    std::vector<std::string> arguments = {app_image_};
+    arguments.insert(arguments.end(), mode.begin(), mode.end());
+    return qor::RunProcess(
+               {.arguments = arguments,
+                .environment = std::vector<std::string>{"TMPDIR=" + temporary_.path().native(),
+                                                        "PATH=/usr/bin:/bin"},
+                .folder = work_.path(),
+                .capture_output = true,
+                .merge_errors = true})
+        .value();
+  }
+
+  // What the start left: folders of its own and mounts.
+  int Leftovers() const {
+    std::ifstream mountinfo("/proc/self/mountinfo");
+    const std::string mounts(std::istreambuf_iterator<char>(mountinfo), {});
+    for (const fs::path& unpacked : qor::ListFolder(work_.path())) fs::remove_all(unpacked);
+    return static_cast<int>(qor::ListFolder(temporary_.path()).size()) +
+           static_cast<int>(qor::Contains(mounts, " " + temporary_.path().native() + "/"));
+  }
+
+  const test::TempDir folder_, temporary_, work_;
+  const fs::path app_image_ = folder_ / "Small.AppImage";
+  std::string image_;
+  size_t offset_ = 0;
+  bool can_mount_ = false;
+};
+
+TEST_P(DamagedImage, EveryInvertedByteOfTheMetadataEndsTheStartSoundly) {
+  int refused = 0, starts = 0;
+  for (const size_t place : MetadataPlaces()) {
+    std::string damaged = image_;
+    damaged[offset_ + place] = static_cast<char>(~damaged[offset_ + place]);
+    {
+      qor::AtomicFile file(app_image_);
+      file.Write(std::span(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()));
+      file.SetPermissions(fs::perms(0755));
+      ASSERT_TRUE(file.Commit());
+    }
+    for (const std::vector<std::string>& mode : kModes) {
+      if (mode.size() == 1 && mode[0] == "--help" && !can_mount_) continue;
+      const qor::ProcessResult run = Start(mode);
+      const std::string where = "byte " + std::to_string(place) + ", " + mode[0] + ": ";
+      ++starts;
+      if (GetParam().digests) {
+        EXPECT_EQ(run.exit_code, 1) << where << run.output;
+        EXPECT_THAT(run.output, testing::HasSubstr(kDamaged)) << where;
+      } else {
+        // Refused, or, where the byte leaves an image that holds together, run or unpacked.
+        EXPECT_THAT(run.exit_code, testing::AnyOf(0, 1, 7, 127)) << where << run.output;
+      }
+      refused += qor::Contains(run.output, kDamaged);
+      ASSERT_EQ(Leftovers(), 0) << where << run.output;
+    }
+  }
+  std::cout << refused << " of " << starts << " starts were refused as damaged\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DamagedImage, testing::ValuesIn(kForms),
+                         [](const testing::TestParamInfo<Form>& info) { return info.param.name; });
+
+}  // namespace
