@@ -5,7 +5,10 @@
 
 // Bounds that a squashfs image keeps: entries after one header of a listing, and the folders
 // that lead to an entry, more than any real tree has.
-enum { kMostEntriesPerHeader = 256, kMostDepth = 256 };
+enum { kMostEntriesPerHeader = 256, kMostDepth = 256, kMetadataBlockSize = 8192 };
+
+// The data follows the super block.
+static const uint64_t kDataStart = sizeof(struct squashfs_super_block);
 
 typedef struct {
   sqfs* fs;
@@ -24,6 +27,28 @@ static uint16_t Little16(const void* bytes) {
   uint16_t value;
   memcpy(&value, bytes, sizeof value);
   return value;
+}
+
+// Whether the cursor points into the metadata block that it names, which lies in the table that
+// begins at `table` and ends at `end`: the library reads from wherever a cursor points.
+static bool CursorInBlock(Walk* walk, const sqfs_md_cursor* cursor, uint64_t table, uint64_t end) {
+  if ((uint64_t)cursor->block < table || (uint64_t)cursor->block >= end) return false;
+  size_t stored = 0;
+  sqfs_block* block = NULL;
+  if (sqfs_md_block_read(walk->fs, cursor->block, &stored, &block) != SQFS_OK) return false;
+  const bool inside = cursor->offset < block->size;
+  sqfs_block_dispose(block);
+  return inside;
+}
+
+// The inode that `id` names, once its place has been found inside the inode table.
+static bool GetInode(Walk* walk, sqfs_inode* inode, sqfs_inode_id id) {
+  const struct squashfs_super_block* super_block = &walk->fs->sb;
+  sqfs_md_cursor cursor;
+  sqfs_md_cursor_inode(&cursor, id, (sqfs_off_t)super_block->inode_table_start);
+  return CursorInBlock(walk, &cursor, super_block->inode_table_start,
+                       super_block->directory_table_start) &&
+         sqfs_inode_get(walk->fs, inode, id) == SQFS_OK;
 }
 
 // Reads `size` bytes of the listing that `*left` bytes remain of.
@@ -53,8 +78,9 @@ static bool FileHoldsTogether(Walk* walk, sqfs_inode* inode) {
     uint32_t stored;
     sqfs_data_header(entry.size, &compressed, &stored);
     const uint64_t holds = compressed ? block_size : stored;
-    if (stored > block_size || entry.start_block > fs->sb.inode_table_start - stored ||
-        inode->xtra.reg.frag_off > holds || tail > holds - inode->xtra.reg.frag_off) {
+    if (stored > block_size || entry.start_block < kDataStart ||
+        entry.start_block > fs->sb.inode_table_start - stored || inode->xtra.reg.frag_off > holds ||
+        tail > holds - inode->xtra.reg.frag_off) {
       return false;
     }
   }
@@ -66,6 +92,7 @@ static bool FileHoldsTogether(Walk* walk, sqfs_inode* inode) {
     return false;
   }
   uint64_t end = inode->xtra.reg.start_block, covered = 0;
+  if (blocks.remain > 0 && end < kDataStart) return false;
   while (blocks.remain > 0) {
     if (sqfs_blocklist_next(&blocks) != SQFS_OK) return false;
     bool compressed;
@@ -107,7 +134,7 @@ static bool EntryHoldsTogether(Walk* walk, const char* name, size_t name_size, i
   }
   if (++walk->entries > walk->most_entries) return false;
   sqfs_inode inode;
-  if (sqfs_inode_get(walk->fs, &inode, id) != SQFS_OK || !InodeHoldsTogether(walk, &inode)) {
+  if (!GetInode(walk, &inode, id) || !InodeHoldsTogether(walk, &inode)) {
     return false;
   }
   // The listing names the basic type of the inode.
@@ -132,6 +159,10 @@ static bool FolderHoldsTogether(Walk* walk, sqfs_inode* folder, int depth) {
   sqfs_md_cursor cursor = {
       .block = (sqfs_off_t)(walk->fs->sb.directory_table_start + folder->xtra.dir.start_block),
       .offset = folder->xtra.dir.offset};
+  if (left > 0 &&
+      !CursorInBlock(walk, &cursor, walk->fs->sb.directory_table_start, walk->fs->sb.bytes_used)) {
+    return false;
+  }
   while (left > 0) {
     struct squashfs_dir_header header;
     if (!ReadListing(walk, &cursor, &left, &header, sizeof header)) return false;
@@ -155,12 +186,39 @@ static bool FolderHoldsTogether(Walk* walk, sqfs_inode* folder, int depth) {
   return true;
 }
 
+// Each block of a table of `count` entries, which the library has found through the table's
+// index, holds as many bytes as the entries that lie in it: the library copies an entry from its
+// block without looking at the block's size.
+static bool TableHoldsTogether(Walk* walk, const sqfs_table* table, uint64_t count) {
+  if (count == 0) return true;
+  if (table->blocks == NULL) return false;
+  const uint64_t size = count * table->each;
+  for (uint64_t i = 0; i * kMetadataBlockSize < size; ++i) {
+    const uint64_t expected = size - i * kMetadataBlockSize < kMetadataBlockSize
+                                  ? size - i * kMetadataBlockSize
+                                  : kMetadataBlockSize;
+    size_t stored = 0;
+    sqfs_block* block = NULL;
+    if (sqfs_md_block_read(walk->fs, (sqfs_off_t)table->blocks[i], &stored, &block) != SQFS_OK) {
+      return false;
+    }
+    const bool whole = block->size == expected;
+    sqfs_block_dispose(block);
+    if (!whole) return false;
+  }
+  return true;
+}
+
 bool ImageTreeHoldsTogether(sqfs* fs) {
   Walk walk = {.fs = fs, .most_entries = 4 * (uint64_t)fs->sb.inodes + 16};
   sqfs_inode root;
-  return sqfs_inode_get(fs, &root, sqfs_inode_root(fs)) == SQFS_OK &&
-         InodeHoldsTogether(&walk, &root) && S_ISDIR(root.base.mode) &&
-         FolderHoldsTogether(&walk, &root, 0);
+  const bool exported = fs->sb.lookup_table_start != (uint64_t)SQUASHFS_INVALID_BLK;
+  return fs->sb.block_size > 0 && TableHoldsTogether(&walk, &fs->id_table, fs->sb.no_ids) &&
+         TableHoldsTogether(&walk, &fs->frag_table, fs->sb.fragments) &&
+         (!exported || fs->export_table.blocks == NULL ||
+          TableHoldsTogether(&walk, &fs->export_table, fs->sb.inodes)) &&
+         GetInode(&walk, &root, sqfs_inode_root(fs)) && InodeHoldsTogether(&walk, &root) &&
+         S_ISDIR(root.base.mode) && FolderHoldsTogether(&walk, &root, 0);
 }
 
 ImageFault CheckImageTree(int fd, uint64_t offset) {
