@@ -10,6 +10,7 @@ a summary.
 """
 import argparse
 import concurrent.futures
+import errno
 import os
 import shutil
 import struct
@@ -76,13 +77,22 @@ class Worker:
     def start(self, mode):
         environment = {"PATH": "/usr/bin:/bin", "TMPDIR": self.temporary, "HOME": self.folder}
         began = time.monotonic()
-        try:
-            run = subprocess.run([self.copy] + MODES[mode], cwd=self.work, env=environment,
-                                 capture_output=True, text=True, errors="replace",
-                                 timeout=LIMIT, start_new_session=True)
-            code, errors = run.returncode, run.stderr
-        except subprocess.TimeoutExpired:
-            code, errors = "timeout", ""
+        for _ in range(100):
+            try:
+                run = subprocess.run([self.copy] + MODES[mode], cwd=self.work, env=environment,
+                                     capture_output=True, text=True, errors="replace",
+                                     timeout=LIMIT, start_new_session=True)
+                code, errors = run.returncode, run.stderr
+                break
+            except subprocess.TimeoutExpired:
+                code, errors = "timeout", ""
+                break
+            except OSError as error:
+                # Another worker's start, between its fork and its exec, held the copy open
+                # for writing while this one was changed.
+                if error.errno != errno.ETXTBSY:
+                    raise
+                time.sleep(0.01)
         took = time.monotonic() - began
         faults = []
         if code != 1:
