@@ -4,6 +4,7 @@
 // mount's connection as the runtime ends, what waited gets an error, and within seconds nothing of
 // the run is left: no process, no mount and no FUSE connection.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <unistd.h>
 
@@ -48,10 +49,17 @@ const Ending kEndings[] = {
     {"CrashedWhileTheProgramReads", SIGSEGV, false},
 };
 
-// The files of /proc tell no size, so they are read to their end.
+// The files of /proc tell no size, so they are read to their end; empty once the process has
+// gone, even while it is read.
 std::string ReadProcFile(const std::string& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  std::array<char, 4096> chunk;
+  for (ssize_t got; (got = read(fd, chunk.data(), chunk.size())) > 0;)
+    text.append(chunk.data(), got);
+  close(fd);
+  return text;
 }
 
 std::optional<pid_t> ParentOf(pid_t process) {
