@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include "appimage/sha256.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -96,6 +97,36 @@ INSTANTIATE_TEST_SUITE_P(Damages, ImageLayoutTest, testing::ValuesIn(kDamages),
                            }
                            return name;
                          });
+
+// The digests that the runtime compares with those that the AppImage carries: the standard's
+// examples, each absorbed whole and in pieces that end on each side of a block's border.
+TEST(ImageDigest, GivesTheStandardsDigestsHoweverTheBytesArrive) {
+  const struct {
+    std::string message;
+    const char* digest;
+  } kExamples[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& example : kExamples) {
+    for (const size_t piece :
+         {size_t{1}, size_t{55}, size_t{63}, size_t{64}, size_t{65}, size_t{1} << 20}) {
+      Sha256 sha;
+      Sha256Begin(&sha);
+      for (size_t at = 0; at < example.message.size(); at += piece) {
+        Sha256Absorb(&sha, example.message.data() + at,
+                     std::min(piece, example.message.size() - at));
+      }
+      char digits[kSha256Digits + 1];
+      Sha256End(&sha, digits);
+      EXPECT_STREQ(digits, example.digest) << example.message.size() << " bytes by " << piece;
+    }
+  }
+}
 
 TEST(ImageLayout, AFileThatCannotBeReadIsSaidToBeSo) {
   ImageLayout layout{};
