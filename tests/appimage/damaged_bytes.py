@@ -4,9 +4,12 @@ super block and of the tables from the inode table to the image's end (inode, di
 fragment, lookup and id tables), mounted, unpacked to run and unpacked to keep. Each start must
 end within seconds with an ordinary exit code and the message that the AppImage is damaged, and
 leave no process, mount, folder or FUSE connection. Prints one line per start that does not, and
-a summary.
+a summary. With --without-digests the copies carry no digests of their image, as an AppImage that
+another maker made, so that only the runtime's own checks stand between a damaged byte and the
+mount; a start may then run the program or unpack the image, where the byte leaves an image that
+holds together, but never end by a signal or leave anything behind.
 
-    damaged_bytes.py APPIMAGE [--workers N] [--first N] [--count N]
+    damaged_bytes.py APPIMAGE [--workers N] [--first N] [--count N] [--without-digests]
 """
 import argparse
 import concurrent.futures
@@ -26,6 +29,9 @@ MODES = {
     "extract": ["--appimage-extract"],
 }
 LIMIT = 20
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import appimage  # noqa: E402
 
 
 def metadata_offsets(app_image):
@@ -57,7 +63,7 @@ def processes_of(path):
 
 
 class Worker:
-    def __init__(self, app_image, index):
+    def __init__(self, app_image, index, digests):
         self.folder = tempfile.mkdtemp(prefix=f"damaged_{index}_")
         self.temporary = os.path.join(self.folder, "tmp")
         self.work = os.path.join(self.folder, "work")
@@ -66,6 +72,13 @@ class Worker:
         self.copy = os.path.join(self.folder, "Damaged.AppImage")
         shutil.copyfile(app_image, self.copy)
         os.chmod(self.copy, 0o755)
+        self.digests = digests
+        self.refused = 0
+        if not digests:
+            with open(self.copy, "r+b") as image:
+                at = appimage.section_offset(image.read(1 << 20), ".image_sha256")
+                image.seek(at)
+                image.write(bytes(128))
 
     def invert(self, at):
         with open(self.copy, "r+b") as image:
@@ -95,12 +108,19 @@ class Worker:
                 time.sleep(0.01)
         took = time.monotonic() - began
         faults = []
-        if code != 1:
-            faults.append(f"exit {code}")
-        if DAMAGED not in errors:
-            faults.append("no damaged message: " + errors.strip().replace("\n", " | ")[:160])
+        if self.digests:
+            if code != 1:
+                faults.append(f"exit {code}")
+            if DAMAGED not in errors:
+                faults.append("no damaged message: " + errors.strip().replace("\n", " | ")[:160])
+        elif code not in (0, 1, 127):
+            faults.append(f"exit {code}: " + errors.strip().replace("\n", " | ")[:160])
+        self.refused += DAMAGED in errors
         if took > 5:
             faults.append(f"took {took:.1f} s")
+        if mode == "extract" and not self.digests:
+            # What an image that holds together unpacks to is the start's to keep.
+            shutil.rmtree(os.path.join(self.work, "squashfs-root"), ignore_errors=True)
         # What the start may have left, once its keeper had a moment.
         for _ in range(50):
             left = (mounts_below(self.temporary) + os.listdir(self.temporary) +
@@ -129,13 +149,15 @@ def main():
     parser.add_argument("--workers", type=int, default=3)
     parser.add_argument("--first", type=int, default=0)
     parser.add_argument("--count", type=int, default=None)
+    parser.add_argument("--without-digests", action="store_true")
     arguments = parser.parse_args()
     offset, places = metadata_offsets(os.path.abspath(arguments.app_image))
     places = places[arguments.first:]
     if arguments.count is not None:
         places = places[:arguments.count]
     before = connections()
-    workers = [Worker(arguments.app_image, i) for i in range(arguments.workers)]
+    workers = [Worker(arguments.app_image, i, not arguments.without_digests)
+               for i in range(arguments.workers)]
 
     def sweep(worker, chunk):
         bad = []
@@ -158,6 +180,7 @@ def main():
     for worker in workers:
         shutil.rmtree(worker.folder, ignore_errors=True)
     print(f"{len(places)} bytes x {len(MODES)} starts in {time.monotonic() - began:.0f} s: "
+          f"{sum(worker.refused for worker in workers)} refused as damaged, "
           f"{len(bad)} did not end as a damaged AppImage should; FUSE connections "
           f"{before} before, {connections()} after")
     return 1 if bad else 0

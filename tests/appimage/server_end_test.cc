@@ -1,8 +1,9 @@
-// The runtime, which serves its mount, ended by a signal that no program catches at the two
-// moments when its program waits on the mount: while AppRun is being started from it, and while
-// the program reads from it. Only the runtime may hold the FUSE device, so that the kernel ends the
-// mount's connection as the runtime ends, what waited gets an error, and within seconds nothing of
-// the run is left: no process, no mount and no FUSE connection.
+// The runtime, which serves its mount, ended by a signal that no program catches while its server
+// answers a request of a process of the run, which then waits for an answer that cannot come: the
+// start of AppRun from the mount, and a read of the program's from it. Only the runtime may hold
+// the FUSE device, so that the kernel ends the mount's connection as the runtime ends, what waited
+// gets an error, and within seconds nothing of the run is left: no process, no mount and no FUSE
+// connection.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -36,7 +37,7 @@ constexpr char kConnections[] = "/sys/fs/fuse/connections";
 struct Ending {
   const char* name;
   int signal;
-  // Whether the runtime is stopped as its child begins to start AppRun, else once AppRun reads.
+  // Whether the runtime stops in its answer to the start of AppRun, else in one to a read.
   bool while_starting;
 };
 
@@ -100,12 +101,6 @@ bool HoldsFuseDevice(pid_t process) {
   return false;
 }
 
-// Whether the process waits in the kernel for the FUSE server's answer.
-bool WaitsOnFuse(pid_t process) {
-  const std::string wchan = ReadProcFile(fmt::format("/proc/{}/wchan", process));
-  return qor::Contains(wchan, "wait_answer") || wchan.starts_with("fuse");
-}
-
 char StateOf(pid_t process) {
   const std::string stat = ReadProcFile(fmt::format("/proc/{}/stat", process));
   const size_t end = stat.rfind(')');
@@ -124,8 +119,8 @@ class ServerEnd : public testing::TestWithParam<Ending> {
 
   std::optional<qor::ChildProcess> Start() const {
     std::vector<std::string> environment = {"TMPDIR=" + temporary_.path().native(),
-                                            "PATH=/usr/bin:/bin"};
-    if (GetParam().while_starting) environment.push_back("LD_PRELOAD=" VN_STOP_AT_START);
+                                            "PATH=/usr/bin:/bin", "LD_PRELOAD=" VN_STOP_SERVING};
+    if (!GetParam().while_starting) environment.push_back("VN_STOP_ONCE=" + trigger_.native());
     return qor::ChildProcess::Start({.arguments = {app_image_},
                                      .environment = environment,
                                      .capture_output = true,
@@ -153,23 +148,25 @@ class ServerEnd : public testing::TestWithParam<Ending> {
     return fs::path(kConnections) / std::string(fields[2].substr(colon + 1));
   }
 
-  // Stops the runtime, at the moment that the case asks for, with a process of the run waiting on
-  // the mount; that process.
-  pid_t StopWithAWaiter(qor::ChildProcess& runtime) {
+  // Lets the runtime stop in its answer to a request of a process of the run, which then waits
+  // for it, at the moment that the case asks for.
+  bool StopWithAWaiter(qor::ChildProcess& runtime) {
     if (!GetParam().while_starting) {
       std::array<uint8_t, 6> ready{};
       EXPECT_EQ(runtime.Read(ready), ready.size());
-      runtime.Signal(SIGSTOP);
+      std::ofstream(trigger_) << "";
     }
-    EXPECT_TRUE(test::WaitUntil([&] { return StateOf(runtime.pid()) == 'T'; }));
-    pid_t waiter = 0;
-    EXPECT_TRUE(test::WaitUntil([&] {
-      for (const pid_t pid : ProcessTree(runtime.pid())) {
-        if (WaitsOnFuse(pid)) waiter = pid;
-      }
-      return waiter != 0;
-    }));
-    return waiter;
+    return test::WaitUntil([&] { return StateOf(runtime.pid()) == 'T'; });
+  }
+
+  // Each process of the run, its state and where it waits in the kernel.
+  static std::string Describe(const std::set<pid_t>& run) {
+    std::string described;
+    for (const pid_t pid : run) {
+      described += fmt::format(" {} {} {};", pid, StateOf(pid),
+                               ReadProcFile(fmt::format("/proc/{}/wchan", pid)));
+    }
+    return described;
   }
 
   // Lets the kernel end a connection that is left, so that a failed case leaves the machine as it
@@ -181,17 +178,20 @@ class ServerEnd : public testing::TestWithParam<Ending> {
   const test::TempDir temporary_;
   const test::TempDir folder_;
   const fs::path app_image_ = folder_ / "Reader.AppImage";
+  // Once it exists, the runtime stops in its next answer.
+  const fs::path trigger_ = folder_ / "stop";
 };
 
 TEST_P(ServerEnd, OnlyTheServerHoldsTheDeviceAndNothingOfTheRunIsLeft) {
   std::optional<qor::ChildProcess> runtime = Start();
   ASSERT_TRUE(runtime);
-  const pid_t waiter = StopWithAWaiter(*runtime);
-  ASSERT_NE(waiter, 0);
+  ASSERT_TRUE(StopWithAWaiter(*runtime)) << Describe(ProcessTree(runtime->pid()));
   const std::string mount = MountLine();
   ASSERT_NE(mount, "");
   const fs::path connection = ConnectionOf(mount);
   const std::set<pid_t> run = ProcessTree(runtime->pid());
+  // The runtime, its keeper, and the child that starts AppRun or AppRun and its reader.
+  EXPECT_GE(run.size(), 3u) << Describe(run);
   for (const pid_t pid : run) {
     EXPECT_EQ(HoldsFuseDevice(pid), pid == runtime->pid()) << "process " << pid;
   }
@@ -208,8 +208,8 @@ TEST_P(ServerEnd, OnlyTheServerHoldsTheDeviceAndNothingOfTheRunIsLeft) {
                (connection.empty() || !fs::exists(connection));
       },
       std::chrono::seconds(10));
-  EXPECT_TRUE(ended) << run_left() << " processes left, the waiter in state " << StateOf(waiter)
-                     << "; mount: " << MountLine() << "; connection " << connection
+  EXPECT_TRUE(ended) << run_left() << " processes left:" << Describe(run)
+                     << " mount: " << MountLine() << "; connection " << connection
                      << (fs::exists(connection) ? " left" : " gone");
   if (!ended) {
     Abort(connection);

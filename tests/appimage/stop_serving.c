@@ -1,0 +1,86 @@
+// Preloaded into the runtime by server_end_test. It stops the runtime while its server answers a
+// request of the mount, once it has read that request from the kernel and before it answers: then
+// whoever asked waits for an answer that cannot come, the moment at which a server that ends
+// leaves the asker stuck for good if any process of the run but the server holds the FUSE device.
+// The server stops before its first answer after the runtime has forked the child that starts
+// AppRun, or, where VN_STOP_ONCE names a file, after that file has come to exist.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdatomic.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+static pid_t g_runtime;
+static char g_trigger[4096], g_mounts_below[4096];
+static atomic_bool g_app_run_forked;
+
+// Neither AppRun nor what it starts loads this library.
+__attribute__((constructor)) static void Load(void) {
+  g_runtime = getpid();
+  const char* trigger = getenv("VN_STOP_ONCE");
+  if (trigger != NULL) strncpy(g_trigger, trigger, sizeof g_trigger - 1);
+  unsetenv("VN_STOP_ONCE");
+  const char* temporary = getenv("TMPDIR");
+  snprintf(g_mounts_below, sizeof g_mounts_below, " %s/.mount_", temporary ? temporary : "/tmp");
+  unsetenv("LD_PRELOAD");
+}
+
+static bool RuntimeHasMounted(void) {
+  static char mounts[1 << 16];
+  const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t length = 0;
+  for (ssize_t got; length + 1 < sizeof mounts &&
+                    (got = read(fd, mounts + length, sizeof mounts - length - 1)) > 0;) {
+    length += (size_t)got;
+  }
+  close(fd);
+  mounts[length] = '\0';
+  return strstr(mounts, g_mounts_below) != NULL;
+}
+
+// The runtime forks its keeper before it mounts, and the child that starts AppRun after.
+pid_t fork(void) {
+  pid_t (*next)(void) = (pid_t(*)(void))dlsym(RTLD_NEXT, "fork");
+  // Before the fork, since the child asks at once.
+  if (getpid() == g_runtime && RuntimeHasMounted()) atomic_store(&g_app_run_forked, true);
+  return next();
+}
+
+static bool OnServersThread(void) { return getpid() == g_runtime && gettid() != g_runtime; }
+
+// What the request that the server read last asks for. The answer to the first, which opens the
+// connection, may come after the runtime has begun to start AppRun.
+enum { kOpenConnection = 26 };
+static uint32_t g_asked;
+
+ssize_t read(int fd, void* into, size_t size) {
+  ssize_t (*next)(int, void*, size_t) = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+  const ssize_t got = next(fd, into, size);
+  if (OnServersThread() && got >= 8) memcpy(&g_asked, (const char*)into + 4, sizeof g_asked);
+  return got;
+}
+
+// Only the server's thread answers.
+static void StopInAnswer(void) {
+  if (!OnServersThread() || g_asked == kOpenConnection) return;
+  const bool due =
+      g_trigger[0] != '\0' ? access(g_trigger, F_OK) == 0 : atomic_load(&g_app_run_forked);
+  if (due) kill(g_runtime, SIGSTOP);
+}
+
+// The server answers each request with one write of the answer's pieces to the device.
+ssize_t writev(int fd, const struct iovec* pieces, int count) {
+  StopInAnswer();
+  ssize_t (*next)(int, const struct iovec*, int) =
+      (ssize_t(*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
+  return next(fd, pieces, count);
+}
