@@ -41,15 +41,23 @@ uint64_t LittleAt(const std::string& bytes, size_t at) {
 class DamagedImage : public testing::TestWithParam<Form> {
  protected:
   void SetUp() override {
+    MakeImage(kAppRun, "usr/lib/libgame.so",
+              {"-comp", "lz4", "-Xhc", "-b", "128K", "-noD", "-noF"});
+  }
+
+  // The AppImage of a folder that holds `app_run`, 70,000 bytes in the file `data` and, unless
+  // `alone`, a few small files and a link, its image made with `image_options`.
+  void MakeImage(std::string_view app_run, const fs::path& data,
+                 const std::vector<std::string>& image_options, bool alone = false) {
     const test::TempDir app_dir;
-    fs::permissions(app_dir.Write("AppRun", kAppRun), fs::perms(0755));
-    app_dir.Write("usr/lib/libgame.so", std::string(70000, 'x'));
-    app_dir.Write("usr/share/game/levels/first.txt", "first level");
-    app_dir.Write("usr/share/game/levels/second.txt", "second level");
-    fs::create_directory_symlink("usr/lib", app_dir / "lib");
-    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_,
-                                 {"-comp", "lz4", "-Xhc", "-b", "128K", "-noD", "-noF"},
-                                 GetParam().digests),
+    fs::permissions(app_dir.Write("AppRun", app_run), fs::perms(0755));
+    app_dir.Write(data, std::string(70000, 'x'));
+    if (!alone) {
+      app_dir.Write("usr/share/game/levels/first.txt", "first level");
+      app_dir.Write("usr/share/game/levels/second.txt", "second level");
+      fs::create_directory_symlink("usr/lib", app_dir / "lib");
+    }
+    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_, image_options, GetParam().digests),
               "");
     image_ = qor::ReadTextFile(app_image_).value();
     const std::optional<qor::ProcessResult> offset =
@@ -57,6 +65,15 @@ class DamagedImage : public testing::TestWithParam<Form> {
     ASSERT_TRUE(offset);
     offset_ = qor::ParseInteger<size_t>(qor::Trim(offset->output)).value();
     can_mount_ = test::CanMount(app_image_);
+  }
+
+  void WriteDamaged(size_t place) const {
+    std::string damaged = image_;
+    damaged[offset_ + place] = static_cast<char>(~damaged[offset_ + place]);
+    qor::AtomicFile file(app_image_);
+    file.Write(std::span(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()));
+    file.SetPermissions(fs::perms(0755));
+    ASSERT_TRUE(file.Commit());
   }
 
   // The image's offsets of its super block and of its metadata tables.
@@ -100,14 +117,7 @@ class DamagedImage : public testing::TestWithParam<Form> {
 TEST_P(DamagedImage, EveryInvertedByteOfTheMetadataEndsTheStartSoundly) {
   int refused = 0, starts = 0;
   for (const size_t place : MetadataPlaces()) {
-    std::string damaged = image_;
-    damaged[offset_ + place] = static_cast<char>(~damaged[offset_ + place]);
-    {
-      qor::AtomicFile file(app_image_);
-      file.Write(std::span(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()));
-      file.SetPermissions(fs::perms(0755));
-      ASSERT_TRUE(file.Commit());
-    }
+    WriteDamaged(place);
     for (const std::vector<std::string>& mode : kModes) {
       if (mode.size() == 1 && mode[0] == "--help" && !can_mount_) continue;
       const qor::ProcessResult run = Start(mode);
@@ -125,6 +135,35 @@ TEST_P(DamagedImage, EveryInvertedByteOfTheMetadataEndsTheStartSoundly) {
     }
   }
   std::cout << refused << " of " << starts << " starts were refused as damaged\n";
+}
+
+// A byte of a file's compressed block, which no digest checks at the start: the program's reads
+// of the file fail, and the runtime says that the AppImage is damaged. An unpacking stops there.
+TEST_P(DamagedImage, AFileWhoseBlockIsDamagedFailsItsReadsAsDamage) {
+  constexpr char kReader[] = "#!/bin/sh\ncat \"$APPDIR/data\" >/dev/null || exit 3\necho read\n";
+  MakeImage(kReader, "data", {"-comp", "gzip", "-no-fragments"}, /*alone=*/true);
+  // The data file's block follows AppRun's, whose name sorts first, and ends where the inode table
+  // begins.
+  WriteDamaged(LittleAt(image_, offset_ + 64) - 10);
+  constexpr char kUnreadable[] = " at 0 of a file: the AppImage is damaged: download it again";
+  if (can_mount_) {
+    const qor::ProcessResult mounted = Start({});
+    EXPECT_EQ(mounted.exit_code, 3) << mounted.output;
+    EXPECT_THAT(mounted.output, testing::HasSubstr(kUnreadable));
+    EXPECT_THAT(mounted.output, testing::HasSubstr("Input/output error"));
+  }
+  const qor::ProcessResult unpacked = Start({"--appimage-extract-and-run"});
+  EXPECT_EQ(unpacked.exit_code, 1) << unpacked.output;
+  EXPECT_THAT(unpacked.output,
+              testing::HasSubstr("/data: cannot read: the AppImage is damaged: download it again"));
+  EXPECT_THAT(unpacked.output, testing::Not(testing::HasSubstr("read\n")));
+  const qor::ProcessResult kept = Start({"--appimage-extract"});
+  EXPECT_EQ(kept.exit_code, 1) << kept.output;
+  // The whole image's digest, where the AppImage carries it, refuses before anything is unpacked.
+  EXPECT_THAT(kept.output, testing::HasSubstr(GetParam().digests
+                                                  ? "cannot unpack: the AppImage is damaged"
+                                                  : "/data: cannot read: the AppImage is damaged"));
+  EXPECT_EQ(Leftovers(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DamagedImage, testing::ValuesIn(kForms),
