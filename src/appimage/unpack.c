@@ -22,8 +22,17 @@ typedef struct {
 } Unpacking;
 
 static bool Fail(const char* what, const char* path) {
-  fprintf(stderr, "The AppImage could not unpack %s: %s: %s\n", path, what,
-          errno != 0 ? strerror(errno) : "the AppImage is damaged: download it again");
+  fprintf(stderr, "The AppImage could not unpack %s: %s: %s\n", path, what, strerror(errno));
+  return false;
+}
+
+// A read of the image that the library gives up on: whatever the last call of the system left in
+// errno, it is the image that does not hold together.
+static bool Damaged(const char* path) {
+  fprintf(stderr,
+          "The AppImage could not unpack %s: cannot read: the AppImage is damaged: download it "
+          "again\n",
+          path);
   return false;
 }
 
@@ -44,12 +53,11 @@ static bool UnpackFile(Unpacking* unpacking, sqfs_inode* inode, const char* path
   if (out < 0) return Fail("cannot write", path);
   for (uint64_t at = 0; at < inode->xtra.reg.file_size;) {
     sqfs_off_t size = kChunk;
-    errno = 0;
     if (sqfs_read_range(&unpacking->fs, inode, (sqfs_off_t)at, &size, unpacking->buffer) !=
             SQFS_OK ||
         size <= 0) {
       close(out);
-      return Fail("cannot read", path);
+      return Damaged(path);
     }
     for (sqfs_off_t written = 0; written < size;) {
       const ssize_t done = write(out, unpacking->buffer + written, (size_t)(size - written));
@@ -69,10 +77,7 @@ static bool UnpackFile(Unpacking* unpacking, sqfs_inode* inode, const char* path
 static bool UnpackLink(Unpacking* unpacking, sqfs_inode* inode, const char* path) {
   char target[PATH_MAX];
   size_t size = sizeof target;
-  errno = 0;
-  if (sqfs_readlink(&unpacking->fs, inode, target, &size) != SQFS_OK) {
-    return Fail("cannot read", path);
-  }
+  if (sqfs_readlink(&unpacking->fs, inode, target, &size) != SQFS_OK) return Damaged(path);
   unlink(path);
   return symlink(target, path) == 0 || Fail("cannot link", path);
 }
@@ -84,8 +89,7 @@ static bool UnpackEntry(Unpacking* unpacking, const char* relative, sqfs_inode_i
     errno = ENAMETOOLONG;
     return Fail("cannot name", relative);
   }
-  errno = 0;
-  if (sqfs_inode_get(&unpacking->fs, &inode, id) != SQFS_OK) return Fail("cannot read", relative);
+  if (sqfs_inode_get(&unpacking->fs, &inode, id) != SQFS_OK) return Damaged(relative);
   if (!MakeParents(path)) return Fail("cannot make the folders of", path);
   if (S_ISDIR(inode.base.mode)) {
     // Writable by its owner while it is filled.
@@ -102,7 +106,7 @@ static bool UnpackAll(Unpacking* unpacking, const char* pattern, bool list) {
   sqfs_traverse walk;
   sqfs_err error = SQFS_OK;
   if (sqfs_traverse_open(&walk, &unpacking->fs, sqfs_inode_root(&unpacking->fs)) != SQFS_OK) {
-    return Fail("cannot read", "its root folder");
+    return Damaged("its root folder");
   }
   bool whole = true;
   while (whole && sqfs_traverse_next(&walk, &error)) {
@@ -110,7 +114,7 @@ static bool UnpackAll(Unpacking* unpacking, const char* pattern, bool list) {
     if (list) printf("%s/%s\n", unpacking->folder, walk.path);
     whole = UnpackEntry(unpacking, walk.path, walk.entry.inode);
   }
-  if (whole && error != SQFS_OK) whole = Fail("cannot read", "a folder");
+  if (whole && error != SQFS_OK) whole = Damaged("a folder");
   sqfs_traverse_close(&walk);
   return whole;
 }
