@@ -68,6 +68,12 @@ VkPipelineShaderStageCreateInfo Stage(VkShaderStageFlagBits stage, VkShaderModul
 
 }  // namespace
 
+// The one set of a texture's view and sampler, in a pool of its own that frees it.
+struct VulkanImmediateDrawer::TextureSet {
+  Unique<VkDescriptorPool> pool;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+};
+
 class VulkanImmediateDrawer::Texture final : public ImmediateTexture {
  public:
   // Shared with the frames in flight that draw the texture.
@@ -83,6 +89,8 @@ class VulkanImmediateDrawer::Texture final : public ImmediateTexture {
   const VkSampler sampler;
   // Null for a wrapped view.
   std::shared_ptr<Storage> storage;
+  // Made at the first draw of the texture, and shared with the frames in flight that bind it.
+  std::shared_ptr<const TextureSet> set;
   // Held until the first frame that draws the texture uploads them.
   std::vector<uint8_t> texels;
 };
@@ -272,23 +280,49 @@ bool VulkanImmediateDrawer::BindTexture(Texture& texture) {
   if (&texture == bound_texture_) return true;
   frame_->KeepAlive(texture.storage);
   if (!texture.texels.empty() && !UploadTexels(texture)) return false;
-  const VkDescriptorSet set = frame_->AllocateTextureSet(set_layout_.get());
-  if (!set) return false;
+  // A texture's view and sampler stay as they are, so its set is written once for all its frames.
+  if (!texture.set) texture.set = CreateTextureSet(texture);
+  if (!texture.set) return false;
+  frame_->KeepAlive(texture.set);
+  device_.functions().vkCmdBindDescriptorSets(frame_->commands(), VK_PIPELINE_BIND_POINT_GRAPHICS,
+                                              pipeline_layout_.get(), 0, 1, &texture.set->set, 0,
+                                              nullptr);
+  bound_texture_ = &texture;
+  return true;
+}
+
+std::shared_ptr<const VulkanImmediateDrawer::TextureSet> VulkanImmediateDrawer::CreateTextureSet(
+    const Texture& texture) const {
+  constexpr VkDescriptorPoolSize kOneTexture{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1};
+  auto made = std::make_shared<TextureSet>();
+  made->pool = vulkan::Create(
+      device_, VkDescriptorPoolCreateInfo{.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO,
+                                          .maxSets = 1,
+                                          .poolSizeCount = 1,
+                                          .pPoolSizes = &kOneTexture});
+  const VkDescriptorSetAllocateInfo allocation{
+      .sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO,
+      .descriptorPool = made->pool.get(),
+      .descriptorSetCount = 1,
+      .pSetLayouts = &set_layout_.get(),
+  };
+  const DeviceFunctions& vk = device_.functions();
+  if (!made->pool ||
+      vk.vkAllocateDescriptorSets(device_.device(), &allocation, &made->set) != VK_SUCCESS) {
+    QOR_LOG_ERROR("Failed to allocate the Vulkan descriptor set of a texture");
+    return nullptr;
+  }
   const VkDescriptorImageInfo image{texture.sampler, texture.view,
                                     util::kSampledByFragments.layout};
   const VkWriteDescriptorSet write{
       .sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET,
-      .dstSet = set,
+      .dstSet = made->set,
       .descriptorCount = 1,
       .descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
       .pImageInfo = &image,
   };
-  const DeviceFunctions& vk = device_.functions();
   vk.vkUpdateDescriptorSets(device_.device(), 1, &write, 0, nullptr);
-  vk.vkCmdBindDescriptorSets(frame_->commands(), VK_PIPELINE_BIND_POINT_GRAPHICS,
-                             pipeline_layout_.get(), 0, 1, &set, 0, nullptr);
-  bound_texture_ = &texture;
-  return true;
+  return made;
 }
 
 bool VulkanImmediateDrawer::UploadTexels(Texture& texture) {

@@ -34,6 +34,7 @@ class VulkanImmediateDrawer final : public ImmediateDrawer {
 
  private:
   class Texture;
+  struct TextureSet;
   enum class Batch { kNone, kIndexed, kInOrder };
 
   explicit VulkanImmediateDrawer(const VulkanDevice& device) : device_(device) {}
@@ -43,6 +44,8 @@ class VulkanImmediateDrawer final : public ImmediateDrawer {
   Unique<VkPipeline> CreatePipeline(ImmediatePrimitiveType type) const;
   bool BindPipeline(ImmediatePrimitiveType type);
   bool BindTexture(Texture& texture);
+  // Null, with a message in the log, on failure.
+  std::shared_ptr<const TextureSet> CreateTextureSet(const Texture& texture) const;
   bool UploadTexels(Texture& texture);
 
   const VulkanDevice& device_;

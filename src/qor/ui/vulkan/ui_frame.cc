@@ -9,10 +9,6 @@ constexpr VkBufferUsageFlags kUploadUsage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
                                             VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
                                             VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
 constexpr size_t kUploadAlignment = 4;
-constexpr uint32_t kSetsPerPool = 64;
-constexpr VkDescriptorPoolSize kPoolSizes[] = {
-    {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, kSetsPerPool}};
-constexpr VkDescriptorPoolSize kSetCounts[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1}};
 
 }  // namespace
 
@@ -58,15 +54,11 @@ Unique<VkFramebuffer> CreateUIFramebuffer(const VulkanDevice& device, VkRenderPa
 }
 
 UIFrame::UIFrame(const VulkanDevice& device)
-    : device_(device),
-      uploads_(device, kUploadUsage),
-      descriptors_(device, kPoolSizes, kSetsPerPool),
-      slot_(device) {}
+    : device_(device), uploads_(device, kUploadUsage), slot_(device) {}
 
 bool UIFrame::Begin() {
   if (!slot_.Begin()) return false;
   uploads_.Reclaim(uses_++);
-  descriptors_.Recycle();
   kept_.clear();
   return true;
 }
@@ -105,10 +97,6 @@ std::optional<VulkanUploadBufferPool::Slice> UIFrame::Upload(std::span<const std
   const VulkanUploadBufferPool::Slice slice{large->mapping, large->buffer.get(), 0, bytes.size()};
   KeepAlive(std::make_shared<util::DedicatedBuffer>(std::move(*large)));
   return slice;
-}
-
-VkDescriptorSet UIFrame::AllocateTextureSet(VkDescriptorSetLayout layout) {
-  return descriptors_.Allocate(layout, kSetCounts);
 }
 
 }  // namespace qor::ui::vulkan

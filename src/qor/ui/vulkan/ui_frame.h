@@ -9,7 +9,6 @@
 
 #include "qor/ui/ui_drawer.h"
 #include "qor/ui/vulkan/command_slot.h"
-#include "qor/ui/vulkan/descriptor_pools.h"
 #include "qor/ui/vulkan/upload_buffer_pool.h"
 
 namespace qor::ui::vulkan {
@@ -47,8 +46,6 @@ class UIFrame {
 
   // A copy of `bytes` for use as vertices, indices or the source of a transfer.
   std::optional<VulkanUploadBufferPool::Slice> Upload(std::span<const std::byte> bytes);
-  // For a layout of one combined image sampler.
-  VkDescriptorSet AllocateTextureSet(VkDescriptorSetLayout layout);
   void KeepAlive(std::shared_ptr<const void> object) { kept_.push_back(std::move(object)); }
 
  private:
@@ -56,7 +53,6 @@ class UIFrame {
   UITarget target_;
   uint64_t uses_ = 0;
   VulkanUploadBufferPool uploads_;
-  LinkedTypeDescriptorSetAllocator descriptors_;
   std::vector<std::shared_ptr<const void>> kept_;
   // Last, so that its wait for the GPU comes before the others are destroyed.
   CommandSlot slot_;
