@@ -259,6 +259,13 @@ bool HasEnded(pid_t process) {
   return !stat || qor::Contains(*stat, ") Z ");
 }
 
+bool WaitForHomePage(const Program& program) {
+  return WaitUntil([&] {
+    return program.Count("VN launcher: page home") > 0 ||
+           program.Count("VN launcher: page main menu") > 0;
+  });
+}
+
 pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {
   if (!program.WaitFor(fmt::format("VN update: {} installed; restarting", version)) ||
       !program.WaitFor("VN restart: started again")) {

@@ -94,6 +94,10 @@ std::string ThreadStacks(pid_t process);
 // Whether the process, which need not be the caller's child, has ended.
 bool HasEnded(pid_t process);
 
+// Waits until the program's menu shows its home page, which is noted as the launcher's home until
+// the title reaches its main menu, and as the main menu from then on.
+[[nodiscard]] bool WaitForHomePage(const Program& program);
+
 // After `program` has installed the update to `version` and restarted: waits until the copy that
 // it started in its place has reached home and found itself up to date (the case fails where it
 // does not). That copy's pid, for the caller to end, or 0 when no copy was started.

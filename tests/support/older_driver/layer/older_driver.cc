@@ -9,18 +9,16 @@
 #include <mutex>
 #include <vector>
 
+#include "tests/support/vulkan_layer.h"
+
 namespace {
 
 constexpr char kLayerName[] = "VK_LAYER_VN_older_driver";
 constexpr char kHiddenExtension[] = VK_KHR_DYNAMIC_RENDERING_EXTENSION_NAME;
 
-// Keyed by the loader's dispatch table, which an instance shares with its physical devices and a
-// device with its queues and command buffers.
-using DispatchKey = void*;
-template <typename Handle>
-DispatchKey KeyOf(Handle handle) {
-  return *reinterpret_cast<void**>(handle);
-}
+using test::layer::DispatchKey;
+using test::layer::KeyOf;
+using test::layer::LinkInfo;
 
 struct InstanceCalls {
   PFN_vkGetInstanceProcAddr get_proc_addr;
@@ -35,16 +33,6 @@ std::map<DispatchKey, PFN_vkGetDeviceProcAddr> g_devices;
 InstanceCalls InstanceCallsOf(DispatchKey key) {
   std::lock_guard lock(g_mutex);
   return g_instances.at(key);
-}
-
-// The chain's link for this layer, of the kind that the create info of type `Info` carries.
-template <typename Info>
-Info* LinkInfo(const void* next, VkStructureType type) {
-  for (auto* info = static_cast<const Info*>(next); info;
-       info = static_cast<const Info*>(info->pNext)) {
-    if (info->sType == type && info->function == VK_LAYER_LINK_INFO) return const_cast<Info*>(info);
-  }
-  return nullptr;
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL CreateInstance(const VkInstanceCreateInfo* create_info,

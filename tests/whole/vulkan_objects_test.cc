@@ -1,0 +1,140 @@
+// Once warm, the real program's frames make no Vulkan object, whichever draws them: the native
+// renderer or the plug-in, each with the home page's menu over the title or the title alone, on
+// the system's software driver and on the newer one. A layer counts what the process makes.
+#include "tests/support/vulkan_objects/vulkan_objects.h"
+
+#include <gmock/gmock.h>
+
+#include "tests/support/newer_driver.h"
+#include "tests/support/program/program.h"
+#include "tests/support/title_window/title_window.h"
+#include "varnok/app/info/version.h"
+
+namespace {
+
+using test::Program;
+using test::VulkanObjectCounts;
+
+enum class Driver { kSystem, kNewer };
+
+struct Drawn {
+  const char* name;
+  // Lines of the title's options and of the player's settings.
+  const char* options;
+  const char* settings;
+  bool through_the_menu;  // Started as a player starts it, to the home page with the title behind.
+};
+
+void PrintTo(const Drawn& drawn, std::ostream* out) { *out << drawn.name; }
+void PrintTo(Driver driver, std::ostream* out) {
+  *out << (driver == Driver::kSystem ? "the system's driver" : "the newer driver");
+}
+
+// The island from one place with its clock running, so that each frame's constants differ and its
+// draws do not: all that a frame could make, an earlier one has made. And the home page, as a
+// player sees it first, with the title running behind it.
+constexpr Drawn kDrawn[]{
+    {"IslandOnTheNativeRenderer", "scene island\nclock 3\n", "cvar.prismark = true\n", false},
+    {"IslandOnThePlugIn", "scene island\nclock 3\n", "cvar.prismark = false\n", false},
+    {"HomePageOnTheNativeRenderer", "", "cvar.prismark = true\n", true},
+    {"HomePageOnThePlugIn", "", "cvar.prismark = false\n", true},
+};
+
+// The title's frames before the program counts as warm, and in all: the plug-in presents pictures
+// of its own while the title loads, so frames, not pictures, tell the warm-up's end.
+constexpr int kWarmUpFrames = 100;
+constexpr int kTitleFrames = 160;
+constexpr int kFramesBetween = 10;
+// Pictures after the warm-up, at least.
+constexpr uint64_t kWarmPictures = 20;
+
+constexpr char kReport[] = "sample: drew ";
+
+// What the layer counted in a run, and the last picture of the warm-up.
+struct Counted {
+  std::vector<VulkanObjectCounts> pictures;
+  uint64_t warm = 0;
+};
+
+class VulkanObjects : public testing::TestWithParam<std::tuple<Drawn, Driver>> {
+ protected:
+  // The program's run until the title has drawn its frames, with the layer counting.
+  Counted Run(const Drawn& drawn, Driver driver) {
+    std::vector<std::string> launcher;
+    if (driver == Driver::kNewer) launcher = {test::NewerDriverLauncher()};
+    // The menu's title runs until the program is closed; the island ends after its last frame.
+    installation_.Replace("game/sample.txt",
+                          fmt::format("{}report_every {}\nframes {}\n", drawn.options,
+                                      kFramesBetween, drawn.through_the_menu ? 0 : kTitleFrames));
+    // As a start after the setup, with the news of this version read.
+    installation_.Replace(
+        "bin/user/varnok-settings.txt",
+        fmt::format("launcher_setup = done\nplayer_name = Al\nplayer_name_chosen = 1\n"
+                    "last_version = {}\ncvar.vsync = false\n{}{}",
+                    varnok::VnVersion(), test::kPlainPicture, drawn.settings));
+    std::vector<std::string> arguments{"--log_level=debug",
+                                       "--user_data_root=" + installation_.user_dir().native(),
+                                       "--game_data_root=" + (installation_ / "game").native()};
+    if (!drawn.through_the_menu) arguments.push_back("--vn_launcher=false");
+    const std::filesystem::path report = installation_ / "objects.txt";
+    Program run(installation_, arguments, test::VulkanObjectCountsEnvironment(report), launcher);
+    if (drawn.through_the_menu) {
+      EXPECT_TRUE(test::WaitForHomePage(run)) << "the home page did not come";
+    }
+    // Behind the menu the frames count from the home page's first, since it loads its pictures.
+    const int reported = drawn.through_the_menu ? run.Count(kReport) : 0;
+    Counted counted;
+    EXPECT_TRUE(run.WaitFor(kReport, reported + kWarmUpFrames / kFramesBetween))
+        << "the title did not warm up";
+    const std::vector<VulkanObjectCounts> warm = test::ReadVulkanObjectReport(report);
+    if (!warm.empty()) counted.warm = warm.back().present;
+    EXPECT_TRUE(run.WaitFor(kReport, reported + kTitleFrames / kFramesBetween))
+        << "the title did not draw its frames";
+    if (drawn.through_the_menu) {
+      EXPECT_EQ(run.Close(), 0);
+    } else {
+      EXPECT_EQ(run.Wait(), 0);
+    }
+    counted.pictures = test::ReadVulkanObjectReport(report);
+    return counted;
+  }
+
+  const test::Installation installation_;
+};
+
+TEST_P(VulkanObjects, WarmFramesMakeNone) {
+  const auto& [drawn, driver] = GetParam();
+  if (driver == Driver::kNewer && !test::HasTheNewerDriver()) {
+    GTEST_SKIP() << "the newer software driver is not installed";
+  }
+  const Counted counted = Run(drawn, driver);
+  ASSERT_GT(counted.warm, 0u) << "no picture was presented in the warm-up";
+  ASSERT_GE(counted.pictures.size(), counted.warm + kWarmPictures) << "too few pictures";
+  const VulkanObjectCounts& warm = counted.pictures[counted.warm - 1];
+  // Made in the warm-up at all, so the layer saw the program's objects.
+  EXPECT_GT(warm.made[test::kPipelines], 0u);
+  EXPECT_GT(warm.made[test::kImageViews], 0u);
+  // The first few pictures that made something, and how many did.
+  constexpr int kShown = 5;
+  std::string made;
+  int making = 0;
+  for (size_t at = counted.warm; at < counted.pictures.size(); ++at) {
+    const std::string more = test::MadeBetween(counted.pictures[at - 1], counted.pictures[at]);
+    if (more.empty() || ++making > kShown) continue;
+    made += fmt::format("picture {}: {}\n", counted.pictures[at].present, more);
+  }
+  EXPECT_EQ(making, 0) << "pictures after the warm-up's last, " << warm.present
+                       << ", made objects:\n"
+                       << made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VulkanObjects,
+    testing::Combine(testing::ValuesIn(kDrawn), testing::Values(Driver::kSystem, Driver::kNewer)),
+    [](const auto& info) {
+      // Not "NewerDriver", which names the suites that CTest runs apart.
+      return fmt::format("{}OnThe{}", std::get<0>(info.param).name,
+                         std::get<1>(info.param) == Driver::kSystem ? "SystemsDriver" : "NewerOne");
+    });
+
+}  // namespace
