@@ -225,6 +225,23 @@ TEST_F(WindowTest, AKeyThatOpensALineStartsTextInputAtItsPress) {
   EXPECT_TRUE(Until([&] { return typed == "helloa"; })) << typed;
 }
 
+// Keys typed while no frame runs, as during a slow one, are all taken by the next frame.
+TEST_F(WindowTest, TheFrameAfterALineWasTypedHasAllOfIt) {
+  int frames = 0;
+  std::string typed;
+  FunctionDialog line(&imgui_, [&] {
+    ++frames;
+    ImGui::GetCurrentContext()->PlatformImeData.WantTextInput = true;
+    for (ImWchar character : ImGui::GetIO().InputQueueCharacters) typed += character;
+  });
+  ASSERT_TRUE(Until([&] { return SDL_TextInputActive(window_->sdl_window()); }));
+  // The frames run on this thread, and none while the keys are typed.
+  Xdotool({"type", "hello"});
+  const int typed_by = frames;
+  ASSERT_TRUE(Until([&] { return frames > typed_by; }));
+  EXPECT_EQ(typed, "hello");
+}
+
 TEST_F(WindowTest, PaintsAtTheDisplaysRateAndNotAtAllWhenIdle) {
   struct Counter : FunctionDialog {
     explicit Counter(ImGuiDrawer* drawer) : FunctionDialog(drawer, [this] { ++frames; }) {}
