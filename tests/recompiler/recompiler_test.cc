@@ -110,6 +110,18 @@ Code JumpThroughSpilledTable(uint32_t table, const Code& spill, uint32_t reload)
   return code;
 }
 
+// Forms the address of a table of offsets in `at`, loads the word that `scale` leaves the offset of
+// in `scaled`, adds the table's address and jumps there.
+Code JumpThroughOffsets(uint32_t table, uint32_t at, uint32_t scale, uint32_t scaled) {
+  return {AddImmediateShifted(at, 0, table >> 16),
+          AddImmediate(at, at, static_cast<int16_t>(table & 0xFFFF)),
+          scale,
+          LoadWordIndexed(scaled, at, scaled),
+          Add(at, scaled, at),
+          MoveToCounter(at),
+          kBctr};
+}
+
 std::vector<uint8_t> Executable(const Code& code) {
   qor::BinaryWriter image(std::endian::big);
   for (const uint32_t word : code) image.U32(word);
@@ -296,6 +308,31 @@ TEST_F(Recompiler, WarnsOfEachJumpThroughATableOfOffsetsAndOfNoTailCall) {
   EXPECT_THAT(JumpWarnings(result.output),
               ElementsAre("82000030 jump adds", "8200006C jump's target is not",
                           "8200009C jump's target is not", "820000C0 jump adds"))
+      << result.output;
+}
+
+// The outer switch's index has no bound that the search can see, so the words of its table run on
+// into the inner table, which a case of the outer one jumps through. Taken as offsets from the
+// outer table, those words lead into the inner jump's own code, two words before its cases.
+TEST_F(Recompiler, WarnsOfATableInACaseOfATableWithoutABound) {
+  constexpr uint32_t kOuter = 0x82000080;
+  constexpr uint32_t kInner = kOuter + 8;
+  Code code = JumpThroughOffsets(kOuter, 8, ShiftLeftWord2(9, 3), 9);
+  // 0x8200001C: the outer first case holds the inner switch, whose two cases follow its jump.
+  code.insert(code.end(), {CompareLogicalWordImmediate(4, 1), BranchIfGreater(8)});
+  std::ranges::copy(JumpThroughOffsets(kInner, 10, ShiftLeftWord2(11, 4), 11),
+                    std::back_inserter(code));
+  // 0x82000040: the inner cases, and the outer second case.
+  code.insert(code.end(), {kBlr, kBlr, kBlr});
+  const size_t size = 4 * code.size();
+  code.resize((kOuter - kBase) / 4);
+  code.insert(code.end(), {0x8200001C - kOuter, 0x82000048 - kOuter});
+  code.insert(code.end(), {0x82000040 - kInner, 0x82000044 - kInner});
+
+  const qor::ProcessResult result =
+      Translate(Executable(code), fmt::format("units = 1\nfunctions = [[0x82000000, {}]]", size));
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(JumpWarnings(result.output), ElementsAre("82000018 jump adds", "8200003C jump adds"))
       << result.output;
 }
 
@@ -505,25 +542,17 @@ TEST_F(Recompiler, BoundsAnIndexByATestOfItsCopy) {
        {RotateLeftWordAndMask(10, 3, 0, 24, 31), CompareLogicalWordImmediate(10, 2)},
        RotateLeftWordAndMask(9, 3, 2, 22, 29)},
   };
-  const auto table = [](uint32_t address, uint32_t at, uint32_t scale, uint32_t scaled) {
-    return Code{AddImmediateShifted(at, 0, address >> 16),
-                AddImmediate(at, at, static_cast<int16_t>(address & 0xFFFF)),
-                scale,
-                LoadWordIndexed(scaled, at, scaled),
-                Add(at, scaled, at),
-                MoveToCounter(at),
-                kBctr};
-  };
   for (const auto& [shape, bound_test, scale] : kIndices) {
     SCOPED_TRACE(shape);
     Code code = bound_test;
     code.push_back(BranchIfGreater(22));
     // 0x8200000C: the outer jump, and its first case.
-    std::ranges::copy(table(kTables, 10, scale, 9), std::back_inserter(code));
+    std::ranges::copy(JumpThroughOffsets(kTables, 10, scale, 9), std::back_inserter(code));
     code.push_back(kBlr);
     // 0x8200002C: the second case holds the inner switch, whose cases follow it.
     code.insert(code.end(), {CompareLogicalWordImmediate(4, 2), BranchIfGreater(12)});
-    std::ranges::copy(table(kInner, 9, ShiftLeftWord2(10, 4), 10), std::back_inserter(code));
+    std::ranges::copy(JumpThroughOffsets(kInner, 9, ShiftLeftWord2(10, 4), 10),
+                      std::back_inserter(code));
     // 0x82000050: the inner cases, the outer third case and the default.
     code.insert(code.end(), {kBlr, kBlr, kBlr, kBlr, AddImmediate(3, 0, 0), kBlr});
     code.resize((kTables - kBase) / 4);

@@ -13,6 +13,16 @@
 namespace recompiler {
 namespace {
 
+// The largest limit that is taken for the last index of a table: a larger one comes of no bound
+// test, only of a mask as wide as the index's word.
+constexpr uint32_t kLargestBound = UINT16_MAX;
+
+// The last index of a table: the bound that the function's own test or mask sets, though the
+// constants that the index may hold are fewer, or else what is known of the index.
+uint32_t LastIndex(const Value& entry) {
+  return entry.bound <= kLargestBound ? entry.bound : entry.limit;
+}
+
 // The search follows the function's branches from its entry. Code that no followed path reaches,
 // as what only a jump with stored labels leads to, is then searched from an unknown state, and
 // what is found there leaves the findings of the followed paths as they are.
@@ -118,20 +128,24 @@ class TableFinder {
     if (!table.cases.empty()) tables_.emplace(in.address, std::move(table));
   }
 
+  // Without a bound the words of the table run on into what follows it, and those, taken as
+  // offsets from this table, lead into the middle of blocks with a state that is not theirs. What
+  // only such a table leads to is searched as code that no followed path reaches.
   void AddTableOfOffsets(const Instruction& in, const RegisterState& state) {
-    for (const JumpTable::Case& entry : ReadCases(state.counter, JumpTable::Form::kOffsets)) {
-      Reach(entry.target, state);
+    if (LastIndex(state.counter) <= kLargestBound) {
+      for (const JumpTable::Case& entry : ReadCases(state.counter, JumpTable::Form::kOffsets)) {
+        Reach(entry.target, state);
+      }
     }
     tables_.emplace(in.address,
                     JumpTable{.branch_address = in.address, .form = JumpTable::Form::kOffsets});
   }
 
-  // A table runs to the bound that the function's own test or mask sets, though the constants that
-  // the index may hold are fewer. A table without one ends with the first word that leads out of
-  // the function. The end of the function is where compilers send indices that cannot occur.
+  // A table without a bound ends with the first word that leads out of the function. The end of
+  // the function is where compilers send indices that cannot occur.
   std::vector<JumpTable::Case> ReadCases(const Value& entry, JumpTable::Form form) const {
-    const uint32_t last = entry.bound <= UINT16_MAX ? entry.bound : entry.limit;
-    const bool bounded = last <= UINT16_MAX;
+    const uint32_t last = LastIndex(entry);
+    const bool bounded = last <= kLargestBound;
     const uint32_t origin = form == JumpTable::Form::kOffsets ? entry.number : 0;
     std::vector<JumpTable::Case> cases;
     for (uint32_t index = 0; index <= last; ++index) {

@@ -16,7 +16,7 @@ struct JumpTable {
   enum class Form {
     kAddresses,
     // The table holds offsets from its own address, which the compiler makes unless it is told to
-    // make addresses. The search follows them to the code they lead to, but the table gives no
+    // make addresses. The search follows a bounded one to the code it leads to, but it gives no
     // cases: the translation does not dispatch on it.
     kOffsets,
     // A loaded word added to an address that the search cannot follow, as from a table of offsets
