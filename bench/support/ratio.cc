@@ -73,9 +73,11 @@ Ratio::Ratio(std::string name, std::function<double()> measure, double limit) {
 Turns::Turns(int turns, std::initializer_list<Turn> cases) {
   for (int turn = 0; turn < turns; ++turn) {
     for (const Turn& turn_case : cases) {
-      benchmark::RegisterBenchmark(turn_case.name, turn_case.run)
-          ->Iterations(turn_case.iterations)
-          ->Repetitions(1);
+      benchmark::internal::Benchmark* registered =
+          benchmark::RegisterBenchmark(turn_case.name, turn_case.run)
+              ->Iterations(turn_case.iterations)
+              ->Repetitions(1);
+      if (turn_case.manual_time) registered->UseManualTime();
     }
   }
 }

@@ -22,6 +22,8 @@ struct Turn {
   const char* name;
   void (*run)(benchmark::State&);
   int64_t iterations;
+  // The case sets each iteration's time itself with SetIterationTime.
+  bool manual_time = false;
 };
 
 // Registers cases whose runs take turns, `turns` runs of each, in place of repetitions one case

@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
@@ -30,8 +32,35 @@ struct NullGpu {
     while (ring.read_position() != ring.write_position()) std::this_thread::yield();
   }
 
+  CommandProcessor& processor() {
+    return *static_cast<GraphicsSystem&>(machine.graphics()).command_processor();
+  }
+
+  // Runs `call` on the processor's thread and returns its result.
+  template <typename Call>
+  auto InThread(Call call) {
+    std::promise<decltype(call())> result;
+    processor().CallInThread([&] { result.set_value(call()); });
+    return result.get_future().get();
+  }
+
   test::GpuMachine machine{std::make_unique<varnok::gpu::NullGraphicsSystem>()};
   test::GuestRing ring{machine.graphics(), machine.memory()};
+};
+
+// The processor time that a thread has used, read from any thread.
+class ThreadClock {
+ public:
+  ThreadClock() { pthread_getcpuclockid(pthread_self(), &id_); }
+
+  double Seconds() const {
+    timespec now{};
+    clock_gettime(id_, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+  }
+
+ private:
+  clockid_t id_{};
 };
 
 // A frame's draws, each with its own constants, and new shaders for every fourth.
@@ -50,17 +79,21 @@ PacketStream TypicalFrame() {
   return frame;
 }
 
+// Counts the processor time of the processor's thread, which does all of the frame's work, as the
+// scans below count that of theirs: the thread that waits for it only spins.
 void ExecuteFrame(benchmark::State& state) {
   NullGpu gpu;
   const PacketStream frame = TypicalFrame();
   frame.StoreTo(gpu.machine.memory().TranslatePhysical(kFrameAddress));
   const PacketStream call = PacketStream().IndirectBuffer(kFrameAddress, frame.size());
+  const ThreadClock processor = gpu.InThread([] { return ThreadClock(); });
   for (auto _ : state) {
+    const double start = processor.Seconds();
     gpu.ring.Submit(call);
     gpu.Spin();
+    state.SetIterationTime(processor.Seconds() - start);
   }
 }
-BENCHMARK(ExecuteFrame)->UseRealTime();
 
 // The least that a scan does: it walks the packets and lists their register writes.
 void ListWrites(benchmark::State& state) {
@@ -82,7 +115,6 @@ void ListWrites(benchmark::State& state) {
     benchmark::DoNotOptimize(writes.data());
   }
 }
-BENCHMARK(ListWrites);
 
 // What the renderer does with the same packets on every normal frame.
 void ScanFrame(benchmark::State& state) {
@@ -97,7 +129,10 @@ void ScanFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(scan.writes.data());
   }
 }
-BENCHMARK(ScanFrame);
+// The frame and both scans swing with a loaded machine's moment more than they differ.
+const bench::Turns kFrameTurns(9, {{"ExecuteFrame", ExecuteFrame, 100, /*manual_time=*/true},
+                                   {"ScanFrame", ScanFrame, 150},
+                                   {"ListWrites", ListWrites, 300}});
 
 // Of the processor's thread, in a frame whose shaders it has met before.
 double AllocationsOfAKnownFrame() {
@@ -105,13 +140,7 @@ double AllocationsOfAKnownFrame() {
   const PacketStream frame = TypicalFrame();
   frame.StoreTo(gpu.machine.memory().TranslatePhysical(kFrameAddress));
   const PacketStream call = PacketStream().IndirectBuffer(kFrameAddress, frame.size());
-  CommandProcessor& processor =
-      *static_cast<GraphicsSystem&>(gpu.machine.graphics()).command_processor();
-  const auto count_on_thread = [&processor] {
-    std::promise<uint64_t> count;
-    processor.CallInThread([&count] { count.set_value(bench::AllocationCount()); });
-    return count.get_future().get();
-  };
+  const auto count_on_thread = [&gpu] { return gpu.InThread(bench::AllocationCount); };
   gpu.ring.Submit(call);
   gpu.Spin();
   const uint64_t before = count_on_thread();
