@@ -159,6 +159,7 @@ void Context::InvalidateState() {
     point->pipeline = nullptr;
     point->binding = nullptr;
   }
+  state_->pass_fits_pipeline = false;
   state_->vertex_buffer = nullptr;
   state_->index_buffer = nullptr;
 }

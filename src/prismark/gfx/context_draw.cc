@@ -71,6 +71,7 @@ void Context::EndRenderPass() {
   if (!state_->pass_formats) return;
   backend().EndRendering(state_->commands.buffer);
   state_->pass_formats.reset();
+  state_->pass_fits_pipeline = false;
 }
 
 bool Context::CheckTarget(const TextureView* view, Format format, uint32_t samples) const {
@@ -177,10 +178,13 @@ void Context::SetPipelineState(Pipeline* pipeline) {
     // Later work must not run with whatever was set before.
     state_->graphics.pipeline = nullptr;
     state_->compute.pipeline = nullptr;
+    state_->pass_fits_pipeline = false;
     return;
   }
   BindPoint& point = pipeline->signature_->compute() ? state_->compute : state_->graphics;
-  if (Replace(point.pipeline, pipeline)) point.checked_at.reset();
+  if (!Replace(point.pipeline, pipeline)) return;
+  point.checked_at.reset();
+  if (&point == &state_->graphics) state_->pass_fits_pipeline = false;
 }
 
 void Context::CommitShaderResources(Binding* binding) {
@@ -235,7 +239,7 @@ void Context::SetIndexBuffer(Buffer* buffer, IndexType type, uint64_t offset) {
   state_->index_offset = offset;
 }
 
-bool Context::PrepareBindPoint(BindPoint& point) {
+[[gnu::always_inline]] inline bool Context::PrepareBindPoint(BindPoint& point) {
   const Pipeline* pipeline = point.pipeline;
   if (!pipeline || pipeline->GetStatus() != PipelineStatus::kReady) {
     return backend().Refuse(pipeline ? pipeline->name() : "pipeline", "not set or not compiled");
@@ -257,7 +261,7 @@ bool Context::PrepareBindPoint(BindPoint& point) {
   return true;
 }
 
-void Context::BindDescriptors(BindPoint& point) {
+[[gnu::always_inline]] inline void Context::BindDescriptors(BindPoint& point) {
   State& state = *state_;
   const VkCommandBuffer commands = state.commands.buffer;
   const Pipeline& pipeline = *point.pipeline;
@@ -317,7 +321,7 @@ void Context::ApplyScissor(bool scissor_test) {
   vkCmdSetScissor(state_->commands.buffer, 0, 1, &area);
 }
 
-void Context::ApplyDynamicState() {
+[[gnu::always_inline]] inline void Context::ApplyDynamicState() {
   State& state = *state_;
   State::Recorded& recorded = state.recorded;
   // Passes set the whole target first and then their own area, which is mostly the area before.
@@ -350,7 +354,7 @@ bool Context::RequireGeometry(Buffer* buffer, ResourceState state) {
   return true;
 }
 
-void Context::BindGeometry(bool indexed) {
+[[gnu::always_inline]] inline void Context::BindGeometry(bool indexed) {
   State& state = *state_;
   if (state.graphics.pipeline->has_vertex_input_) {
     const Buffer& buffer = *state.vertex_buffer;
@@ -371,7 +375,7 @@ void Context::BindGeometry(bool indexed) {
   }
 }
 
-bool Context::PrepareDraw(bool indexed) {
+[[gnu::always_inline]] inline bool Context::PrepareDraw(bool indexed) {
   State& state = *state_;
   const Pipeline* pipeline = state.graphics.pipeline;
   // Geometry comes first, so that a buffer which the shaders also write ends in that state.
@@ -381,9 +385,13 @@ bool Context::PrepareDraw(bool indexed) {
     return false;
   }
   if (!PrepareBindPoint(state.graphics)) return false;
-  if ((state.barriers.pending() || state.pass_formats != pipeline->targets_) &&
-      !BeginRenderPass(pipeline->targets_)) {
-    return false;
+  // From draw to draw the pipeline mostly stays, and with it the pass that fits its targets.
+  if (state.barriers.pending() || !state.pass_fits_pipeline) {
+    if ((state.barriers.pending() || state.pass_formats != pipeline->targets_) &&
+        !BeginRenderPass(pipeline->targets_)) {
+      return false;
+    }
+    state.pass_fits_pipeline = true;
   }
   // An empty viewport is no fault, but Vulkan cannot express it.
   if (!(state.viewport.width > 0 && state.viewport.height > 0)) return false;

@@ -166,6 +166,25 @@ TEST_F(Draws, FaultyDrawsAreRefused) {
   EXPECT_THAT(TakeErrors(), ElementsAre(HasSubstr("formats")));
 }
 
+TEST_F(Draws, APipelineOfOtherFormatsIsRefusedInTheOpenPass) {
+  Select({.targets = {{Format::R16_FLOAT}}});
+  const Ref<Pipeline> other = pipeline_;
+  const Ref<Binding> other_binding = other->CreateBinding();
+  Select({.targets = formats_});
+  const Ref<Binding> binding = pipeline_->CreateBinding();
+  context()->SetRenderTarget(target_->target_view());
+  for (int round = 0; round < 2; ++round) {
+    context()->SetPipelineState(pipeline_);
+    context()->CommitShaderResources(binding);
+    ASSERT_TRUE(context()->Draw(3));
+    context()->SetPipelineState(other);
+    context()->CommitShaderResources(other_binding);
+    EXPECT_FALSE(context()->Draw(3));
+    EXPECT_THAT(TakeErrors(), ElementsAre(HasSubstr("formats")));
+  }
+  EXPECT_EQ(Read(target_).at(0, 0), kRed);
+}
+
 TEST_F(Draws, APassServesSeveralFormatsAndUsesItsSampler) {
   FullScreenPass copy;
   copy.Initialize(device(),

@@ -40,6 +40,8 @@ struct Context::State {
   Ref<TextureView> depth_target;
   // Those of the open render pass.
   std::optional<TargetFormats> pass_formats;
+  // The open pass has been found to have the targets of the graphics pipeline that is set.
+  bool pass_fits_pipeline = false;
   VkExtent2D target_size{};
 
   Viewport viewport;
