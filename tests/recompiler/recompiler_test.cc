@@ -522,6 +522,26 @@ TEST_F(Recompiler, RunsTheCasesToTheBoundTestWhateverTheIndexIsKnownToHold) {
   }
 }
 
+// Without a bound test a table ends where the values that its index may hold end: here a state of
+// 1 or 3, masked to a byte, where the word after the table holds an address in the function.
+TEST_F(Recompiler, EndsATableWithoutABoundTestAtTheLargestValueOfItsIndex) {
+  constexpr uint32_t kTable = 0x82000040;
+  Code code = {AddImmediate(9, 0, 1), CompareWordImmediate(0, 3, 0), BranchIfEqual(2),
+               AddImmediate(9, 0, 3), RotateLeftWordAndMask(9, 9, 0, 24, 31), ShiftLeftWord2(9, 9),
+               AddImmediateShifted(10, 0, kTable >> 16), AddImmediate(10, 10, kTable & 0xFFFF),
+               LoadWordIndexed(9, 10, 9), MoveToCounter(9), kBctr,
+               // 0x8200002C: the cases.
+               AddImmediate(3, 0, 1), kBlr, AddImmediate(3, 0, 2), kBlr};
+  code.resize((kTable - kBase) / 4);
+  code.insert(code.end(), {0x82000034, 0x8200002C, 0x82000034, 0x8200002C, 0x82000030});
+
+  const qor::ProcessResult result =
+      Translate(Executable(code), "units = 1\nfunctions = [[0x82000000, 60]]");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_THAT(Find("varnok_recomp.0.cc", R"(case (0x\w+): goto)"),
+              ElementsAre("0x0", "0x1", "0x2", "0x3"));
+}
+
 // The outer switch tests a copy of its index, or a copy of its low byte, and scales the index
 // itself, as code built at -O1 does, even where the tested copy is gone by then. Unbounded, its
 // table would run on into the inner table, whose words it would take for cases inside the inner

@@ -14,11 +14,11 @@ namespace recompiler {
 namespace {
 
 // The largest limit that is taken for the last index of a table: a larger one comes of no bound
-// test, only of a mask as wide as the index's word.
+// test or value, only of a mask as wide as the index's word.
 constexpr uint32_t kLargestBound = UINT16_MAX;
 
-// The last index of a table: the bound that the function's own test or mask sets, though the
-// constants that the index may hold are fewer, or else what is known of the index.
+// The last index of a table: the bound that the function's own test sets, though the constants that
+// the index may hold are fewer, or else what is known of the index.
 uint32_t LastIndex(const Value& entry) {
   return entry.bound <= kLargestBound ? entry.bound : entry.limit;
 }

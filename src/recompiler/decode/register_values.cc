@@ -94,18 +94,28 @@ std::optional<int32_t> FrameOffset(const RegisterState& state, uint32_t base) {
   return static_cast<int32_t>(value.number);
 }
 
-// The largest that the bits of `source` under `mask` can be, where the whole is at most `whole`:
-// its `largest()`, or its `largest_bound()` for how far a table indexed by the bits reaches.
-uint32_t LargestMasked(const Value& source, uint32_t mask, uint32_t whole) {
-  const uint32_t largest = std::min(mask, whole);
-  const bool bounded = source.copy != 0 && source.bits_mask == (source.copy_mask & mask);
-  return bounded ? std::min(largest, source.bits_limit) : largest;
+// Whether a bound test of a register that held just the bits of `source` under `mask` bounds them.
+bool BitsAreBounded(const Value& source, uint32_t mask) {
+  return source.copy != 0 && source.bits_mask == (source.copy_mask & mask);
+}
+
+// The largest that the bits of `source` under `mask` can be.
+uint32_t LargestMasked(const Value& source, uint32_t mask) {
+  const uint32_t largest = std::min(mask, source.largest());
+  return BitsAreBounded(source, mask) ? std::min(largest, source.bits_limit) : largest;
+}
+
+// The same by the function's own bound tests: none where no test bounds the bits, since without
+// one a table's size is not the mask's.
+uint32_t BoundMasked(const Value& source, uint32_t mask) {
+  const uint32_t largest = std::min(mask, source.largest_bound());
+  if (BitsAreBounded(source, mask)) return std::min(largest, source.bits_limit);
+  return source.largest_bound() == kNoLimit ? kNoLimit : largest;
 }
 
 // A mask of a register that holds some bits of an unknown value holds fewer of them.
 Value Masked(const Value& source, uint32_t mask) {
-  Value masked{.limit = LargestMasked(source, mask, source.largest()),
-               .bound = LargestMasked(source, mask, source.largest_bound())};
+  Value masked{.limit = LargestMasked(source, mask), .bound = BoundMasked(source, mask)};
   if (source.copy == 0) return masked;
   masked.copy = source.copy;
   masked.copy_mask = source.copy_mask & mask;
@@ -122,12 +132,10 @@ Value Masked(const Value& source, uint32_t mask) {
 Value RotateAndMask(const Value& source, const Instruction& in) {
   const uint32_t mask = static_cast<uint32_t>(in.word_mask());
   if (in.word_shift() == 0) return Masked(source, mask);
-  if ((mask & 7) != 4) return {.limit = mask, .bound = mask};
-  const bool scales = in.word_shift() == 2;
-  const uint32_t limit = scales ? LargestMasked(source, mask >> 2, source.largest()) : mask >> 2;
-  const uint32_t bound =
-      scales ? LargestMasked(source, mask >> 2, source.largest_bound()) : mask >> 2;
-  return {Value::Kind::kScaledIndex, 0, in.address, limit, bound};
+  if ((mask & 7) != 4) return {.limit = mask};
+  if (in.word_shift() != 2) return {Value::Kind::kScaledIndex, 0, in.address, mask >> 2};
+  return {Value::Kind::kScaledIndex, 0, in.address, LargestMasked(source, mask >> 2),
+          BoundMasked(source, mask >> 2)};
 }
 
 Value LoadWord(Value address) {

@@ -38,8 +38,8 @@ struct Value {
   uint32_t scale_address = 0;
   // The largest value, or for a scaled index and the two kinds after it the largest index.
   uint32_t limit = kNoLimit;
-  // The same by the function's own bound tests and masks alone, which is how far a table indexed by
-  // it reaches: the constants that a value may hold can make `limit` smaller.
+  // The same by the function's own bound tests alone, and the masks after them, which is how far a
+  // table indexed by it reaches: the constants that a value may hold can make `limit` smaller.
   uint32_t bound = kNoLimit;
   // Registers and words of the frame that hold the same bits of one value that is not known, or of
   // one word of the frame, share the address of the move, mask, spill or load that first took from
