@@ -3,13 +3,24 @@
 // start of AppRun from the mount, and a read of the program's from it. Only the runtime may hold
 // the FUSE device, so that the kernel ends the mount's connection as the runtime ends, what waited
 // gets an error, and within seconds nothing of the run is left: no process, no mount and no FUSE
-// connection.
+// connection. Started by the superuser, who mounts the image himself, and by a user without
+// rights, for whom the set-user-ID helper mounts it and the keeper unmounts it.
+//
+// Each case has a mount table of its own, so that what it mounts there leaves the machine's as it
+// was: the FUSE control file system, which tells whether a connection is left, and, for the user's
+// run, a FUSE device that everyone may open, as a desktop's is.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -33,6 +44,8 @@ while :; do dd if="$APPDIR/data" of=/dev/null bs=4096 count=1 iflag=direct 2>/de
 )";
 
 constexpr char kConnections[] = "/sys/fs/fuse/connections";
+constexpr char kFuseDevice[] = "/dev/fuse";
+constexpr char kDamaged[] = "cannot start: the AppImage is damaged: download it again";
 
 struct Ending {
   const char* name;
@@ -41,14 +54,19 @@ struct Ending {
   bool while_starting;
 };
 
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
-
 const Ending kEndings[] = {
     {"KilledWhileAppRunStarts", SIGKILL, true},
     {"CrashedWhileAppRunStarts", SIGSEGV, true},
     {"KilledWhileTheProgramReads", SIGKILL, false},
     {"CrashedWhileTheProgramReads", SIGSEGV, false},
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+// Who starts the AppImage: the superuser, or a user without rights.
+enum class Starter { kSuperuser, kUser };
+
+using Case = std::tuple<Ending, Starter>;
 
 // The files of /proc tell no size, so they are read to their end; empty once the process has
 // gone, even while it is read.
@@ -107,25 +125,182 @@ char StateOf(pid_t process) {
   return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
 }
 
-class ServerEnd : public testing::TestWithParam<Ending> {
- protected:
-  void SetUp() override {
-    const test::TempDir app_dir;
-    fs::permissions(app_dir.Write("AppRun", kAppRun), fs::perms(0755));
-    app_dir.Write("data", std::string(64 * 1024, 'd'));
-    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_), "");
-    if (!test::CanMount(app_image_)) GTEST_SKIP() << "FUSE cannot be used here";
+// The mount table of the case's own, and what the case mounts in it, which goes with it.
+class PrivateMounts {
+ public:
+  PrivateMounts() = default;
+  PrivateMounts(const PrivateMounts&) = delete;
+  PrivateMounts& operator=(const PrivateMounts&) = delete;
+  ~PrivateMounts() {
+    for (auto mounted = mounted_.rbegin(); mounted != mounted_.rend(); ++mounted) {
+      umount2(mounted->c_str(), MNT_DETACH);
+    }
   }
 
-  std::optional<qor::ChildProcess> Start() const {
+  // Why the case may not have a mount table of its own: empty once it has. What it mounts there
+  // reaches no other mount table.
+  std::string Enter() {
+    if (unshare(CLONE_NEWNS) != 0) return Failure("a mount table of its own");
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return Failure("its mounts kept from the machine's");
+    }
+    entered_ = true;
+    return "";
+  }
+
+  // Why the FUSE control file system cannot be read: empty once it is mounted.
+  std::string MountConnections() {
+    if (qor::Contains(ReadProcFile("/proc/self/mounts"), std::string(" ") + kConnections + " ")) {
+      return "";
+    }
+    if (!entered_)
+      return "the FUSE control file system is not mounted and cannot be without rights";
+    if (mount("fusectl", kConnections, "fusectl", 0, nullptr) != 0) {
+      return Failure("the FUSE control file system");
+    }
+    mounted_.push_back(kConnections);
+    return "";
+  }
+
+  // Puts a FUSE device that everyone may open over the machine's, in a file system of memory in
+  // `folder`. Why it could not: empty once it has.
+  std::string OpenFuseToAll(const fs::path& folder) {
+    if (!entered_) return "without a mount table of its own";
+    if (mount("none", folder.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) {
+      return Failure("a file system of memory");
+    }
+    mounted_.push_back(folder);
+    const fs::path device = folder / "fuse";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(10, 229)) != 0 ||
+        chmod(device.c_str(), 0666) != 0) {
+      return Failure("a FUSE device");
+    }
+    if (mount(device.c_str(), kFuseDevice, nullptr, MS_BIND, nullptr) != 0) {
+      return Failure("its FUSE device over the machine's");
+    }
+    mounted_.push_back(kFuseDevice);
+    return "";
+  }
+
+ private:
+  static std::string Failure(std::string_view what) {
+    return fmt::format("the case may not have {}: {}", what, strerror(errno));
+  }
+
+  bool entered_ = false;
+  std::vector<fs::path> mounted_;
+};
+
+// The mount's connection in the FUSE control file system, held open from the moment it is found,
+// so that a later connection that the kernel gives the same number is never taken for it.
+class Connection {
+ public:
+  Connection() = default;
+  // The folder of the connection is named by the minor number of the mount's device.
+  explicit Connection(const std::string& mount_line) {
+    const std::vector<std::string_view> fields = qor::Split(mount_line, ' ');
+    if (fields.size() < 3) return;
+    const size_t colon = fields[2].find(':');
+    folder_ = fs::path(kConnections) / std::string(fields[2].substr(colon + 1));
+    waiting_ = qor::UniqueFd(open((folder_ / "waiting").c_str(), O_RDONLY | O_CLOEXEC));
+    abort_ = qor::UniqueFd(open((folder_ / "abort").c_str(), O_WRONLY | O_CLOEXEC));
+  }
+
+  bool found() const { return waiting_.get() >= 0; }
+  const fs::path& folder() const { return folder_; }
+
+  // Its files read nothing once the kernel has ended it.
+  bool Left() const {
+    std::array<char, 32> waiting;
+    return found() && pread(waiting_.get(), waiting.data(), waiting.size(), 0) > 0;
+  }
+
+  // Lets the kernel end a connection that is left, so that a failed case leaves the machine as it
+  // found it.
+  void Abort() const {
+    if (abort_.get() >= 0) {
+      EXPECT_EQ(write(abort_.get(), "1", 1), 1);
+    }
+  }
+
+ private:
+  fs::path folder_;
+  qor::UniqueFd waiting_, abort_;
+};
+
+// A user without rights, who owns `folders`. Empty where there is none.
+std::optional<passwd> UserWithoutRights() {
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr || nobody->pw_uid == 0) return std::nullopt;
+  return *nobody;
+}
+
+// An AppImage started in a mount table of the case's own, by the superuser or by a user without
+// rights, as the case asks.
+class PrivateRun : public testing::Test {
+ protected:
+  // The AppImage of a folder that holds `app_run` and 64 KiB in the file `data`.
+  void MakeImage(std::string_view app_run) {
+    const test::TempDir app_dir;
+    fs::permissions(app_dir.Write("AppRun", app_run), fs::perms(0755));
+    app_dir.Write("data", std::string(64 * 1024, 'd'));
+    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_), "");
+  }
+
+  // Gives the case its mount table, with the FUSE control file system in it, and, for a user's
+  // run, a FUSE device that the user may open and folders that the user owns. Only a case without
+  // rights may go without either, and then says so.
+  void Prepare(Starter starter) {
+    const std::string entered = mounts_.Enter();
+    const bool superuser = getuid() == 0;
+    if (superuser) {
+      ASSERT_EQ(entered, "");
+    }
+    connections_unread_ = mounts_.MountConnections();
+    if (superuser) {
+      ASSERT_EQ(connections_unread_, "");
+    }
+    if (!connections_unread_.empty()) {
+      std::cout << "No FUSE connection is checked: " << connections_unread_ << "\n";
+    }
+    if (starter == Starter::kSuperuser) {
+      if (!superuser) GTEST_SKIP() << "the case is the superuser's";
+      return;
+    }
+    if (!superuser) {
+      // Already a user without rights, who needs the machine's device open to all.
+      if (access(kFuseDevice, R_OK | W_OK) != 0)
+        GTEST_SKIP() << "the FUSE device is not open to all";
+      return;
+    }
+    ASSERT_EQ(mounts_.OpenFuseToAll(device_folder_.path()), "");
+    const std::optional<passwd> user = UserWithoutRights();
+    ASSERT_TRUE(user) << "no user without rights";
+    uid_ = user->pw_uid;
+    user_ = fmt::format("--reuid={}", user->pw_uid);
+    group_ = fmt::format("--regid={}", user->pw_gid);
+    ASSERT_EQ(chown(temporary_.path().c_str(), user->pw_uid, user->pw_gid), 0);
+    fs::permissions(folder_.path(), fs::perms(0755));
+  }
+
+  // Options that start the AppImage with `extra` in its environment beside the case's own. For a
+  // user's run, only the AppImage sees `extra`, which names what the case preloads into it.
+  qor::ProcessOptions StartOptions(const std::vector<std::string>& extra) const {
     std::vector<std::string> environment = {"TMPDIR=" + temporary_.path().native(),
-                                            "PATH=/usr/bin:/bin", "LD_PRELOAD=" VN_STOP_SERVING};
-    if (!GetParam().while_starting) environment.push_back("VN_STOP_ONCE=" + trigger_.native());
-    return qor::ChildProcess::Start({.arguments = {app_image_},
-                                     .environment = environment,
-                                     .capture_output = true,
-                                     .merge_errors = true,
-                                     .new_session = true});
+                                            "PATH=/usr/bin:/bin"};
+    std::vector<std::string> arguments;
+    if (!user_.empty()) {
+      arguments = {"setpriv", user_, group_, "--clear-groups", "--", "env"};
+      arguments.insert(arguments.end(), extra.begin(), extra.end());
+    } else {
+      environment.insert(environment.end(), extra.begin(), extra.end());
+    }
+    arguments.push_back(app_image_);
+    return {.arguments = std::move(arguments),
+            .environment = std::move(environment),
+            .capture_output = true,
+            .merge_errors = true,
+            .new_session = true};
   }
 
   // The mount's line in the mount table, empty once there is none.
@@ -137,21 +312,41 @@ class ServerEnd : public testing::TestWithParam<Ending> {
     return "";
   }
 
-  // The folder of the mount's connection in the FUSE control file system: the minor number of the
-  // mount's device. Empty where that file system is not mounted.
-  static fs::path ConnectionOf(const std::string& mount_line) {
-    const std::string mounts = ReadProcFile("/proc/self/mounts");
-    if (!qor::Contains(mounts, std::string(" ") + kConnections + " ")) return {};
-    const std::vector<std::string_view> fields = qor::Split(mount_line, ' ');
-    if (fields.size() < 3) return {};
-    const size_t colon = fields[2].find(':');
-    return fs::path(kConnections) / std::string(fields[2].substr(colon + 1));
+  const test::TempDir temporary_;
+  const test::TempDir folder_;
+  const test::TempDir device_folder_;
+  const fs::path app_image_ = folder_ / "Reader.AppImage";
+  // Why no FUSE connection can be checked; empty when they can.
+  std::string connections_unread_;
+  // Who starts the AppImage, and setpriv's options for a user's run; empty for the superuser's.
+  uid_t uid_ = getuid();
+  std::string user_, group_;
+  // Last, so that its mounts go first.
+  PrivateMounts mounts_;
+};
+
+class ServerEnd : public PrivateRun, public testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MakeImage(kAppRun));
+    ASSERT_NO_FATAL_FAILURE(Prepare(starter()));
+    if (IsSkipped()) return;
+    if (!test::CanMount(app_image_)) GTEST_SKIP() << "FUSE cannot be used here";
+  }
+
+  const Ending& ending() const { return std::get<Ending>(GetParam()); }
+  Starter starter() const { return std::get<Starter>(GetParam()); }
+
+  std::optional<qor::ChildProcess> Start() const {
+    std::vector<std::string> extra = {"LD_PRELOAD=" VN_STOP_SERVING};
+    if (!ending().while_starting) extra.push_back("VN_STOP_ONCE=" + trigger_.native());
+    return qor::ChildProcess::Start(StartOptions(extra));
   }
 
   // Lets the runtime stop in its answer to a request of a process of the run, which then waits
   // for it, at the moment that the case asks for.
   bool StopWithAWaiter(qor::ChildProcess& runtime) {
-    if (!GetParam().while_starting) {
+    if (!ending().while_starting) {
       std::array<uint8_t, 6> ready{};
       EXPECT_EQ(runtime.Read(ready), ready.size());
       std::ofstream(trigger_) << "";
@@ -169,15 +364,6 @@ class ServerEnd : public testing::TestWithParam<Ending> {
     return described;
   }
 
-  // Lets the kernel end a connection that is left, so that a failed case leaves the machine as it
-  // found it.
-  static void Abort(const fs::path& connection) {
-    if (!connection.empty() && fs::exists(connection)) std::ofstream(connection / "abort") << "1";
-  }
-
-  const test::TempDir temporary_;
-  const test::TempDir folder_;
-  const fs::path app_image_ = folder_ / "Reader.AppImage";
   // Once it exists, the runtime stops in its next answer.
   const fs::path trigger_ = folder_ / "stop";
 };
@@ -188,7 +374,10 @@ TEST_P(ServerEnd, OnlyTheServerHoldsTheDeviceAndNothingOfTheRunIsLeft) {
   ASSERT_TRUE(StopWithAWaiter(*runtime)) << Describe(ProcessTree(runtime->pid()));
   const std::string mount = MountLine();
   ASSERT_NE(mount, "");
-  const fs::path connection = ConnectionOf(mount);
+  // Mounted for whoever started it.
+  EXPECT_THAT(mount, testing::HasSubstr(fmt::format("user_id={},", uid_)));
+  const Connection connection = connections_unread_.empty() ? Connection(mount) : Connection();
+  EXPECT_EQ(connection.found(), connections_unread_.empty()) << connection.folder();
   const std::set<pid_t> run = ProcessTree(runtime->pid());
   // The runtime, its keeper, and the child that starts AppRun or AppRun and its reader.
   EXPECT_GE(run.size(), 3u) << Describe(run);
@@ -196,30 +385,62 @@ TEST_P(ServerEnd, OnlyTheServerHoldsTheDeviceAndNothingOfTheRunIsLeft) {
     EXPECT_EQ(HoldsFuseDevice(pid), pid == runtime->pid()) << "process " << pid;
   }
 
-  runtime->Signal(GetParam().signal);
+  runtime->Signal(ending().signal);
   runtime->Signal(SIGCONT);
-  EXPECT_EQ(runtime->Wait(), 128 + GetParam().signal);
+  EXPECT_EQ(runtime->Wait(), 128 + ending().signal);
   const auto run_left = [&] {
     return std::ranges::count_if(run, [](pid_t pid) { return !test::HasEnded(pid); });
   };
-  const bool ended = test::WaitUntil(
-      [&] {
-        return run_left() == 0 && MountLine().empty() &&
-               (connection.empty() || !fs::exists(connection));
-      },
-      std::chrono::seconds(10));
+  const bool ended =
+      test::WaitUntil([&] { return run_left() == 0 && MountLine().empty() && !connection.Left(); },
+                      std::chrono::seconds(10));
   EXPECT_TRUE(ended) << run_left() << " processes left:" << Describe(run)
-                     << " mount: " << MountLine() << "; connection " << connection
-                     << (fs::exists(connection) ? " left" : " gone");
+                     << " mount: " << MountLine() << "; connection " << connection.folder()
+                     << (connection.Left() ? " left" : " gone");
   if (!ended) {
-    Abort(connection);
+    connection.Abort();
     EXPECT_TRUE(test::WaitUntil([&] { return run_left() == 0; }));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, ServerEnd, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                           return info.param.name;
+INSTANTIATE_TEST_SUITE_P(Endings, ServerEnd,
+                         testing::Combine(testing::ValuesIn(kEndings),
+                                          testing::Values(Starter::kSuperuser, Starter::kUser)),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           const bool user = std::get<Starter>(info.param) == Starter::kUser;
+                           return std::string(std::get<Ending>(info.param).name) +
+                                  (user ? "StartedByAUser" : "");
                          });
+
+class UserStart : public PrivateRun {};
+
+// The check of the image comes before the mount, which the user's helper would make.
+TEST_F(UserStart, RefusesADamagedImage) {
+  ASSERT_NO_FATAL_FAILURE(MakeImage("#!/bin/sh\necho started\n"));
+  ASSERT_NO_FATAL_FAILURE(Prepare(Starter::kUser));
+  if (IsSkipped()) return;
+  std::string image = qor::ReadTextFile(app_image_).value();
+  const std::optional<qor::ProcessResult> offset =
+      qor::RunProcess({.arguments = {app_image_, "--appimage-offset"}, .capture_output = true});
+  ASSERT_TRUE(offset);
+  const size_t at = qor::ParseInteger<size_t>(qor::Trim(offset->output)).value();
+  // A byte of the directory table's first entry.
+  uint64_t directories = 0;
+  std::memcpy(&directories, image.data() + at + 72, sizeof directories);
+  image[at + directories + 20] = static_cast<char>(~image[at + directories + 20]);
+  qor::AtomicFile file(app_image_);
+  file.Write(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
+  file.SetPermissions(fs::perms(0755));
+  ASSERT_TRUE(file.Commit());
+
+  std::optional<qor::ChildProcess> runtime = qor::ChildProcess::Start(StartOptions({}));
+  ASSERT_TRUE(runtime);
+  const std::string output = runtime->ReadAll();
+  EXPECT_EQ(runtime->Wait(), 1) << output;
+  EXPECT_THAT(output, testing::HasSubstr(kDamaged));
+  EXPECT_THAT(output, testing::Not(testing::HasSubstr("started")));
+  EXPECT_EQ(MountLine(), "");
+  EXPECT_THAT(qor::ListFolder(temporary_.path()), testing::IsEmpty());
+}
 
 }  // namespace
