@@ -1,5 +1,7 @@
 #include "tests/support/menu/menu_test.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -94,6 +96,16 @@ std::optional<varnok::kit::Rect> DrawnWithin(const varnok::kit::Rect& area,
     }
   }
   return drawn;
+}
+
+bool Within(const varnok::kit::Rect& inner, const varnok::kit::Rect& outer) {
+  return inner.min.x >= outer.min.x - 0.5f && inner.min.y >= outer.min.y - 0.5f &&
+         inner.max.x <= outer.max.x + 0.5f && inner.max.y <= outer.max.y + 0.5f;
+}
+
+std::string Shown(const std::optional<varnok::kit::Rect>& rect) {
+  if (!rect) return "nothing";
+  return fmt::format("({}, {}) to ({}, {})", rect->min.x, rect->min.y, rect->max.x, rect->max.y);
 }
 
 void MenuTest::ClickAt(float x, float y) {

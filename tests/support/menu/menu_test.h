@@ -28,6 +28,11 @@ bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius
 std::optional<varnok::kit::Rect> DrawnWithin(const varnok::kit::Rect& area,
                                              std::optional<ImU32> colour = std::nullopt);
 
+// Whether the first rectangle lies within the second, with half a pixel for the edges' rounding.
+bool Within(const varnok::kit::Rect& inner, const varnok::kit::Rect& outer);
+// The rectangle's corners, or "nothing", for a failure's message.
+std::string Shown(const std::optional<varnok::kit::Rect>& rect);
+
 // The real menu with the shipped fonts and the game's own, in a user folder of its own, beside a
 // fake game that stands at its main menu. No backend is set, no update has been looked for, and
 // every flag is put back afterwards.

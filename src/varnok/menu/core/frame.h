@@ -24,6 +24,9 @@ struct Frame {
   Input input;
   // ImGui's time in seconds, like every time of the menu that is a plain number.
   double now;
+  // Set by a page that drew the play-test stamp in a place of its own, clear of its name card: the
+  // menu then draws no second one over the page.
+  bool stamped = false;
 };
 
 }  // namespace varnok::menu

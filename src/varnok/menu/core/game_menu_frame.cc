@@ -195,7 +195,7 @@ void GameMenu::DrawWindow(ImGuiIO& io, const Input& pressed) {
   Frame frame{*this,           ImGui::GetWindowDrawList(), io, Stage(io.DisplaySize), pressed,
               ImGui::GetTime()};
   DrawPageAndPopup(frame, CurrentPage());
-  if (open && CurrentPage().stamped && kit::WatermarkOn()) {
+  if (open && CurrentPage().stamped && !frame.stamped && kit::WatermarkOn()) {
     const float s = frame.stage.scale;
     kit::Stamp(frame.draw, {io.DisplaySize.x - 166 * s, 66 * s}, s, /*degrees=*/5,
                /*size_factor=*/1, /*filled=*/true);

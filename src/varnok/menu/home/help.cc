@@ -60,8 +60,7 @@ void DrawEntryRow(Frame& frame, const Rect& box, int entry, bool selected) {
   kit::GameText(draw, kit::GameFont::HeadlineMedium, 19 * s, box.min + frame.stage.By(52, 12),
                 selected ? kit::kInk : kit::kLinen, kEntries[entry].title);
   if (selected) {
-    kit::Glyph(draw, PromptStyle(frame.menu), kit::Button::A, "Enter",
-               {box.max.x - 38 * s, box.min.y + 21.5f * s}, 20 * s);
+    RowKey(frame, box);
     return;
   }
   const std::string_view note = kEntries[entry].note;

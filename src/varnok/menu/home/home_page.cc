@@ -139,12 +139,7 @@ void DrawRow(Frame& frame, const Rect& box, int row, bool selected) {
 
   float note_end = box.max.x - 18 * s;
   if (selected) {
-    // A key's chip is wider than a button's picture: it moves left until it ends inside the row.
-    const kit::Style style = PromptStyle(menu);
-    const float width = kit::Glyph(nullptr, style, kit::Button::A, "Enter", {}, 20 * s, false);
-    const float left = std::min(box.max.x - 38 * s, box.max.x - 10 * s - width);
-    kit::Glyph(draw, style, kit::Button::A, "Enter", {left, centre}, 20 * s);
-    note_end = left - 8 * s;
+    note_end = RowKey(frame, box) - 8 * s;
   }
   const std::string_view note = (selected && row == kHomeHelp) ? "" : RowNote(menu, row);
   if (note.empty()) return;

@@ -62,7 +62,12 @@ bool FeaturedCard(Frame& frame, int& row) {
   kit::Text(draw, fonts.plain, 34 * s, stage.At(182, 124), kit::kInk, featured.title);
   kit::Text(draw, fonts.plain, 17 * s, stage.At(182, 172), 0xff313b3d, featured.description);
   Frame own{frame.menu, draw, frame.io, frame.stage, {}, frame.now};
-  Prompts(own, stage.At(1040, 128), {{kit::Button::A, "VIEW ON GITHUB"}}, 16);
+  const std::initializer_list<Cue> cues{{kit::Button::A, "VIEW ON GITHUB"}};
+  // A key's chip is wider than a button's picture: the strip moves left until it ends inside.
+  const float width = PromptsWidth(own, cues, 16);
+  ImVec2 start = stage.At(1040, 128);
+  start.x = std::min(start.x, card.max.x - 18 * s - width);
+  Prompts(own, start, cues, 16);
   return card.Clicked() || own.input.a;
 }
 
@@ -171,8 +176,9 @@ void ProjectsPage(Frame& frame) {
   if (FootStrip(frame, row)) chosen = kProjectsFoot;
   Prompts(frame, stage.At(40, 666), {{kit::Button::A, "VIEW ON GITHUB"}, {kit::Button::B, "BACK"}},
           15);
+  // Above the featured card and its outline, which it would touch 8 lower.
   if (kit::WatermarkOn()) {
-    kit::Stamp(frame.draw, stage.At(1122, 48), stage.scale, -5, 0.8f, /*filled=*/false);
+    kit::Stamp(frame.draw, stage.At(1122, 40), stage.scale, -5, 0.8f, /*filled=*/false);
   }
 
   if (frame.input.a) chosen = row;

@@ -193,6 +193,7 @@ void MenuFoot(Frame& frame, bool stamp) {
   if (stamp && kit::WatermarkOn()) {
     kit::Stamp(frame.draw, stage.At(1122, 664), stage.scale, /*degrees=*/-4, /*size_factor=*/0.92f,
                /*filled=*/false);
+    frame.stamped = true;
   }
 }
 

@@ -66,6 +66,29 @@ void Prompts(Frame& frame, ImVec2 start, std::span<const Cue> cues, float text_s
   }
 }
 
+float PromptsWidth(Frame& frame, std::span<const Cue> cues, float text_size) {
+  const kit::Style style = PromptStyle(frame.menu);
+  const float s = frame.stage.scale;
+  float width = 0;
+  for (const Cue& cue : cues) {
+    const std::string_view key = cue.key.empty() ? KeyCaption(cue.button) : cue.key;
+    const kit::StripHit hit = kit::PromptStrip(nullptr, {width, 0}, s, style, cue.button, key,
+                                               cue.label, text_size, cue.lit, /*paint=*/false);
+    width = hit.max.x + 10 * s;
+  }
+  return cues.empty() ? 0 : width - 10 * s;
+}
+
+float RowKey(Frame& frame, const Rect& row) {
+  const float s = frame.stage.scale, height = 20 * s;
+  const kit::Style style = PromptStyle(frame.menu);
+  const std::string_view key = KeyCaption(Button::A);
+  const float width = kit::Glyph(nullptr, style, Button::A, key, {}, height, /*paint=*/false);
+  const float left = std::min(row.max.x - 38 * s, row.max.x - 10 * s - width);
+  kit::Glyph(frame.draw, style, Button::A, key, {left, row.centre().y}, height);
+  return left;
+}
+
 bool GreenButton(Frame& frame, const Rect& box, Button button, std::string_view label,
                  std::string_view key) {
   const float s = frame.stage.scale;

@@ -34,6 +34,17 @@ inline void Prompts(Frame& frame, ImVec2 start, std::initializer_list<Cue> cues,
   Prompts(frame, start, std::span<const Cue>(cues.begin(), cues.size()), text_size);
 }
 
+// The A key's picture at the right end of a selected list row, centred on its height: 38 from the
+// end as a button's picture, moved left as a key's wider chip needs to end 10 inside the row. Gives
+// the picture's left edge.
+float RowKey(Frame& frame, const Rect& row);
+
+// The width that `Prompts` gives the strip, drawing nothing.
+float PromptsWidth(Frame& frame, std::span<const Cue> cues, float text_size);
+inline float PromptsWidth(Frame& frame, std::initializer_list<Cue> cues, float text_size) {
+  return PromptsWidth(frame, std::span<const Cue>(cues.begin(), cues.size()), text_size);
+}
+
 // A page's main action. True when it was clicked.
 bool GreenButton(Frame& frame, const Rect& box, kit::Button button, std::string_view label,
                  std::string_view key = {});

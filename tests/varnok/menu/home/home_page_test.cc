@@ -244,16 +244,8 @@ TEST_F(HomePageTest, WordsWrapAtTheirEndsAndMeasureAsTheyDraw) {
   EXPECT_NEAR(first_word.x, 10, 2);
 }
 
-// Whether the first rectangle lies within the second, with half a pixel for the edges' rounding.
-bool Within(const kit::Rect& inner, const kit::Rect& outer) {
-  return inner.min.x >= outer.min.x - 0.5f && inner.min.y >= outer.min.y - 0.5f &&
-         inner.max.x <= outer.max.x + 0.5f && inner.max.y <= outer.max.y + 0.5f;
-}
-
-std::string Shown(const std::optional<kit::Rect>& rect) {
-  if (!rect) return "nothing";
-  return fmt::format("({}, {}) to ({}, {})", rect->min.x, rect->min.y, rect->max.x, rect->max.y);
-}
+using test::Shown;
+using test::Within;
 
 // The longest rank's line, the key's chip of the selected row and the play-test notice, each drawn
 // within its own box at both sizes, with the game's pictures of the notice and the rank at their

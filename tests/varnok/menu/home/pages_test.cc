@@ -1,6 +1,10 @@
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "tests/support/menu/menu_test.h"
+#include "tests/support/ui/picture.h"
+#include "varnok/kit/kit.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
 
@@ -63,6 +67,93 @@ TEST_F(HomePagesTest, EveryPageDrawsAndTakesClicksAtEverySize) {
     Show(Page::kLauncherHome);
     ui.Screenshot(fmt::format("whatsnew-{}x{}", width, height));
     menu->popups.whats_new = false;
+  }
+}
+
+using Key = qor::ui::VirtualKey;
+using test::Shown;
+using test::Within;
+
+// The stamp's edge, of which no other part of a page is drawn.
+constexpr ImU32 kStampEdge = IM_COL32(196, 52, 40, 217);
+
+struct Placed {
+  Page page;
+  std::string_view name;
+  // Where the stamp must stay out of: the name card with its status line, a page's top card.
+  std::optional<kit::Rect> clear_of_stamp;
+};
+
+// The keyboard's keys, whose Enter chip is wider than a button's picture, keep to their rows and
+// cards, and each page carries one stamp clear of what it shows, at both sizes.
+TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
+  const kit::Rect name_card{{960, 18}, {1240, 96}};
+  // With the featured card's outline.
+  const kit::Rect featured_card{{33, 77}, {1247, 223}};
+  const Placed pages[] = {
+      {Page::kHelp, "help", name_card},
+      {Page::kProjects, "projects", featured_card},
+      {Page::kJoining, "joining", name_card},
+      {Page::kLeaving, "leaving", name_card},
+      {Page::kControls, "controls", std::nullopt},
+      {Page::kCredits, "credits", std::nullopt},
+  };
+  for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
+    SCOPED_TRACE(width);
+    ui.Resize(width, height);
+    Create("player_name = Ada\n");
+    // The shipped picture of the Enter key, as wide as the program's own.
+    const std::filesystem::path glyphs = user_dir / "glyphs";
+    std::filesystem::create_directories(glyphs / "keyboard");
+    test::Picture enter{131, 64};
+    enter.pixels.assign(131 * 64, 0xe9e5da);
+    ASSERT_TRUE(enter.SavePng(glyphs / "keyboard/Enter.png"));
+    kit::SetGlyphDir(glyphs);
+    Show(Page::kHelp);
+    const Stage stage(ImGui::GetIO().DisplaySize);
+    const auto on_stage = [&](const kit::Rect& box) {
+      return stage.Box(box.min.x, box.min.y, box.max.x, box.max.y);
+    };
+    for (const Placed& placed : pages) {
+      SCOPED_TRACE(placed.name);
+      Show(placed.page);
+      ui.Press(Key::kLeft);
+      ui.Screenshot(fmt::format("placed-{}-{}x{}", placed.name, width, height));
+      const auto stamp = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kStampEdge);
+      ASSERT_TRUE(stamp);
+      EXPECT_LT(stamp->height(), 110 * stage.scale) << "one stamp: " << Shown(stamp);
+      if (placed.clear_of_stamp) {
+        const kit::Rect clear = on_stage(*placed.clear_of_stamp);
+        EXPECT_TRUE(stamp->max.y < clear.min.y || stamp->min.y > clear.max.y ||
+                    stamp->max.x < clear.min.x || stamp->min.x > clear.max.x)
+            << Shown(stamp) << " over " << Shown(clear);
+      }
+    }
+
+    // Each of the help page's rows in turn, with its key's chip inside its right end.
+    Show(Page::kHelp);
+    for (int row = 0; row < kHelpEntryCount; ++row) {
+      SCOPED_TRACE(row);
+      menu->State<HelpState>().row = row;
+      ui.Press(Key::kLeft);
+      const kit::Rect box = stage.Box(48, 167 + 43 * row, 400, 210 + 43 * row);
+      const kit::Rect wider = stage.Box(300, 167 + 43 * row, 440, 210 + 43 * row);
+      // The key's picture, or its drawn cap.
+      for (const ImU32 colour : {kit::kWhite, IM_COL32(233, 229, 218, 255)}) {
+        const auto chip = test::DrawnWithin(wider, colour);
+        EXPECT_TRUE(!chip || Within(*chip, box)) << Shown(chip) << " in " << Shown(box);
+      }
+      EXPECT_TRUE(test::DrawnWithin(wider, kit::kWhite) ||
+                  test::DrawnWithin(wider, IM_COL32(233, 229, 218, 255)));
+    }
+
+    // The featured card's own strip ends inside the card.
+    Show(Page::kProjects);
+    menu->State<ProjectsState>().row = kProjectsFeatured;
+    ui.Press(Key::kLeft);
+    const auto strip = test::DrawnWithin(stage.Box(900, 84, 1280, 216), kit::kPlate);
+    ASSERT_TRUE(strip);
+    EXPECT_LT(strip->max.x, stage.At(1240, 0).x) << Shown(strip);
   }
 }
 

@@ -321,10 +321,7 @@ TEST_F(BrowserTest, TheBrowserListsTabsAndFavouritesAndJoinsTheChosenRow) {
   ui.Screenshot("joining-2560x1080");
 }
 
-std::string Shown(const std::optional<kit::Rect>& rect) {
-  if (!rect) return "nothing";
-  return fmt::format("({}, {}) to ({}, {})", rect->min.x, rect->min.y, rect->max.x, rect->max.y);
-}
+using test::Shown;
 
 // A server whose name, map and next map are longer than the details panel: each is cut short
 // within it, at both sizes.
