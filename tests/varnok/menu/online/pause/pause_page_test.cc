@@ -31,6 +31,31 @@ TEST_F(PauseTest, RowsWrapAndTheRowThatOpensACardDoesNotAnswerIt) {
   EXPECT_TRUE(log.Has("VN pause: Suicide chosen (the game's own command)"));
 }
 
+// The strip's cues, clicked, do what their keys do: SELECT runs the row, BACK shuts the card that
+// a row opened and leaves the page open, and RESUME closes the page.
+TEST_F(PauseTest, ACueOfTheStripDoesWhatItsKeyDoes) {
+  constexpr float kSelect = 110, kBack = 240, kStrip = 679;
+  StartPause();
+  menu->pause.row = kPauseSuicide;
+  ClickAt(kSelect, kStrip);
+  EXPECT_EQ(menu->pause.confirm, kPauseSuicide);
+  ClickAt(kBack, kStrip);
+  EXPECT_EQ(menu->pause.confirm, -1) << "BACK shuts the card";
+  EXPECT_TRUE(menu->open);
+  EXPECT_EQ(menu->page, Page::kPause);
+
+  ClickAt(kSelect, kStrip);
+  EXPECT_THAT(game->calls, IsEmpty()) << "the click that opens the card does not answer it";
+  ClickAt(kSelect, kStrip);
+  EXPECT_THAT(game->calls, ElementsAre("SuicideNow"));
+
+  menu->OpenPause();
+  ui.RunFrames();
+  ClickAt(kBack, kStrip);
+  EXPECT_FALSE(menu->open);
+  EXPECT_TRUE(log.Has("VN pause: closed by B or Esc"));
+}
+
 // In a window this narrow and tall the panel lies over the page's rows.
 TEST_F(PauseTest, TheGraphicsPanelOverThePageKeepsItsKeysAndClicksFromIt) {
   ui.Resize(640, 1080);
