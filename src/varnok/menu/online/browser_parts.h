@@ -54,6 +54,8 @@ void ChipsAndSearch(Frame& frame);
 
 // True when the player asked to join the selected row.
 bool ServerTable(Frame& frame, const std::vector<ServerInfo>& shown, bool lan_tab);
+// What the table says when it lists no server.
+std::string EmptyText(const GameMenu& menu, const BrowserState& browser, bool lan_tab);
 
 // True when the join button was clicked. A click on the favourite button presses Y.
 bool DetailsPanel(Frame& frame, const ServerInfo* chosen, bool favourite);

@@ -262,25 +262,6 @@ void Row(Frame& frame, const Rect& row, const ServerInfo& server, bool selected,
   }
 }
 
-std::string EmptyText(const GameMenu& menu, const BrowserState& browser, bool lan_tab) {
-  const BrowserQuery& query = browser.query;
-  if (lan_tab) {
-    return "No match found on your network yet: it is asked every 3 seconds. A friend hosts one "
-           "with Create Private Match, Network type LAN; their PC's firewall has to let the game "
-           "answer.";
-  }
-  if (!menu.server_list.reachable())
-    return "The server list is not reachable right now. It is tried again every few seconds.";
-  if (!query.search.empty()) return fmt::format("Nothing matches \"{}\".", query.search);
-  if (query.tab == kTabFavourites) {
-    return fmt::format("No favourites yet. {} on a server keeps it here.",
-                       menu.input.keyboard_last() ? "R" : "Y");
-  }
-  if (query.has_players || query.not_full) return "No server passes the filters. Switch one off.";
-  return fmt::format("No {} server right now. The list refreshes every 5 seconds.",
-                     query.tab == kTabOfficial ? "official" : "community");
-}
-
 void MoveSelection(BrowserState& browser, const Input& input, int count) {
   if (count > 0 && input.up) browser.selected = (browser.selected + count - 1) % count;
   if (count > 0 && input.down) browser.selected = (browser.selected + 1) % count;
@@ -393,6 +374,24 @@ void ChosenDetails(Frame& frame, const Rect& panel, const ServerInfo& server, bo
 }
 
 }  // namespace
+
+std::string EmptyText(const GameMenu& menu, const BrowserState& browser, bool lan_tab) {
+  const BrowserQuery& query = browser.query;
+  if (lan_tab) {
+    return "No match found on your network yet: it is asked every 3 seconds. A friend hosts one "
+           "with Custom Match, Network type LAN; their PC's firewall has to let the game answer.";
+  }
+  if (!menu.server_list.reachable())
+    return "The server list is not reachable right now. It is tried again every few seconds.";
+  if (!query.search.empty()) return fmt::format("Nothing matches \"{}\".", query.search);
+  if (query.tab == kTabFavourites) {
+    return fmt::format("No favourites yet. {} on a server keeps it here.",
+                       menu.input.keyboard_last() ? "R" : "Y");
+  }
+  if (query.has_players || query.not_full) return "No server passes the filters. Switch one off.";
+  return fmt::format("No {} server right now. The list refreshes every 5 seconds.",
+                     query.tab == kTabOfficial ? "official" : "community");
+}
 
 const ShownServers& RefreshShown(GameMenu& menu, const ServerList::Servers& servers) {
   BrowserState& browser = menu.State<BrowserState>();

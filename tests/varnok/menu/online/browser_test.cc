@@ -420,6 +420,14 @@ TEST_F(BrowserTest, TheSearchBoxTakesTheKeyboardAndEnterJoinsNothing) {
 // takes the letters, the keyboard's Q, E, F and R type, while Page Up and the controller's
 // shoulders still change the tab; on Direct connect the keyboard types straight in, and its Enter
 // connects.
+// A player who looks for how a friend hosts a LAN match finds the page and the row that it names
+// on the home page and on the page itself.
+TEST_F(BrowserTest, TheEmptyLanTabNamesThePageThatHostsALanMatch) {
+  Create();
+  const std::string text = EmptyText(*menu, BrowserState{}, /*lan_tab=*/true);
+  EXPECT_THAT(qor::ToUpper(text), HasSubstr("WITH CUSTOM MATCH, NETWORK TYPE LAN;"));
+}
+
 TEST(BrowserCues, NameWhatTheKeysDoOnTheirTab) {
   const struct {
     int tab;
