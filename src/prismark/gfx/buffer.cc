@@ -32,7 +32,7 @@ const char* FindProblem(Backend& backend, const BufferDesc& desc, size_t data_si
   return nullptr;
 }
 
-VkBufferUsageFlags UsageFlags(Bind bind) {
+VkBufferUsageFlags UsageFlags(Bind bind, const DeviceInfo& device) {
   constexpr std::pair<Bind, VkBufferUsageFlags> kUsages[]{
       {Bind::kShaderResource | Bind::kUnorderedAccess, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
       {Bind::kUniformBuffer, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT},
@@ -43,6 +43,9 @@ VkBufferUsageFlags UsageFlags(Bind bind) {
   VkBufferUsageFlags flags = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
   for (const auto& [bits, usage] : kUsages) {
     if (HasAny(bind, bits)) flags |= usage;
+  }
+  if (device.constants_in_storage_buffers && HasAny(bind, Bind::kUniformBuffer)) {
+    flags |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
   }
   return flags;
 }
@@ -82,7 +85,7 @@ bool Buffer::Allocate() {
   const VkBufferCreateInfo info{
       .sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO,
       .size = qor::AlignUp(desc_.size, uint64_t{4}),
-      .usage = UsageFlags(desc_.bind),
+      .usage = UsageFlags(desc_.bind, backend().info()),
   };
   VmaAllocationCreateInfo memory{.usage = VMA_MEMORY_USAGE_AUTO};
   const bool staging = desc_.usage == Usage::kStaging;

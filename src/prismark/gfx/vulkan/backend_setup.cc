@@ -4,6 +4,7 @@
 
 #include "prismark/gfx/vulkan/backend.h"
 #include "prismark/gfx/vulkan/surface.h"
+#include "qor/ui/vulkan/constant_buffers.h"
 #include "qor/ui/vulkan/enumerate.h"
 
 namespace prismark::gfx {
@@ -231,6 +232,8 @@ bool Backend::CreateDevice(const DeviceDesc& desc) {
       .max_anisotropy = anisotropic ? static_cast<uint32_t>(limits().maxSamplerAnisotropy) : 1,
       .max_storage_buffer_range = limits().maxStorageBufferRange,
       .storage_buffer_alignment = static_cast<uint32_t>(limits().minStorageBufferOffsetAlignment),
+      .constants_in_storage_buffers = qor::ui::vulkan::ConstantsInStorageBuffers(
+          properties_.vendorID, properties_.deviceType, properties_.driverVersion),
       .features = {.wireframe = features.fillModeNonSolid != 0,
                    .depth_clamp = features.depthClamp != 0,
                    .depth_bias_clamp = features.depthBiasClamp != 0,

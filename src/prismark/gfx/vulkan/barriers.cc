@@ -31,7 +31,9 @@ constexpr std::array kStates{
         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
         VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL},
-    StateInfo{kUniformBuffer, kShaderStages, VK_ACCESS_UNIFORM_READ_BIT},
+    // Uniform blocks are read as storage buffers on some drivers.
+    StateInfo{kUniformBuffer, kShaderStages,
+              VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_SHADER_READ_BIT},
     StateInfo{kVertexBuffer, VK_PIPELINE_STAGE_VERTEX_INPUT_BIT,
               VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT},
     StateInfo{kIndexBuffer, VK_PIPELINE_STAGE_VERTEX_INPUT_BIT, VK_ACCESS_INDEX_READ_BIT},

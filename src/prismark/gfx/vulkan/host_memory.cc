@@ -83,15 +83,18 @@ void UploadPool::Trim() {
 std::unique_ptr<DynamicHeap> DynamicHeap::Create(Backend& backend, uint32_t size) {
   std::unique_ptr<DynamicHeap> heap(new DynamicHeap(backend));
   heap->page_busy_until_.resize(std::max<uint64_t>(size / kPageBytes, 2));
-  heap->memory_ =
-      HostBuffer::Create(backend, "Prismark dynamic heap", heap->size(),
-                         VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
-                             VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+  const bool storage = backend.info().constants_in_storage_buffers;
+  heap->memory_ = HostBuffer::Create(
+      backend, "Prismark dynamic heap", heap->size(),
+      VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
+          VK_BUFFER_USAGE_INDEX_BUFFER_BIT | (storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : 0));
   if (!heap->memory_) return nullptr;
   heap->page_busy_until_[0] = kForever;
   std::memset(heap->memory_->At(0).data, 0, kZeroBytes);
   heap->alignment_mask_ =
-      std::max<uint64_t>(backend.limits().minUniformBufferOffsetAlignment, 16) - 1;
+      std::max<uint64_t>({backend.limits().minUniformBufferOffsetAlignment,
+                          storage ? backend.limits().minStorageBufferOffsetAlignment : 0, 16}) -
+      1;
   return heap;
 }
 

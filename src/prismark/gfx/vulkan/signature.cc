@@ -1,13 +1,15 @@
 #include "prismark/gfx/vulkan/signature.h"
 
 #include <algorithm>
+#include <spirv_cross/spirv.hpp>
+#include <unordered_map>
 
 #include "prismark/gfx/vulkan/backend.h"
 
 namespace prismark::gfx {
 namespace {
 
-VkDescriptorType DescriptorType(VariableType type) {
+VkDescriptorType DescriptorType(VariableType type, bool constants_in_storage) {
   switch (type) {
     case VariableType::kStorageBlock:
       return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
@@ -20,9 +22,85 @@ VkDescriptorType DescriptorType(VariableType type) {
     case VariableType::kSampler:
       return VK_DESCRIPTOR_TYPE_SAMPLER;
     default:
-      return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+      return constants_in_storage ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC
+                                  : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
   }
 }
+
+// A module up to SPIR-V 1.3 may still mark a block of the Uniform storage class as a storage
+// buffer, which leaves every member's offset and every access as it is.
+constexpr uint32_t kLastVersionWithBufferBlocks = 0x00010300;
+
+bool AllowsBufferBlocks(const Shader& shader) {
+  return shader.words().size() > 1 && shader.words()[1] <= kLastVersionWithBufferBlocks;
+}
+
+// A struct that variables of the Uniform storage class hold, directly or in arrays.
+struct UniformBlock {
+  uint32_t type = 0;
+  uint32_t members = 0;
+};
+
+// Calls `visit(at, opcode, word_count)` for each instruction after the header, and returns where
+// the walk ended: at the end, or at a malformed instruction.
+template <typename Visit>
+size_t ForEachInstruction(std::span<const uint32_t> words, Visit visit) {
+  size_t at = 5;
+  while (at < words.size()) {
+    const uint32_t count = words[at] >> 16, opcode = words[at] & 0xFFFF;
+    if (count == 0 || at + count > words.size()) break;
+    visit(at, opcode, count);
+    at += count;
+  }
+  return at;
+}
+
+// Types come before the variables that use them, so one walk finds every block.
+std::vector<UniformBlock> FindUniformBlocks(std::span<const uint32_t> words) {
+  std::unordered_map<uint32_t, uint32_t> element_of, pointee_of, members_of;
+  std::vector<UniformBlock> blocks;
+  ForEachInstruction(words, [&](size_t at, uint32_t opcode, uint32_t count) {
+    if ((opcode == spv::OpTypeArray || opcode == spv::OpTypeRuntimeArray) && count >= 3) {
+      element_of[words[at + 1]] = words[at + 2];
+    } else if (opcode == spv::OpTypeStruct && count >= 2) {
+      members_of[words[at + 1]] = count - 2;
+    } else if (opcode == spv::OpTypePointer && count == 4 &&
+               words[at + 2] == spv::StorageClassUniform) {
+      pointee_of[words[at + 1]] = words[at + 3];
+    } else if (opcode == spv::OpVariable && count >= 4 && pointee_of.contains(words[at + 1])) {
+      uint32_t type = pointee_of[words[at + 1]];
+      while (element_of.contains(type)) type = element_of[type];
+      if (members_of.contains(type)) blocks.push_back({type, members_of[type]});
+    }
+  });
+  return blocks;
+}
+
+}  // namespace
+
+std::vector<uint32_t> ReadUniformBlocksAsStorage(std::span<const uint32_t> module) {
+  const std::vector<UniformBlock> blocks = FindUniformBlocks(module);
+  std::vector<uint32_t> words(module.begin(), module.begin() + std::min<size_t>(5, module.size()));
+  const size_t end = ForEachInstruction(module, [&](size_t at, uint32_t opcode, uint32_t count) {
+    const auto instruction = module.subspan(at, count);
+    words.insert(words.end(), instruction.begin(), instruction.end());
+    if (opcode != spv::OpDecorate || count != 3 || module[at + 2] != spv::DecorationBlock) return;
+    const auto block = std::ranges::find(blocks, module[at + 1], &UniformBlock::type);
+    if (block == blocks.end()) return;
+    words.back() = spv::DecorationBufferBlock;
+    // Each member is declared read-only as well, as a storage buffer that the vertex stage reads
+    // must be.
+    for (uint32_t member = 0; member < block->members; ++member) {
+      words.insert(words.end(), {4u << 16 | spv::OpMemberDecorate, block->type, member,
+                                 static_cast<uint32_t>(spv::DecorationNonWritable)});
+    }
+  });
+  // A malformed rest is left to the driver's own checks, as it stands.
+  if (end < module.size()) words.insert(words.end(), module.begin() + ptrdiff_t(end), module.end());
+  return words;
+}
+
+namespace {
 
 // Some devices allow only eight dynamic uniform buffers, which the guest's shaders would exceed if
 // the blocks that both stages read were counted twice.
@@ -47,6 +125,9 @@ Ref<Signature> Signature::Create(Backend& backend, std::string_view name, const 
                                  const Shader* second, std::span<const NamedSampler> samplers) {
   Ref<Signature> signature = new Signature;
   signature->compute_ = first.stage() == ShaderStage::kCompute;
+  signature->constants_in_storage_ = backend.info().constants_in_storage_buffers &&
+                                     AllowsBufferBlocks(first) &&
+                                     (!second || AllowsBufferBlocks(*second));
   signature->Add(first, nullptr);
   if (second) signature->Add(*second, &first);
   const BindingLayoutDesc desc = signature->AssignBindings();
@@ -91,8 +172,8 @@ BindingLayoutDesc Signature::AssignBindings() {
     }
     variable.binding = static_cast<uint32_t>(desc.entries.size());
     variable.first_slot = std::exchange(slot_count_, slot_count_ + resource.count);
-    desc.entries.push_back({DescriptorType(resource.type), resource.count, variable.stages,
-                            resource.shape, resource.writable});
+    desc.entries.push_back({DescriptorType(resource.type, constants_in_storage_), resource.count,
+                            variable.stages, resource.shape, resource.writable});
   }
   return desc;
 }
@@ -110,8 +191,10 @@ const char* Signature::ExceededLimit(const VkPhysicalDeviceLimits& limits) const
   };
   if (slot_count_ > kMaxDescriptors) return "too many resources";
   if (count(kPushConstants, VK_SHADER_STAGE_ALL) > kMaxPushBytes) return "too many push constants";
-  if (count(kUniformBlock, VK_SHADER_STAGE_ALL) >
-      std::min(kMaxUniformBlocks, limits.maxDescriptorSetUniformBuffersDynamic)) {
+  const uint32_t dynamic_limit = constants_in_storage_
+                                     ? limits.maxDescriptorSetStorageBuffersDynamic
+                                     : limits.maxDescriptorSetUniformBuffersDynamic;
+  if (count(kUniformBlock, VK_SHADER_STAGE_ALL) > std::min(kMaxUniformBlocks, dynamic_limit)) {
     return "too many uniform blocks";
   }
   for (const ShaderStage each :
@@ -121,7 +204,8 @@ const char* Signature::ExceededLimit(const VkPhysicalDeviceLimits& limits) const
     if (combined + count(kSampler, stage) > limits.maxPerStageDescriptorSamplers ||
         combined + count(kTexture, stage) > limits.maxPerStageDescriptorSampledImages ||
         count(kStorageImage, stage) > limits.maxPerStageDescriptorStorageImages ||
-        count(kStorageBlock, stage) > limits.maxPerStageDescriptorStorageBuffers) {
+        count(kStorageBlock, stage) + (constants_in_storage_ ? count(kUniformBlock, stage) : 0) >
+            limits.maxPerStageDescriptorStorageBuffers) {
       return "too many resources in one stage";
     }
   }
@@ -137,7 +221,8 @@ std::vector<uint32_t> Signature::Remap(const Shader& shader) const {
     words[resource.set_word] = 0;
     words[resource.binding_word] = variables_[variable_of[i]].binding;
   }
-  return words;
+  // After the bindings, whose places in the module this moves.
+  return constants_in_storage_ ? ReadUniformBlocksAsStorage(words) : words;
 }
 
 }  // namespace prismark::gfx

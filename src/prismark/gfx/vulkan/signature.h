@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "prismark/gfx/binding.h"
@@ -53,6 +54,11 @@ class Signature final : public RefCounted {
   uint32_t slot_count_ = 0;
   BindingLayout* layout_ = nullptr;
   bool compute_ = false;
+  bool constants_in_storage_ = false;  // DeviceInfo::constants_in_storage_buffers, where it fits.
 };
+
+// The module with its uniform blocks marked as read-only storage buffers, laid out as before.
+// For modules up to SPIR-V 1.3.
+std::vector<uint32_t> ReadUniformBlocksAsStorage(std::span<const uint32_t> module);
 
 }  // namespace prismark::gfx
