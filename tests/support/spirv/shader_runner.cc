@@ -53,6 +53,10 @@ void WriteDescriptor(const VulkanTestDevice& device, VkWriteDescriptorSet write)
   device.vk().vkUpdateDescriptorSets(device.device().device(), 1, &write, 0, nullptr);
 }
 
+std::string ConstantsDefinitionFor(bool in_storage) {
+  return in_storage ? "#define CONSTANTS readonly buffer\n" : "#define CONSTANTS uniform\n";
+}
+
 }  // namespace
 
 ShaderRunner::ShaderRunner() : system(MakeNeutralConstants()) {
@@ -66,7 +70,8 @@ ShaderRunner::ShaderRunner() : system(MakeNeutralConstants()) {
   std::memset(memory_.mapping, 0, kZeroedMemorySize);
   edram_ = device_.HostBuffer(kEdramSize, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
   for (Buffer& buffer : constants_) {
-    buffer = device_.HostBuffer(sizeof(FloatConstants), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
+    buffer = device_.HostBuffer(sizeof(FloatConstants), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT |
+                                                            VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
   }
   descriptor_pool_ = CreateDescriptorPool(device_.device());
 }
@@ -101,7 +106,7 @@ void ShaderRunner::WriteBuffers(const Pipeline& pipeline,
         device_, {.dstSet = sets[set],
                   .dstBinding = binding,
                   .dstArrayElement = element,
-                  .descriptorType = set == spirv::kSetConstants ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                  .descriptorType = set == spirv::kSetConstants ? constants_type()
                                                                 : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
                   .pBufferInfo = &range});
   };
@@ -193,16 +198,23 @@ void ShaderRunner::Dispatch(const SpirvModule& module, uint32_t x, uint32_t y, u
   Run(pipeline, [&](VkCommandBuffer commands) { device_.vk().vkCmdDispatch(commands, x, y, z); });
 }
 
+std::string ShaderRunner::ConstantsDefinition() const {
+  return ConstantsDefinitionFor(config.features.constants_in_storage_buffers);
+}
+
 SpirvModule ShaderRunner::CoveringQuad() const {
-  static const SpirvModule kQuad = CompileTestGlsl(GlslStage::kVertex, R"(
-      layout(set = 1, binding = 1) uniform Constants { vec4 c[256]; };
+  static const auto compile = [](bool in_storage) {
+    return CompileTestGlsl(GlslStage::kVertex, ConstantsDefinitionFor(in_storage) + R"(
+      layout(set = 1, binding = 1) CONSTANTS Constants { vec4 c[256]; };
       layout(location = 0) out vec4 interpolator;
       void main() {
         vec2 corner = vec2(gl_VertexIndex & 1, gl_VertexIndex >> 1);
         interpolator = vec4(corner, 0.0, 0.0);
         gl_Position = vec4(corner * 2.0 - 1.0, c[255].x + dot(corner, c[255].yz), 1.0);
       })");
-  return kQuad;
+  };
+  static const SpirvModule kUniform = compile(false), kStorage = compile(true);
+  return config.features.constants_in_storage_buffers ? kStorage : kUniform;
 }
 
 std::vector<Float4> ShaderRunner::Shade(const SpirvModule& fragment, VkExtent2D extent) {

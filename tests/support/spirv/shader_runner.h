@@ -100,6 +100,10 @@ class ShaderRunner {
   // vertex constant 255's x, plus y from left to right and z from top to bottom. Interpolator 0
   // runs from (0, 0) to (1, 1) in x and y; interpolators 1 to 15 do not exist.
   SpirvModule CoveringQuad() const;
+  // GLSL that stands in for a translation and reads its constants begins with this, which defines
+  // CONSTANTS as the qualifier of a constants block: "uniform", or "readonly buffer" where the
+  // translations read their constants from storage buffers.
+  std::string ConstantsDefinition() const;
   // Colour 0 of a pixel shader drawn over a cleared target with that quad.
   std::vector<Float4> Shade(const SpirvModule& fragment, VkExtent2D extent = {1, 1});
 
@@ -120,6 +124,11 @@ class ShaderRunner {
  private:
   using Buffer = qor::ui::vulkan::util::DedicatedBuffer;
 
+  // As the translations declare them.
+  VkDescriptorType constants_type() const {
+    return config.features.constants_in_storage_buffers ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                                                        : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+  }
   Pipeline CreateLayout(std::initializer_list<const SpirvModule*> modules) const;
   void UploadConstants(const Pipeline& pipeline);
   void WriteBuffers(const Pipeline& pipeline, std::span<const VkDescriptorSet> sets) const;

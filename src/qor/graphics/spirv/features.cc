@@ -1,5 +1,6 @@
 #include "qor/graphics/spirv/features.h"
 
+#include "qor/ui/vulkan/constant_buffers.h"
 #include "qor/ui/vulkan/device.h"
 
 namespace qor::graphics {
@@ -29,7 +30,8 @@ SpirvFeatures::SpirvFeatures(bool all)
       fragment_shader_sample_interlock(all),
       demote_to_helper_invocation(all),
       sample_rate_shading(all),
-      static_fetch_constant_indexes(all) {}
+      static_fetch_constant_indexes(all),
+      constants_in_storage_buffers(false) {}
 
 SpirvFeatures::SpirvFeatures(const ui::vulkan::VulkanDevice* device)
     : spirv_version(GetSpirvVersion(*device)) {
@@ -48,6 +50,21 @@ SpirvFeatures::SpirvFeatures(const ui::vulkan::VulkanDevice* device)
   demote_to_helper_invocation = properties.shaderDemoteToHelperInvocation;
   sample_rate_shading = properties.sampleRateShading;
   static_fetch_constant_indexes = properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU;
+  constants_in_storage_buffers = ui::vulkan::ConstantsInStorageBuffers(
+      properties.vendorID, properties.deviceType, properties.driverVersion);
+}
+
+spv::StorageClass ConstantsStorageClass(const SpirvFeatures& features) {
+  if (!features.constants_in_storage_buffers || features.spirv_version < kSpirv1_3) {
+    return spv::StorageClassUniform;
+  }
+  return spv::StorageClassStorageBuffer;
+}
+
+spv::Decoration ConstantsBlockDecoration(const SpirvFeatures& features) {
+  return features.constants_in_storage_buffers && features.spirv_version < kSpirv1_3
+             ? spv::DecorationBufferBlock
+             : spv::DecorationBlock;
 }
 
 }  // namespace qor::graphics

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glslang/SPIRV/spirv.hpp>
 
 namespace qor::ui::vulkan {
 class VulkanDevice;
@@ -46,7 +47,15 @@ struct SpirvFeatures {
   // drivers specialise shaders for uniforms at known places, and Mesa 22.3 crashes when such a
   // place is in a stage's fourth uniform buffer.
   bool static_fetch_constant_indexes;
+  // Constant blocks are read-only storage buffers, on drivers that would otherwise compile and
+  // keep a copy of a shader for each set of values in its uniform buffers
+  // (ui::vulkan::ConstantsInStorageBuffers).
+  bool constants_in_storage_buffers;
 };
+
+// The storage class and the block decoration of constant blocks.
+spv::StorageClass ConstantsStorageClass(const SpirvFeatures& features);
+spv::Decoration ConstantsBlockDecoration(const SpirvFeatures& features);
 
 // Everything that is fixed for a translator's life.
 struct SpirvTranslatorConfig {

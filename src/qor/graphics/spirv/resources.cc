@@ -95,8 +95,14 @@ Pointer DeclareUniformBlock(Context& ctx, const char* type_name, const char* nam
     builder.addMemberDecoration(block, i, spv::DecorationOffset,
                                 static_cast<int>(members[i].offset));
   }
-  builder.addDecoration(block, spv::DecorationBlock);
-  return DeclareDescriptor(ctx, spv::StorageClassUniform, block, name, kSetConstants, binding);
+  if (ctx.features.constants_in_storage_buffers) {
+    for (uint32_t i = 0; i < members.size(); ++i) {
+      builder.addMemberDecoration(block, i, spv::DecorationNonWritable);
+    }
+  }
+  builder.addDecoration(block, ConstantsBlockDecoration(ctx.features));
+  return DeclareDescriptor(ctx, ConstantsStorageClass(ctx.features), block, name, kSetConstants,
+                           binding);
 }
 
 bool HasStorageBufferClass(const Context& ctx) { return ctx.features.spirv_version >= kSpirv1_3; }

@@ -51,7 +51,7 @@ constexpr std::string_view kExportingPixelShader = R"(
     mov oC0, r1)";
 
 // Every SPIR-V version and memory layout, with the features all on, all off, and as the native
-// renderer has them.
+// renderer has them, and constants in uniform and in storage buffers.
 std::vector<SpirvTranslatorConfig> MakeConfigs() {
   const auto make = [](bool all, uint32_t version, uint32_t range) {
     SpirvTranslatorConfig config{.features = SpirvFeatures(all)};
@@ -67,6 +67,10 @@ std::vector<SpirvTranslatorConfig> MakeConfigs() {
   configs[3].draw_resolution_scale_x_float = 3.0f;
   configs[5].features.full_draw_index_uint32 = true;
   configs[5].draw_resolution_scale_y_float = 1.5f;
+  for (const SpirvTranslatorConfig& config : {configs[0], configs[4]}) {
+    configs.push_back(config);
+    configs.back().features.constants_in_storage_buffers = true;
+  }
   return configs;
 }
 
@@ -191,6 +195,31 @@ TEST(SpirvModule, ResourcesAreWhereRenderersBindThem) {
                                .color_gamma = 1,
                                .fsi_depth_stencil_early = 1}),
             0x20084400u);
+}
+
+TEST(SpirvModule, ConstantsAreReadOnlyStorageBuffersWhereTheDeviceAsks) {
+  for (const uint32_t version : {kSpirv1_0, kSpirv1_5}) {
+    SCOPED_TRACE(fmt::format("version {:X}", version));
+    SpirvTranslatorConfig config;
+    config.features.spirv_version = version;
+    config.features.constants_in_storage_buffers = true;
+    for (const test::SpirvModule& translated :
+         {test::TranslateVertexShader(config, kBusyVertexShader),
+          test::TranslatePixelShader(config, kKillingPixelShader)}) {
+      const spirv_cross::Compiler module(translated.words);
+      const spirv_cross::ShaderResources resources = module.get_shader_resources();
+      EXPECT_THAT(resources.uniform_buffers, testing::IsEmpty());
+      std::vector<std::string> constants;
+      for (const spirv_cross::Resource& resource : resources.storage_buffers) {
+        if (module.get_decoration(resource.id, spv::DecorationDescriptorSet) != 1) continue;
+        constants.push_back(module.get_name(resource.id));
+        EXPECT_TRUE(module.get_buffer_block_flags(resource.id).get(spv::DecorationNonWritable))
+            << constants.back();
+      }
+      EXPECT_THAT(constants, testing::Contains("yu_uniform_system_constants"));
+      EXPECT_THAT(constants, testing::Contains("yu_uniform_float_constants"));
+    }
+  }
 }
 
 TEST(SpirvModule, AReusedTranslatorForgetsWhatItTranslated) {

@@ -123,7 +123,9 @@ class GeometryShaderBuilder {
 
 Pointer GeometryShaderBuilder::Declare(spv::StorageClass storage, spv::Id type, const char* name) {
   const spv::Id variable = builder_.createVariable(spv::NoPrecision, storage, type, name);
-  if (storage != spv::StorageClassUniform || features_.spirv_version >= kSpirv1_4) {
+  // Earlier versions allow only inputs and outputs in the list.
+  if (storage == spv::StorageClassInput || storage == spv::StorageClassOutput ||
+      features_.spirv_version >= kSpirv1_4) {
     interface_.push_back(variable);
   }
   if (storage == spv::StorageClassOutput)
@@ -188,12 +190,15 @@ void GeometryShaderBuilder::DeclarePointConstants() {
   std::vector<spv::Id> types;
   for (const Member& member : members) types.push_back(member.type);
   const spv::Id block = builder_.makeStructType(types, "YuSystemConstants");
-  builder_.addDecoration(block, spv::DecorationBlock);
+  builder_.addDecoration(block, ConstantsBlockDecoration(features_));
   for (uint32_t i = 0; i < types.size(); ++i) {
     builder_.addMemberName(block, static_cast<int>(i), members[i].name);
     builder_.addMemberDecoration(block, i, spv::DecorationOffset, members[i].offset);
+    if (features_.constants_in_storage_buffers) {
+      builder_.addMemberDecoration(block, i, spv::DecorationNonWritable);
+    }
   }
-  constants_ = Declare(spv::StorageClassUniform, block, "yu_uniform_system_constants");
+  constants_ = Declare(ConstantsStorageClass(features_), block, "yu_uniform_system_constants");
   builder_.addDecoration(constants_.variable(), spv::DecorationDescriptorSet, spirv::kSetConstants);
   builder_.addDecoration(constants_.variable(), spv::DecorationBinding,
                          spirv::kBindingSystemConstants);

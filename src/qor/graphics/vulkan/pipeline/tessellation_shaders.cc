@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qor/graphics/guest/words.h"
+#include "qor/graphics/spirv/features.h"
 #include "qor/graphics/vulkan/pipeline/shaders.h"
 #include "qor/graphics/vulkan/services/glsl_compiler.h"
 #include "qor/logging/log.h"
@@ -17,6 +18,13 @@ using enum Shader::HostVertexShaderType;
 
 bool IsQuadDomain(Shader::HostVertexShaderType type) {
   return type == kQuadDomainCPIndexed || type == kQuadDomainPatchIndexed;
+}
+
+// The version and the system constants, bound as the guest shaders' constants are.
+std::string Prelude(const VulkanDevice& device) {
+  const bool storage = SpirvFeatures(&device).constants_in_storage_buffers;
+  return fmt::format("#version 450\n#define YU_CONSTANTS {}\n{}",
+                     storage ? "readonly buffer" : "uniform", shaders::kTessellationConstants);
 }
 
 }  // namespace
@@ -53,9 +61,8 @@ VkShaderModule TessellationShaders::GetTessellationControlShader(Shader::HostVer
 }
 
 TessellationShaders::Module TessellationShaders::CreateVertexShader(bool adaptive) const {
-  const std::string source =
-      fmt::format("#version 450\n{}#define ADAPTIVE {:d}\n{}", shaders::kTessellationConstants,
-                  adaptive, shaders::kTessellationVert);
+  const std::string source = fmt::format("{}#define ADAPTIVE {:d}\n{}", Prelude(device_), adaptive,
+                                         shaders::kTessellationVert);
   const char* variant = adaptive ? "adaptive" : "indexed";
   std::vector<uint32_t> spirv;
   std::string error;
@@ -76,10 +83,10 @@ TessellationShaders::Module TessellationShaders::CreateControlShader(
     TessellationControlShaderKey key) const {
   const uint32_t control_points = GetTessellationPatchControlPointCount(key.type, key.mode);
   if (control_points == 0) return {};
-  const std::string source = fmt::format(
-      "#version 450\n{}#define ADAPTIVE {:d}\n#define QUADS {:d}\n#define CONTROL_POINTS {}\n{}",
-      shaders::kTessellationConstants, key.mode == xenos::TessellationMode::kAdaptive,
-      IsQuadDomain(key.type), control_points, shaders::kTessellationTesc);
+  const std::string source =
+      fmt::format("{}#define ADAPTIVE {:d}\n#define QUADS {:d}\n#define CONTROL_POINTS {}\n{}",
+                  Prelude(device_), key.mode == xenos::TessellationMode::kAdaptive,
+                  IsQuadDomain(key.type), control_points, shaders::kTessellationTesc);
   std::vector<uint32_t> spirv;
   std::string error;
   if (!CompileGlslToSpirv(VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, source, spirv, error)) {

@@ -12,9 +12,25 @@ namespace {
 
 using ui::vulkan::VulkanUploadBufferPool;
 
-size_t UniformPageSize(const VulkanDevice& device) {
-  return AlignUp(VulkanUploadBufferPool::kDefaultPageSize,
-                 device.properties().minUniformBufferOffsetAlignment);
+// Constant buffers are bound as the descriptors' constants type says: uniform buffers, or storage
+// buffers on devices that need them.
+bool ConstantsInStorage(const Services& services) {
+  return services.descriptors.constants_type() == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+}
+
+VkBufferUsageFlags ConstantsUsage(const Services& services) {
+  return ConstantsInStorage(services) ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT
+                                      : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+}
+
+VkDeviceSize ConstantsAlignment(const Services& services) {
+  const VulkanDevice::Properties& properties = services.device.properties();
+  return ConstantsInStorage(services) ? properties.minStorageBufferOffsetAlignment
+                                      : properties.minUniformBufferOffsetAlignment;
+}
+
+size_t UniformPageSize(const Services& services) {
+  return AlignUp(VulkanUploadBufferPool::kDefaultPageSize, ConstantsAlignment(services));
 }
 
 }  // namespace
@@ -33,8 +49,7 @@ Bindings::Bindings(Services& services, Caches& caches, const RegisterFile& regs)
     : services_(services),
       caches_(caches),
       regs_(regs),
-      uniform_pool_(services.device, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                    UniformPageSize(services.device)) {
+      uniform_pool_(services.device, ConstantsUsage(services), UniformPageSize(services)) {
   services_.submissions.AddObserver(*this);
 }
 
@@ -155,9 +170,8 @@ bool Bindings::UploadFloatConstants(Stage& stage, const VulkanShader* shader) {
 }
 
 uint8_t* Bindings::RequestUniformBuffer(spirv::ConstantBinding binding, size_t size) {
-  const auto slice =
-      uniform_pool_.Request(services_.submissions.current_frame(), size,
-                            services_.device.properties().minUniformBufferOffsetAlignment);
+  const auto slice = uniform_pool_.Request(services_.submissions.current_frame(), size,
+                                           ConstantsAlignment(services_));
   if (!slice) return nullptr;
   constant_buffers_[binding] = {slice->buffer, slice->offset, size};
   up_to_date_.set(binding);
@@ -169,7 +183,8 @@ VkDescriptorSet Bindings::WriteConstantsSet(DescriptorWrites& writes) {
   const VkDescriptorSet set = services_.descriptors.AllocateConstantsDescriptor();
   if (!set) return VK_NULL_HANDLE;
   for (uint32_t i = 0; i < constant_buffers_.size(); ++i) {
-    writes.Add(set, i, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1).pBufferInfo = &constant_buffers_[i];
+    writes.Add(set, i, services_.descriptors.constants_type(), 1).pBufferInfo =
+        &constant_buffers_[i];
   }
   return set;
 }

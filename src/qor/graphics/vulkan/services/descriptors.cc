@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qor/graphics/spirv/features.h"
 #include "qor/graphics/spirv/system_constants.h"
 #include "qor/logging/log.h"
 
@@ -9,8 +10,10 @@ namespace qor::graphics::vulkan {
 namespace {
 
 constexpr uint32_t kSetsPerPool = 32768;
-constexpr VkDescriptorPoolSize kUniformBufferPool[] = {
-    {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kSetsPerPool* spirv::kConstantBindingCount}};
+VkDescriptorType ConstantsType(const VulkanDevice& device) {
+  return SpirvFeatures(&device).constants_in_storage_buffers ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                                                             : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+}
 constexpr VkDescriptorPoolSize kStorageBufferPool[] = {
     {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2 * kSetsPerPool}};
 constexpr VkDescriptorPoolSize kTexturePool[] = {
@@ -58,7 +61,11 @@ Descriptors::Descriptors(const VulkanDevice& device, const Submissions& submissi
     : device_(device),
       submissions_(submissions),
       guest_vertex_stages_(guest_vertex_stages),
-      uniform_buffer_allocator_(device, kUniformBufferPool, kSetsPerPool),
+      constants_type_(ConstantsType(device)),
+      uniform_buffer_allocator_(device,
+                                std::array{VkDescriptorPoolSize{
+                                    constants_type_, kSetsPerPool * spirv::kConstantBindingCount}},
+                                kSetsPerPool),
       storage_buffer_allocator_(device, kStorageBufferPool, kSetsPerPool),
       texture_allocator_(device, kTexturePool, kSetsPerPool) {}
 
@@ -94,7 +101,7 @@ bool Descriptors::CreateFixedLayouts() {
 }
 
 bool Descriptors::CreateConstantsLayout() {
-  constexpr VkDescriptorType kType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+  const VkDescriptorType kType = constants_type_;
   const VkShaderStageFlags both = guest_vertex_stages_ | VK_SHADER_STAGE_FRAGMENT_BIT;
   const VkShaderStageFlags geometry =
       device_.properties().geometryShader ? VK_SHADER_STAGE_GEOMETRY_BIT : 0;

@@ -72,6 +72,8 @@ class Descriptors {
   bool CreateSharedMemoryAndEdramLayout(uint32_t shared_memory_binding_count, bool with_edram);
 
   VkDescriptorSetLayout shared_memory_and_edram_layout() const { return shared_memory_.get(); }
+  // The type of the constant buffers, as SpirvFeatures::constants_in_storage_buffers chooses.
+  VkDescriptorType constants_type() const { return constants_type_; }
   const VkDescriptorSetLayout& GetSingleTransientDescriptorLayout(
       SingleTransientDescriptorLayout layout) const {
     return storage_buffers_[static_cast<size_t>(layout)].get();
@@ -115,6 +117,7 @@ class Descriptors {
   const VulkanDevice& device_;
   const Submissions& submissions_;
   const VkShaderStageFlags guest_vertex_stages_;
+  const VkDescriptorType constants_type_;
 
   Allocator uniform_buffer_allocator_;
   Allocator storage_buffer_allocator_;

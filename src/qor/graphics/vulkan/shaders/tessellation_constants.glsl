@@ -1,5 +1,6 @@
 // Precedes both tessellation shaders, which are compiled at run time. Mirrors YuSystemConstants.
-layout(std140, set = 1, binding = 0) uniform YuSystemConstants {
+// YU_CONSTANTS is "uniform", or "readonly buffer" where the constants are bound as storage buffers.
+layout(std140, set = 1, binding = 0) YU_CONSTANTS YuSystemConstants {
   layout(offset = 8) uint yu_vertex_index_endian;
   layout(offset = 16) int yu_vertex_base_index;
   layout(offset = 496) uint yu_vertex_index_min;

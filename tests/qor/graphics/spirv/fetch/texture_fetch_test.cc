@@ -131,8 +131,9 @@ TEST_F(TextureFetchTest, TheCubeOperationFindsTheTexelThatADirectionGivesInGlsl)
       "cube r1, r1.zzxy, r1.yxzz; rcp r3.x, r_abs[1].z; mad r1.xy, r1, r3.x, c1.x;"
       "tfetchCube r2, r1.yxw, tf";
   // Borrows the translation's bindings: two views, then the sampler.
-  test::SpirvModule plain = test::CompileTestGlsl(test::GlslStage::kFragment, R"(
-      layout(set = 1, binding = 2) uniform Constants { vec4 direction; };
+  test::SpirvModule plain =
+      test::CompileTestGlsl(test::GlslStage::kFragment, runner_.ConstantsDefinition() + R"(
+      layout(set = 1, binding = 2) CONSTANTS Constants { vec4 direction; };
       layout(set = 3, binding = 0) uniform textureCube image;
       layout(set = 3, binding = 2) uniform sampler point;
       layout(location = 0) out vec4 color;
@@ -179,16 +180,17 @@ TEST_F(TextureFetchTest, FiltersAsGlslSamplingTheSameImages) {
         row.fetch);
     const test::SpirvModule guest =
         test::TranslatePixelShader(runner_.config, Prepare(fetch, "oC0"));
-    test::SpirvModule plain =
-        test::CompileTestGlsl(test::GlslStage::kFragment,
-                              fmt::format(R"(
-            layout(set = 1, binding = 2) uniform Constants {{ vec4 c; }};
+    test::SpirvModule plain = test::CompileTestGlsl(
+        test::GlslStage::kFragment,
+        runner_.ConstantsDefinition() + fmt::format(R"(
+            layout(set = 1, binding = 2) CONSTANTS Constants {{ vec4 c; }};
             layout(set = 3, binding = {}) uniform texture{} image;
             layout(set = 3, binding = {}) uniform sampler smooth_sampler;
             layout(location = 0) out vec4 color;
             void main() {{ color = textureLod(sampler{}(image, smooth_sampler), {}, c.w); }})",
-                                          row.image_binding, row.image_type, row.sampler_binding,
-                                          row.image_type, row.coordinates));
+                                                    row.image_binding, row.image_type,
+                                                    row.sampler_binding, row.image_type,
+                                                    row.coordinates));
     plain.shader = guest.shader;
     // Within the guest's nudge of 3/2048 texel and the driver's subtexel precision.
     for (const Float4& input : kInputs) {
