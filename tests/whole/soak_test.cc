@@ -1,6 +1,7 @@
-// The real program runs the sample's island for a fixed number of frames, and as a dedicated server
-// for a fixed number of ticks with players knocking all the while: once warm, its memory, open
-// descriptors and threads stay flat.
+// The real program runs the sample's island for a fixed number of frames, and its home page with
+// the title behind it, on the system's software driver and on the newer one, and as a dedicated
+// server for a fixed number of ticks with players knocking all the while: once warm, its memory,
+// open descriptors and threads stay flat.
 #include <dirent.h>
 #include <gmock/gmock.h>
 
@@ -10,7 +11,9 @@
 #include "tests/support/newer_driver.h"
 #include "tests/support/online/registry.h"
 #include "tests/support/program/program.h"
+#include "tests/support/title_window/title_window.h"
 #include "tests/support/wait.h"
+#include "varnok/app/info/version.h"
 #include "varnok/online/net/server_datagrams.h"
 
 namespace {
@@ -93,10 +96,12 @@ void ExpectFlat(const std::vector<Usage>& samples, size_t warm_up) {
   EXPECT_LE(Rise(warm, &Usage::threads), kThreadSlack);
 }
 
-// Takes a sample each time the program logs `report` once more, `count` times.
-std::vector<Usage> SampleAtReports(const Program& program, std::string_view report, int count) {
+// Takes a sample each time the program logs `report` once more, `count` times, beginning after the
+// `earlier` reports that it has logged before.
+std::vector<Usage> SampleAtReports(const Program& program, std::string_view report, int count,
+                                   int earlier = 0) {
   std::vector<Usage> samples;
-  for (int i = 1; i <= count; ++i) {
+  for (int i = earlier + 1; i <= earlier + count; ++i) {
     if (!program.WaitFor(report, i)) {
       ADD_FAILURE() << "report " << i << " did not come";
       break;
@@ -109,35 +114,87 @@ std::vector<Usage> SampleAtReports(const Program& program, std::string_view repo
 constexpr int kSamples = 10;
 constexpr size_t kWarmUp = 3;
 
-// On the system's software driver the frames cannot be flat: it compiles two programs in each
-// frame and keeps their memory (2 MB a frame of the plug-in's, 3 of the renderer's, through the
-// driver's compiler alone), whichever renderer draws, where the newer driver stays flat. So the
-// program runs on the newer one, and the case is skipped where that is missing. Started through
-// the newer driver's loader, it takes the loader's folder for its own, so it is told its folders.
-std::vector<std::string> OnTheNewerDriver() { return {test::NewerDriverLauncher()}; }
+// The drivers that the program draws with: the system's own, which a player without a GPU has,
+// and the newer one. Started through the newer driver's loader, the program takes the loader's
+// folder for its own, so it is told its folders.
+enum class Driver { kSystem, kNewer };
 
-TEST(Soak, TheIslandsFramesLeaveMemoryDescriptorsAndThreadsFlat) {
-  if (!test::HasTheNewerDriver()) GTEST_SKIP() << "the newer software driver is not installed";
-  constexpr int kFramesBetween = 20;
-  constexpr int kFrames = kFramesBetween * (kSamples + 1);
+// Not "NewerDriver": the tests' registration leaves cases of that name to a run of its own.
+std::string DriverName(Driver driver) {
+  return driver == Driver::kSystem ? "TheSystemsDriver" : "TheLaterDriver";
+}
+
+// A run of the title whose frames are reported every `kFramesBetween`.
+struct DrawnCase {
+  const char* name;
+  // Extra lines of the title's options and of the player's settings.
+  const char* options;
+  const char* settings;
+  // Started as a player starts it, to the home page with the title behind, which draws as a
+  // player's does. The tours draw without the scene's effects, as the frame time's runs do, so that
+  // their frames fit a case's time on the software drivers of a busy machine.
+  bool through_the_menu;
+};
+
+constexpr int kFramesBetween = 20;
+
+constexpr DrawnCase kDrawnCases[]{
+    {"IslandTourOnTheNativeRenderer", "scene island\ntour\n", "cvar.prismark = true\n", false},
+    {"IslandTourOnThePlugIn", "scene island\ntour\n", "cvar.prismark = false\n", false},
+    {"HomePageWithTheTitleBehind", "", "", true},
+};
+
+class SoakDrawn : public testing::TestWithParam<std::tuple<DrawnCase, Driver>> {};
+
+TEST_P(SoakDrawn, FramesLeaveMemoryDescriptorsAndThreadsFlat) {
+  const auto& [drawn, driver] = GetParam();
+  std::vector<std::string> launcher;
+  if (driver == Driver::kNewer) {
+    if (!test::HasTheNewerDriver()) GTEST_SKIP() << "the newer software driver is not installed";
+    launcher = {test::NewerDriverLauncher()};
+  }
   const test::Installation installation;
+  // The menu's title runs until the program is closed; a tour ends after its last sample.
+  const int frames = drawn.through_the_menu ? 0 : kFramesBetween * (kSamples + 1);
+  installation.Replace("game/sample.txt", fmt::format("{}report_every {}\nframes {}\n",
+                                                      drawn.options, kFramesBetween, frames));
+  // As a start after the setup and after the news of this version leaves it.
   installation.Replace(
-      "game/sample.txt",
-      fmt::format("scene island\ntour\nreport_every {}\nframes {}\n", kFramesBetween, kFrames));
-  installation.Replace("bin/user/varnok-settings.txt",
-                       "launcher_setup = done\ncvar.prismark = true\ncvar.vsync = false\n");
-  Program run(installation,
-              {"--vn_launcher=false", "--log_level=debug",
-               "--user_data_root=" + installation.user_dir().native(),
-               "--game_data_root=" + (installation / "game").native()},
-              {}, OnTheNewerDriver());
-  const std::vector<Usage> samples = SampleAtReports(run, "sample: drew ", kSamples);
+      "bin/user/varnok-settings.txt",
+      fmt::format("launcher_setup = done\nplayer_name = Al\nplayer_name_chosen = 1\n"
+                  "last_version = {}\ncvar.vsync = false\n{}{}",
+                  varnok::VnVersion(), drawn.settings,
+                  drawn.through_the_menu ? "" : test::kPlainPicture));
+  std::vector<std::string> arguments{"--log_level=debug",
+                                     "--user_data_root=" + installation.user_dir().native(),
+                                     "--game_data_root=" + (installation / "game").native()};
+  if (!drawn.through_the_menu) arguments.push_back("--vn_launcher=false");
+  Program run(installation, arguments, {}, launcher);
+  // The title draws behind the menu from its start; only the frames behind the home page count.
+  int earlier = 0;
+  if (drawn.through_the_menu) {
+    ASSERT_TRUE(run.WaitFor("VN launcher: page home"));
+    earlier = run.Count("sample: drew ");
+  }
+  const std::vector<Usage> samples = SampleAtReports(run, "sample: drew ", kSamples, earlier);
   ExpectFlat(samples, kWarmUp);
+  if (drawn.through_the_menu) {
+    EXPECT_EQ(run.Close(), 0);
+    return;
+  }
   // The title reports its last frame too, and then ends.
-  EXPECT_TRUE(run.WaitFor(fmt::format("sample: drew {} frames", kFrames)))
+  EXPECT_TRUE(run.WaitFor(fmt::format("sample: drew {} frames", frames)))
       << "the title did not draw its last frame";
   EXPECT_EQ(run.Wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Soak, SoakDrawn,
+                         testing::Combine(testing::ValuesIn(kDrawnCases),
+                                          testing::Values(Driver::kSystem, Driver::kNewer)),
+                         [](const auto& info) {
+                           return fmt::format("{}On{}", std::get<0>(info.param).name,
+                                              DriverName(std::get<1>(info.param)));
+                         });
 
 TEST(Soak, TheServersTicksWithPlayersKnockingLeaveMemoryDescriptorsAndThreadsFlat) {
   constexpr int kTicksBetween = 90;
