@@ -209,16 +209,106 @@ static void ReadFile(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
   }
 }
 
+// The walk before the mount found the image's metadata sound, so a request that fails on them
+// later meets an image that has changed or a file that can no longer be read: one line for each.
+static void ReportDamage(fuse_req_t req, const char* what) {
+  fprintf(stderr, "The AppImage could not %s: the AppImage is damaged: download it again.\n", what);
+  fuse_reply_err(req, EIO);
+}
+
+// The library's lookup answers a name that is not there and an inode that cannot be read alike,
+// so the name is found first as it will find it; then it answers from the blocks that this read.
+static void LookUp(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  ImageMount* mount = fuse_req_userdata(req);
+  sqfs* fs = &mount->ll.fs;
+  sqfs_inode folder, inode;
+  sqfs_name found_name;
+  sqfs_dir_entry entry;
+  sqfs_dentry_init(&entry, found_name);
+  bool found = false;
+  if (sqfs_ll_inode(&mount->ll, &folder, parent) != SQFS_OK ||
+      (S_ISDIR(folder.base.mode) &&
+       (sqfs_dir_lookup(fs, &folder, name, strlen(name), &entry, &found) != SQFS_OK ||
+        (found && sqfs_inode_get(fs, &inode, sqfs_dentry_inode(&entry)) != SQFS_OK)))) {
+    ReportDamage(req, "look up a name in a folder");
+    return;
+  }
+  sqfs_ll_op_lookup(req, parent, name);
+}
+
+// Whether each entry of the folder can be read, which a listing of any part of it is checked by:
+// its entries are few, and their blocks stay in the library's cache for the listing.
+static bool FolderReads(ImageMount* mount, fuse_ino_t ino) {
+  sqfs* fs = &mount->ll.fs;
+  sqfs_inode folder;
+  sqfs_dir dir;
+  if (sqfs_ll_inode(&mount->ll, &folder, ino) != SQFS_OK) return false;
+  if (!S_ISDIR(folder.base.mode)) return true;
+  if (sqfs_dir_open(fs, &folder, &dir, 0) != SQFS_OK) return false;
+  sqfs_dir_entry entry;
+  sqfs_dentry_init(&entry, NULL);
+  sqfs_err error = SQFS_OK;
+  while (sqfs_dir_next(fs, &dir, &entry, &error)) {
+  }
+  return error == SQFS_OK;
+}
+
+static void OpenFolder(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi) {
+  ImageMount* mount = fuse_req_userdata(req);
+  sqfs_inode folder;
+  if (sqfs_ll_inode(&mount->ll, &folder, ino) != SQFS_OK) {
+    ReportDamage(req, "list a folder");
+    return;
+  }
+  sqfs_ll_op_opendir(req, ino, fi);
+}
+
+static void ReadFolder(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
+                       struct fuse_file_info* fi) {
+  if (!FolderReads(fuse_req_userdata(req), ino)) {
+    ReportDamage(req, "list a folder");
+    return;
+  }
+  sqfs_ll_op_readdir(req, ino, size, off, fi);
+}
+
+static void ReadLink(fuse_req_t req, fuse_ino_t ino) {
+  ImageMount* mount = fuse_req_userdata(req);
+  sqfs_inode inode;
+  if (sqfs_ll_inode(&mount->ll, &inode, ino) != SQFS_OK) {
+    ReportDamage(req, "read a link");
+    return;
+  }
+  if (!S_ISLNK(inode.base.mode)) {
+    fuse_reply_err(req, EINVAL);
+    return;
+  }
+  size_t size = 0;
+  if (sqfs_readlink(&mount->ll.fs, &inode, NULL, &size) != SQFS_OK) {
+    ReportDamage(req, "read a link");
+    return;
+  }
+  char* target = malloc(size);
+  if (target == NULL) {
+    fuse_reply_err(req, ENOMEM);
+  } else if (sqfs_readlink(&mount->ll.fs, &inode, target, &size) != SQFS_OK) {
+    ReportDamage(req, "read a link");
+  } else {
+    fuse_reply_readlink(req, target);
+  }
+  free(target);
+}
+
 static const struct fuse_lowlevel_ops kOperations = {
-    .lookup = sqfs_ll_op_lookup,
+    .lookup = LookUp,
     .forget = sqfs_ll_op_forget,
     .getattr = sqfs_ll_op_getattr,
-    .readlink = sqfs_ll_op_readlink,
+    .readlink = ReadLink,
     .open = OpenRegularFile,
     .read = ReadFile,
     .release = ReleaseFile,
-    .opendir = sqfs_ll_op_opendir,
-    .readdir = sqfs_ll_op_readdir,
+    .opendir = OpenFolder,
+    .readdir = ReadFolder,
     .releasedir = sqfs_ll_op_releasedir,
     .statfs = stfs_ll_op_statfs,
     .getxattr = sqfs_ll_op_getxattr,

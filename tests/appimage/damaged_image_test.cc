@@ -2,8 +2,10 @@
 // runtime's three ways: every byte of the super block and of the tables from the inode table to
 // the image's end. With the digests that a release carries, each start is refused as damaged;
 // without them, no start ends by a signal or hangs. Either way nothing of the start is left.
+#include <dirent.h>
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "qor/base/file.h"
@@ -163,6 +165,75 @@ TEST_P(DamagedImage, AFileWhoseBlockIsDamagedFailsItsReadsAsDamage) {
   EXPECT_THAT(kept.output, testing::HasSubstr(GetParam().digests
                                                   ? "cannot unpack: the AppImage is damaged"
                                                   : "/data: cannot read: the AppImage is damaged"));
+  EXPECT_EQ(Leftovers(), 0);
+}
+
+// The AppImage mounted with its image's reads failing, past the check before the mount, from the
+// moment that `failing` exists: its folder once it has mounted itself.
+std::optional<qor::ChildProcess> MountFailing(const fs::path& app_image, const fs::path& temporary,
+                                              const fs::path& failing, std::string& folder) {
+  std::optional<qor::ChildProcess> mount = qor::ChildProcess::Start(
+      {.arguments = {app_image, "--appimage-mount"},
+       .environment = std::vector<std::string>{"TMPDIR=" + temporary.native(), "PATH=/usr/bin:/bin",
+                                               "LD_PRELOAD=" VN_FAIL_READS,
+                                               "VN_FAIL_READS=" + failing.native()},
+       .capture_output = true,
+       .merge_errors = true});
+  for (std::array<uint8_t, 1> byte{}; mount && mount->Read(byte) == 1 && byte[0] != '\n';) {
+    folder += static_cast<char>(byte[0]);
+  }
+  return mount;
+}
+
+// What the mount said until it ended.
+std::string Unmount(qor::ChildProcess& mount) {
+  mount.Signal(SIGTERM);
+  std::string output = mount.ReadAll();
+  EXPECT_EQ(mount.Wait(), 0) << output;
+  return output;
+}
+
+constexpr char kListing[] = "could not list a folder: the AppImage is damaged: download it again";
+constexpr char kLookup[] =
+    "could not look up a name in a folder: the AppImage is damaged: download it again";
+
+// The image's file fails its reads once it is mounted, as a disk that has begun to fail: the
+// opening and the listing of a folder and a lookup in it fail with an I/O error, and the runtime
+// says that the AppImage is damaged for each.
+TEST_P(DamagedImage, AFolderThatCannotBeReadOnceMountedFailsAsDamage) {
+  if (!can_mount_) GTEST_SKIP() << "FUSE cannot be used here";
+  const fs::path failing = folder_ / "failing";
+  std::ofstream(failing) << "";
+  std::string folder;
+  std::optional<qor::ChildProcess> mount =
+      MountFailing(app_image_, temporary_.path(), failing, folder);
+  ASSERT_TRUE(mount);
+  ASSERT_THAT(folder, testing::StartsWith(temporary_.path().native()));
+  errno = 0;
+  EXPECT_EQ(opendir(folder.c_str()), nullptr);
+  EXPECT_EQ(errno, EIO);
+  std::string output = Unmount(*mount);
+  EXPECT_THAT(output, testing::HasSubstr(kListing));
+
+  // Opened while its reads held; listed and looked up in once they fail.
+  fs::remove(failing);
+  folder.clear();
+  std::optional<qor::ChildProcess> remount =
+      MountFailing(app_image_, temporary_.path(), failing, folder);
+  ASSERT_TRUE(remount);
+  DIR* opened = opendir(folder.c_str());
+  ASSERT_NE(opened, nullptr) << strerror(errno);
+  std::ofstream(failing) << "";
+  errno = 0;
+  EXPECT_EQ(readdir(opened), nullptr);
+  EXPECT_EQ(errno, EIO);
+  closedir(opened);
+  std::error_code looked_up;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(folder) / "AppRun", looked_up)));
+  EXPECT_EQ(looked_up.value(), EIO) << looked_up.message();
+  output = Unmount(*remount);
+  EXPECT_THAT(output, testing::HasSubstr(kListing));
+  EXPECT_THAT(output, testing::HasSubstr(kLookup));
   EXPECT_EQ(Leftovers(), 0);
 }
 
