@@ -237,6 +237,36 @@ TEST_P(DamagedImage, AFolderThatCannotBeReadOnceMountedFailsAsDamage) {
   EXPECT_EQ(Leftovers(), 0);
 }
 
+// A link read once the image's file fails its reads, from blocks that the library no longer holds:
+// the files looked up after the link's first read take the few places of its cache of metadata.
+TEST_P(DamagedImage, ALinkThatCannotBeReadOnceMountedFailsAsDamage) {
+  if (!can_mount_) GTEST_SKIP() << "FUSE cannot be used here";
+  const test::TempDir app_dir;
+  fs::permissions(app_dir.Write("AppRun", kAppRun), fs::perms(0755));
+  constexpr int kFiles = 4000;
+  for (int file = 0; file < kFiles; ++file) app_dir.Write(fmt::format("many/{}", file), "");
+  fs::create_directory_symlink("many", app_dir / "link");
+  ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_, {}, GetParam().digests), "");
+  const fs::path failing = folder_ / "failing";
+  std::string folder;
+  std::optional<qor::ChildProcess> mount =
+      MountFailing(app_image_, temporary_.path(), failing, folder);
+  ASSERT_TRUE(mount);
+  const fs::path link = fs::path(folder) / "link";
+  ASSERT_EQ(fs::read_symlink(link), "many");
+  for (int file = 0; file < kFiles; file += 10) {
+    ASSERT_TRUE(fs::exists(fs::path(folder) / fmt::format("many/{}", file)));
+  }
+  std::ofstream(failing) << "";
+  std::error_code read;
+  EXPECT_EQ(fs::read_symlink(link, read), "");
+  EXPECT_EQ(read.value(), EIO) << read.message();
+  const std::string output = Unmount(*mount);
+  EXPECT_THAT(output, testing::HasSubstr(
+                          "could not read a link: the AppImage is damaged: download it again"));
+  EXPECT_EQ(Leftovers(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, DamagedImage, testing::ValuesIn(kForms),
                          [](const testing::TestParamInfo<Form>& info) { return info.param.name; });
 
