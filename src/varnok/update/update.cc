@@ -56,7 +56,7 @@ fs::path WorkDir() { return CacheHome() / "varnok-ostrel" / "update"; }
 std::string_view FindNewerRelease(Release& release) {
   if (!AppImage()) {
     QOR_LOG_INFO("VN update: not started from an AppImage: updates are not looked for");
-    return "Not an AppImage";
+    return kNotAppImage;
   }
   const std::string feed = FLAGS_vn_update_feed.Get();
   std::vector<uint8_t> answer;

@@ -30,6 +30,8 @@ enum class State : int32_t {
 
 // The message in state Checked when the feed has answered.
 inline constexpr std::string_view kUpToDate = "Up to date";
+// The message in state Checked when the program runs from no AppImage, which updates only itself.
+inline constexpr std::string_view kNotAppImage = "Not an AppImage";
 // The message of a check or a download that could not run curl, which already says what to do.
 inline constexpr std::string_view kNoCurl =
     "Updates download with curl, which is not installed here. Install curl, then try again.";

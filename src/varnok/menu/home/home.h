@@ -55,6 +55,12 @@ void CheckForUpdate(GameMenu& menu, std::string_view cause);
 void CheckForUpdateWhenStale(GameMenu& menu);
 // Raises the update question, for a server that needs that version.
 void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view server_name);
+// The update page's heading and the text beneath it, for the update's state now.
+struct UpdateWording {
+  std::string heading;
+  std::string body;
+};
+UpdateWording UpdatePageWording(const GameMenu& menu);
 // The version and the state of its update, for the foot of the pages. Valid until the next call.
 std::string_view UpdateNote(GameMenu& menu);
 

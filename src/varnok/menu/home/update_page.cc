@@ -35,12 +35,7 @@ UpdateView ReadStatus() {
 
 bool OffersBack(State state) { return state == State::Checked || state == State::Failed; }
 
-struct Wording {
-  std::string heading;
-  std::string body;
-};
-
-Wording CheckedWording(const UpdateView& view, std::string_view asked_for) {
+UpdateWording CheckedWording(const UpdateView& view, std::string_view asked_for) {
   if (view.message == update::kUpToDate) {
     const std::string servers =
         asked_for.empty() ? "" : fmt::format(", and the servers ask for {}", asked_for);
@@ -49,12 +44,13 @@ Wording CheckedWording(const UpdateView& view, std::string_view asked_for) {
                         VnVersion(), servers)};
   }
   if (view.message.empty()) return {"UPDATE NOT FOUND", "Could not check for updates."};
-  // Without curl the connection is not what to look at.
+  // Without curl, or from a copy that is no AppImage, the connection is not what to look at.
   if (view.message == update::kNoCurl) return {"UPDATE NOT FOUND", view.message};
+  if (view.message == update::kNotAppImage) return {"UPDATE NOT FOUND", view.message + "."};
   return {"UPDATE NOT FOUND", view.message + " Check your connection, then try again."};
 }
 
-Wording WordingOf(const UpdateView& view, std::string_view asked_for) {
+UpdateWording WordingOf(const UpdateView& view, std::string_view asked_for) {
   switch (view.state) {
     case State::Idle:
     case State::Checking:
@@ -121,7 +117,7 @@ void Card(Frame& frame, const UpdateView& view) {
   kit::Tape(frame.draw, stage.At(640, 204), 110 * s, 26 * s, 2);
   kit::Spaced(frame.draw, kit::GetFonts()->caption, 15 * s, stage.At(284, 240), kit::kInkSoft,
               fmt::format("VERSION {} · AUTOMATIC UPDATE", VnVersion()), 2 * s);
-  const Wording wording = WordingOf(view, menu.update_request.server_version);
+  const UpdateWording wording = WordingOf(view, menu.update_request.server_version);
   kit::Heading(frame.draw, 52 * s, stage.At(284, 264), kit::kInk, wording.heading, 2 * s, 712 * s);
   kit::Wrapped(frame.draw, kit::GetFonts()->plain, 20 * s, stage.At(284, 334),
                view.state == State::Failed ? kit::kInkRed : kit::kInkBody, wording.body, 712 * s);
@@ -200,6 +196,10 @@ void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view serv
   QOR_LOG_INFO("VN join: refused by the version gate: {} needs v{}, this is v{}: the update pop-up",
                server_name.empty() ? "the server" : server_name, version.empty() ? "?" : version,
                VnVersion());
+}
+
+UpdateWording UpdatePageWording(const GameMenu& menu) {
+  return WordingOf(ReadStatus(), menu.update_request.server_version);
 }
 
 void UpdatePage(Frame& frame) {

@@ -178,6 +178,25 @@ TEST_F(BeneathHomeTest, TheUpdatePageQuitsOnceTheNewProgramRuns) {
   EXPECT_EQ(menu->page, Page::kUpdate) << "no way back while the restart is under way";
 }
 
+// The update page sends the player to their connection only where the check found no answer.
+TEST_F(BeneathHomeTest, TheUpdatePageSaysWhatToDoAfterACheckThatFoundNothing) {
+  Create();
+  const struct {
+    std::string_view message, body;
+  } kCases[] = {
+      {"Could not check for updates.",
+       "Could not check for updates. Check your connection, then try again."},
+      {update::kNotAppImage, "Not an AppImage."},
+      {update::kNoCurl, update::kNoCurl},
+  };
+  for (const auto& c : kCases) {
+    update::Get().SetState(State::Checked, c.message);
+    const UpdateWording wording = UpdatePageWording(*menu);
+    EXPECT_EQ(wording.heading, "UPDATE NOT FOUND");
+    EXPECT_EQ(wording.body, c.body);
+  }
+}
+
 TEST_F(BeneathHomeTest, UpdateNotesFollowTheState) {
   Create();
   update::Status& status = update::Get();
