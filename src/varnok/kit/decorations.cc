@@ -111,25 +111,38 @@ void Brand(ImDrawList* draw, ImVec2 position, float s) {
 
 bool WatermarkOn() { return FLAGS_vn_playtest_watermark.Get(); }
 
-void Stamp(ImDrawList* draw, ImVec2 centre, float scale, float degrees, float size_factor,
-           bool filled) {
-  constexpr std::string_view kTitle = "EARLY PLAYTEST", kNote = "ALPHA · SUBJECT TO CHANGE";
+namespace {
+
+constexpr std::string_view kStampTitle = "EARLY PLAYTEST", kStampNote = "ALPHA · SUBJECT TO CHANGE";
+
+}  // namespace
+
+ImVec2 StampSize(float scale, float size_factor) {
   const Fonts& fonts = *GetFonts();
   const float s = scale * size_factor, title_size = 30 * s, note_size = 13 * s, spacing = 3 * s;
-  const float title_width = SpacedWidth(fonts.heading, title_size, kTitle, spacing);
-  const float note_width = SpacedWidth(fonts.caption, note_size, kNote, spacing);
-  const ImVec2 size(28 * s + std::max(title_width, note_width),
-                    10 * s + 1.05f * title_size + 1.4f * note_size);
+  const float title_width = SpacedWidth(fonts.heading, title_size, kStampTitle, spacing);
+  const float note_width = SpacedWidth(fonts.caption, note_size, kStampNote, spacing);
+  return {28 * s + std::max(title_width, note_width),
+          10 * s + 1.05f * title_size + 1.4f * note_size};
+}
+
+void Stamp(ImDrawList* draw, ImVec2 centre, float scale, float degrees, float size_factor,
+           bool filled) {
+  const Fonts& fonts = *GetFonts();
+  const float s = scale * size_factor, title_size = 30 * s, note_size = 13 * s, spacing = 3 * s;
+  const float title_width = SpacedWidth(fonts.heading, title_size, kStampTitle, spacing);
+  const float note_width = SpacedWidth(fonts.caption, note_size, kStampNote, spacing);
+  const ImVec2 size = StampSize(scale, size_factor);
   const Rect box = Rect::Sized(centre - size / 2, size);
   const float top = box.min.y + 5 * s;
 
   const Turn turn(draw, centre, degrees);
   if (filled) Fill(draw, box, WithAlpha(kPaper, 140));
   Outline(draw, box, IM_COL32(196, 52, 40, 217), 4 * s);
-  Spaced(draw, fonts.heading, title_size, {centre.x - title_width / 2, top}, kStampRed, kTitle,
+  Spaced(draw, fonts.heading, title_size, {centre.x - title_width / 2, top}, kStampRed, kStampTitle,
          spacing);
   Spaced(draw, fonts.caption, note_size, {centre.x - note_width / 2, top + 1.02f * title_size},
-         kStampRed, kNote, spacing);
+         kStampRed, kStampNote, spacing);
 }
 
 void StepBar(ImDrawList* draw, ImVec2 position, float s, int step, int count) {

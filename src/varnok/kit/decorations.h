@@ -19,6 +19,8 @@ void Brand(ImDrawList* draw, ImVec2 position, float scale);
 bool WatermarkOn();
 void Stamp(ImDrawList* draw, ImVec2 centre, float scale, float degrees, float size_factor,
            bool filled);
+// The stamp's box before it is turned.
+ImVec2 StampSize(float scale, float size_factor);
 
 // "3 of 9" and a bar, whose right end and top the position is.
 void StepBar(ImDrawList* draw, ImVec2 position, float scale, int step, int count);

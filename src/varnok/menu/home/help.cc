@@ -184,7 +184,7 @@ void HelpPage(Frame& frame) {
   Title(frame);
   Prompts(frame, frame.stage.At(48, 662), {{kit::Button::A, "SELECT"}, {kit::Button::B, "BACK"}},
           15);
-  MenuFoot(frame);
+  MenuFoot(frame, /*stamp=*/true, /*content_bottom=*/400);
 
   if (input.up) row = (row + kHelpEntryCount - 1) % kHelpEntryCount;
   if (input.down) row = (row + 1) % kHelpEntryCount;

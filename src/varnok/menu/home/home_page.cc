@@ -231,7 +231,7 @@ void AskQuit(Frame& frame) {
 void Foot(Frame& frame) {
   static const std::vector<Cue> kCues{{kit::Button::A, "SELECT"}, {kit::Button::B, "QUIT"}};
   Prompts(frame, frame.stage.At(48, 662), kCues, 15);
-  MenuFoot(frame);
+  MenuFoot(frame, /*stamp=*/true, /*content_bottom=*/643);
 }
 
 struct Chosen {

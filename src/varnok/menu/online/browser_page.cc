@@ -280,7 +280,7 @@ void BrowserPage(Frame& frame) {
 
   Heading(frame, registry.source->size());
   Tabs(frame, browser, registry.counts, lan.size());
-  MenuFoot(frame);
+  MenuFoot(frame, /*stamp=*/true, kTableBottom);
   const bool badge_clicked = MenuChrome(frame, status, /*brand=*/true);
   if (browser.query.tab == kTabDirect) {
     DirectPanel(frame, frame.stage.Box(kTableLeft, kTableTop, kTableRight, kTableBottom),

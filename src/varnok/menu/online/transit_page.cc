@@ -183,7 +183,7 @@ void TransitPage(Frame& frame, const Transit& transit) {
     Prompts(frame, frame.stage.At(48, 662), {{kit::Button::B, "BACK"}}, 15);
   }
   MenuChrome(frame);
-  MenuFoot(frame);
+  MenuFoot(frame, /*stamp=*/true, /*content_bottom=*/620);
 }
 
 }  // namespace varnok::menu

@@ -183,7 +183,7 @@ void SettingsA1Page(Frame& frame) {
     if (restart_due && input.start) frame.input = {.start = true};
     TabContent(frame);
   }
-  MenuFoot(frame);
+  MenuFoot(frame, /*stamp=*/true, /*content_bottom=*/640);
 
   if (restart_due && input.start) {
     RestartForSettings(menu, "Settings");

@@ -271,7 +271,8 @@ void FilesPage(Frame& frame) {
   if (frame.now < menu.State<SetupInputGate>().input_after || busy) frame.input = {};
   Prompts(frame, stage.At(150, 648), CuesOf(browser, busy), 18);
   const std::optional<int> clicked = CardSheet(frame, files);
-  if (kit::WatermarkOn()) kit::Stamp(frame.draw, stage.At(1112, 665), stage.scale, -6, 1, false);
+  // Beneath the file browser's sheet, the lowest of the step's.
+  if (kit::WatermarkOn()) FootStamp(frame, {1112, 665}, -6, 1, 636);
   if (busy) return;
 
   if (!browser.browse_open) return Choose(frame, files, clicked);

@@ -95,7 +95,7 @@ SetupPanel SetupFrame(Frame& frame, int step) {
   StepList(frame, step);
   const SetupPanel panel = stage.Box(427, 93, 1232, 650);
   kit::PaperArt(frame.draw, panel);
-  MenuFoot(frame);
+  MenuFoot(frame, /*stamp=*/true, /*content_bottom=*/650);
   return panel;
 }
 

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "qor/base/text.h"
@@ -182,7 +184,29 @@ void RankBadge(Frame& frame, ImVec2 centre, int rank) {
   }
 }
 
-void MenuFoot(Frame& frame, bool stamp) {
+void FootStamp(Frame& frame, ImVec2 centre, float degrees, float size_factor,
+               float content_bottom) {
+  constexpr float kGap = 4, kStageBottom = 718;
+  const Stage& stage = frame.stage;
+  // Half the height of the turned box, from its centre to its highest corner.
+  const auto reach = [&](float factor) {
+    const ImVec2 size = kit::StampSize(stage.scale, factor);
+    const float turn = std::abs(degrees) * std::numbers::pi_v<float> / 180;
+    return (size.y * std::cos(turn) + size.x * std::sin(turn)) / 2 / stage.scale;
+  };
+  const float top = content_bottom + kGap, room = kStageBottom - top;
+  float half = reach(size_factor);
+  if (2 * half > room) {
+    size_factor *= room / (2 * half);
+    half = room / 2;
+  }
+  const float y = std::clamp(centre.y, top + half, kStageBottom - half);
+  kit::Stamp(frame.draw, stage.At(centre.x, y), stage.scale, degrees, size_factor,
+             /*filled=*/false);
+  frame.stamped = true;
+}
+
+void MenuFoot(Frame& frame, bool stamp, float content_bottom) {
   const Stage& stage = frame.stage;
   FootNote& foot = frame.menu.State<FootNote>();
   if (const std::string_view note = UpdateNote(frame.menu); note != foot.note) {
@@ -190,11 +214,7 @@ void MenuFoot(Frame& frame, bool stamp) {
     foot.shown = qor::ToUpper(foot.note);
   }
   CaptionEndingAt(frame, stage.At(932, 676), 10, kit::kKhaki, foot.shown);
-  if (stamp && kit::WatermarkOn()) {
-    kit::Stamp(frame.draw, stage.At(1122, 664), stage.scale, /*degrees=*/-4, /*size_factor=*/0.92f,
-               /*filled=*/false);
-    frame.stamped = true;
-  }
+  if (stamp && kit::WatermarkOn()) FootStamp(frame, {1122, 664}, -4, 0.92f, content_bottom);
 }
 
 }  // namespace varnok::menu

@@ -51,8 +51,14 @@ bool MenuChrome(Frame& frame);
 // A shield with chevrons, or with dots for an officer, for when the game's own picture is missing.
 void RankBadge(Frame& frame, ImVec2 centre, int rank);
 
-// The update note and, with `stamp`, the play-test stamp in the bottom right corner. A page through
-// which a match shows leaves the stamp out there, where the game's own HUD is.
-void MenuFoot(Frame& frame, bool stamp = true);
+// The play-test stamp at a page's foot, centred at `centre` and turned by `degrees`: lower where
+// it would reach into the page's content above `content_bottom`, and smaller where the room below
+// that is less than its height. Coordinates are the stage's.
+void FootStamp(Frame& frame, ImVec2 centre, float degrees, float size_factor, float content_bottom);
+
+// The update note and, with `stamp`, the play-test stamp in the bottom right corner, beneath the
+// page's panels, which end at `content_bottom`. A page through which a match shows leaves the stamp
+// out there, where the game's own HUD is.
+void MenuFoot(Frame& frame, bool stamp = true, float content_bottom = 0);
 
 }  // namespace varnok::menu

@@ -97,6 +97,12 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
       {Page::kLeaving, "leaving", name_card},
       {Page::kControls, "controls", std::nullopt},
       {Page::kCredits, "credits", std::nullopt},
+      // The cards, the server's details, the settings' help and the setup's sheet above the foot.
+      {Page::kLauncherHome, "home", kit::Rect{{427, 93}, {1232, 643}}},
+      {Page::kBrowser, "browser", kit::Rect{{887, 204}, {1232, 640}}},
+      {Page::kSettings, "settings", kit::Rect{{928, 167}, {1232, 640}}},
+      {Page::kSetupSettings, "setup-settings", kit::Rect{{427, 93}, {1232, 650}}},
+      {Page::kGameFiles, "file-browser", kit::Rect{{100, 64}, {1180, 636}}},
   };
   for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
     SCOPED_TRACE(width);
@@ -117,6 +123,8 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
     for (const Placed& placed : pages) {
       SCOPED_TRACE(placed.name);
       Show(placed.page);
+      // The game files step's own file browser, the lowest of its sheets.
+      if (placed.page == Page::kGameFiles) Tap(kPadA);
       ui.Press(Key::kLeft);
       ui.Screenshot(fmt::format("placed-{}-{}x{}", placed.name, width, height));
       const auto stamp = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kStampEdge);
