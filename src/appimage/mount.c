@@ -236,19 +236,24 @@ static void LookUp(fuse_req_t req, fuse_ino_t parent, const char* name) {
   sqfs_ll_op_lookup(req, parent, name);
 }
 
-// Whether each entry of the folder can be read, which a listing of any part of it is checked by:
-// its entries are few, and their blocks stay in the library's cache for the listing.
-static bool FolderReads(ImageMount* mount, fuse_ino_t ino) {
+// The fewest bytes that an entry of a listing's answer takes: its header and a name of one byte,
+// padded.
+enum { kSmallestListedEntry = 32 };
+
+// Whether the entries of the folder from `offset` on that an answer of `size` bytes can hold can
+// be read, as the library's listing reads them next, from the blocks that this leaves in its cache.
+static bool FolderReads(ImageMount* mount, fuse_ino_t ino, size_t size, off_t offset) {
   sqfs* fs = &mount->ll.fs;
   sqfs_inode folder;
   sqfs_dir dir;
   if (sqfs_ll_inode(&mount->ll, &folder, ino) != SQFS_OK) return false;
   if (!S_ISDIR(folder.base.mode)) return true;
-  if (sqfs_dir_open(fs, &folder, &dir, 0) != SQFS_OK) return false;
+  if (sqfs_dir_open(fs, &folder, &dir, offset) != SQFS_OK) return false;
   sqfs_dir_entry entry;
   sqfs_dentry_init(&entry, NULL);
   sqfs_err error = SQFS_OK;
-  while (sqfs_dir_next(fs, &dir, &entry, &error)) {
+  for (size_t left = size / kSmallestListedEntry + 1;
+       left > 0 && sqfs_dir_next(fs, &dir, &entry, &error); --left) {
   }
   return error == SQFS_OK;
 }
@@ -265,7 +270,7 @@ static void OpenFolder(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi
 
 static void ReadFolder(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
                        struct fuse_file_info* fi) {
-  if (!FolderReads(fuse_req_userdata(req), ino)) {
+  if (!FolderReads(fuse_req_userdata(req), ino, size, off)) {
     ReportDamage(req, "list a folder");
     return;
   }

@@ -254,6 +254,8 @@ TEST_P(DamagedImage, ALinkThatCannotBeReadOnceMountedFailsAsDamage) {
   ASSERT_TRUE(mount);
   const fs::path link = fs::path(folder) / "link";
   ASSERT_EQ(fs::read_symlink(link), "many");
+  // Listed whole while its reads hold, in many answers.
+  EXPECT_EQ(qor::ListFolder(fs::path(folder) / "many").size(), kFiles);
   for (int file = 0; file < kFiles; file += 10) {
     ASSERT_TRUE(fs::exists(fs::path(folder) / fmt::format("many/{}", file)));
   }

@@ -329,9 +329,8 @@ class ServerEnd : public PrivateRun, public testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(MakeImage(kAppRun));
-    ASSERT_NO_FATAL_FAILURE(Prepare(starter()));
-    if (IsSkipped()) return;
     if (!test::CanMount(app_image_)) GTEST_SKIP() << "FUSE cannot be used here";
+    ASSERT_NO_FATAL_FAILURE(Prepare(starter()));
   }
 
   const Ending& ending() const { return std::get<Ending>(GetParam()); }
