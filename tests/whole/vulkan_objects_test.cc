@@ -102,6 +102,14 @@ class VulkanObjects : public testing::TestWithParam<std::tuple<Drawn, Driver>> {
   const test::Installation installation_;
 };
 
+bool OnlyBuffersMade(const VulkanObjectCounts& before, const VulkanObjectCounts& after) {
+  for (size_t kind = 0; kind < test::kVulkanObjectKindCount; ++kind) {
+    const bool buffer = kind == test::kBuffers || kind == test::kMemoryAllocations;
+    if (!buffer && after.made[kind] != before.made[kind]) return false;
+  }
+  return true;
+}
+
 TEST_P(VulkanObjects, WarmFramesMakeNone) {
   const auto& [drawn, driver] = GetParam();
   if (driver == Driver::kNewer && !test::HasTheNewerDriver()) {
@@ -114,18 +122,29 @@ TEST_P(VulkanObjects, WarmFramesMakeNone) {
   // Made in the warm-up at all, so the layer saw the program's objects.
   EXPECT_GT(warm.made[test::kPipelines], 0u);
   EXPECT_GT(warm.made[test::kImageViews], 0u);
-  // The first few pictures that made something, and how many did.
+  // The first few pictures that made something, and how many did. An upload ring takes another
+  // page when a frame draws more than any before it, as when a line of text appears on the page,
+  // so a picture or two may add buffers and their memory: a frame that makes them does so in
+  // every picture.
   constexpr int kShown = 5;
+  constexpr int kRingSteps = 2;
   std::string made;
-  int making = 0;
+  int making = 0, growing_rings = 0;
   for (size_t at = counted.warm; at < counted.pictures.size(); ++at) {
-    const std::string more = test::MadeBetween(counted.pictures[at - 1], counted.pictures[at]);
-    if (more.empty() || ++making > kShown) continue;
-    made += fmt::format("picture {}: {}\n", counted.pictures[at].present, more);
+    const VulkanObjectCounts &before = counted.pictures[at - 1], &after = counted.pictures[at];
+    const std::string more = test::MadeBetween(before, after);
+    if (more.empty()) continue;
+    OnlyBuffersMade(before, after) ? ++growing_rings : ++making;
+    if (making + growing_rings <= kShown) {
+      made += fmt::format("picture {}: {}\n", after.present, more);
+    }
   }
   EXPECT_EQ(making, 0) << "pictures after the warm-up's last, " << warm.present
                        << ", made objects:\n"
                        << made;
+  EXPECT_LE(growing_rings, kRingSteps)
+      << "pictures after the warm-up's last, " << warm.present << ", made buffers:\n"
+      << made;
 }
 
 INSTANTIATE_TEST_SUITE_P(
