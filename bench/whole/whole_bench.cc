@@ -1,6 +1,7 @@
-// The whole program's speed: the native renderer's frame against the plug-in's, what a warm start
-// makes while it draws, what an idle dedicated server costs beyond its guest's ticks, and how much
-// later the AppImage reaches the first-time setup than the installed folder does.
+// The whole program's speed: the native renderer's frame against the plug-in's, what the home page
+// with the title behind it and the island's tour cost on the system's software driver, what a
+// warm start makes while it draws, what an idle dedicated server costs beyond its guest's ticks,
+// and how much later the AppImage reaches the first-time setup than the installed folder does.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include "bench/support/ratio.h"
 #include "qor/base/file.h"
 #include "qor/base/text.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/online/registry.h"
 #include "tests/support/paths.h"
 #include "tests/support/program/program.h"
 #include "tests/support/title_window/title_window.h"
+#include "varnok/app/info/version.h"
 
 namespace varnok {
 namespace {
@@ -107,6 +110,111 @@ const bench::Ratio kFrame(
     "the native renderer's frame of the island, effects off, against the plug-in's",
     [] { return Least(g_frames.native) / Least(g_frames.plugin); }, 1);
 
+// The drivers of a player without a GPU: the system's own, and the newer one that the tests
+// unpack. Started through the newer driver's loader, the program takes the loader's folder for its
+// own, so each start is told its folders.
+enum class Driver { kSystem, kNewer };
+
+Program StartOn(const Installation& installation, Driver driver,
+                std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(),
+                   {"--log_level=debug", "--user_data_root=" + installation.user_dir().native(),
+                    "--game_data_root=" + (installation / "game").native()});
+  std::vector<std::string> launcher;
+  if (driver == Driver::kNewer) launcher.push_back(test::NewerDriverLauncher());
+  return Program(installation, arguments, {}, launcher);
+}
+
+// The tour of the island on the native renderer, effects off, timed from its 20th frame, once the
+// first draws have made their pipelines, to its 240th: milliseconds a frame, or not a number when
+// the run failed.
+constexpr int kTourFrom = 20, kTourTo = 240;
+
+double TourMilliseconds(Driver driver) {
+  const Installation installation;
+  installation.Replace("game/sample.txt",
+                       fmt::format("scene island\ntour\nreport_frame {} {}\n", kTourFrom, kTourTo));
+  installation.Replace("bin/user/varnok-settings.txt",
+                       fmt::format("launcher_setup = done\ncvar.prismark = true\n{}{}",
+                                   test::kPlainPicture, kUnpaced));
+  Program program = StartOn(installation, driver, {"--vn_launcher=false"});
+  const std::string last = ReportOfFrame(kTourTo);
+  if (!program.WaitFor(last)) return NAN;
+  const std::string output = program.output();
+  const auto begin = LoggedAt(output, ReportOfFrame(kTourFrom)), end = LoggedAt(output, last);
+  return begin && end ? (*end - *begin) * 1000 / (kTourTo - kTourFrom) : NAN;
+}
+
+// A size in KiB from the process's status, such as "VmRSS:"; -1 when it has none.
+int64_t StatusKib(pid_t pid, std::string_view field) {
+  const std::string status = qor::ReadTextFile(fmt::format("/proc/{}/status", pid)).value_or("");
+  const size_t found = status.find(field);
+  if (found == status.npos) return -1;
+  return qor::LeadingInteger<int64_t>(std::string_view(status).substr(found + field.size()));
+}
+
+// The home page, the title running behind it, as a player who has set the program up starts it:
+// how much its resident memory grows in a minute after its first 15 seconds, in MiB.
+constexpr std::chrono::seconds kHomeWarmUp(15), kHomeMeasured(60);
+
+double HomeGrowthPerMinute(Driver driver) {
+  const Installation installation;
+  installation.Replace(
+      "bin/user/varnok-settings.txt",
+      fmt::format("launcher_setup = done\nplayer_name = Al\nplayer_name_chosen = 1\n"
+                  "last_version = {}\n{}{}",
+                  VnVersion(), test::kPlainPicture, kUnpaced));
+  Program program = StartOn(installation, driver, {});
+  if (!test::WaitForHomePage(program)) return NAN;
+  std::this_thread::sleep_for(kHomeWarmUp);
+  const int64_t before = StatusKib(program.pid(), "VmRSS:");
+  std::this_thread::sleep_for(kHomeMeasured);
+  const int64_t after = StatusKib(program.pid(), "VmRSS:");
+  if (before < 0 || after < 0 || program.ended()) return NAN;
+  return (after - before) / 1024.0 * (std::chrono::minutes(1) / kHomeMeasured);
+}
+
+struct OnTheSystemsDriver {
+  double home_growth = NAN, tour_ms = NAN, newer_tour_ms = NAN;
+};
+OnTheSystemsDriver g_system;
+
+// The tours on the two drivers take turns, and each counts with its quicker run, so that a busy
+// moment of the machine falls on both alike.
+constexpr int kTourTurns = 2;
+
+// All three in one run.
+void SystemsDriver(benchmark::State& state) {
+  if (!test::HasTheNewerDriver()) return state.SkipWithError("the newer driver is not installed");
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    g_system.home_growth = HomeGrowthPerMinute(Driver::kSystem);
+    if (std::isnan(g_system.home_growth)) return state.SkipWithError("the home page failed");
+    for (int turn = 0; turn < kTourTurns; ++turn) {
+      const double system = TourMilliseconds(Driver::kSystem);
+      const double newer = TourMilliseconds(Driver::kNewer);
+      if (std::isnan(system) || std::isnan(newer)) return state.SkipWithError("a tour failed");
+      g_system.tour_ms = std::fmin(g_system.tour_ms, system);
+      g_system.newer_tour_ms = std::fmin(g_system.newer_tour_ms, newer);
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["home_mib_a_minute"] = g_system.home_growth;
+  state.counters["tour_ms"] = g_system.tour_ms;
+  state.counters["newer_tour_ms"] = g_system.newer_tour_ms;
+}
+BENCHMARK(SystemsDriver)->UseManualTime()->Iterations(1)->Repetitions(1);
+
+const bench::Ratio kHomeGrowth(
+    "MiB a minute that the home page with the title behind it takes on the system's driver, after "
+    "its first 15 seconds",
+    [] { return g_system.home_growth; }, 32);
+
+const bench::Ratio kTourOnTheSystemsDriver(
+    "the island tour's frame on the system's driver against the newer driver's",
+    [] { return g_system.tour_ms / g_system.newer_tour_ms; }, 2);
+
 // Pipelines that draws of the second start made themselves after its stored ones were created.
 double g_warm_pipelines = NAN;
 
@@ -196,10 +304,8 @@ struct SetupStart {
 };
 
 double PeakMegabytes(pid_t pid) {
-  const std::string status = qor::ReadTextFile(fmt::format("/proc/{}/status", pid)).value_or("");
-  const size_t peak = status.find("VmHWM:");
-  if (peak == status.npos) return NAN;
-  return qor::LeadingInteger<uint64_t>(std::string_view(status).substr(peak + 6)) / 1024.0;
+  const int64_t peak = StatusKib(pid, "VmHWM:");
+  return peak < 0 ? NAN : peak / 1024.0;
 }
 
 SetupStart StartToSetup(const Installation& installation, const fs::path& user_dir) {
@@ -266,7 +372,11 @@ const bench::Ratio kAppImageStart(
 
 const bench::Ratio kRuntimeMemory(
     "megabytes that the AppImage's runtime takes at most while the program starts",
-    [] { return std::ranges::max(g_setup.runtime_megabytes); }, 8);
+    [] {
+      const auto most = std::ranges::max_element(g_setup.runtime_megabytes);
+      return most == g_setup.runtime_megabytes.end() ? NAN : *most;
+    },
+    8);
 
 }  // namespace
 }  // namespace varnok
