@@ -13,6 +13,10 @@ namespace {
 
 // A loaded machine starts the program slowly.
 constexpr std::chrono::seconds kWindowPatience(200);
+// What a picture awaited frame by frame may take: under a sanitizer on a loaded machine a frame of
+// the title takes up to minutes.
+constexpr int kMostFramesForAPicture = 300;
+constexpr std::chrono::seconds kLongestFrame(200);
 
 // The first window of the program that is on the screen; empty when it has none.
 std::string VisibleWindowOf(const Program& program) {
@@ -53,14 +57,27 @@ std::string FindWindow(const Program& program) {
 }
 
 Picture TitleWindow::WaitForPicture(std::string_view name,
-                                    const std::function<bool(const Picture&)>& is_wanted) {
+                                    const std::function<bool(const Picture&)>& is_wanted,
+                                    std::string_view frame) {
   Picture picture;
   if (!program_->WaitFor("sample: started")) return picture;
   const std::string window = FindWindow();
-  std::ignore = WaitUntil([&] {
+  bool found = false;
+  const auto is_shown = [&] {
+    if (found) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return is_wanted(picture = GrabWindow(window));
-  });
+    Picture grabbed = GrabWindow(window);
+    if (grabbed.pixels.empty()) return false;
+    picture = std::move(grabbed);
+    return found = is_wanted(picture);
+  };
+  if (frame.empty()) {
+    std::ignore = WaitUntil(is_shown);
+  } else {
+    const Program& program = *program_;
+    std::ignore = WaitWithinSteps(
+        is_shown, [&] { return program.Count(frame); }, kMostFramesForAPicture, kLongestFrame);
+  }
   picture.SaveScreenshot(name);
   return picture;
 }

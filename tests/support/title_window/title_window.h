@@ -24,9 +24,13 @@ class TitleWindow {
   std::string FindWindow() const;
 
   // The first picture of the window that `is_wanted` accepts, or the last one after a generous
-  // limit. It is also saved as a screenshot of that name.
+  // limit. It is also saved as a screenshot of that name. A grab that fails, as one of a window
+  // that the X server is still busy with may, is never offered. Given `frame`, a line that the
+  // program logs once a frame, the limit is a number of frames, each of which may take minutes on
+  // a loaded machine; else it is a time.
   Picture WaitForPicture(std::string_view name,
-                         const std::function<bool(const Picture&)>& is_wanted);
+                         const std::function<bool(const Picture&)>& is_wanted,
+                         std::string_view frame = {});
 
  private:
   Installation installation_;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/wait.h"
@@ -82,6 +84,34 @@ Picture Shown(TitleWindow& run, std::string_view name) {
   return run.WaitForPicture(name, [](const Picture&) { return true; });
 }
 
+// Whether the picture shows more than one colour, as a window that shows no frame yet does not.
+bool ShowsSomething(const Picture& picture) {
+  return std::ranges::any_of(picture.pixels,
+                             [&](uint32_t pixel) { return pixel != picture.pixels.front(); });
+}
+
+// The picture of a scene that stands still, once the window shows the same one a frame later. The
+// program may have run its frames while the window still shows none of them, or an earlier one:
+// a loaded machine keeps the thread that presents them waiting.
+Picture ShownStill(TitleWindow& run, std::string_view name, std::string_view frame) {
+  const test::Program& program = run.program();
+  // The frames counted after the earlier picture was taken, and before the one now judged.
+  Picture earlier;
+  int frames_after_earlier = 0;
+  int frames_before_this = 0;
+  return run.WaitForPicture(
+      name,
+      [&](const Picture& picture) {
+        const int frames_before = std::exchange(frames_before_this, program.Count(frame));
+        if (!earlier.pixels.empty() && frames_before <= frames_after_earlier) return false;
+        if (picture == earlier && ShowsSomething(picture)) return true;
+        earlier = picture;
+        frames_after_earlier = frames_before_this;
+        return false;
+      },
+      frame);
+}
+
 TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants) {
   // Every start switches the native renderer's grass on, so the picture without it is the
   // plug-in's. That run ends before the next starts, so that the two do not share the machine: each
@@ -91,19 +121,22 @@ TEST(SceneTitle, GrassGrowsOnTheIslandsGroundInBothDepthRangesWithTheGamesPlants
     TitleWindow bare(Renderer::kPlugin, std::string(kScene) + kEachFrameReported,
                      std::string(kNoLighting) + kPluginDrawsWhole);
     ASSERT_TRUE(DrawsWhole(bare, kReported, kReported));
-    without = Shown(bare, "grass_off");
+    without = ShownStill(bare, "grass_off", kReported);
   }
   TitleWindow run(Renderer::kNative, kScene,
                   std::string(kNoLighting) + "cvar.native_grass = true\n" + kEachFrameLogged);
   ASSERT_TRUE(LoggedWithinFrames(run, "plant pictures from the game"));
   ASSERT_TRUE(DrawsWhole(run));
-  // The tufts fade in over a time, which is more or fewer frames as the machine is busy: wait for
-  // the scene's sky with grown ground.
-  const Picture with = run.WaitForPicture("grass_on", [&](const Picture& picture) {
-    return ShareOfSkyThatDiffers(without, picture) < 0.002 &&
-           ShareThatDiffers(without, picture, 0.8, 1) > 0.2 &&
-           ShareThatDiffers(without, picture, 0.55, 0.65) > 0.05;
-  });
+  // The tufts fade in over a time, which is more or fewer frames as the machine is busy: wait,
+  // frame by frame, for the scene's sky with grown ground.
+  const Picture with = run.WaitForPicture(
+      "grass_on",
+      [&](const Picture& picture) {
+        return ShareOfSkyThatDiffers(without, picture) < 0.002 &&
+               ShareThatDiffers(without, picture, 0.8, 1) > 0.2 &&
+               ShareThatDiffers(without, picture, 0.55, 0.65) > 0.05;
+      },
+      kFrameLogged);
 
   const std::string output = run.program().output();
   EXPECT_THAT(output, HasSubstr("grass prototype: depth partition 1: "));
