@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "prismark/device/shaders.h"
 #include "prismark/gfx/pass.h"
@@ -113,12 +114,35 @@ void Overlay::Paint(const qor::ui::Window& window) {
     imgui_drawer_->Draw(context);
   }
   dialogs_present_ = any;
+  {
+    std::lock_guard lock(mutex_);
+    ++paints_done_;
+    ui_thread_late_ = false;
+  }
+  painted_.notify_all();
+}
+
+void Overlay::RequestPaint(qor::ui::Window* window) {
+  if (!pipeline_ || !window || !imgui_drawer_ || std::exchange(paint_asked_, true)) return;
+  if (paint_posted_.exchange(true)) return;
+  ++paints_asked_;
+  PostToUIThread(window, [this, window] { Paint(*window); });
+}
+
+void Overlay::AwaitPaint(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  if (wait <= wait.zero() || ui_thread_late_) return;
+  ui_thread_late_ =
+      !painted_.wait_for(lock, wait, [this] { return paints_done_ >= paints_asked_; });
 }
 
 void Overlay::Present(gfx::Context* context, gfx::TextureView* target, uint32_t width,
-                      uint32_t height, qor::ui::Window* window) {
+                      uint32_t height, qor::ui::Window* window,
+                      std::chrono::milliseconds paint_wait) {
   if (!pipeline_ || !window || !Attach(window)) return;
-  if (!paint_posted_.exchange(true)) PostToUIThread(window, [this, window] { Paint(*window); });
+  RequestPaint(window);
+  AwaitPaint(paint_wait);
+  paint_asked_ = false;
   if (!dialogs_present_) return drawn_.Clear();
   {
     std::lock_guard lock(mutex_);

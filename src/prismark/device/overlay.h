@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,16 +19,22 @@ class Window;
 namespace prismark {
 
 // Shows the SDK's dialogs over the renderer's frames. As their immediate drawer it records what
-// the UI thread paints; the renderer thread draws the last complete frame at every present.
+// the UI thread paints; the renderer thread draws the last complete paint at every present, and
+// can wait for the one that it asked for, so that what was typed before a frame is in it.
 // Owned by the renderer core, and destroyed on the UI thread or after that has ended.
 class Overlay final : public qor::ui::ImmediateDrawer {
  public:
   // Renderer thread. An overlay whose `Initialize` failed does nothing.
   bool Initialize(gfx::RenderDevice* device, gfx::Format target_format);
-  // Takes the runtime's dialogs over as soon as there are any, asks for their next paint and draws
-  // the latest one.
+  // Takes the runtime's dialogs over as soon as there are any, asks for their paint unless that is
+  // asked already, waits up to `paint_wait` for it and draws the latest one. A UI thread that has
+  // kept a present waiting that long is not waited for again until it has done that paint, so
+  // that a busy one never sets the pace.
   void Present(gfx::Context* context, gfx::TextureView* target, uint32_t width, uint32_t height,
-               qor::ui::Window* window);
+               qor::ui::Window* window, std::chrono::milliseconds paint_wait);
+  // Asks the UI thread for the next frame's paint ahead of that frame, once a picture has gone out,
+  // so that it paints while the renderer works on the next one.
+  void RequestPaint(qor::ui::Window* window);
 
   // UI thread, once presents have ended: for an ImGui drawer that outlives the overlay.
   void Detach();
@@ -73,6 +81,7 @@ class Overlay final : public qor::ui::ImmediateDrawer {
   template <typename Task>
   void PostToUIThread(qor::ui::Window* window, Task task);
   void Paint(const qor::ui::Window& window);
+  void AwaitPaint(std::chrono::milliseconds wait);
   void Render(gfx::Context* context, gfx::TextureView* target, uint32_t width, uint32_t height);
   bool Upload(gfx::Context* context);
   bool Prepare(TextureEntry& entry);
@@ -84,6 +93,9 @@ class Overlay final : public qor::ui::ImmediateDrawer {
   TextureEntry white_{1, 1, {0xFF, 0xFF, 0xFF, 0xFF}};
   Frame drawn_;
   qor::ui::ImGuiDrawer* imgui_drawer_ = nullptr;  // Set before the first task is posted.
+  uint64_t paints_asked_ = 0;
+  // Since the last present.
+  bool paint_asked_ = false;
 
   // The UI thread's.
   Frame recording_;
@@ -92,8 +104,12 @@ class Overlay final : public qor::ui::ImmediateDrawer {
   std::shared_ptr<const void> tasks_wanted_ = std::make_shared<char>();
 
   std::mutex mutex_;
+  std::condition_variable painted_;
   Frame pending_;
   bool pending_ready_ = false;
+  uint64_t paints_done_ = 0;
+  // Set when a present gave up waiting, until the paint that it waited for is done.
+  bool ui_thread_late_ = false;
   std::atomic<bool> paint_posted_ = false;
   std::atomic<bool> dialogs_present_ = false;
 };

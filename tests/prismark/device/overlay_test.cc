@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "qor/ui/imgui_drawer.h"
@@ -38,19 +40,25 @@ class Boxes : public ui::ImGuiDialog {
 
 class Dialogs : public test::GfxTest {
  protected:
-  Dialogs() {
+  // By default long enough for any paint, so that no present gives up on one.
+  explicit Dialogs(std::chrono::milliseconds paint_wait = std::chrono::minutes(1))
+      : paint_wait_(paint_wait) {
     runtime_.set_imgui_drawer(&drawer_);
     EXPECT_TRUE(overlay_.Initialize(device(), gfx::Format::RGBA8_UNORM));
   }
   ~Dialogs() override { overlay_.Detach(); }
 
-  // On a thread of its own and at twice the window's size; the UI thread then paints.
-  Image<Rgba8> Present() {
+  // On a thread of its own and at twice the window's size, while the UI thread runs what it is
+  // asked to, or, with `paints` false, does not.
+  Image<Rgba8> Present(bool paints = true) {
     const auto target = Upload(Image<Rgba8>(400, 200, kBackground));
-    std::thread([&] {
-      overlay_.Present(context(), target->target_view(), 400, 200, window_.get());
-    }).join();
-    app_->ExecutePendingFunctions();
+    std::atomic<bool> presented = false;
+    std::thread renderer([&] {
+      overlay_.Present(context(), target->target_view(), 400, 200, window_.get(), paint_wait_);
+      presented = true;
+    });
+    while (paints && !presented) app_->ExecutePendingFunctions();
+    renderer.join();
     return Read(target);
   }
 
@@ -59,14 +67,13 @@ class Dialogs : public test::GfxTest {
       ui::Window::Create(*app_, {.width = 200, .height = 100});
   test::TestRuntime runtime_;
   ui::ImGuiDrawer drawer_{window_.get()};
+  const std::chrono::milliseconds paint_wait_;
   Overlay overlay_;
   const Image<Rgba8> plain_{400, 200, kBackground};
 };
 
-TEST_F(Dialogs, AreDrawnOverThePictureFromTheirLastPaint) {
+TEST_F(Dialogs, AreDrawnOverThePictureAsTheyStandAtItsPresent) {
   std::optional<Boxes> boxes(&drawer_);
-  EXPECT_TRUE(Present() == plain_);
-  Present();
   const Image<Rgba8> picture = Present();
   const Rgba8 red{255, 0, 0, 255};
   EXPECT_EQ(picture.at(20, 20), red);
@@ -78,11 +85,33 @@ TEST_F(Dialogs, AreDrawnOverThePictureFromTheirLastPaint) {
   EXPECT_GT(std::ranges::count_if(text, [](const Rgba8& pixel) { return pixel[0] > 128; }), 150);
 
   boxes->red_top = 40;
-  Present();
   EXPECT_EQ(Present().at(20, 80), red);
   boxes.reset();
-  Present();
   EXPECT_TRUE(Present() == plain_);
+}
+
+TEST_F(Dialogs, APaintAskedForAheadOfAFrameIsTheOneThatItDraws) {
+  std::optional<Boxes> boxes(&drawer_);
+  Present();
+  // Asked for once the picture is out, and painted before the next frame.
+  overlay_.RequestPaint(window_.get());
+  boxes->red_top = 40;
+  app_->ExecutePendingFunctions();
+  boxes->red_top = 10;
+  EXPECT_EQ(Present().at(20, 80), (Rgba8{255, 0, 0, 255}));
+}
+
+class BusyUIThread : public Dialogs {
+ protected:
+  BusyUIThread() : Dialogs(std::chrono::milliseconds(1)) {}
+};
+
+TEST_F(BusyUIThread, HoldsThePresentBackOnlyForAWhileAndItsPaintIsDrawnOnceDone) {
+  const Boxes boxes(&drawer_);
+  EXPECT_TRUE(Present(/*paints=*/false) == plain_);
+  EXPECT_TRUE(Present(/*paints=*/false) == plain_);
+  app_->ExecutePendingFunctions();
+  EXPECT_EQ(Present(/*paints=*/false).at(20, 20), (Rgba8{255, 0, 0, 255}));
 }
 
 TEST_F(Dialogs, UnindexedBatchesDrawAndUnusableDrawsAreDropped) {
@@ -93,8 +122,10 @@ TEST_F(Dialogs, UnindexedBatchesDrawAndUnusableDrawsAreDropped) {
       overlay_.CreateTexture(2, 2, ui::ImmediateTextureFilter::kLinear, false, nullptr);
   const Boxes boxes(&drawer_);
   Present();
+  overlay_.RequestPaint(window_.get());
+  app_->ExecutePendingFunctions();
 
-  // This frame replaces the one that the dialog has just painted.
+  // This frame replaces the one that the dialog has just painted for the next present.
   ui::AppUIDrawContext frame(4, 2);
   overlay_.Begin(frame, 4, 2);
   for (const float x : {0.0f, 2.0f}) {

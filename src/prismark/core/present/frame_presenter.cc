@@ -1,6 +1,7 @@
 #include "prismark/core/present/frame_presenter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "prismark/core/flags/flags.h"
 #include "prismark/core/resolver.h"
@@ -56,7 +57,8 @@ void FramePresenter::Present(const PresentCommand& command) {
   gfx::TextureView* target = waits ? image->target_view() : swap_chain().GetCurrentBackBufferView();
   if (!target) return FinishHiddenFrame();
   PresentFrontBuffer(command, target);
-  overlay_.Present(render_.context(), target, target->width(), target->height(), window_);
+  overlay_.Present(render_.context(), target, target->width(), target->height(), window_,
+                   OverlayPaintWait());
   // The picture and the overlay have set their own targets, also on a frame that waits for its
   // swap.
   render_.ForgetDrawBindings();
@@ -69,6 +71,15 @@ void FramePresenter::Present(const PresentCommand& command) {
   waiting_.Add({command.swap_number, next_frame_image_, qor::Clock::now()});
   next_frame_image_ = (next_frame_image_ + 1) % frame_images_.size();
   ShowDueFrame();
+}
+
+std::chrono::milliseconds FramePresenter::OverlayPaintWait() const {
+  // At a quick rate a paint that comes a frame later is not seen, and a wait would slow the
+  // frames; at a slow one the frame that it missed would stand for long.
+  constexpr double kSlowFrameMs = 50;
+  constexpr double kLongestWaitMs = 100;
+  if (last_interval_ms_ < kSlowFrameMs) return std::chrono::milliseconds::zero();
+  return std::chrono::milliseconds(std::lround(std::min(last_interval_ms_ / 4, kLongestWaitMs)));
 }
 
 bool FramePresenter::EnsureFrameImage(gfx::Ref<gfx::Texture>& image) {
@@ -143,6 +154,7 @@ void FramePresenter::FinishPresent() {
     pacing_.intervals.Add(last_interval_ms_);
   }
   since_last_present_.emplace();
+  overlay_.RequestPaint(window_);
 }
 
 void FramePresenter::FinishHiddenFrame() {
@@ -150,6 +162,7 @@ void FramePresenter::FinishHiddenFrame() {
   render_.times.gpu_wait += render_.device.FinishHiddenFrame();
   timer_.Begin(render_.context());
   render_.ForgetDrawBindings();
+  overlay_.RequestPaint(window_);
 }
 
 }  // namespace prismark

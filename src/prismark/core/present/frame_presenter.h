@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "prismark/core/present/frame_timer.h"
@@ -55,6 +56,8 @@ class FramePresenter {
   gfx::SwapChain& swap_chain() const { return *render_.device.swap_chain(); }
 
   std::optional<bool> InitializeScaling();
+  // How long a present waits for the paint of the dialogs that it asked for.
+  std::chrono::milliseconds OverlayPaintWait() const;
   bool EnsureFrameImage(gfx::Ref<gfx::Texture>& image);
   void PresentFrontBuffer(const PresentCommand& command, gfx::TextureView* target);
   void ComposePicture(const ResolvedTexture& source, uint32_t guest_format, int32_t swizzle,
