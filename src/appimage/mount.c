@@ -304,10 +304,25 @@ static void ReadLink(fuse_req_t req, fuse_ino_t ino) {
   free(target);
 }
 
+// The library answers an inode or an owner that cannot be read as a name that is not there, so
+// both are read first as it will read them.
+static void GetAttributes(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi) {
+  ImageMount* mount = fuse_req_userdata(req);
+  sqfs_inode inode;
+  sqfs_id_t owner;
+  if (sqfs_ll_inode(&mount->ll, &inode, ino) != SQFS_OK ||
+      sqfs_id_get(&mount->ll.fs, inode.base.uid, &owner) != SQFS_OK ||
+      sqfs_id_get(&mount->ll.fs, inode.base.guid, &owner) != SQFS_OK) {
+    ReportDamage(req, "read a file's attributes");
+    return;
+  }
+  sqfs_ll_op_getattr(req, ino, fi);
+}
+
 static const struct fuse_lowlevel_ops kOperations = {
     .lookup = LookUp,
     .forget = sqfs_ll_op_forget,
-    .getattr = sqfs_ll_op_getattr,
+    .getattr = GetAttributes,
     .readlink = ReadLink,
     .open = OpenRegularFile,
     .read = ReadFile,

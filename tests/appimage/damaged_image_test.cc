@@ -194,12 +194,14 @@ std::string Unmount(qor::ChildProcess& mount) {
 }
 
 constexpr char kListing[] = "could not list a folder: the AppImage is damaged: download it again";
+constexpr char kAttributes[] =
+    "could not read a file's attributes: the AppImage is damaged: download it again";
 constexpr char kLookup[] =
     "could not look up a name in a folder: the AppImage is damaged: download it again";
 
 // The image's file fails its reads once it is mounted, as a disk that has begun to fail: the
-// opening and the listing of a folder and a lookup in it fail with an I/O error, and the runtime
-// says that the AppImage is damaged for each.
+// attributes of a folder, its opening and listing and a lookup in it fail with an I/O error, and
+// the runtime says that the AppImage is damaged for each.
 TEST_P(DamagedImage, AFolderThatCannotBeReadOnceMountedFailsAsDamage) {
   if (!can_mount_) GTEST_SKIP() << "FUSE cannot be used here";
   const fs::path failing = folder_ / "failing";
@@ -209,11 +211,16 @@ TEST_P(DamagedImage, AFolderThatCannotBeReadOnceMountedFailsAsDamage) {
       MountFailing(app_image_, temporary_.path(), failing, folder);
   ASSERT_TRUE(mount);
   ASSERT_THAT(folder, testing::StartsWith(temporary_.path().native()));
+  // The kernel asks for the attributes of the mount's folder at its first look.
+  std::error_code looked_at;
+  EXPECT_FALSE(fs::exists(fs::status(folder, looked_at)));
+  EXPECT_EQ(looked_at.value(), EIO) << looked_at.message();
   errno = 0;
   EXPECT_EQ(opendir(folder.c_str()), nullptr);
   EXPECT_EQ(errno, EIO);
   std::string output = Unmount(*mount);
   EXPECT_THAT(output, testing::HasSubstr(kListing));
+  EXPECT_THAT(output, testing::HasSubstr(kAttributes));
 
   // Opened while its reads held; listed and looked up in once they fail.
   fs::remove(failing);
