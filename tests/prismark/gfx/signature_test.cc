@@ -33,8 +33,11 @@ std::vector<std::string> Names(const spirv_cross::Compiler& module,
   return names;
 }
 
-TEST(ReadUniformBlocksAsStorage, KeepsLayoutAndBindingsAndForbidsWrites) {
-  const std::vector<uint32_t> before = CompileGlsl(GlslStage::Compute, kShader, "test");
+// In each stage that the renderer compiles.
+class UniformBlocksAsStorage : public testing::TestWithParam<GlslStage> {};
+
+TEST_P(UniformBlocksAsStorage, KeepsLayoutAndBindingsAndForbidsWrites) {
+  const std::vector<uint32_t> before = CompileGlsl(GetParam(), kShader, "test");
   ASSERT_FALSE(before.empty());
   const std::vector<uint32_t> after = ReadUniformBlocksAsStorage(before);
   EXPECT_TRUE(test::IsValidSpirv(after));
@@ -61,6 +64,9 @@ TEST(ReadUniformBlocksAsStorage, KeepsLayoutAndBindingsAndForbidsWrites) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, UniformBlocksAsStorage,
+                         testing::Values(GlslStage::Vertex, GlslStage::Pixel, GlslStage::Compute));
 
 }  // namespace
 }  // namespace prismark::gfx

@@ -1,5 +1,6 @@
 #include "qor/graphics/vulkan/pipeline/description.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <pthread.h>
 
@@ -137,8 +138,23 @@ TEST_F(PipelineDescriptions, ModificationsFollowTheRegisters) {
   EXPECT_EQ(pixel(), 0xE700'0010'0012u);
 }
 
+// With the features all off and all on, and with constants in uniform and in storage buffers, on
+// either side of the version that brings the storage buffer class.
 TEST(GeometryShaders, EveryVariantIsValid) {
-  for (const bool all_features : {false, true}) {
+  const struct {
+    bool all_features, in_storage;
+    uint32_t version;
+  } kConfigs[]{{false, false, kSpirv1_0},
+               {true, false, kSpirv1_5},
+               {false, true, kSpirv1_0},
+               {true, true, kSpirv1_3},
+               {true, true, kSpirv1_5}};
+  for (const auto& config : kConfigs) {
+    SpirvFeatures features(config.all_features);
+    features.constants_in_storage_buffers = config.in_storage;
+    features.spirv_version = config.version;
+    SCOPED_TRACE(fmt::format("features {}, in storage {}, version {:X}", config.all_features,
+                             config.in_storage, config.version));
     for (uint32_t variant = 0; variant < 3 * 64; ++variant) {
       const GeometryShaderKey key{.kind = PipelineGeometryShader{1 + variant % 3},
                                   .interpolator_count = variant % 17,
@@ -148,8 +164,7 @@ TEST(GeometryShaders, EveryVariantIsValid) {
                                   .has_point_size = Bits(variant / 3, 2, 1),
                                   .has_point_coordinates = Bits(variant / 3, 3, 1),
                                   .point_clip_plane_mode = Bits(variant / 3, 4, 2)};
-      ASSERT_TRUE(test::IsValidSpirv(BuildGeometryShader(SpirvFeatures(all_features), key)))
-          << variant;
+      ASSERT_TRUE(test::IsValidSpirv(BuildGeometryShader(features, key))) << variant;
     }
   }
 }
