@@ -58,6 +58,26 @@ static void ReadCarriedDigests(Self* self) {
   self->metadata_digest[kSha256Digits] = self->image_digest[kSha256Digits] = '\0';
 }
 
+static bool IsDigest(const char* digits) {
+  for (int i = 0; i < kSha256Digits; ++i) {
+    if (!(digits[i] >= '0' && digits[i] <= '9') && !(digits[i] >= 'a' && digits[i] <= 'f')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Both digests as the maker writes them, or, in an AppImage made without them, no byte of either:
+// a start never takes damaged digests for missing ones and skips the check.
+static ImageFault CheckCarriedDigests(const Self* self) {
+  bool none = true;
+  for (int i = 0; i < kSha256Digits; ++i) {
+    none = none && self->metadata_digest[i] == '\0' && self->image_digest[i] == '\0';
+  }
+  return none || (IsDigest(self->metadata_digest) && IsDigest(self->image_digest)) ? kImageFine
+                                                                                   : kImageDamaged;
+}
+
 static bool OpenSelf(Self* self) {
   if (realpath("/proc/self/exe", self->path) == NULL) {
     perror("The AppImage cannot find its own file");
@@ -67,6 +87,7 @@ static bool OpenSelf(Self* self) {
   self->fd = open(self->path, O_RDONLY | O_CLOEXEC);
   ReadCarriedDigests(self);
   ImageFault fault = self->fd < 0 ? kImageUnreadable : ReadImageLayout(self->fd, &self->layout);
+  if (fault == kImageFine) fault = CheckCarriedDigests(self);
   // Before anything reads the image's metadata to find a file in it, in every way of starting.
   if (fault == kImageFine) fault = CheckImage(self->fd, &self->layout, self->metadata_digest);
   if (fault == kImageFine) fault = CheckImageTree(self->fd, self->layout.payload_offset);

@@ -72,6 +72,10 @@ class DamagedImage : public testing::TestWithParam<Form> {
   void WriteDamaged(size_t place) const {
     std::string damaged = image_;
     damaged[offset_ + place] = static_cast<char>(~damaged[offset_ + place]);
+    WriteAppImage(damaged);
+  }
+
+  void WriteAppImage(const std::string& damaged) const {
     qor::AtomicFile file(app_image_);
     file.Write(std::span(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()));
     file.SetPermissions(fs::perms(0755));
@@ -137,6 +141,49 @@ TEST_P(DamagedImage, EveryInvertedByteOfTheMetadataEndsTheStartSoundly) {
     }
   }
   std::cout << refused << " of " << starts << " starts were refused as damaged\n";
+}
+
+// Where the runtime carries the image's two digests: the only run of 128 hexadecimal digits in the
+// ELF part.
+size_t CarriedDigestsAt(const std::string& bytes, size_t end) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (size_t at = 0, run = 0; at < end; ++at) {
+    run = kHex.find(bytes[at]) == std::string_view::npos ? 0 : run + 1;
+    if (run == 128) return at + 1 - run;
+  }
+  return std::string::npos;
+}
+
+// The digests' own bytes damaged, the image untouched: a digest cut short or gone, beside one that
+// is there, is refused as damage rather than taken for an AppImage made without digests, which
+// still starts.
+TEST_P(DamagedImage, DamagedCarriedDigestsAreRefusedAndMissingOnesStart) {
+  if (!GetParam().digests) GTEST_SKIP() << "the AppImage carries no digests";
+  const size_t digests = CarriedDigestsAt(image_, offset_);
+  ASSERT_NE(digests, std::string::npos);
+  struct Damage {
+    const char* name;
+    size_t from, count;
+  } const kDamages[] = {{"metadata digest gone", 0, 64},
+                        {"image digest gone", 64, 64},
+                        {"metadata digest cut", 20, 44},
+                        {"image digest cut", 127, 1},
+                        {"both gone", 0, 128}};
+  for (const Damage& damage : kDamages) {
+    std::string damaged = image_;
+    damaged.replace(digests + damage.from, damage.count, damage.count, '\0');
+    WriteAppImage(damaged);
+    const bool missing = damage.count == 128;
+    for (const std::vector<std::string>& mode : kModes) {
+      if (mode.size() == 1 && mode[0] == "--help" && !can_mount_) continue;
+      const qor::ProcessResult run = Start(mode);
+      const std::string where = std::string(damage.name) + ", " + mode[0] + ": ";
+      EXPECT_EQ(run.exit_code, missing ? (mode[0] == "--appimage-extract" ? 0 : 7) : 1)
+          << where << run.output;
+      EXPECT_EQ(qor::Contains(run.output, kDamaged), !missing) << where << run.output;
+      ASSERT_EQ(Leftovers(), 0) << where << run.output;
+    }
+  }
 }
 
 // A byte of a file's compressed block, which no digest checks at the start: the program's reads
