@@ -123,9 +123,9 @@ void PromptsA1Page(Frame& frame) {
   Input& input = frame.input;
   int& cursor = menu.State<SetupFlow>().prompt_cursor;
   menu.NotePage("setup prompts");
-  const SetupPanel panel = SetupFrame(frame, 6);
-  Prompts(frame, frame.stage.At(48, 662),
-          {{Button::A, "CHOOSE"}, {Button::RB, "NEXT PAGE"}, {Button::B, "BACK"}}, 15);
+  const Cue kCues[] = {{Button::A, "CHOOSE"}, {Button::RB, "NEXT PAGE"}, {Button::B, "BACK"}};
+  const SetupPanel panel = SetupFrame(frame, 6, kCues);
+  Prompts(frame, frame.stage.At(kSetupStripX, kSetupStripY), kCues, kSetupStripText);
   const float y = SetupTitle(
       frame, panel, 6, "BUTTON PROMPTS",
       "The buttons the menus and the game show you. Automatic follows whatever you play with: the "

@@ -87,14 +87,14 @@ void ReadyPage(Frame& frame) {
   GameMenu& menu = frame.menu;
   const float s = frame.stage.scale;
   menu.NotePage("setup ready");
-  const SetupPanel panel = SetupFrame(frame, 9);
   const bool restart = RestartDue(menu);
   std::vector<Cue> cues{
       {Button::A, restart ? "FINISH AND RESTART" : "INTO THE MAIN MENU", "", /*lit=*/true}};
   if (CommunityButton()) cues.push_back({Button::X, "JOIN OUR DISCORD"});
   cues.push_back({Button::Y, SteamAdded(menu) ? "ADDED TO STEAM" : "ADD TO STEAM"});
   cues.push_back({Button::B, "BACK"});
-  Prompts(frame, frame.stage.At(48, 662), cues, 15);
+  const SetupPanel panel = SetupFrame(frame, 9, cues);
+  Prompts(frame, frame.stage.At(kSetupStripX, kSetupStripY), cues, kSetupStripText);
   float y = SetupTitle(
       frame, panel, 9, Title(menu),
       "You are in an early playtest of Varnok Ostrel. The menus you see are a placeholder; the "

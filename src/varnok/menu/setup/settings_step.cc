@@ -119,9 +119,10 @@ void SetupSettingsA1Page(Frame& frame) {
   menu.settings_view.tab = text.tab;
   CaptureKeyInto(frame);
   const int step = 3 + flow.setup_sub_step;
-  const SetupPanel panel = SetupFrame(frame, step);
+  const std::vector<Cue> cues = CuesOf(menu, flow.setup_sub_step);
+  const SetupPanel panel = SetupFrame(frame, step, cues);
   if (!CaptureStrip(frame))
-    Prompts(frame, frame.stage.At(48, 662), CuesOf(menu, flow.setup_sub_step), 15);
+    Prompts(frame, frame.stage.At(kSetupStripX, kSetupStripY), cues, kSetupStripText);
   const float y = SetupTitle(frame, panel, step, text.name, text.about);
   const Rect rows{{panel.min.x + 16 * s, y}, {panel.max.x - 242 * s, panel.max.y - 16 * s}};
   const Rect side{{panel.max.x - 230 * s, y}, {panel.max.x - 16 * s, panel.max.y - 16 * s}};

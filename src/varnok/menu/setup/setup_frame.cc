@@ -87,7 +87,7 @@ void StepList(Frame& frame, int current) {
 
 }  // namespace
 
-SetupPanel SetupFrame(Frame& frame, int step) {
+SetupPanel SetupFrame(Frame& frame, int step, std::span<const Cue> strip) {
   const Stage& stage = frame.stage;
   MenuBackdrop(frame);
   kit::Brand(frame.draw, stage.At(40, 28), stage.scale);
@@ -95,7 +95,9 @@ SetupPanel SetupFrame(Frame& frame, int step) {
   StepList(frame, step);
   const SetupPanel panel = stage.Box(427, 93, 1232, 650);
   kit::PaperArt(frame.draw, panel);
-  MenuFoot(frame, /*stamp=*/true, /*content_bottom=*/650);
+  const float strip_end =
+      strip.empty() ? 0 : kSetupStripX + PromptsWidth(frame, strip, kSetupStripText) / stage.scale;
+  MenuFoot(frame, /*stamp=*/true, /*content_bottom=*/650, strip_end);
   return panel;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@ namespace varnok::menu {
 
 class GameMenu;
 struct Frame;
+struct Cue;
 
 // The steps: game files, soldier name, display, graphics, controls, button prompts, voice chat,
 // shaders and ready.
@@ -79,8 +81,12 @@ struct SetupInputGate {
 // The content panel of a step, in pixels.
 using SetupPanel = kit::Rect;
 
-// The frame of steps 3 to 9 around their content. Gives the content panel.
-SetupPanel SetupFrame(Frame& frame, int step);
+// Where a step's prompt strip starts at the foot, in stage units, and the size of its text.
+inline constexpr float kSetupStripX = 48, kSetupStripY = 662, kSetupStripText = 15;
+
+// The frame of steps 3 to 9 around their content, with its foot clear of the step's prompt strip
+// of `strip`. Gives the content panel.
+SetupPanel SetupFrame(Frame& frame, int step, std::span<const Cue> strip);
 // The kicker, the title and the introduction, which may be empty. Gives the y in pixels where the
 // step's own content starts.
 float SetupTitle(Frame& frame, const SetupPanel& panel, int step, std::string_view title,

@@ -87,9 +87,9 @@ Column OwnScreen(Frame& frame) {
 
 Column SetupStep(Frame& frame) {
   const float s = frame.stage.scale;
-  const SetupPanel panel = SetupFrame(frame, 8);
-  Prompts(frame, frame.stage.At(48, 662),
-          {{Button::A, FullCpu(frame.menu) ? "FULL CPU: ON" : "FULL CPU: OFF"}}, 15);
+  const Cue cues[] = {{Button::A, FullCpu(frame.menu) ? "FULL CPU: ON" : "FULL CPU: OFF"}};
+  const SetupPanel panel = SetupFrame(frame, 8, cues);
+  Prompts(frame, frame.stage.At(kSetupStripX, kSetupStripY), cues, kSetupStripText);
   const float y = SetupTitle(frame, panel, 8, "PREPARING THE SHADERS", kIntroduction);
   return {panel.min.x + 24 * s, y + 8 * s, panel.width() - 48 * s};
 }

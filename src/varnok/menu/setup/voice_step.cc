@@ -87,13 +87,12 @@ void VoicePage(Frame& frame) {
   if (choice < 0)
     choice = menu.settings.Is(CvarKey("vn_voice_mode"), "push") ? kPushToTalk : kOpenMic;
   CaptureKeyInto(frame);
-  const SetupPanel panel = SetupFrame(frame, 7);
-  if (!CaptureStrip(frame)) {
-    std::vector<Cue> cues{{Button::A, "GOT IT", "", /*lit=*/true}};
-    if (choice == kPushToTalk) cues.push_back({Button::X, "CHANGE THE KEY"});
-    cues.push_back({Button::B, "BACK"});
-    Prompts(frame, frame.stage.At(48, 662), cues, 15);
-  }
+  std::vector<Cue> cues{{Button::A, "GOT IT", "", /*lit=*/true}};
+  if (choice == kPushToTalk) cues.push_back({Button::X, "CHANGE THE KEY"});
+  cues.push_back({Button::B, "BACK"});
+  const SetupPanel panel = SetupFrame(frame, 7, cues);
+  if (!CaptureStrip(frame))
+    Prompts(frame, frame.stage.At(kSetupStripX, kSetupStripY), cues, kSetupStripText);
   const long range = VoiceRange(menu);
   const float y = SetupTitle(
       frame, panel, 7, "VOICE CHAT",

@@ -129,12 +129,14 @@ bool NameCard(Frame& frame) {
   return card.Clicked();
 }
 
-// A line in the caption font that ends at `end`. Gives where it begins.
-ImVec2 CaptionEndingAt(Frame& frame, ImVec2 end, float size, ImU32 colour, std::string_view text) {
+// A line in the caption font that ends at `end`, its letters `spread` apart as much as the usual.
+// Gives where it begins.
+ImVec2 CaptionEndingAt(Frame& frame, ImVec2 end, float size, ImU32 colour, std::string_view text,
+                       float spread = 1) {
   ImFont* font = kit::GetFonts()->caption;
-  const float s = frame.stage.scale;
-  const ImVec2 start = end - ImVec2(kit::SpacedWidth(font, size * s, text, 2 * s), 0);
-  kit::Spaced(frame.draw, font, size * s, start, colour, text, 2 * s);
+  const float s = frame.stage.scale, spacing = 2 * s * spread;
+  const ImVec2 start = end - ImVec2(kit::SpacedWidth(font, size * s, text, spacing), 0);
+  kit::Spaced(frame.draw, font, size * s, start, colour, text, spacing);
   return start;
 }
 
@@ -206,14 +208,22 @@ void FootStamp(Frame& frame, ImVec2 centre, float degrees, float size_factor,
   frame.stamped = true;
 }
 
-void MenuFoot(Frame& frame, bool stamp, float content_bottom) {
+void MenuFoot(Frame& frame, bool stamp, float content_bottom, float strip_end) {
+  constexpr float kNoteEnd = 932, kGap = 12, kSize = 10;
   const Stage& stage = frame.stage;
   FootNote& foot = frame.menu.State<FootNote>();
   if (const std::string_view note = UpdateNote(frame.menu); note != foot.note) {
     foot.note = note;
     foot.shown = qor::ToUpper(foot.note);
   }
-  CaptionEndingAt(frame, stage.At(932, 676), 10, kit::kKhaki, foot.shown);
+  // The note shrinks into the room that a prompt strip along the foot leaves it.
+  const float room = kNoteEnd - strip_end - kGap;
+  const float width =
+      kit::SpacedWidth(kit::GetFonts()->caption, kSize * stage.scale, foot.shown, 2 * stage.scale) /
+      stage.scale;
+  const float factor = strip_end > 0 && width > room ? std::max(room, 0.f) / width : 1;
+  CaptionEndingAt(frame, stage.At(kNoteEnd, 676 + kSize * (1 - factor) / 2), kSize * factor,
+                  kit::kKhaki, foot.shown, factor);
   if (stamp && kit::WatermarkOn()) FootStamp(frame, {1122, 664}, -4, 0.92f, content_bottom);
 }
 

@@ -58,7 +58,8 @@ void FootStamp(Frame& frame, ImVec2 centre, float degrees, float size_factor, fl
 
 // The update note and, with `stamp`, the play-test stamp in the bottom right corner, beneath the
 // page's panels, which end at `content_bottom`. A page through which a match shows leaves the stamp
-// out there, where the game's own HUD is.
-void MenuFoot(Frame& frame, bool stamp = true, float content_bottom = 0);
+// out there, where the game's own HUD is. A page whose prompt strip along the foot ends at stage x
+// `strip_end` has the note shrink to the room right of it.
+void MenuFoot(Frame& frame, bool stamp = true, float content_bottom = 0, float strip_end = 0);
 
 }  // namespace varnok::menu

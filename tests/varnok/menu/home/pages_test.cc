@@ -138,6 +138,22 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
       }
     }
 
+    // The setup's steps whose strip of keys runs along the foot, the longest with the finish's
+    // label, leave the update note the room right of the strip.
+    for (const Page page :
+         {Page::kSetupReady, Page::kSetupPrompts, Page::kSetupVoice, Page::kSetupSettings}) {
+      SCOPED_TRACE(static_cast<int>(page));
+      Show(page);
+      ui.Press(Key::kLeft);
+      ui.Screenshot(fmt::format("foot-{}-{}x{}", static_cast<int>(page), width, height));
+      const kit::Rect foot = stage.Box(0, 650, 960, 700);
+      const auto strip = test::DrawnWithin(foot, kit::kPlate);
+      const auto note = test::DrawnWithin(foot, kit::kKhaki);
+      ASSERT_TRUE(strip && note);
+      EXPECT_LT(strip->max.x, note->min.x) << Shown(strip) << " and " << Shown(note);
+      EXPECT_LE(note->max.x, stage.At(933, 0).x) << Shown(note);
+    }
+
     // Each of the help page's rows in turn, with its key's chip inside its right end.
     Show(Page::kHelp);
     for (int row = 0; row < kHelpEntryCount; ++row) {
