@@ -124,25 +124,30 @@ TEST_P(VulkanObjects, WarmFramesMakeNone) {
   EXPECT_GT(warm.made[test::kImageViews], 0u);
   // The first few pictures that made something, and how many did. An upload ring takes another
   // page when a frame draws more than any before it, as when a line of text appears on the page,
-  // so a picture or two may add buffers and their memory: a frame that makes them does so in
-  // every picture.
+  // so the warm pictures may add a page or two in all: a buffer and its memory each. What a frame
+  // makes anew in each frame, or a ring that gives its pages back and takes them again, adds more.
   constexpr int kShown = 5;
-  constexpr int kRingSteps = 2;
+  constexpr uint64_t kRingPages = 2;
   std::string made;
-  int making = 0, growing_rings = 0;
+  int making = 0, shown = 0;
+  uint64_t ring_pages = 0;
   for (size_t at = counted.warm; at < counted.pictures.size(); ++at) {
     const VulkanObjectCounts &before = counted.pictures[at - 1], &after = counted.pictures[at];
     const std::string more = test::MadeBetween(before, after);
     if (more.empty()) continue;
-    OnlyBuffersMade(before, after) ? ++growing_rings : ++making;
-    if (making + growing_rings <= kShown) {
-      made += fmt::format("picture {}: {}\n", after.present, more);
+    if (OnlyBuffersMade(before, after)) {
+      ring_pages +=
+          std::max(after.made[test::kBuffers] - before.made[test::kBuffers],
+                   after.made[test::kMemoryAllocations] - before.made[test::kMemoryAllocations]);
+    } else {
+      ++making;
     }
+    if (++shown <= kShown) made += fmt::format("picture {}: {}\n", after.present, more);
   }
   EXPECT_EQ(making, 0) << "pictures after the warm-up's last, " << warm.present
                        << ", made objects:\n"
                        << made;
-  EXPECT_LE(growing_rings, kRingSteps)
+  EXPECT_LE(ring_pages, kRingPages)
       << "pictures after the warm-up's last, " << warm.present << ", made buffers:\n"
       << made;
 }
