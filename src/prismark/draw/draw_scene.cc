@@ -123,16 +123,15 @@ bool DrawPath::IsSameMotion(const Mat4d& a, const Mat4d& b) const {
 
 void DrawPath::KeepMotionDraw(const DrawContext& draw, const Float4* previous,
                               const Mat4d* reprojection) {
-  gfx::Shader* pixel_shader = shaders_->EnsureMotionPixelShader();
-  if (!pixel_shader) return;
-  gfx::Shader* vertex_shader =
-      shaders_->GetMotionShader(*draw.vertex_shader, draw.vertex_modification).shader;
-  if (!vertex_shader) return;
-  Pipeline* pipeline = GetPipeline({.vertex_hash = draw.hashes().vertex,
-                                    .vertex_modification = draw.vertex_modification,
-                                    .pixel_hash = storage::PipelineRecord::kMotionPixelShader,
-                                    .state = MotionState(draw.state, vertex_shader, pixel_shader)},
-                                   *draw.vertex_shader, nullptr);
+  const ShaderCache::MotionAnswer shaders =
+      shaders_->GetMotionShaders(*draw.vertex_shader, draw.vertex_modification);
+  if (!shaders.vertex) return;
+  Pipeline* pipeline =
+      GetPipeline({.vertex_hash = draw.hashes().vertex,
+                   .vertex_modification = draw.vertex_modification,
+                   .pixel_hash = storage::PipelineRecord::kMotionPixelShader,
+                   .state = MotionState(draw.state, shaders.vertex, shaders.pixel)},
+                  *draw.vertex_shader, nullptr);
   if (pipeline && pipelines_->Ready(*pipeline)) {
     motion_pass_.KeepMotionDraw(draw, *pipeline, shared_constants_, previous, reprojection);
   }

@@ -49,6 +49,8 @@ struct DeviceInfo {
   uint32_t max_anisotropy = 1;
   uint32_t max_storage_buffer_range = 0;
   uint32_t storage_buffer_alignment = 0;
+  uint32_t max_vertex_output_components = 0;
+  uint32_t max_fragment_input_components = 0;
   // Uniform blocks are bound as read-only storage buffers, on drivers that would otherwise
   // compile and keep a copy of a shader for each set of values in its uniform buffers
   // (qor::ui::vulkan::ConstantsInStorageBuffers).

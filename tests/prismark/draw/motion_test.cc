@@ -3,6 +3,7 @@
 #include <map>
 
 #include "prismark/draw/notes/move_notes.h"
+#include "prismark/draw/shaders/motion_outputs.h"
 #include "prismark/draw/shaders/motion_vertex_shader.h"
 #include "prismark/draw/shaders/spirv_naming.h"
 #include "tests/support/draw_path/draw_rig.h"
@@ -54,6 +55,58 @@ TEST(SpirvRewriting, MotionShadersAreValidOrRefused) {
   }
   const auto old = test::TranslateVertexShader({SpirvFeatures(false)}, text);
   EXPECT_THAT(spirv::MakeMotionVertexShader(old.words, 30, 31), testing::IsEmpty());
+}
+
+// Three interpolators take locations 0 to 2; the position takes four built-in components.
+TEST(SpirvRewriting, MotionOutputsGoBesideTheShadersOwnWithinTheDevicesLimits) {
+  using Vertex = SpirvModification::Vertex;
+  struct Case {
+    Vertex key;
+    spirv::InterfaceLimits limits;
+    std::optional<spirv::MotionOutputs> expected;
+  };
+  const Case cases[] = {
+      {{.interpolator_mask = 0b111}, {128, 128}, spirv::MotionOutputs{3, 4}},
+      {{.interpolator_mask = 0b111}, {24, 20}, spirv::MotionOutputs{3, 4}},
+      {{.interpolator_mask = 0b111}, {23, 20}, std::nullopt},
+      {{.interpolator_mask = 0b111}, {24, 19}, std::nullopt},
+      // Clip distances are built-in components too.
+      {{.interpolator_mask = 0b111, .user_clip_plane_count = 2},
+       {26, 20},
+       spirv::MotionOutputs{3, 4}},
+      {{.interpolator_mask = 0b111, .user_clip_plane_count = 2}, {25, 20}, std::nullopt},
+      // The point size takes the location after the interpolators.
+      {{.interpolator_mask = 0b111, .output_point_parameters = 1},
+       {128, 128},
+       spirv::MotionOutputs{4, 5}},
+      {{.interpolator_mask = 0}, {128, 128}, spirv::MotionOutputs{0, 1}},
+  };
+  const SpirvTranslatorConfig config{SpirvFeatures(true)};
+  const std::string text =
+      fmt::format("{}alloc interpolators; mov o0, r2; mov o1, r2; mov o2, r2\n{}",
+                  test::DrawRig::kFetchVertex, test::DrawRig::kTransformVertex);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limits " << c.limits.vertex_output_components << ", "
+                                    << c.limits.fragment_input_components);
+    const auto module = test::TranslateVertexShader(config, text, c.key);
+    const std::optional<spirv::MotionOutputs> placed =
+        spirv::PlaceMotionOutputs(module.words, c.limits);
+    EXPECT_EQ(placed, c.expected);
+    if (!placed) continue;
+    const spirv::Words motion =
+        spirv::MakeMotionVertexShader(module.words, placed->previous, placed->current);
+    ASSERT_FALSE(motion.empty());
+    EXPECT_TRUE(test::IsValidSpirv(spirv::PrepareForDiligent(motion)));
+  }
+}
+
+TEST(SpirvRewriting, MotionOutputsFollowEveryLocationThatAnOutputTakes) {
+  const auto module = test::CompileTestGlsl(test::GlslStage::kVertex, R"(
+      layout(location = 0) out vec4 a;
+      layout(location = 2) out vec2 b[3];
+      layout(location = 5) out mat3 c;
+      void main() { a = vec4(0); b[2] = vec2(0); c = mat3(0); gl_Position = vec4(0); })");
+  EXPECT_EQ(spirv::PlaceMotionOutputs(module.words, {128, 128}), (spirv::MotionOutputs{8, 9}));
 }
 
 TEST(SpirvRewriting, NamesReplaceOlderOnesAfterTheSource) {
@@ -198,6 +251,19 @@ TEST_F(MotionDraws, EveryPassOfTheFrameGetsTheObjectsUntilItsEnd) {
   EXPECT_THAT(MotionAt(-3.75, 5), Pointwise(FloatNear(0.02f), Float4{-4, 0, 0, 1}));
   EndFrame();
   EXPECT_EQ(path->DrawObjectMotion(motion_->target_view(), depth->target_view), 0);
+}
+
+TEST_F(MotionDraws, ThePassReadsThePositionsBesideTheShadersOwnOutputs) {
+  VertexShader(
+      fmt::format("add r1, r1, c4\n{}alloc interpolators; mov o0, r2; mov o1, r2; mov o2, r2",
+                  kTransformVertex));
+  PixelShader("add r0, r0, r1; add r0, r0, r2; alloc colors; mov oC0, r0");
+  ASSERT_EQ(TwoFrames([this](int frame) {
+              for (uint32_t i = 0; i < 10; ++i) Object(10 + i, 0.5 * frame - 7 + 1.5 * i, -7);
+              Object(1, -5 + 1.25 * frame, 5);
+            }),
+            1);
+  EXPECT_THAT(MotionAt(-3.75, 5), Pointwise(FloatNear(0.02f), Float4{-4, 0, 0, 1}));
 }
 
 TEST_F(MotionDraws, DrawAfterThePassHasItsOwnBooleans) {

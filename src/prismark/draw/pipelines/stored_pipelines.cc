@@ -127,7 +127,7 @@ void StoredPipelines::EndFrame(bool motion_wanted) {
 
 void StoredPipelines::TakeMotionPipelines(bool wanted) {
   const std::vector<Stored> motion = std::exchange(stored_motion_, {});
-  if (motion.empty() || !wanted || !shaders_.EnsureMotionPixelShader()) return;
+  if (motion.empty() || !wanted || shaders_.motion_pixel_shaders_failed()) return;
   queued_ += motion.size();
   stored_.insert(stored_.end(), motion.begin(), motion.end());
 }
@@ -160,8 +160,10 @@ StoredPipelines::Outcome StoredPipelines::Prepare(Stored& stored) {
   if (stored.pixel_shader) {
     pixel = shaders_.GetHostShader(*stored.pixel_shader, stored.pixel_modification);
   } else if (stored.motion && vertex.shader) {
-    vertex = shaders_.GetMotionShader(vertex_shader, stored.vertex_modification);
-    pixel.shader = shaders_.EnsureMotionPixelShader();
+    const ShaderCache::MotionAnswer motion =
+        shaders_.GetMotionShaders(vertex_shader, stored.vertex_modification);
+    vertex = {motion.vertex, motion.pending};
+    pixel.shader = motion.pixel;
   }
   if (vertex.pending || pixel.pending) return Outcome::kPending;
   if (!vertex.shader || (stored.pixel_shader && !pixel.shader)) return Outcome::kDropped;

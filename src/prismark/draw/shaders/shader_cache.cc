@@ -17,9 +17,6 @@ namespace {
 namespace graphics = qor::graphics;
 using ShaderType = ShaderCache::ShaderType;
 
-constexpr uint32_t kPreviousPositionLocation = 30;
-constexpr uint32_t kCurrentPositionLocation = 31;
-
 const char* StageName(ShaderType type) { return type == ShaderType::kVertex ? "vertex" : "pixel"; }
 
 uint32_t SpirvVersion(uint32_t api_version) {
@@ -42,6 +39,11 @@ graphics::SpirvTranslatorConfig TranslatorConfig(const gfx::DeviceInfo& device, 
           .draw_resolution_scale_y_float = std::max(scale_y, 1.0f)};
 }
 
+spirv::InterfaceLimits InterfaceLimits(const gfx::DeviceInfo& device) {
+  return {.vertex_output_components = device.max_vertex_output_components,
+          .fragment_input_components = device.max_fragment_input_components};
+}
+
 }  // namespace
 
 ShaderCache::Answer ShaderCache::HostShader::answer() const {
@@ -54,7 +56,9 @@ uint32_t ShaderCache::WorkerCount(uint32_t hardware_threads) {
 }
 
 ShaderCache::ShaderCache(gfx::RenderDevice* device, float scale_x, float scale_y)
-    : device_(device), translator_(TranslatorConfig(device->info(), scale_x, scale_y)) {
+    : device_(device),
+      translator_(TranslatorConfig(device->info(), scale_x, scale_y)),
+      interface_limits_(InterfaceLimits(device->info())) {
   for (uint32_t i = WorkerCount(qor::thread::logical_processor_count()); i > 0; --i) {
     workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
   }
@@ -111,24 +115,33 @@ ShaderCache::Answer ShaderCache::GetHostShader(GuestShader& shader, uint64_t mod
   return entry->second.answer();
 }
 
-ShaderCache::Answer ShaderCache::GetMotionShader(GuestShader& shader, uint64_t modification) {
+ShaderCache::MotionAnswer ShaderCache::GetMotionShaders(GuestShader& shader,
+                                                        uint64_t modification) {
   Translation* translation = shader.GetOrCreateTranslation(modification);
   const auto host = host_shaders_.find(translation);
   if (host == host_shaders_.end() || !host->second.answer().shader) return {};
   const auto [entry, is_new] = motion_shaders_.try_emplace(translation);
   if (is_new) Enqueue({translation, &entry->second, /*motion=*/true});
-  return entry->second.answer();
+  const Answer vertex = entry->second.answer();
+  if (!vertex.shader) return {.pending = vertex.pending};
+  gfx::Shader* pixel = EnsureMotionPixelShader(entry->second.motion_outputs);
+  return {.vertex = pixel ? vertex.shader : nullptr, .pixel = pixel};
 }
 
-gfx::Shader* ShaderCache::EnsureMotionPixelShader() {
-  if (!motion_pixel_shader_) {
-    motion_pixel_shader_ =
-        gfx::CompileShader(device_, "Prismark motion PS", gfx::ShaderStage::kPixel, {kMotionFrag});
-    if (!*motion_pixel_shader_) {
-      QOR_LOG_ERROR("[prismark] object motion: the motion pixel shader could not be created");
-    }
+gfx::Shader* ShaderCache::EnsureMotionPixelShader(const spirv::MotionOutputs& outputs) {
+  if (motion_pixel_shaders_failed_) return nullptr;
+  const auto [entry, is_new] = motion_pixel_shaders_.try_emplace(outputs);
+  if (!is_new) return entry->second;
+  const std::string locations =
+      fmt::format("#version 450\n#define PREVIOUS_LOCATION {}\n#define CURRENT_LOCATION {}",
+                  outputs.previous, outputs.current);
+  entry->second = gfx::CompileShader(device_, "Prismark motion PS", gfx::ShaderStage::kPixel,
+                                     {locations, kMotionFrag});
+  if (!entry->second) {
+    motion_pixel_shaders_failed_ = true;
+    QOR_LOG_ERROR("[prismark] object motion: the motion pixel shader could not be created");
   }
-  return *motion_pixel_shader_;
+  return entry->second;
 }
 
 ShaderCache::Times ShaderCache::TakeTimes() {
@@ -163,7 +176,7 @@ void ShaderCache::Work(std::stop_token stop) {
   while (const std::optional<Job> job = WaitForJob(stop)) {
     const Stopwatch stopwatch;
     HostShader& entry = *job->entry;
-    entry.shader = job->motion ? MakeMotionShader(*job->translation)
+    entry.shader = job->motion ? MakeMotionShader(*job->translation, entry.motion_outputs)
                                : Translate(translator, *job->translation);
     AddTime(&Times::jobs, stopwatch);
     entry.state.store(entry.shader ? HostShader::State::kReady : HostShader::State::kFailed,
@@ -189,12 +202,21 @@ gfx::Ref<gfx::Shader> ShaderCache::Translate(graphics::SpirvShaderTranslator& tr
                       translation.translated_words());
 }
 
-gfx::Ref<gfx::Shader> ShaderCache::MakeMotionShader(const Translation& translation) const {
-  const spirv::Words words = spirv::MakeMotionVertexShader(
-      translation.translated_words(), kPreviousPositionLocation, kCurrentPositionLocation);
-  if (!words.empty()) return CreateShader("Motion VS", translation, words);
-  QOR_LOG_DEBUG("[prismark] VS {:016X} (modification {:016X}): no motion vertex shader",
-                translation.shader().ucode_data_hash(), translation.modification());
+gfx::Ref<gfx::Shader> ShaderCache::MakeMotionShader(const Translation& translation,
+                                                    spirv::MotionOutputs& outputs) const {
+  const std::span<const uint32_t> module = translation.translated_words();
+  const std::optional<spirv::MotionOutputs> placed =
+      spirv::PlaceMotionOutputs(module, interface_limits_);
+  const spirv::Words words =
+      placed ? spirv::MakeMotionVertexShader(module, placed->previous, placed->current)
+             : spirv::Words{};
+  if (!words.empty()) {
+    outputs = *placed;
+    return CreateShader("Motion VS", translation, words);
+  }
+  QOR_LOG_DEBUG("[prismark] VS {:016X} (modification {:016X}): no motion vertex shader{}",
+                translation.shader().ucode_data_hash(), translation.modification(),
+                placed ? "" : " (its outputs leave the device no room for the motion's two)");
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "prismark/draw/shaders/motion_outputs.h"
 #include "prismark/draw/storage/pipeline_storage.h"
 #include "prismark/draw/timing.h"
 #include "prismark/gfx/render_device.h"
@@ -28,6 +29,13 @@ class ShaderCache {
   // A null shader that is not pending has failed.
   struct Answer {
     gfx::Shader* shader = nullptr;
+    bool pending = false;
+  };
+
+  // A vertex shader's motion variant, with the pixel shader that reads its two outputs.
+  struct MotionAnswer {
+    gfx::Shader* vertex = nullptr;
+    gfx::Shader* pixel = nullptr;
     bool pending = false;
   };
 
@@ -55,10 +63,11 @@ class ShaderCache {
   GuestShader* Find(ShaderType type, uint64_t hash) const;
 
   Answer GetHostShader(GuestShader& shader, uint64_t modification);
-  // Neither there nor pending until the host shader of the same modification is ready.
-  Answer GetMotionShader(GuestShader& shader, uint64_t modification);
-  // What the motion vertex shaders draw with; it is attempted once.
-  gfx::Shader* EnsureMotionPixelShader();
+  // Neither there nor pending until the host shader of the same modification is ready. A shader
+  // whose outputs leave no room for the motion's gets none.
+  MotionAnswer GetMotionShaders(GuestShader& shader, uint64_t modification);
+  // Once a motion pixel shader has failed to compile, there are none for the rest of the run.
+  bool motion_pixel_shaders_failed() const { return motion_pixel_shaders_failed_; }
 
   Times TakeTimes();
 
@@ -73,6 +82,7 @@ class ShaderCache {
     // Written by a worker after the shader.
     std::atomic<State> state = State::kPending;
     gfx::Ref<gfx::Shader> shader;
+    spirv::MotionOutputs motion_outputs;  // Of a motion variant.
   };
   // Its entries keep their addresses.
   using HostShaders = std::unordered_map<const Translation*, HostShader>;
@@ -93,12 +103,16 @@ class ShaderCache {
   std::optional<Job> WaitForJob(std::stop_token stop);
   gfx::Ref<gfx::Shader> Translate(qor::graphics::SpirvShaderTranslator& translator,
                                   Translation& translation) const;
-  gfx::Ref<gfx::Shader> MakeMotionShader(const Translation& translation) const;
+  gfx::Ref<gfx::Shader> MakeMotionShader(const Translation& translation,
+                                         spirv::MotionOutputs& outputs) const;
+  // Compiled at the first use of the locations.
+  gfx::Shader* EnsureMotionPixelShader(const spirv::MotionOutputs& outputs);
   gfx::Ref<gfx::Shader> CreateShader(std::string_view prefix, const Translation& translation,
                                      std::span<const uint32_t> words) const;
 
   gfx::RenderDevice* const device_;
   const qor::graphics::SpirvShaderTranslator translator_;
+  const spirv::InterfaceLimits interface_limits_;
   PipelineStorage* storage_ = nullptr;
   qor::string::StringBuffer disassembly_;
 
@@ -106,7 +120,8 @@ class ShaderCache {
   std::map<std::pair<uint64_t, ShaderType>, std::unique_ptr<GuestShader>> shaders_;
   HostShaders host_shaders_;
   HostShaders motion_shaders_;
-  std::optional<gfx::Ref<gfx::Shader>> motion_pixel_shader_;
+  std::map<spirv::MotionOutputs, gfx::Ref<gfx::Shader>> motion_pixel_shaders_;
+  bool motion_pixel_shaders_failed_ = false;
 
   std::mutex job_mutex_;
   std::condition_variable_any job_queued_;

@@ -12,6 +12,7 @@ std::vector<Variable> FindVariables(std::span<const Instruction> instructions) {
       if (instruction[2] == spv::DecorationDescriptorSet) target.set = instruction[3];
       if (instruction[2] == spv::DecorationBinding) target.binding = instruction[3];
       if (instruction[2] == spv::DecorationLocation) target.location = instruction[3];
+      if (instruction[2] == spv::DecorationBuiltIn) target.built_in = true;
     } else if (instruction.Is(spv::OpTypePointer, 4)) {
       pointees[instruction[1]] = instruction[3];
     } else if (instruction.Is(spv::OpVariable, 4)) {

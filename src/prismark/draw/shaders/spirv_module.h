@@ -16,6 +16,7 @@ struct Variable {
   std::optional<uint32_t> set;
   std::optional<uint32_t> binding;
   std::optional<uint32_t> location;
+  bool built_in = false;
 };
 
 std::vector<Variable> FindVariables(std::span<const Instruction> instructions);

@@ -232,6 +232,8 @@ bool Backend::CreateDevice(const DeviceDesc& desc) {
       .max_anisotropy = anisotropic ? static_cast<uint32_t>(limits().maxSamplerAnisotropy) : 1,
       .max_storage_buffer_range = limits().maxStorageBufferRange,
       .storage_buffer_alignment = static_cast<uint32_t>(limits().minStorageBufferOffsetAlignment),
+      .max_vertex_output_components = limits().maxVertexOutputComponents,
+      .max_fragment_input_components = limits().maxFragmentInputComponents,
       .constants_in_storage_buffers = qor::ui::vulkan::ConstantsInStorageBuffers(
           properties_.vendorID, properties_.deviceType, properties_.driverVersion),
       .features = {.wireframe = features.fillModeNonSolid != 0,
