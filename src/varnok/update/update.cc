@@ -52,6 +52,13 @@ fs::path CacheHome() {
 
 fs::path WorkDir() { return CacheHome() / "varnok-ostrel" / "update"; }
 
+// Why the feed gave no answer. One that answered with an error says nothing of the connection.
+std::string_view WhyNoAnswer(const std::string& feed, int curl_status) {
+  if (feed.empty()) return kNoAnswer;
+  if (CurlMissing()) return kNoCurl;
+  return ReachedNoServer(curl_status) ? kUnreachable : kNoAnswer;
+}
+
 // Reads the feed. Returns the reason why there is nothing to do, or nothing for a newer release.
 std::string_view FindNewerRelease(Release& release) {
   if (!AppImage()) {
@@ -60,9 +67,11 @@ std::string_view FindNewerRelease(Release& release) {
   }
   const std::string feed = FLAGS_vn_update_feed.Get();
   std::vector<uint8_t> answer;
-  if (feed.empty() || !HttpGet(feed, answer, nullptr, nullptr, kFeedTimeoutMs)) {
+  int curl_status = 0;
+  if (feed.empty() ||
+      !HttpGet(feed, answer, nullptr, nullptr, kFeedTimeoutMs, kNoByteLimit, &curl_status)) {
     QOR_LOG_INFO("VN update: no answer from {}", feed);
-    return !feed.empty() && CurlMissing() ? kNoCurl : kNoAnswer;
+    return WhyNoAnswer(feed, curl_status);
   }
   if (!ParseRelease(qor::AsText(answer), kAssetTail, release)) {
     if (release.version.empty()) {
@@ -120,6 +129,7 @@ struct Label {
 
 constexpr std::array kFailureLabels{
     Label{kNoCurl, "NO CURL"},
+    Label{kUnreachable, "NO CONNECTION"},
     Label{kDownloadFailed, "NO CONNECTION"},
     Label{kCheckFailed, "NOT VERIFIED"},
     Label{kKeepFailed, "NOT SAVED"},

@@ -35,6 +35,8 @@ inline constexpr std::string_view kNotAppImage = "Not an AppImage";
 // The message of a check or a download that could not run curl, which already says what to do.
 inline constexpr std::string_view kNoCurl =
     "Updates download with curl, which is not installed here. Install curl, then try again.";
+// The message in state Checked when no server of the feed could be reached, as without a network.
+inline constexpr std::string_view kUnreachable = "Could not reach the update server.";
 
 // Why a check or an update gave up, in the few capitals of the update note; empty for a message
 // that names no cause of its own.

@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "qor/base/bits.h"
@@ -21,6 +22,10 @@ using Arguments = std::vector<std::string>;
 
 constexpr size_t kChunkSize = 65536;
 constexpr size_t kLongestAnswer = 65536;
+
+// curl's exit statuses for a proxy or a host whose name gives no address, a connection that
+// nothing takes, a time limit reached, and a connection that broke while sending or receiving.
+constexpr std::array kNoServerStatuses{5, 6, 7, 28, 55, 56};
 
 std::string UserAgent() { return fmt::format("VARNOKOstrel/{}", VnVersion()); }
 
@@ -76,7 +81,7 @@ int RunCapture(const Arguments& arguments, std::vector<uint8_t>& output, ByteCou
 }
 
 bool HttpGet(const std::string& url, std::vector<uint8_t>& body, ByteCounter* received,
-             ByteCounter* /*total*/, int timeout_ms, uint64_t byte_limit) {
+             ByteCounter* /*total*/, int timeout_ms, uint64_t byte_limit, int* curl_status) {
   Arguments arguments{"curl",
                       "-sSfL",
                       "--connect-timeout",
@@ -101,7 +106,12 @@ bool HttpGet(const std::string& url, std::vector<uint8_t>& body, ByteCounter* re
   } else if (status != 0) {
     QOR_LOG_INFO("VN http: curl gave {} for {}", status, url);
   }
+  if (curl_status) *curl_status = status;
   return status == 0;
+}
+
+bool ReachedNoServer(int curl_status) {
+  return std::ranges::find(kNoServerStatuses, curl_status) != kNoServerStatuses.end();
 }
 
 int HttpPost(const std::string& url, const HttpHeaders& headers, std::span<const uint8_t> body,

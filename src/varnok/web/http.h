@@ -22,8 +22,15 @@ int RunCapture(const std::vector<std::string>& arguments, std::vector<uint8_t>& 
 
 // Appends the resource to `body`, following redirects. Without a positive time limit only a stalled
 // transfer is given up. `total` is the caller's to set. After a failure `body` may hold a part.
+// `curl_status`, when given, receives what `RunCapture` gave for curl.
 bool HttpGet(const std::string& url, std::vector<uint8_t>& body, ByteCounter* received,
-             ByteCounter* total, int timeout_ms, uint64_t byte_limit = kNoByteLimit);
+             ByteCounter* total, int timeout_ms, uint64_t byte_limit = kNoByteLimit,
+             int* curl_status = nullptr);
+
+// Whether curl's exit status says that no server was reached: its name or its proxy's gave no
+// address, nothing took the connection, the connection broke, or nothing came in time. A server
+// that answered with an error is no such case.
+bool ReachedNoServer(int curl_status);
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 

@@ -144,6 +144,11 @@ TEST_F(Update, EachFailureSaysItsCause) {
     EXPECT_EQ(Get().FailureLabel(), c.label);
   }
   EXPECT_EQ(FailureLabel(kUpToDate), "");
+  // Nothing takes a connection on that port of loopback, unlike the server above that answers 404.
+  const test::ScopedFlag unanswered("vn_update_feed", "http://127.0.0.1:1/feed");
+  EXPECT_EQ(Check(), kUnreachable);
+  EXPECT_EQ(Get().state, State::Checked);
+  EXPECT_EQ(Get().FailureLabel(), "NO CONNECTION");
 }
 
 TEST_F(Update, AFailedInstallKeepsTheProgramAndOnlyAGoodDownload) {

@@ -188,6 +188,8 @@ TEST_F(BeneathHomeTest, TheUpdatePageSaysWhatToDoAfterACheckThatFoundNothing) {
        "Could not check for updates. Check your connection, then try again."},
       {update::kNotAppImage, "Not an AppImage."},
       {update::kNoCurl, update::kNoCurl},
+      {update::kUnreachable,
+       "Could not reach the update server. Check your connection, then try again."},
   };
   for (const auto& c : kCases) {
     update::Get().SetState(State::Checked, c.message);
@@ -217,6 +219,7 @@ TEST_F(BeneathHomeTest, UpdateNotesFollowTheState) {
       {State::Failed, "The checksum does not match.", 0, 0, "FAILED · A RETRIES"},
       // The update module's own sentences name their cause.
       {State::Checked, update::kNoCurl, 0, 0, "NOT CHECKED · NO CURL"},
+      {State::Checked, update::kUnreachable, 0, 0, "NOT CHECKED · NO CONNECTION"},
       {State::Failed, update::kNoCurl, 0, 0, "FAILED · NO CURL · A RETRIES"},
       {State::Failed, "The download failed. Check your internet connection; it tries again later.",
        0, 0, "FAILED · NO CONNECTION · A RETRIES"},
