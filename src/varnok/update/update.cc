@@ -104,6 +104,7 @@ void Download(const Release& release) {
 
 void Check() {
   Get().SetState(State::Checking);
+  Get().install_failed = false;
   Release release;
   const std::string_view nothing_to_do = FindNewerRelease(release);
   if (!nothing_to_do.empty()) return Get().SetState(State::Checked, nothing_to_do);
@@ -116,6 +117,7 @@ void Install() {
   const std::optional<std::string> app_image = AppImage();
   std::string error = kNotAnAppImage;
   if (!app_image || !ReplaceAppImage(updater().ready, *app_image, error)) {
+    status.install_failed = true;
     return status.SetState(State::Failed, error);
   }
   QOR_LOG_INFO("VN update: v{} installed; restarting", status.version());

@@ -50,10 +50,16 @@ class Status {
   // 0 when unknown.
   std::atomic<uint64_t> total = 0;
 
+  // In state Failed: whether the install failed, rather than the check or the download. Set
+  // before that state, and cleared once the next check has begun.
+  std::atomic<bool> install_failed = false;
+
   // The release that is being fetched or installed, without a leading "v".
   std::string version() const;
   // The sentence for the player.
   std::string message() const;
+  // In state Failed, and for want of the install.
+  bool InstallFailed() const { return state == State::Failed && install_failed; }
   // What the two above give, without a copy: for what runs in every frame.
   bool MessageIs(std::string_view text) const;
   std::string_view FailureLabel() const;

@@ -51,7 +51,8 @@ void QuickPlay(GameMenu& menu);
 void StartGameFromLauncher(GameMenu& menu);
 
 void CheckForUpdate(GameMenu& menu, std::string_view cause);
-// Checks when the last check is six hours old. For each frame of a page on which players linger.
+// Checks when the last check is six hours old, unless an install has failed. For each frame of a
+// page on which players linger.
 void CheckForUpdateWhenStale(GameMenu& menu);
 // Raises the update question, for a server that needs that version.
 void AskToUpdate(GameMenu& menu, std::string_view version, std::string_view server_name);

@@ -33,13 +33,23 @@ std::optional<std::string_view> Recheck(UpdateChecks& checks, double now, bool f
                 : "at the main menu, the last check had no answer";
 }
 
+UpdateSeen SeeUpdate() {
+  const update::Status& status = update::Get();
+  const State state = status.state;
+  return {.state = state,
+          .up_to_date = state == State::Checked && status.MessageIs(update::kUpToDate),
+          .install_failed = status.InstallFailed()};
+}
+
 }  // namespace
 
-std::optional<std::string_view> UpdateCheckDue(State state, bool up_to_date, UpdateChecks& checks,
+std::optional<std::string_view> UpdateCheckDue(const UpdateSeen& seen, UpdateChecks& checks,
                                                double now, double gap) {
+  const State state = seen.state;
+  if (state == State::Failed && seen.install_failed) return std::nullopt;
   if (state == State::Failed && checks.retries < kFailedRetries) {
     if (auto reason = Recheck(checks, now, /*failed=*/true)) return reason;
-  } else if (state == State::Checked && !up_to_date) {
+  } else if (state == State::Checked && !seen.up_to_date) {
     if (auto reason = Recheck(checks, now, /*failed=*/false)) return reason;
   } else if (state == State::Checked && gap > 0.5 && now - checks.checked_at > kStaleAnswer) {
     return "the main menu reached, the last answer is over ten minutes old";
@@ -49,10 +59,7 @@ std::optional<std::string_view> UpdateCheckDue(State state, bool up_to_date, Upd
 }
 
 void UpdateOnMenu(GameMenu& menu, double now, double gap) {
-  const update::Status& status = update::Get();
-  const State state = status.state;
-  const bool up_to_date = state == State::Checked && status.message() == update::kUpToDate;
-  if (const auto reason = UpdateCheckDue(state, up_to_date, menu.State<UpdateChecks>(), now, gap)) {
+  if (const auto reason = UpdateCheckDue(SeeUpdate(), menu.State<UpdateChecks>(), now, gap)) {
     CheckForUpdate(menu, *reason);
   }
 }

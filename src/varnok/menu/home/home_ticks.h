@@ -12,12 +12,22 @@ namespace varnok::menu {
 class GameMenu;
 struct UpdateChecks;
 
+// The update's state as the home page's checks go by it.
+struct UpdateSeen {
+  update::State state;
+  // In state Checked: the feed answered.
+  bool up_to_date = false;
+  // In state Failed: the install failed, which only the player tries again, since the check would
+  // find the same download ready and take them back to it.
+  bool install_failed = false;
+};
+
 // Why the home page checks for an update in this frame, if it does: again after a failed download
 // (three times a run) or a check without answer, on a widening schedule, when the page is reached
-// with an answer over ten minutes old, and every six hours. `gap` is the time since the page's
-// previous frame. Counts the re-checks in `checks`.
-std::optional<std::string_view> UpdateCheckDue(update::State state, bool up_to_date,
-                                               UpdateChecks& checks, double now, double gap);
+// with an answer over ten minutes old, and every six hours, except after a failed install. `gap`
+// is the time since the page's previous frame. Counts the re-checks in `checks`.
+std::optional<std::string_view> UpdateCheckDue(const UpdateSeen& seen, UpdateChecks& checks,
+                                               double now, double gap);
 void UpdateOnMenu(GameMenu& menu, double now, double gap);
 // Whether a question or the Add-to-Steam dialog holds the page, so that nothing opens over it.
 bool HomeHeld(GameMenu& menu);

@@ -184,6 +184,9 @@ void CheckForUpdate(GameMenu& menu, std::string_view cause) {
 }
 
 void CheckForUpdateWhenStale(GameMenu& menu) {
+  // The check would find the download that did not install ready again, and the home page would
+  // take the player back to it: after a failed install, only the player tries again.
+  if (update::Get().InstallFailed()) return;
   if (ImGui::GetTime() - menu.State<UpdateChecks>().checked_at > kSixHours) {
     CheckForUpdate(menu, "six hours since the last one");
   }

@@ -52,31 +52,41 @@ TEST(IntroTimeline, EndsByItselfOrByASkipAfterTheFirstMoments) {
   EXPECT_TRUE(IntroEnds(15.44, false, false));
 }
 
-TEST(HomeUpdateChecks, RetryOnTheirScheduleAndStopAfterThreeFailedDownloads) {
+TEST(HomeUpdateChecks, RetryOnTheirScheduleStopAfterThreeFailedDownloadsAndNeverAfterAnInstall) {
   UpdateChecks checks;
   std::vector<double> failed_checks;
   for (double now = 1; now < 2000; now += 1) {
-    if (UpdateCheckDue(State::Failed, false, checks, now, 0)) failed_checks.push_back(now);
+    if (UpdateCheckDue({State::Failed}, checks, now, 0)) failed_checks.push_back(now);
   }
   EXPECT_THAT(failed_checks, testing::ElementsAre(1, 31, 91));
 
   UpdateChecks unanswered;
   std::vector<double> times;
   for (double now = 1; now < 3000; now += 1) {
-    if (UpdateCheckDue(State::Checked, false, unanswered, now, 0)) times.push_back(now);
+    if (UpdateCheckDue({State::Checked}, unanswered, now, 0)) times.push_back(now);
   }
   EXPECT_THAT(times, testing::ElementsAre(1, 31, 91, 211, 511, 1111, 1711, 2311, 2911));
+
+  // Not even after six hours, or once the page is reached again.
+  UpdateChecks install;
+  std::vector<double> install_checks;
+  for (double now = 1; now < 30000; now += 1) {
+    if (UpdateCheckDue({State::Failed, false, /*install_failed=*/true}, install, now, 1)) {
+      install_checks.push_back(now);
+    }
+  }
+  EXPECT_THAT(install_checks, testing::IsEmpty());
 }
 
 TEST(HomeUpdateChecks, AnOldAnswerIsRenewedOnlyWhenThePageIsReached) {
   UpdateChecks checks;
-  EXPECT_EQ(UpdateCheckDue(State::Checked, true, checks, 500, 600), std::nullopt);
+  EXPECT_EQ(UpdateCheckDue({State::Checked, true}, checks, 500, 600), std::nullopt);
   EXPECT_THAT(
-      UpdateCheckDue(State::Checked, true, checks, 700, 600),
+      UpdateCheckDue({State::Checked, true}, checks, 700, 600),
       Optional(std::string_view("the main menu reached, the last answer is over ten minutes "
                                 "old")));
-  EXPECT_EQ(UpdateCheckDue(State::Checked, true, checks, 700, 0.02), std::nullopt);
-  EXPECT_THAT(UpdateCheckDue(State::Downloading, false, checks, 21601, 0.02),
+  EXPECT_EQ(UpdateCheckDue({State::Checked, true}, checks, 700, 0.02), std::nullopt);
+  EXPECT_THAT(UpdateCheckDue({State::Downloading}, checks, 21601, 0.02),
               Optional(std::string_view("six hours since the last one")));
 }
 

@@ -86,6 +86,37 @@ TEST_F(UpdateFlowTest, AWrongChecksumFailsAndTheUpdatePageOffersItsWayBack) {
   EXPECT_EQ(quits, 0);
 }
 
+// An install that fails takes the player to the update page once: Back stays home with the reason
+// on the Update row, and the home page does not check again until the player asks.
+TEST_F(UpdateFlowTest, AFailedInstallStaysHomeAfterOneBackUntilThePlayerTriesAgain) {
+  Publish(program_, program_);
+  // Nothing can take the place of a folder, so the copy beside the AppImage cannot be written.
+  std::filesystem::create_directory(app_image_.native() + ".new");
+  constexpr char kNotWritten[] = "VN update: could not write";
+  StartHome();
+  ASSERT_TRUE(FramesUntil(
+      [&] { return menu->page == Page::kUpdate && update::Get().state == State::Failed; }));
+  EXPECT_EQ(log.Count(kNotWritten), 1);
+  const int checks = log.Count("VN update: checking (");
+  Tap(kPadB);
+  // The re-check after a failed download would start in the first of these frames.
+  ui.RunFrames(5);
+  EXPECT_EQ(menu->page, Page::kLauncherHome);
+  EXPECT_EQ(log.Count("VN update: checking ("), checks);
+  EXPECT_EQ(update::Get().state, State::Failed);
+  EXPECT_EQ(UpdateNote(*menu), "FAILED · NOT SAVED · A RETRIES");
+  ui.Screenshot("home-install-failed");
+
+  // The Update row tries again, with the download that is still there.
+  menu->menu_row = kHomeUpdate;
+  Tap(kPadA);
+  EXPECT_TRUE(log.Has("VN update: checking (the Update row)"));
+  ASSERT_TRUE(FramesUntil([&] { return log.Count(kNotWritten) == 2; }));
+  EXPECT_EQ(menu->page, Page::kUpdate);
+  EXPECT_EQ(server_.Requests(kAsset), 1);
+  EXPECT_EQ(qor::ReadTextFile(app_image_), "old");
+}
+
 // A player without curl is told so on the home page, and the update page gives no advice about the
 // connection.
 TEST_F(UpdateFlowTest, WithoutCurlTheHomePageSaysSo) {
