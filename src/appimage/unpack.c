@@ -18,6 +18,11 @@ enum { kChunk = 1 << 17 };
 typedef struct {
   sqfs fs;
   const char* folder;
+  // What this unpacking has made anew, in the order made, so that a failure can take it back.
+  char** made;
+  size_t made_count, made_room;
+  // Entries that were there before and now hold the image's.
+  size_t replaced;
   char buffer[kChunk];
 } Unpacking;
 
@@ -36,50 +41,111 @@ static bool Damaged(const char* path) {
   return false;
 }
 
+// Notes a path that this unpacking has just made. Without the room to note it, the path is
+// removed again.
+static bool NoteMade(Unpacking* unpacking, const char* path) {
+  if (unpacking->made_count == unpacking->made_room) {
+    const size_t room = unpacking->made_room == 0 ? 64 : 2 * unpacking->made_room;
+    char** grown = realloc(unpacking->made, room * sizeof *grown);
+    if (grown == NULL) {
+      remove(path);
+      errno = ENOMEM;
+      return Fail("cannot keep track of", path);
+    }
+    unpacking->made = grown;
+    unpacking->made_room = room;
+  }
+  char* copy = strdup(path);
+  if (copy == NULL) {
+    remove(path);
+    return Fail("cannot keep track of", path);
+  }
+  unpacking->made[unpacking->made_count++] = copy;
+  return true;
+}
+
+// Makes a folder at `path` unless there is one; true when it is there.
+static bool MakeFolder(Unpacking* unpacking, const char* path, mode_t mode) {
+  if (mkdir(path, mode) == 0) return NoteMade(unpacking, path);
+  return errno == EEXIST;
+}
+
 // Makes the folders that lead to `path`, which lies below the unpacking's folder.
-static bool MakeParents(char* path) {
+static bool MakeParents(Unpacking* unpacking, char* path) {
   for (char* slash = strchr(path + 1, '/'); slash != NULL; slash = strchr(slash + 1, '/')) {
     *slash = '\0';
-    const bool made = mkdir(path, 0755) == 0 || errno == EEXIST;
+    const bool made = MakeFolder(unpacking, path, 0755);
     *slash = '/';
     if (!made) return false;
   }
   return true;
 }
 
-static bool UnpackFile(Unpacking* unpacking, sqfs_inode* inode, const char* path) {
-  const int out =
-      open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, inode->base.mode & 07777);
-  if (out < 0) return Fail("cannot write", path);
+// Notes what has just taken the place of `path`, given whether something was there before.
+static bool NotePlaced(Unpacking* unpacking, const char* path, bool was_there) {
+  if (!was_there) return NoteMade(unpacking, path);
+  ++unpacking->replaced;
+  return true;
+}
+
+static bool IsThere(const char* path) {
+  struct stat status;
+  return lstat(path, &status) == 0;
+}
+
+// A file beside `path`, under a name of its own, into which its contents are written: it takes
+// the place of `path` only once it is whole, so that a file that cannot be read leaves no part
+// of itself, nor of what it would replace.
+static int OpenStaged(const char* path, char* staged, size_t size) {
+  const char* slash = strrchr(path, '/');
+  if (snprintf(staged, size, "%.*s/.unpacking-XXXXXX", (int)(slash - path), path) >= (int)size) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return mkostemp(staged, O_CLOEXEC);
+}
+
+static bool WriteContents(Unpacking* unpacking, sqfs_inode* inode, int out, const char* path) {
   for (uint64_t at = 0; at < inode->xtra.reg.file_size;) {
     sqfs_off_t size = kChunk;
     if (sqfs_read_range(&unpacking->fs, inode, (sqfs_off_t)at, &size, unpacking->buffer) !=
             SQFS_OK ||
         size <= 0) {
-      close(out);
       return Damaged(path);
     }
     for (sqfs_off_t written = 0; written < size;) {
       const ssize_t done = write(out, unpacking->buffer + written, (size_t)(size - written));
-      if (done < 0) {
-        close(out);
-        return Fail("cannot write", path);
-      }
+      if (done < 0) return Fail("cannot write", path);
       written += done;
     }
     at += (uint64_t)size;
   }
-  // The mode again, past the user's file creation mask.
-  fchmod(out, inode->base.mode & 07777);
-  return close(out) == 0 || Fail("cannot write", path);
+  // The mode past the user's file creation mask.
+  return fchmod(out, inode->base.mode & 07777) == 0 || Fail("cannot write", path);
+}
+
+static bool UnpackFile(Unpacking* unpacking, sqfs_inode* inode, const char* path) {
+  char staged[PATH_MAX];
+  const int out = OpenStaged(path, staged, sizeof staged);
+  if (out < 0) return Fail("cannot write", path);
+  bool whole = WriteContents(unpacking, inode, out, path);
+  if (close(out) != 0 && whole) whole = Fail("cannot write", path);
+  const bool was_there = IsThere(path);
+  if (whole && rename(staged, path) != 0) whole = Fail("cannot write", path);
+  if (!whole) {
+    unlink(staged);
+    return false;
+  }
+  return NotePlaced(unpacking, path, was_there);
 }
 
 static bool UnpackLink(Unpacking* unpacking, sqfs_inode* inode, const char* path) {
   char target[PATH_MAX];
   size_t size = sizeof target;
   if (sqfs_readlink(&unpacking->fs, inode, target, &size) != SQFS_OK) return Damaged(path);
-  unlink(path);
-  return symlink(target, path) == 0 || Fail("cannot link", path);
+  const bool was_there = unlink(path) == 0;
+  if (symlink(target, path) != 0) return Fail("cannot link", path);
+  return NotePlaced(unpacking, path, was_there);
 }
 
 static bool UnpackEntry(Unpacking* unpacking, const char* relative, sqfs_inode_id id) {
@@ -90,10 +156,10 @@ static bool UnpackEntry(Unpacking* unpacking, const char* relative, sqfs_inode_i
     return Fail("cannot name", relative);
   }
   if (sqfs_inode_get(&unpacking->fs, &inode, id) != SQFS_OK) return Damaged(relative);
-  if (!MakeParents(path)) return Fail("cannot make the folders of", path);
+  if (!MakeParents(unpacking, path)) return Fail("cannot make the folders of", path);
   if (S_ISDIR(inode.base.mode)) {
     // Writable by its owner while it is filled.
-    return mkdir(path, (inode.base.mode & 07777) | 0700) == 0 || errno == EEXIST ||
+    return MakeFolder(unpacking, path, (inode.base.mode & 07777) | 0700) ||
            Fail("cannot make", path);
   }
   if (S_ISREG(inode.base.mode)) return UnpackFile(unpacking, &inode, path);
@@ -119,6 +185,47 @@ static bool UnpackAll(Unpacking* unpacking, const char* pattern, bool list) {
   return whole;
 }
 
+// Removes what the unpacking has made, the last first, so that each folder is empty by its turn.
+// False when something of it is left.
+static bool TakeBack(const Unpacking* unpacking) {
+  bool all = true;
+  for (size_t i = unpacking->made_count; i-- > 0;) {
+    if (remove(unpacking->made[i]) != 0 && errno != ENOENT) {
+      fprintf(stderr, "The AppImage could not remove %s: %s\n", unpacking->made[i],
+              strerror(errno));
+      all = false;
+    }
+  }
+  return all;
+}
+
+// After a failure, so that no part of the image is taken for the whole. Where it had neither
+// made nor replaced anything, the failure has said enough.
+static void SayWhatIsLeft(const Unpacking* unpacking, bool taken_back) {
+  const char* folder = unpacking->folder;
+  const bool made_folder = unpacking->made_count > 0 && strcmp(unpacking->made[0], folder) == 0;
+  if (taken_back && unpacking->made_count == 0 && unpacking->replaced == 0) return;
+  if (!taken_back) {
+    fprintf(stderr, "%s holds only a part of the AppImage: remove it before you use it.\n", folder);
+  } else if (unpacking->replaced > 0) {
+    const bool one = unpacking->replaced == 1;
+    fprintf(
+        stderr,
+        "The AppImage removed what it had added to %s, but %zu %s there before %s its own now.\n",
+        folder, unpacking->replaced, one ? "file that was" : "files that were", one ? "is" : "are");
+  } else if (made_folder) {
+    fprintf(stderr, "The AppImage removed %s again.\n", folder);
+  } else {
+    fprintf(stderr, "The AppImage removed what it had added to %s, which is as it was.\n", folder);
+  }
+}
+
+static void FreeUnpacking(Unpacking* unpacking) {
+  for (size_t i = 0; i < unpacking->made_count; ++i) free(unpacking->made[i]);
+  free(unpacking->made);
+  free(unpacking);
+}
+
 bool UnpackImage(int fd, uint64_t offset, const char* folder, const char* pattern, bool list) {
   Unpacking* unpacking = calloc(1, sizeof *unpacking);
   if (unpacking == NULL) return false;
@@ -127,10 +234,14 @@ bool UnpackImage(int fd, uint64_t offset, const char* folder, const char* patter
   if (sqfs_init(&unpacking->fs, fd, offset) != SQFS_OK) {
     fprintf(stderr, "The AppImage is damaged: download it again.\n");
   } else {
-    whole = (mkdir(folder, 0755) == 0 || errno == EEXIST || Fail("cannot make", folder)) &&
+    whole = (MakeFolder(unpacking, folder, 0755) || Fail("cannot make", folder)) &&
             UnpackAll(unpacking, pattern, list);
     sqfs_destroy(&unpacking->fs);
+    if (!whole) {
+      const bool taken_back = TakeBack(unpacking);
+      if (list) SayWhatIsLeft(unpacking, taken_back);
+    }
   }
-  free(unpacking);
+  FreeUnpacking(unpacking);
   return whole;
 }

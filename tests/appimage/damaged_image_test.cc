@@ -209,9 +209,29 @@ TEST_P(DamagedImage, AFileWhoseBlockIsDamagedFailsItsReadsAsDamage) {
   const qor::ProcessResult kept = Start({"--appimage-extract"});
   EXPECT_EQ(kept.exit_code, 1) << kept.output;
   // The whole image's digest, where the AppImage carries it, refuses before anything is unpacked.
-  EXPECT_THAT(kept.output, testing::HasSubstr(GetParam().digests
-                                                  ? "cannot unpack: the AppImage is damaged"
-                                                  : "/data: cannot read: the AppImage is damaged"));
+  const bool digests = GetParam().digests;
+  EXPECT_THAT(kept.output,
+              testing::HasSubstr(digests ? "cannot unpack: the AppImage is damaged"
+                                         : "/data: cannot read: the AppImage is damaged"));
+  // No part of the image is left to be taken for the whole: not AppRun, nor an empty data.
+  EXPECT_THAT(qor::ListFolder(work_.path()), testing::IsEmpty()) << kept.output;
+
+  // A folder that was there keeps what it held, but for the file that the unpacking replaced.
+  const fs::path root = work_ / "squashfs-root";
+  work_.Write(root / "data", "earlier");
+  work_.Write(root / "notes.txt", "the player's");
+  work_.Write(root / "usr/share/old.txt", "earlier");
+  work_.Write(root / "AppRun", "earlier");
+  const qor::ProcessResult into = Start({"--appimage-extract"});
+  EXPECT_EQ(into.exit_code, 1) << into.output;
+  EXPECT_EQ(qor::ReadTextFile(root / "data"), "earlier");
+  EXPECT_EQ(qor::ReadTextFile(root / "notes.txt"), "the player's");
+  EXPECT_EQ(qor::ReadTextFile(root / "usr/share/old.txt"), "earlier");
+  EXPECT_EQ(qor::ReadTextFile(root / "AppRun"), digests ? "earlier" : kReader);
+  EXPECT_EQ(qor::ListFolder(root).size(), 4u) << into.output;
+  if (!digests) {
+    EXPECT_THAT(into.output, testing::HasSubstr("but 1 file that was there before is its own now"));
+  }
   EXPECT_EQ(Leftovers(), 0);
 }
 
