@@ -115,7 +115,8 @@ ShaderRunner::Pipeline ShaderRunner::CreateLayout(
   Bindings& storage = sets[spirv::kSetSharedMemoryAndEdram];
   AddBindings(storage, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, pipeline.memory_binding_count_);
   AddBindings(storage, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1);
-  AddBindings(sets[spirv::kSetConstants], constants_type(), constants_.size());
+  AddBindings(sets[spirv::kSetConstants], ConstantsDescriptorType(config.features),
+              constants_.size());
   for (const SpirvModule* module : modules) {
     if (!module->shader) continue;
     const auto stage = static_cast<size_t>(module->shader->type());

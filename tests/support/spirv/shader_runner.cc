@@ -102,13 +102,13 @@ void ShaderRunner::WriteBuffers(const Pipeline& pipeline,
                                 std::span<const VkDescriptorSet> sets) const {
   const auto write = [&](uint32_t set, uint32_t binding, uint32_t element,
                          const VkDescriptorBufferInfo& range) {
-    WriteDescriptor(
-        device_, {.dstSet = sets[set],
-                  .dstBinding = binding,
-                  .dstArrayElement = element,
-                  .descriptorType = set == spirv::kSetConstants ? constants_type()
-                                                                : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
-                  .pBufferInfo = &range});
+    WriteDescriptor(device_, {.dstSet = sets[set],
+                              .dstBinding = binding,
+                              .dstArrayElement = element,
+                              .descriptorType = set == spirv::kSetConstants
+                                                    ? ConstantsDescriptorType(config.features)
+                                                    : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                              .pBufferInfo = &range});
   };
   // A layout with fewer bindings than the device needs sees only the start of each.
   const uint32_t stride = xenos::kPhysicalMemorySize / pipeline.memory_binding_count_;

@@ -124,11 +124,6 @@ class ShaderRunner {
  private:
   using Buffer = qor::ui::vulkan::util::DedicatedBuffer;
 
-  // As the translations declare them.
-  VkDescriptorType constants_type() const {
-    return config.features.constants_in_storage_buffers ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
-                                                        : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-  }
   Pipeline CreateLayout(std::initializer_list<const SpirvModule*> modules) const;
   void UploadConstants(const Pipeline& pipeline);
   void WriteBuffers(const Pipeline& pipeline, std::span<const VkDescriptorSet> sets) const;

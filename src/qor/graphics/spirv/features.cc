@@ -67,4 +67,9 @@ spv::Decoration ConstantsBlockDecoration(const SpirvFeatures& features) {
              : spv::DecorationBlock;
 }
 
+VkDescriptorType ConstantsDescriptorType(const SpirvFeatures& features) {
+  return features.constants_in_storage_buffers ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                                               : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+}
+
 }  // namespace qor::graphics

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vulkan/vulkan_core.h>
+
 #include <cstdint>
 #include <glslang/SPIRV/spirv.hpp>
 
@@ -53,9 +55,11 @@ struct SpirvFeatures {
   bool constants_in_storage_buffers;
 };
 
-// The storage class and the block decoration of constant blocks.
+// The storage class and the block decoration of constant blocks, and the type of the descriptors
+// that bind them, for translations and for everything that lays out or writes their bindings.
 spv::StorageClass ConstantsStorageClass(const SpirvFeatures& features);
 spv::Decoration ConstantsBlockDecoration(const SpirvFeatures& features);
+VkDescriptorType ConstantsDescriptorType(const SpirvFeatures& features);
 
 // Everything that is fixed for a translator's life.
 struct SpirvTranslatorConfig {

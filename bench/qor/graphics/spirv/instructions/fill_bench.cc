@@ -8,7 +8,7 @@
 namespace {
 
 constexpr const char* kGlslFrame = R"(
-    layout(set = 1, binding = 2) uniform Constants {{ vec4 c0, c1, c2; }};
+    layout(set = 1, binding = 2) CONSTANTS Constants {{ vec4 c0, c1, c2; }};
     layout(set = 3, binding = 0) uniform texture2DArray image;
     layout(set = 3, binding = 2) uniform sampler smooth_sampler;
     layout(location = 0) in vec4 r0;
@@ -51,10 +51,12 @@ void Fill(benchmark::State& state, const Workload& workload, bool is_translated)
   test::ShaderRunner runner;
   test::SpirvModule fragment =
       test::TranslatePixelShader(runner.config, guest + "mov oC0, r1", {.interpolator_mask = 1});
-  // The plain shader keeps the translation's bindings.
+  // The plain shader keeps the translation's bindings, and reads its constants as it does.
   if (!is_translated) {
     fragment.words =
-        test::CompileTestGlsl(test::GlslStage::kFragment, fmt::format(kGlslFrame, glsl)).words;
+        test::CompileTestGlsl(test::GlslStage::kFragment,
+                              runner.ConstantsDefinition() + fmt::format(kGlslFrame, glsl))
+            .words;
   }
 
   const test::Texture texture(runner.device(), {.extent = {256, 256, 1}, .levels = 9},

@@ -111,10 +111,13 @@ void BeginBarePass(const vulkan::DeviceFunctions& vk, VkCommandBuffer commands) 
 void Bare(benchmark::State& state) {
   Rig rig;
   const vulkan::DeviceFunctions& vk = rig.device.functions();
+  // Of the type that the plug-in chose for its constants on this device.
+  const VkDescriptorType constants_type = g_seen.writes[0].descriptorType;
   const auto colors = vulkan::util::CreateDedicatedAllocationBuffer(
-      rig.device, kDraws * kConstantStride, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+      rig.device, kDraws * kConstantStride,
+      VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
       vulkan::util::MemoryPurpose::kUpload);
-  const VkDescriptorPoolSize count{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, spirv::kConstantBindingCount};
+  const VkDescriptorPoolSize count{constants_type, spirv::kConstantBindingCount};
   vulkan::SingleLayoutDescriptorSetPool sets(rig.device, kDraws, {&count, 1},
                                              g_seen.constants_layout);
   for (uint32_t i = 0; i < kDraws; ++i) sets.Allocate();

@@ -10,10 +10,6 @@ namespace qor::graphics::vulkan {
 namespace {
 
 constexpr uint32_t kSetsPerPool = 32768;
-VkDescriptorType ConstantsType(const VulkanDevice& device) {
-  return SpirvFeatures(&device).constants_in_storage_buffers ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
-                                                             : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-}
 constexpr VkDescriptorPoolSize kStorageBufferPool[] = {
     {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2 * kSetsPerPool}};
 constexpr VkDescriptorPoolSize kTexturePool[] = {
@@ -61,7 +57,7 @@ Descriptors::Descriptors(const VulkanDevice& device, const Submissions& submissi
     : device_(device),
       submissions_(submissions),
       guest_vertex_stages_(guest_vertex_stages),
-      constants_type_(ConstantsType(device)),
+      constants_type_(ConstantsDescriptorType(SpirvFeatures(&device))),
       uniform_buffer_allocator_(device,
                                 std::array{VkDescriptorPoolSize{
                                     constants_type_, kSetsPerPool * spirv::kConstantBindingCount}},
