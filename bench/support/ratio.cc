@@ -1,6 +1,7 @@
 #include "bench/support/ratio.h"
 
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
@@ -48,6 +49,21 @@ class Collector : public benchmark::BenchmarkReporter {
     }
   }
 };
+
+// The test support that benchmarks stand on reports what goes wrong in a run, such as a message of
+// the Vulkan validation layer or a failed expectation, as a failure outside any test. A run with
+// one has measured something broken, so its figures mean nothing.
+bool ReportFaults() {
+  const testing::TestResult& result = testing::UnitTest::GetInstance()->ad_hoc_test_result();
+  int faults = 0;
+  for (int i = 0; i < result.total_part_count(); ++i) {
+    faults += result.GetTestPartResult(i).failed();
+  }
+  if (faults == 0) return false;
+  fmt::print("the run reported {} fault{}, so it gives no figures\n", faults,
+             faults == 1 ? "" : "s");
+  return true;
+}
 
 bool PrintRatios() {
   bool all_ok = true;
@@ -97,6 +113,7 @@ int main(int argc, char** argv) {
 
   bench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
+  if (bench::ReportFaults()) return 1;
   if (verbose) {
     for (const auto& [name, seconds] : bench::g_seconds)
       fmt::print("{}: {:.4g} s\n", name, seconds);

@@ -6,7 +6,9 @@
 //
 // `main` runs the cases, prints one line for each ratio and fails when one is short. A case counts
 // with the least processor time of its runs, or real time when it asks for UseRealTime or
-// UseManualTime. With --verbose the cases' own times are printed too.
+// UseManualTime. With --verbose the cases' own times are printed too. A run in which the test
+// support reports a fault, such as a message of the Vulkan validation layer, fails and prints no
+// figure.
 #pragma once
 
 #include <benchmark/benchmark.h>
