@@ -17,9 +17,11 @@ bool LoadedOperand::Matches(const LoadedOperand& other, uint32_t components) con
   return !(components & ~operand_->GetIdenticalComponents(*other.operand_));
 }
 
-Value ZeroIfAnyOperandIsZero(Value product, Value abs_a, Value abs_b) {
-  // NMin passes over a NaN, so that a zero beside it is still found.
-  return Select(NMin(abs_a, abs_b) == 0.0f, 0.0f, product);
+Value ZeroIfAnyOperandIsZero(Value product, Value a, Value b) {
+  // Two ordered comparisons find a zero beside a NaN, and either sign of zero, as the smaller of
+  // the absolute values compared with zero would; drivers that keep NaNs and signed zeros make
+  // that minimum and the absolute values cost several operations each.
+  return Select(a == 0.0f || b == 0.0f, 0.0f, product);
 }
 
 Value Multiply(const LoadedOperand& a, const LoadedOperand& b, uint32_t components) {
@@ -27,8 +29,7 @@ Value Multiply(const LoadedOperand& a, const LoadedOperand& b, uint32_t componen
   // A square cannot be zero times infinity.
   if (a.Matches(b, components)) return first * first;
   const Value second = b.Get(components);
-  return ZeroIfAnyOperandIsZero(first * second, GetAbsoluteOperand(first, a.operand()),
-                                GetAbsoluteOperand(second, b.operand()));
+  return ZeroIfAnyOperandIsZero(first * second, first, second);
 }
 
 Value SelectByComparison(spv::Op comparison, Value a, Value b) {

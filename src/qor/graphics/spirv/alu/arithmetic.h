@@ -26,8 +26,8 @@ class LoadedOperand {
   Value storage_;
 };
 
-// The guest's rule that zero times anything, even infinity or NaN, is +0.
-Value ZeroIfAnyOperandIsZero(Value product, Value abs_a, Value abs_b);
+// The guest's rule that zero times anything, even infinity or NaN, is +0: `product` of `a` and `b`.
+Value ZeroIfAnyOperandIsZero(Value product, Value a, Value b);
 // The guest's product of the same components of two operands.
 Value Multiply(const LoadedOperand& a, const LoadedOperand& b, uint32_t components);
 

@@ -170,7 +170,7 @@ class ScalarOperation {
     const Value product = x_ * factor;
     // A square cannot be zero times infinity.
     if (x_.SameAs(factor)) return product;
-    return ZeroIfAnyOperandIsZero(product, GetAbsoluteOperand(x_, first_.operand()), Abs(factor));
+    return ZeroIfAnyOperandIsZero(product, x_, factor);
   }
 
   Value MultiplyByValidPrevious() const {
