@@ -20,7 +20,9 @@ Unique<VkPipeline> CreatePainter(const Services& services, VulkanRenderTargetCac
                                  VkPipelineLayout layout, bool where_depth_is_equal) {
   const RenderPassKey key = cache.last_update_render_pass_key();
   const auto vertex = util::CreateShaderModule(services.device, paint_vert);
-  const auto fragment = util::CreateShaderModule(services.device, paint_frag);
+  // A pass without colour gets no colour output.
+  const auto fragment = util::CreateShaderModule(
+      services.device, key.GetColorAttachmentCount() != 0 ? paint_frag : paint_depth_frag);
   const VkPipelineShaderStageCreateInfo stages[] = {
       {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
        vertex.get(), "main"},
