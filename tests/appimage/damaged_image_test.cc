@@ -66,7 +66,6 @@ class DamagedImage : public testing::TestWithParam<Form> {
         qor::RunProcess({.arguments = {app_image_, "--appimage-offset"}, .capture_output = true});
     ASSERT_TRUE(offset);
     offset_ = qor::ParseInteger<size_t>(qor::Trim(offset->output)).value();
-    can_mount_ = test::CanMount(app_image_);
   }
 
   void WriteDamaged(size_t place) const {
@@ -117,7 +116,7 @@ class DamagedImage : public testing::TestWithParam<Form> {
   const fs::path app_image_ = folder_ / "Small.AppImage";
   std::string image_;
   size_t offset_ = 0;
-  bool can_mount_ = false;
+  const bool can_mount_ = test::CanMount();
 };
 
 TEST_P(DamagedImage, EveryInvertedByteOfTheMetadataEndsTheStartSoundly) {

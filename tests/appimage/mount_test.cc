@@ -78,7 +78,7 @@ class Mount : public testing::TestWithParam<Layout> {
     fs::permissions(app_dir.Write("AppRun", "#!/bin/sh\n"), fs::perms(0755));
     for (const auto& file : kFiles) app_dir.Write(file.name, file.bytes);
     ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_, GetParam().options), "");
-    if (!test::CanMount(app_image_)) GTEST_SKIP() << "FUSE cannot be used here";
+    if (!test::CanMount()) GTEST_SKIP() << "FUSE cannot be used here";
     std::optional<qor::ChildProcess> started = qor::ChildProcess::Start(
         {.arguments = {app_image_, "--appimage-mount"}, .capture_output = true});
     ASSERT_TRUE(started);

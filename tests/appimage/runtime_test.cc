@@ -57,8 +57,7 @@ class Runtime : public testing::TestWithParam<Start> {
  protected:
   void SetUp() override {
     MakeAppImage();
-    if (GetParam().options.empty() && GetParam().environment.empty() &&
-        !test::CanMount(app_image_)) {
+    if (GetParam().options.empty() && GetParam().environment.empty() && !test::CanMount()) {
       GTEST_SKIP() << "FUSE cannot be used here";
     }
   }

@@ -329,7 +329,7 @@ class ServerEnd : public PrivateRun, public testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(MakeImage(kAppRun));
-    if (!test::CanMount(app_image_)) GTEST_SKIP() << "FUSE cannot be used here";
+    if (!test::CanMount()) GTEST_SKIP() << "FUSE cannot be used here";
     ASSERT_NO_FATAL_FAILURE(Prepare(starter()));
   }
 

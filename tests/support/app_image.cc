@@ -1,7 +1,8 @@
 #include "tests/support/app_image.h"
 
-#include <array>
-#include <csignal>
+#define FUSE_USE_VERSION 31
+#include <fuse3/fuse_lowlevel.h>
+
 #include <cstring>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "qor/base/file.h"
 #include "qor/base/process.h"
 #include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace test {
 
@@ -61,14 +63,22 @@ void CarryDigests(std::string& elf, const std::string& image) {
 
 }  // namespace
 
-bool CanMount(const std::filesystem::path& app_image) {
-  std::optional<qor::ChildProcess> mount = qor::ChildProcess::Start(
-      {.arguments = {app_image, "--appimage-mount"}, .capture_output = true});
-  if (!mount) return false;
-  std::array<uint8_t, 1> first{};
-  const bool named = mount->Read(first) == 1 && first[0] == '/';
-  mount->Signal(SIGTERM);
-  return mount->Wait() == 0 && named;
+bool CanMount() {
+  static const bool can = [] {
+    const TempDir folder;
+    char program[] = "probe", option[] = "-o", options[] = "ro,nodev,nosuid";
+    char* arguments[] = {program, option, options, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(3, arguments);
+    const fuse_lowlevel_ops operations{};
+    fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, nullptr);
+    fuse_opt_free_args(&args);
+    if (session == nullptr) return false;
+    const bool mounted = fuse_session_mount(session, folder.path().c_str()) == 0;
+    if (mounted) fuse_session_unmount(session);
+    fuse_session_destroy(session);
+    return mounted;
+  }();
+  return can;
 }
 
 std::string MakeAppImage(const std::filesystem::path& app_dir,

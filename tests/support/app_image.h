@@ -7,8 +7,10 @@
 
 namespace test {
 
-// Whether the runtime of `app_image` can mount its image here: it names the folder once it has.
-bool CanMount(const std::filesystem::path& app_image);
+// Whether FUSE can be used here as the runtime uses it: a file system of no files mounts
+// read-only on a folder and unmounts. Nothing of an AppImage's own takes part, so that a runtime
+// that refuses its image fails a test instead of skipping it.
+bool CanMount();
 
 // Makes `app_image`, executable: the runtime that the build made, marked as an AppImage's is and,
 // when `digests`, carrying the digests of its image as the release's does, with the image of

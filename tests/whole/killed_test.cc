@@ -311,7 +311,7 @@ class SelfUpdate : public testing::Test {
     EXPECT_THAT(FilesBelow(installation_ / ".cache/varnok-ostrel"), testing::IsEmpty());
   }
 
-  const bool mounts_ = test::CanMount(test::AppImage());
+  const bool mounts_ = test::CanMount();
   test::Installation installation_;
   const test::TempDir temporary_;
   const fs::path app_image_ = installation_ / "bin/Varnok.AppImage";

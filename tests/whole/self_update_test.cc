@@ -42,7 +42,7 @@ int UnpackedLeft(const fs::path& folder) {
 class SelfUpdate : public testing::TestWithParam<Start> {};
 
 TEST_P(SelfUpdate, AnOldAppImageFetchesChecksReplacesAndRestartsItself) {
-  if (GetParam() == Start::kMounted && !test::CanMount(test::AppImage())) {
+  if (GetParam() == Start::kMounted && !test::CanMount()) {
     GTEST_SKIP() << "FUSE cannot be used here";
   }
   test::Installation installation;
