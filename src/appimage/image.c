@@ -177,15 +177,16 @@ static bool ChainEndsAt(const Tail* tail, uint64_t from, uint64_t to) {
 }
 
 // A table of `count` entries of `entry_size` bytes, whose index of block offsets lies at `at`:
-// the index within the image, and each block that it names after the directory table, before the
-// index and no larger than a metadata block. Where the table's first block begins in `*first`.
+// the index within the image, and each block that it names from the directory table's start on,
+// where it begins when the directory table is empty, before the index and no larger than a
+// metadata block. Where the table's first block begins in `*first`.
 static bool IndexHoldsTogether(const Tail* tail, uint64_t at, uint64_t count, uint64_t entry_size,
                                uint64_t after, uint64_t* first) {
   const uint64_t blocks = (count * entry_size + kMetadataBlockSize - 1) / kMetadataBlockSize;
   if (at < tail->start || at > tail->end || blocks > (tail->end - at) / 8) return false;
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t block = Little(tail->bytes + (at - tail->start) + 8 * i, 8);
-    if (block <= after || block >= at || at - block < 2) return false;
+    if (block < after || block >= at || at - block < 2) return false;
     const uint64_t stored = Little(tail->bytes + (block - tail->start), 2) & 0x7FFF;
     if (stored == 0 || stored > kMetadataBlockSize || stored > at - block - 2) return false;
     if (i == 0 && block < *first) *first = block;
@@ -193,6 +194,8 @@ static bool IndexHoldsTogether(const Tail* tail, uint64_t at, uint64_t count, ui
   return true;
 }
 
+// The tables after the directory table follow it; the index of a fragment table of no entries
+// lies where an empty directory table begins.
 static bool SuperBlockHoldsTogether(const ImageTables* t) {
   const uint64_t root_block = t->root_inode >> 16, root_offset = t->root_inode & 0xFFFF;
   return t->compression >= 1 && t->compression <= kLastCompression && t->inode_count > 0 &&
@@ -200,7 +203,7 @@ static bool SuperBlockHoldsTogether(const ImageTables* t) {
          t->inodes_at < t->directories_at && t->directories_at < t->used &&
          t->ids_at > t->directories_at && t->ids_at < t->used &&
          (t->fragments_at == kNoTable ||
-          (t->fragments_at > t->directories_at && t->fragments_at < t->used)) &&
+          (t->fragments_at >= t->directories_at && t->fragments_at < t->used)) &&
          (t->lookups_at == kNoTable ||
           (t->lookups_at > t->directories_at && t->lookups_at < t->used)) &&
          (t->xattrs_at == kNoTable ||
