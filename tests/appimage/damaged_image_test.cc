@@ -90,16 +90,18 @@ class DamagedImage : public testing::TestWithParam<Form> {
     return places;
   }
 
-  qor::ProcessResult Start(const std::vector<std::string>& mode) const {
+  qor::ProcessResult Start(const std::vector<std::string>& mode,
+                           const std::vector<std::string>& more_environment = {}) const {
     std::vector<std::string> arguments = {app_image_};
     arguments.insert(arguments.end(), mode.begin(), mode.end());
-    return qor::RunProcess(
-               {.arguments = arguments,
-                .environment = std::vector<std::string>{"TMPDIR=" + temporary_.path().native(),
-                                                        "PATH=/usr/bin:/bin"},
-                .folder = work_.path(),
-                .capture_output = true,
-                .merge_errors = true})
+    std::vector<std::string> environment{"TMPDIR=" + temporary_.path().native(),
+                                         "PATH=/usr/bin:/bin"};
+    environment.insert(environment.end(), more_environment.begin(), more_environment.end());
+    return qor::RunProcess({.arguments = arguments,
+                            .environment = environment,
+                            .folder = work_.path(),
+                            .capture_output = true,
+                            .merge_errors = true})
         .value();
   }
 
@@ -231,6 +233,23 @@ TEST_P(DamagedImage, AFileWhoseBlockIsDamagedFailsItsReadsAsDamage) {
   if (!digests) {
     EXPECT_THAT(into.output, testing::HasSubstr("but 1 file that was there before is its own now"));
   }
+  EXPECT_EQ(Leftovers(), 0);
+}
+
+// An unpacking whose reads begin to fail once its first file is in place, past the digest of the
+// whole image that a release carries: it leaves no part of the image behind.
+TEST_P(DamagedImage, AnUnpackingWhoseReadsFailPartWayLeavesNothing) {
+  MakeImage(kAppRun, "data", {"-comp", "gzip", "-no-fragments"}, /*alone=*/true);
+  const fs::path root = work_ / "squashfs-root";
+  const qor::ProcessResult run =
+      Start({"--appimage-extract"},
+            {"LD_PRELOAD=" VN_FAIL_READS, "VN_FAIL_READS=" + (root / "AppRun").native(),
+             "VN_FAIL_READS_EVERYWHERE=1"});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_THAT(run.output,
+              testing::HasSubstr("/data: cannot read: the AppImage is damaged: download it again"));
+  EXPECT_THAT(run.output, testing::HasSubstr("removed " + root.native() + " again"));
+  EXPECT_THAT(qor::ListFolder(work_.path()), testing::IsEmpty());
   EXPECT_EQ(Leftovers(), 0);
 }
 
