@@ -74,7 +74,8 @@ bool Hears(const ChatRelay::Player& listener, const ChatRelay::Player& sender, u
 
 }  // namespace
 
-ChatRelay::ChatRelay(const varnok::Endpoint& listen, const varnok::Endpoint& server)
+ChatRelay::ChatRelay(const varnok::Endpoint& listen, const varnok::Endpoint& server,
+                     Welcomes welcomes)
     : socket_([&] {
         auto socket = varnok::UdpSocket::Bind(listen);
         if (!socket) qor::FatalError("the chat relay cannot listen on " + FormatAddress(listen));
@@ -82,6 +83,7 @@ ChatRelay::ChatRelay(const varnok::Endpoint& listen, const varnok::Endpoint& ser
       }()),
       address_(socket_.local()),
       server_(server),
+      welcomes_(welcomes),
       thread_([this](const std::stop_token& stop) { Run(stop); }) {}
 
 ChatRelay::~ChatRelay() = default;
@@ -121,6 +123,24 @@ void ChatRelay::Broadcast(uint16_t id, uint8_t kind, uint8_t seconds, std::strin
   queued_.push_back(Datagram(kBroadcast).U16(id).U8(kind).U8(seconds).Text8(text).Take());
 }
 
+void ChatRelay::GoAway() {
+  {
+    const std::lock_guard lock(mutex_);
+    away_ = true;
+    players_.clear();
+    queued_.clear();
+  }
+  Note("gone away");
+}
+
+void ChatRelay::ComeBack() {
+  {
+    const std::lock_guard lock(mutex_);
+    away_ = false;
+  }
+  Note("back, knowing no player");
+}
+
 void ChatRelay::Run(const std::stop_token& stop) {
   uint8_t buffer[65536];
   std::vector<pollfd> waits;
@@ -145,8 +165,12 @@ void ChatRelay::Run(const std::stop_token& stop) {
 }
 
 void ChatRelay::OnDatagram(const varnok::Endpoint& from, std::span<const uint8_t> bytes) {
-  if (IsChatDatagram(bytes)) return OnChatDatagram(from, bytes);
-  PassToServer(from, bytes);
+  if (!IsChatDatagram(bytes)) return PassToServer(from, bytes);
+  {
+    const std::lock_guard lock(mutex_);
+    if (away_) return;
+  }
+  OnChatDatagram(from, bytes);
 }
 
 void ChatRelay::OnChatDatagram(const varnok::Endpoint& from, std::span<const uint8_t> bytes) {
@@ -185,6 +209,7 @@ void ChatRelay::OnHello(const varnok::Endpoint& from, std::span<const uint8_t> b
   if (!reader.ok()) return;
   uint16_t id;
   bool known;
+  bool answered;
   {
     const std::lock_guard lock(mutex_);
     Player* player = PlayerAt(from);
@@ -195,10 +220,17 @@ void ChatRelay::OnHello(const varnok::Endpoint& from, std::span<const uint8_t> b
       player->id = next_id_++;
       player->from = from;
     }
-    player->name = name;
-    player->team = team;
-    player->squad = squad;
+    answered = !known || welcomes_ == Welcomes::kEveryHello;
+    if (answered) {
+      player->name = name;
+      player->team = team;
+      player->squad = squad;
+    }
     id = player->id;
+  }
+  if (!answered) {
+    return Note(
+        fmt::format("hello again from {} (id {}), left unanswered", FormatAddress(from), id));
   }
   Note(fmt::format("hello from {} as {} (team {}, squad {}): id {}{}", FormatAddress(from), name,
                    team, squad, id, known ? ", again" : ""));
@@ -332,6 +364,7 @@ void ChatRelay::SendRoster() {
     roster = datagram.Take();
   }
   for (const varnok::Endpoint& to : players) Send(to, roster);
+  Note(fmt::format("roster to {} players", players.size()));
 }
 
 void ChatRelay::SendQueued() {

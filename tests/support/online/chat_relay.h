@@ -24,6 +24,9 @@ namespace test {
 // any thread.
 class ChatRelay {
  public:
+  // Which hellos earn a welcome: all, or only those of players that it does not know yet, the
+  // least that a relay must answer.
+  enum class Welcomes { kEveryHello, kNewPlayersOnly };
   // What a player has sent with one chat datagram, both copies of a message included.
   struct Chat {
     uint16_t sender;
@@ -44,7 +47,8 @@ class ChatRelay {
   };
 
   // Port 0 of `listen` takes any free one.
-  ChatRelay(const varnok::Endpoint& listen, const varnok::Endpoint& server);
+  ChatRelay(const varnok::Endpoint& listen, const varnok::Endpoint& server,
+            Welcomes welcomes = Welcomes::kEveryHello);
   ~ChatRelay();
 
   varnok::Endpoint address() const { return address_; }
@@ -64,6 +68,12 @@ class ChatRelay {
 
   // Sent to every player on the relay's next pass.
   void Broadcast(uint16_t id, uint8_t kind, uint8_t seconds, std::string_view text);
+
+  // As a relay that ends beside a server that goes on: until it comes back it drops every chat
+  // datagram and still passes the rest on. It comes back as one started again, which knows no
+  // player.
+  void GoAway();
+  void ComeBack();
 
   // Players that never say bye are forgotten only with the relay; beyond this many, a new
   // sender's chat datagrams are refused and its other datagrams are dropped.
@@ -92,6 +102,7 @@ class ChatRelay {
   const varnok::UdpSocket socket_;
   const varnok::Endpoint address_;
   const varnok::Endpoint server_;
+  const Welcomes welcomes_;
 
   // The relay's thread alone touches the senders.
   struct Sender {
@@ -102,6 +113,7 @@ class ChatRelay {
   std::vector<Sender> senders_;
 
   mutable std::mutex mutex_;
+  bool away_ = false;
   std::map<uint16_t, Player> players_;
   uint16_t next_id_ = 1;
   std::vector<Chat> chats_;

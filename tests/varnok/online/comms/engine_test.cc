@@ -98,10 +98,28 @@ class Chat : public testing::Test {
     Step();
   }
   void SayHelloUntilWelcomed();
-  static std::string LastLine() {
-    const ChatLine line = RecentChat(1).at(0);
-    return line.from + (line.own ? " (own): " : ": ") + line.text;
+  // Points the chat at a relay on its own thread and steps it until that relay has welcomed it
+  // and all that the relay sent with the welcome has come.
+  bool Joins(const test::ChatRelay& relay) {
+    SetJoinedAddress(FormatAddress(relay.address()));
+    const bool joined = StepsUntil(
+        [&] { return Connected() && qor::Contains(relay.journal(), "roster"); }, kStateSeconds);
+    Step();
+    return joined;
   }
+  // Steps the engine, each step that much later, while the relay's thread answers.
+  bool StepsUntil(const std::function<bool()>& done, qor::Clock::duration between = {}) {
+    return test::WaitUntil([&] {
+      Step(between);
+      return done();
+    });
+  }
+  static std::string LastLine() {
+    const std::vector<ChatLine> lines = RecentChat(1);
+    if (lines.empty()) return "";
+    return lines[0].from + (lines[0].own ? " (own): " : ": ") + lines[0].text;
+  }
+  static constexpr std::chrono::milliseconds kStateSeconds{500};
 
   test::ManualClock clock_;
   test::LogCapture log_;
@@ -185,65 +203,70 @@ TEST_F(Chat, ATextWithNoServerJoinedGivesTheNotice) {
   SetJoinedAddress("");
   engine_.Step();
   SendChat(Channel::kAll, "hello");
-  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
+  EXPECT_EQ(LastLine(), ": Your message was not sent: chat works only in online matches.");
   EXPECT_THAT(TakeOutbox(), ElementsAre());
 }
 
-// A welcomed relay that sends nothing for a while, or nothing back after a text, is asked again
-// with hellos. One that answers stays; one that answers none of three is gone, which the log says,
-// and so does the chat for a text that it left unanswered or that comes after.
-TEST_F(Chat, AsksAQuietRelayAgainAndSaysWhenItIsGone) {
-  constexpr char kGone[] = "stopped answering";
-  const std::string hello = FromHex("01 01 00 00 02 416C");
-  const auto hellos = [&](const Bodies& bodies) { return std::ranges::count(bodies, hello); };
-  Welcome();
-  EXPECT_EQ(hellos(Step(9s)), 0);
-  EXPECT_EQ(hellos(Step(1s)), 1);
-  Relay(FromHex("02 0007"));
-  Step();
-  SendChat(Channel::kAll, "hi");
-  Step();
-  Relay(FromHex("04 0007 0001 00 00 02 416C 02 6869"));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(hellos(Step(2s)), 0);
-  EXPECT_EQ(LastLine(), "Al (own): hi");
+// The least relay answers the hello of a player that it does not know yet, and no other. Its
+// welcome holds however long it says nothing: the chat only reports its state meanwhile, and the
+// next text is carried.
+TEST_F(Chat, AWelcomeHoldsThroughTheRelaysSilence) {
+  const UdpSocket server = *UdpSocket::Bind({kLocalHost});
+  const test::ChatRelay relay({kLocalHost}, server.local(),
+                              test::ChatRelay::Welcomes::kNewPlayersOnly);
+  ASSERT_TRUE(Joins(relay)) << relay.journal();
+  for (int i = 0; i < 240; ++i) Step(kStateSeconds);
+  EXPECT_TRUE(Connected());
+
+  SendChat(Channel::kAll, "still there?");
+  EXPECT_TRUE(StepsUntil([] { return LastLine() == "Al (own): still there?"; })) << relay.journal();
+  const std::string journal = relay.journal();
+  EXPECT_EQ(
+      std::ranges::count_if(qor::SplitLines(journal),
+                            [](std::string_view line) { return qor::Contains(line, "hello"); }),
+      1)
+      << journal;
+}
+
+// Texts sent while the relay is away do not come back, which the player is told once, and the
+// welcome holds. The relay that comes back knows the client no more and says so; the client says
+// hello, is welcomed, and its texts come back again, and one lost later is told again.
+TEST_F(Chat, ARelayThatGoesAwayAndComesBack) {
+  constexpr char kLost[] = "did not send a text back";
+  // A text sent back within 3 s is not lost.
+  constexpr auto kEchoTime = 3100ms;
+  const UdpSocket server = *UdpSocket::Bind({kLocalHost});
+  test::ChatRelay relay({kLocalHost}, server.local(), test::ChatRelay::Welcomes::kNewPlayersOnly);
+  ASSERT_TRUE(Joins(relay)) << relay.journal();
+  relay.GoAway();
 
   SendChat(Channel::kAll, "anyone?");
   Step();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(hellos(Step(2s)), 1);
+  Step(2900ms);
+  EXPECT_EQ(log_.Count(kLost), 0);
+  Step(200ms);
+  EXPECT_EQ(log_.Count(kLost), 1);
+  EXPECT_EQ(LastLine(),
+            ": The server's chat did not answer: your message may not have reached anyone.");
+  // Once while the relay is silent.
+  SendChat(Channel::kAll, "hello?");
+  Step();
+  Step(kEchoTime);
+  EXPECT_EQ(log_.Count(kLost), 1);
+  for (int i = 0; i < 120; ++i) Step(kStateSeconds);
   EXPECT_TRUE(Connected());
-  EXPECT_EQ(log_.Count(kGone), 0);
-  Step(2s);
-  EXPECT_FALSE(Connected());
-  EXPECT_EQ(log_.Count(kGone), 1);
-  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
 
-  // The notice comes again once the last one has faded, and nothing is sent meanwhile.
-  const size_t lines = RecentChat(60).size();
-  for (const auto after : {1s, 12s}) {
-    SendChat(Channel::kAll, "hello?");
-    EXPECT_THAT(Step(after), testing::Each(hello));
-  }
-  EXPECT_EQ(RecentChat(60).size(), std::min<size_t>(lines + 1, 60));
-  EXPECT_THAT(Step(60s), ElementsAre(hello));
-}
+  relay.ComeBack();
+  EXPECT_TRUE(StepsUntil([&] { return relay.players().size() == 1 && Connected(); }, kStateSeconds))
+      << relay.journal();
+  SendChat(Channel::kAll, "back?");
+  EXPECT_TRUE(StepsUntil([] { return LastLine() == "Al (own): back?"; })) << relay.journal();
 
-// The server and its relay end while the player is in the match: a text typed after gives the
-// notice well before a server would drop a silent player.
-TEST_F(Chat, ARelayThatEndsIsNoticedByTheNextText) {
-  const UdpSocket server = *UdpSocket::Bind({kLocalHost});
-  auto relay = std::make_unique<test::ChatRelay>(Endpoint{kLocalHost}, server.local());
-  SetJoinedAddress(FormatAddress(relay->address()));
-  ASSERT_TRUE(test::WaitUntil([&] {
-    engine_.Step();
-    return Connected();
-  })) << relay->journal();
-  relay.reset();
-
-  SendChat(Channel::kAll, "hello");
-  const qor::Clock::time_point sent = qor::Clock::now();
-  while (Connected() && qor::Clock::now() - sent < 30s) Step(1s);
-  EXPECT_LT(qor::Clock::now() - sent, 15s);
-  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
+  relay.GoAway();
+  SendChat(Channel::kAll, "gone again?");
+  Step();
+  Step(kEchoTime);
+  EXPECT_EQ(log_.Count(kLost), 2);
 }
 
 TEST_F(Chat, ACutOrDamagedDatagramDoesNoHarm) {

@@ -14,12 +14,9 @@ constexpr int kQuickHellos = 3;
 constexpr double kQuickHelloSeconds = 2;
 constexpr double kSlowHelloSeconds = 60;
 constexpr double kStateSeconds = 0.5;
-// A welcomed relay that sends nothing for this long is asked whether it is still there, and so is
-// one that sends nothing back for this long after a text. Three hellos on the quick schedule that
-// it leaves unanswered make it gone: well within the half minute after which a server drops a
-// silent player.
-constexpr double kQuietSeconds = 10;
-constexpr double kTextAnswerSeconds = 2;
+// A relay sends each text back to its sender at once; one that has not within this time has lost
+// it, or is gone.
+constexpr double kEchoSeconds = 3;
 // As long as the overlay shows a line.
 constexpr double kNoticeSeconds = 12;
 constexpr double kResolveWarningSeconds = 30;
@@ -57,7 +54,7 @@ void Engine::Step() {
 
   connection_->own_id ? ReportState() : SayHello();
   Receive();
-  if (connection_->own_id) WatchRelay();
+  WatchEcho();
   for (const OutgoingText& outgoing : TakeOutbox()) SendText(outgoing);
   voice_.Step(connection_->own_id.has_value(), surroundings_.master_volume(), now_);
 }
@@ -108,32 +105,6 @@ void Engine::ReportState() {
                      camera.value_or(CameraPose{}).position));
 }
 
-void Engine::WatchRelay() {
-  Connection& connection = *connection_;
-  const bool quiet = now_ - connection.last_heard >= kQuietSeconds;
-  const bool text_unanswered =
-      connection.unanswered_text && now_ - *connection.unanswered_text >= kTextAnswerSeconds;
-  if (!quiet && !text_unanswered) return;
-  if (now_ - connection.last_hello < kQuickHelloSeconds) return;
-  if (connection.doubting_hellos == kQuickHellos) return LoseRelay();
-  ++connection.doubting_hellos;
-  connection.last_hello = now_;
-  Send(HelloDatagram(Team(), Squad(), surroundings_.player_name()));
-}
-
-void Engine::LoseRelay() {
-  Connection& connection = *connection_;
-  QOR_LOG_INFO("VN comms: {} stopped answering", connection.address);
-  connection.own_id.reset();
-  connection.doubting_hellos = 0;
-  // From here on it hears a hello at the pace of a relay that never answered.
-  connection.hellos = kQuickHellos;
-  SetConnected(false);
-  voice_.Reset();
-  // The text that it never sent back was lost with it.
-  if (std::exchange(connection.unanswered_text, std::nullopt)) NoteTextNotSent();
-}
-
 void Engine::Receive() {
   uint8_t buffer[2048];
   for (int count = 0; count < kMostDatagramsAStep; ++count) {
@@ -147,10 +118,18 @@ void Engine::Receive() {
   }
 }
 
-void Engine::NoteHeard() {
-  connection_->last_heard = now_;
-  connection_->doubting_hellos = 0;
-  connection_->unanswered_text.reset();
+// A relay that speaks again may take the next text, whose loss is then told again.
+void Engine::NoteHeard() { connection_->silence_told = false; }
+
+// A relay that has welcomed the client keeps it: the player is told of a lost text and the chat
+// goes on, so that a relay which answers only new clients' hellos still carries the next one.
+void Engine::WatchEcho() {
+  Connection& connection = *connection_;
+  if (!connection.unechoed_text || now_ - *connection.unechoed_text < kEchoSeconds) return;
+  connection.unechoed_text.reset();
+  if (std::exchange(connection.silence_told, true)) return;
+  QOR_LOG_INFO("VN comms: {} did not send a text back", connection.address);
+  Notice(kTextNotEchoed);
 }
 
 void Engine::On(const Welcome& welcome) {
@@ -171,6 +150,7 @@ void Engine::On(const RelayedLine& line) {
                        .from = ShownName(line.name),
                        .text = surroundings_.censor(qor::BlankControls(line.text)),
                        .own = line.sender == connection_->own_id};
+  if (shown.own) connection_->unechoed_text.reset();
   AddLine(shown);
   QOR_LOG_INFO("VN comms: chat {} {}: {}", kChannelNames[static_cast<int>(line.channel)],
                shown.from, shown.text);
@@ -224,7 +204,7 @@ void Engine::SendText(const OutgoingText& outgoing) {
         ChatDatagram(*connection_->own_id, chat_sequence_++, outgoing.channel, outgoing.text);
     Send(datagram);
     Send(datagram);
-    if (!connection_->unanswered_text) connection_->unanswered_text = now_;
+    if (!connection_->unechoed_text) connection_->unechoed_text = now_;
   }
 }
 

@@ -47,11 +47,11 @@ class Engine {
     double last_state = kLongAgo;
     // Of the notice that a text was not sent, which is given again once the last has faded.
     double last_notice = kLongAgo;
-    // A relay that sends nothing for a while is asked again with hellos, which it answers.
-    double last_heard = kLongAgo;
-    int doubting_hellos = 0;
-    // The first text sent since the relay was last heard from, which it sends back.
-    std::optional<double> unanswered_text;
+    // When the first text went out since the relay last sent one of the player's back.
+    std::optional<double> unechoed_text;
+    // Whether the player has been told of a text that did not come back, since the relay last
+    // sent anything.
+    bool silence_told = false;
     std::map<PlayerId, std::string> roster;
     // Sender and sequence of the last lines, since each comes twice.
     std::deque<uint32_t> seen_lines;
@@ -64,10 +64,9 @@ class Engine {
   void Send(const Datagram& datagram) const;
   void SayHello();
   void ReportState();
-  void WatchRelay();
-  void LoseRelay();
   void Receive();
   void NoteHeard();
+  void WatchEcho();
   void SendText(const OutgoingText& outgoing);
   void NoteTextNotSent();
   std::string ShownName(std::string_view name) const;

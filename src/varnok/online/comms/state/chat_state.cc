@@ -130,7 +130,8 @@ void SendChat(Channel channel, std::string text) {
     }
   }
   // As in the training level: no relay would ever take the text.
-  AddLine({.time = Now(), .text = kChatNotAvailable, .notice = true});
+  QOR_LOG_INFO("VN comms: no server to take a text");
+  AddLine({.time = Now(), .text = kChatOffline, .notice = true});
 }
 
 std::vector<OutgoingText> TakeOutbox() { return Exchange(&State::outbox); }

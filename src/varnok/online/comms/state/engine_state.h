@@ -8,8 +8,13 @@
 
 namespace varnok::comms {
 
-// The notice for a text that no relay takes.
+// The notices for a text that is not shown since nothing carries it: with no welcome from the
+// server's relay, with no server at all, and when a welcomed relay has not sent it back.
 inline constexpr char kChatNotAvailable[] = "Chat is not available on this server yet.";
+inline constexpr char kChatOffline[] =
+    "Your message was not sent: chat works only in online matches.";
+inline constexpr char kTextNotEchoed[] =
+    "The server's chat did not answer: your message may not have reached anyone.";
 
 struct OutgoingText {
   Channel channel;
