@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <list>
+#include <thread>
 
 #include "qor/base/text.h"
 #include "tests/support/hands/hands.h"
@@ -96,6 +97,9 @@ class Online : public testing::Test {
 
   void FindsTheServerAndPassesThePassword(Client& client);
   void EntersTheBattle(Client& client);
+  // Opens the chat's line, types the text and sends it; `typing_from` is where the program's
+  // output stood when the typing began.
+  void Types(Client& client, const std::string& text, size_t* typing_from = nullptr);
   void Says(Client& client, const std::string& text);
   void Pauses(Client& client);
   // From the pause page.
@@ -108,7 +112,8 @@ class Online : public testing::Test {
   // The registry lists the relay, which carries all but the chat on to the server's own port.
   const varnok::Endpoint kHost{host_address_, 18301};
   test::Registry registry_{host_};
-  test::ChatRelay relay_{{host_address_, 18300}, kHost};
+  // The least relay, which answers only the hellos of players that it does not know yet.
+  test::ChatRelay relay_{{host_address_, 18300}, kHost, test::ChatRelay::Welcomes::kNewPlayersOnly};
   const test::Installation server_installation_;
   std::optional<Program> server_;
 };
@@ -148,20 +153,26 @@ void Online::EntersTheBattle(Client& client) {
   ASSERT_TRUE(client.hands().TapUntil({"space"}, "sample: screen match"));
 }
 
-void Online::Says(Client& client, const std::string& text) {
-  const std::string own_line = fmt::format("VN comms: chat all {}: ", client.name());
+void Online::Types(Client& client, const std::string& text, size_t* typing_from) {
   // T opens the line, and is not typed into it; the line says when it takes what is typed, which
   // is all that comes after T. Typed keys are not dropped, so the line is typed once.
   ASSERT_TRUE(client.hands().TapUntil({"t"}, kLineTakesText));
-  const size_t typing_from = client.program().output().size();
+  if (typing_from) *typing_from = client.program().output().size();
   client.hands().Type(text);
   client.hands().Tap({"Return"});
-  ASSERT_TRUE(client.WaitFor(own_line));
+}
+
+void Online::Says(Client& client, const std::string& text) {
+  const std::string own_line = fmt::format("VN comms: chat all {}: ", client.name());
+  const int said = client.Count(own_line);
+  size_t typing_from = 0;
+  ASSERT_NO_FATAL_FAILURE(Types(client, text, &typing_from));
+  ASSERT_TRUE(client.WaitFor(own_line, said + 1));
   // Until the line comes back from the relay the game saw no button of the typing, such as the
   // B of an e.
   const std::string output = client.program().output();
-  const std::string_view typing =
-      std::string_view(output).substr(typing_from, output.find(own_line) - typing_from);
+  const std::string_view typing = std::string_view(output).substr(
+      typing_from, output.find(own_line, typing_from) - typing_from);
   EXPECT_EQ(test::Occurrences(typing, kPadReport), test::Occurrences(typing, kNoButtons));
 }
 
@@ -222,6 +233,49 @@ TEST_F(Online, TwoPlayersFindTheServerPassThePasswordJoinChatAndLeave) {
   ASSERT_NO_FATAL_FAILURE(Leaves(bea));
   EXPECT_TRUE(test::WaitUntil([&] { return relay_.byes() == 2; }));
   for (Client* client : {&ada, &bea}) EXPECT_EQ(client->program().Close(), 0);
+}
+
+// The relay's welcome holds however long it says nothing. When it goes away, beside a server that
+// goes on, the player is told that a line did not come back; when it comes back, knowing the player
+// no more, it says so, and the chat is in again.
+TEST_F(Online, ChatGoesOnThroughAQuietRelayAndOneThatGoesAwayAndComesBack) {
+  constexpr char kWelcomed[] = "VN comms: in, id ";
+  constexpr char kLost[] = "did not send a text back";
+  // The renderer draws the overlay's last whole frame, a present or two behind, and frames come
+  // slowly on a loaded machine.
+  constexpr int kFramesToShow = 6;
+  ASSERT_TRUE(server_->WaitFor("VN GM host: listening on " + varnok::FormatAddress(kHost)));
+  Client ada("Ada", registry_);
+  ASSERT_NO_FATAL_FAILURE(FindsTheServerAndPassesThePassword(ada));
+  ASSERT_NO_FATAL_FAILURE(EntersTheBattle(ada));
+
+  // Longer than any silence after which the relay could have been given up.
+  std::this_thread::sleep_for(std::chrono::seconds(25));
+  ASSERT_NO_FATAL_FAILURE(Says(ada, "still there?"));
+  EXPECT_TRUE(ada.WaitFor("VN comms: chat all Ada: still there?\n"));
+  EXPECT_EQ(ada.Count(kWelcomed), 1);
+  EXPECT_THAT(relay_.journal(), Not(HasSubstr("left unanswered")));
+  ada.WaitForFrames(kFramesToShow);
+  ada.hands().Look().SaveScreenshot("online_chat_quiet_relay");
+
+  relay_.GoAway();
+  ASSERT_NO_FATAL_FAILURE(Types(ada, "anyone?"));
+  ASSERT_TRUE(ada.WaitFor(kLost));
+  ada.WaitForFrames(kFramesToShow);
+  ada.hands().Look().SaveScreenshot("online_chat_relay_away");
+  EXPECT_EQ(ada.Count("VN comms: chat all Ada: anyone?"), 0);
+
+  relay_.ComeBack();
+  ASSERT_TRUE(ada.WaitFor(kWelcomed, 2));
+  ASSERT_NO_FATAL_FAILURE(Says(ada, "back again"));
+  EXPECT_TRUE(ada.WaitFor("VN comms: chat all Ada: back again\n"));
+  EXPECT_EQ(ada.Count(kLost), 1);
+  ada.WaitForFrames(kFramesToShow);
+  ada.hands().Look().SaveScreenshot("online_chat_relay_back");
+
+  ASSERT_NO_FATAL_FAILURE(Pauses(ada));
+  ASSERT_NO_FATAL_FAILURE(Leaves(ada));
+  EXPECT_EQ(ada.program().Close(), 0);
 }
 
 }  // namespace

@@ -60,6 +60,17 @@ class Tutorial : public testing::Test {
     hands_->Look().SaveScreenshot(screenshot);
   }
 
+  // No server is joined, so nothing carries a line of the chat, and the chat says so.
+  void SaysThatTheChatSendsNothing() {
+    ASSERT_TRUE(hands_->TapUntil({"t"}, "VN chat: the line takes what is typed"));
+    hands_->Type("hi");
+    hands_->Tap({"Return"});
+    ASSERT_TRUE(program_->WaitFor("VN comms: no server to take a text"));
+    const int frames = program_->Count(kFrameReport) + 3;
+    ASSERT_TRUE(test::WaitUntil([&] { return program_->Count(kFrameReport) >= frames; }));
+    hands_->Look().SaveScreenshot("tutorial_chat");
+  }
+
   // Within the limit that CMakeLists.txt gives the case.
   const test::CaseLimit case_limit_{std::chrono::seconds(280)};
   test::Installation installation_;
@@ -67,10 +78,11 @@ class Tutorial : public testing::Test {
   std::optional<test::Hands> hands_;
 };
 
-TEST_F(Tutorial, FromHelpShowsTheMatch) {
+TEST_F(Tutorial, FromHelpShowsTheMatchWhoseChatSaysThatItSendsNothing) {
   ASSERT_NO_FATAL_FAILURE(StartAgain(""));
   ASSERT_NO_FATAL_FAILURE(ChoosesTheTutorialOnHelp());
   ASSERT_NO_FATAL_FAILURE(PlaysTheTutorial("tutorial_match"));
+  ASSERT_NO_FATAL_FAILURE(SaysThatTheChatSendsNothing());
   EXPECT_EQ(program_->Close(), 0);
 }
 
