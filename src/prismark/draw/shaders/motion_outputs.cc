@@ -88,8 +88,7 @@ class TypeSizes {
   }
 
   void NoteStruct(const Instruction& in) {
-    const std::vector<uint32_t>& members =
-        members_[in[1]] = {in.words.begin() + 2, in.words.end()};
+    const std::vector<uint32_t>& members = members_[in[1]] = {in.words.begin() + 2, in.words.end()};
     Size size;
     for (const uint32_t member_type : members) {
       const std::optional<Size> member = Of(member_type);
