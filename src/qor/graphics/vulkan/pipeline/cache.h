@@ -43,6 +43,7 @@ class VulkanPipelineCache {
   struct PipelineAndLayout {
     VkPipeline pipeline = VK_NULL_HANDLE;
     const PipelineLayoutProvider* layout = nullptr;
+    DynamicStates dynamic_states;
     bool is_placeholder = false;
   };
 

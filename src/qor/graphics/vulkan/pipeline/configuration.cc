@@ -58,9 +58,10 @@ VulkanPipelineCache::PipelineAndLayout VulkanPipelineCache::GetPipelineAndLayout
     const Pipeline* handle) const {
   switch (handle != nullptr ? handle->state.load() : Pipeline::State::kAbsent) {
     case Pipeline::State::kReady:
-      return {handle->pipeline.get(), handle->layout};
+      return {handle->pipeline.get(), handle->layout, handle->dynamic_states};
     case Pipeline::State::kPlaceholder:
-      return {handle->placeholder.get(), handle->placeholder_layout, /*is_placeholder=*/true};
+      return {handle->placeholder.get(), handle->placeholder_layout, handle->dynamic_states,
+              /*is_placeholder=*/true};
     default:
       return {};
   }
@@ -68,7 +69,8 @@ VulkanPipelineCache::PipelineAndLayout VulkanPipelineCache::GetPipelineAndLayout
 
 PipelineEntry* VulkanPipelineCache::FindOrCreatePipeline(const PipelineDescription& description,
                                                          uint32_t color_mask) {
-  const auto [entry, is_new] = pipelines_.try_emplace(description);
+  const auto [entry, is_new] =
+      pipelines_.try_emplace(description, GetDynamicStates(host_, description));
   // One whose creation failed, here or in the background, is tried again.
   if (!is_new) return HasPipeline(entry->second) || CreateNow(*entry) ? &*entry : nullptr;
   if (!CreateNew(*entry, color_mask)) {

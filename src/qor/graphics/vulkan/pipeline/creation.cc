@@ -28,17 +28,8 @@ constexpr std::array<VkBlendOp, 8> kBlendOpMap{VK_BLEND_OP_ADD, VK_BLEND_OP_SUBT
                                                VK_BLEND_OP_MIN, VK_BLEND_OP_MAX,
                                                VK_BLEND_OP_REVERSE_SUBTRACT};
 
-// The interlock path has only the first two.
-constexpr VkDynamicState kDynamicStates[] = {
-    VK_DYNAMIC_STATE_VIEWPORT,
-    VK_DYNAMIC_STATE_SCISSOR,
-    VK_DYNAMIC_STATE_DEPTH_BIAS,
-    VK_DYNAMIC_STATE_BLEND_CONSTANTS,
-    VK_DYNAMIC_STATE_STENCIL_COMPARE_MASK,
-    VK_DYNAMIC_STATE_STENCIL_WRITE_MASK,
-    VK_DYNAMIC_STATE_STENCIL_REFERENCE,
-};
-constexpr uint32_t kInterlockDynamicStateCount = 2;
+constexpr uint32_t kMaxDynamicStates = 7;
+using DynamicStateList = std::array<VkDynamicState, kMaxDynamicStates>;
 
 // Two guest samples are carried by these of four host samples.
 constexpr VkSampleMask kSamples0And3 = 0b1001;
@@ -151,6 +142,20 @@ VkPipelineColorBlendAttachmentState GetBlending(PipelineRenderTarget target) {
           .colorWriteMask = target.write_mask};
 }
 
+uint32_t ListDynamicStates(DynamicStates dynamic, DynamicStateList& list) {
+  uint32_t count = 0;
+  list[count++] = VK_DYNAMIC_STATE_VIEWPORT;
+  list[count++] = VK_DYNAMIC_STATE_SCISSOR;
+  if (dynamic.depth_bias) list[count++] = VK_DYNAMIC_STATE_DEPTH_BIAS;
+  if (dynamic.blend_constants) list[count++] = VK_DYNAMIC_STATE_BLEND_CONSTANTS;
+  if (dynamic.stencil) {
+    list[count++] = VK_DYNAMIC_STATE_STENCIL_COMPARE_MASK;
+    list[count++] = VK_DYNAMIC_STATE_STENCIL_WRITE_MASK;
+    list[count++] = VK_DYNAMIC_STATE_STENCIL_REFERENCE;
+  }
+  return count;
+}
+
 // The fixed-function state of a pipeline. It points into itself, so it stays where it was made.
 class PipelineState {
  public:
@@ -177,6 +182,7 @@ class PipelineState {
   VkPipelineDepthStencilStateCreateInfo depth_stencil_;
   BlendAttachments blend_attachments_{};
   VkPipelineColorBlendStateCreateInfo blending_;
+  DynamicStateList dynamic_states_;
   VkPipelineDynamicStateCreateInfo dynamic_;
   VkPipelineRenderingCreateInfo rendering_;
 };
@@ -202,9 +208,9 @@ PipelineState::PipelineState(const PipelineHost& host, const PipelineCreationArg
                .attachmentCount = color_count,
                .pAttachments = blend_attachments_.data()};
   dynamic_ = {.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO,
-              .dynamicStateCount = host.interlock ? kInterlockDynamicStateCount
-                                                  : uint32_t{std::size(kDynamicStates)},
-              .pDynamicStates = kDynamicStates};
+              .dynamicStateCount =
+                  ListDynamicStates(arguments.entry->second.dynamic_states, dynamic_states_),
+              .pDynamicStates = dynamic_states_.data()};
   rendering_ = {.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO,
                 .colorAttachmentCount = color_count,
                 .pColorAttachmentFormats = color_count ? arguments.color_formats.data() : nullptr,
@@ -256,6 +262,12 @@ void LogFailure(const PipelineCreationArguments& arguments, VkResult result) {
 }
 
 }  // namespace
+
+DynamicStates GetDynamicStates(const PipelineHost& host, const PipelineDescription& description) {
+  if (host.interlock) return {};
+  const bool has_fragments = !description.rasterizer_discard;
+  return {.depth_bias = true, .blend_constants = has_fragments, .stencil = has_fragments};
+}
 
 Unique<VkPipeline> CreateGraphicsPipeline(const VulkanDevice& device, const PipelineHost& host,
                                           const PipelineCreationArguments& arguments) {

@@ -6,10 +6,15 @@
 #include <unordered_map>
 
 #include "qor/graphics/vulkan/pipeline/description.h"
+#include "qor/graphics/vulkan/services/bound_state.h"
 #include "qor/graphics/vulkan/services/descriptors.h"
 #include "qor/graphics/vulkan/services/device.h"
 
 namespace qor::graphics::vulkan {
+
+// With host render targets a pipeline leaves the depth bias dynamic and, when it rasterizes, the
+// blend constants and the stencil values too. One that discards has no fragment state to leave.
+DynamicStates GetDynamicStates(const PipelineHost& host, const PipelineDescription& description);
 
 // A pipeline of the cache. Its address is the handle that the draw path gets.
 struct Pipeline {
@@ -24,6 +29,10 @@ struct Pipeline {
     kFailed,
   };
 
+  explicit Pipeline(DynamicStates dynamic_states) : dynamic_states(dynamic_states) {}
+
+  // Those of the pipeline and of its placeholder alike.
+  const DynamicStates dynamic_states;
   // Whoever creates the pipeline fills the next two fields and then publishes them with kReady.
   std::atomic<State> state = State::kAbsent;
   Unique<VkPipeline> pipeline;

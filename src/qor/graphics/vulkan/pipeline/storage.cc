@@ -136,7 +136,8 @@ void VulkanPipelineCache::TranslateStoredShaders(
 void VulkanPipelineCache::CreateStoredPipelines(std::span<const PipelineDescription> descriptions) {
   std::vector<PipelineCreationArguments> list;
   for (const PipelineDescription& description : descriptions) {
-    const auto [entry, is_new] = pipelines_.try_emplace(description);
+    const auto [entry, is_new] =
+        pipelines_.try_emplace(description, GetDynamicStates(host_, description));
     if (!is_new) continue;
     auto arguments = TryGetPipelineCreationArgumentsForDescription(*entry, false);
     if (!arguments) {

@@ -190,7 +190,7 @@ DrawIssuer::Result DrawIssuer::BindPipelineAndState(DrawState& draw) {
       draw.vertex_translation, draw.pixel_translation, draw.primitives, draw.depth_control,
       draw.color_mask, targets.last_update_render_pass_key());
   if (!handle) return FailAt("configure_pipeline", draw);
-  const auto [pipeline, layout, is_placeholder] =
+  const auto [pipeline, layout, dynamic_states, is_placeholder] =
       caches_.pipelines().GetPipelineAndLayoutByHandle(handle);
   if (frame_log_.is_active() && (is_placeholder || !pipeline))
     frame_log_.LogPipeline(is_placeholder);
@@ -200,7 +200,7 @@ DrawIssuer::Result DrawIssuer::BindPipelineAndState(DrawState& draw) {
   }
   if (!pipeline || !layout) return FailAt("pipeline_lookup", draw);
 
-  services_.bound.BindGuestPipeline(pipeline);
+  services_.bound.BindGuestPipeline(pipeline, dynamic_states);
   ComputeViewport(draw);
   UpdateDynamicState(regs_, draw, targets.config(), services_);
   // Every layout that the pipeline cache holds was made by the descriptors of this processor.

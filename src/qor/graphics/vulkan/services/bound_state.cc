@@ -31,21 +31,29 @@ void BoundState::Bind(VkPipelineBindPoint bind_point, VkPipeline& bound, VkPipel
   if (std::exchange(bound, pipeline) != pipeline) commands_.CmdVkBindPipeline(bind_point, pipeline);
 }
 
+// Also when the pipeline is bound already: the caller may have set what it does not keep.
+void BoundState::BindGraphicsPipeline(VkPipeline pipeline, DynamicStates dynamic) {
+  if (!dynamic.depth_bias) recorded_.depth_bias.reset();
+  if (!dynamic.blend_constants) recorded_.blend_constants.reset();
+  if (!dynamic.stencil) recorded_.stencil.reset();
+  recorded_.graphics_dynamic = dynamic;
+  Bind(VK_PIPELINE_BIND_POINT_GRAPHICS, recorded_.graphics_pipeline, pipeline);
+}
+
 void BoundState::BindExternalGraphicsPipeline(VkPipeline pipeline, bool keep_depth_bias,
                                               bool keep_blend_constants, bool keep_stencil) {
-  if (!keep_depth_bias) recorded_.depth_bias.reset();
-  if (!keep_blend_constants) recorded_.blend_constants.reset();
-  if (!keep_stencil) recorded_.stencil.reset();
   recorded_.guest_sets = {};
-  Bind(VK_PIPELINE_BIND_POINT_GRAPHICS, recorded_.graphics_pipeline, pipeline);
+  BindGraphicsPipeline(pipeline, {.depth_bias = keep_depth_bias,
+                                  .blend_constants = keep_blend_constants,
+                                  .stencil = keep_stencil});
 }
 
 void BoundState::BindExternalComputePipeline(VkPipeline pipeline) {
   Bind(VK_PIPELINE_BIND_POINT_COMPUTE, recorded_.compute_pipeline, pipeline);
 }
 
-void BoundState::BindGuestPipeline(VkPipeline pipeline) {
-  Bind(VK_PIPELINE_BIND_POINT_GRAPHICS, recorded_.graphics_pipeline, pipeline);
+void BoundState::BindGuestPipeline(VkPipeline pipeline, DynamicStates dynamic) {
+  BindGraphicsPipeline(pipeline, dynamic);
 }
 
 // All guest layouts agree on the sets before the textures, so those stay bound from one to another.
@@ -81,18 +89,21 @@ void BoundState::SetScissor(const VkRect2D& scissor) {
 }
 
 void BoundState::SetDepthBias(float constant_factor, float slope_factor) {
+  if (!recorded_.graphics_dynamic.depth_bias) return;
   if (Change(recorded_.depth_bias, {constant_factor, slope_factor})) {
     commands_.CmdVkSetDepthBias(constant_factor, /*clamp=*/0.0f, slope_factor);
   }
 }
 
 void BoundState::SetBlendConstants(const std::array<float, 4>& constants) {
+  if (!recorded_.graphics_dynamic.blend_constants) return;
   if (Change(recorded_.blend_constants, constants)) {
     commands_.CmdVkSetBlendConstants(constants.data());
   }
 }
 
 void BoundState::SetStencil(const StencilFace& front, const StencilFace& back) {
+  if (!recorded_.graphics_dynamic.stencil) return;
   const auto old = std::exchange(recorded_.stencil, std::array{front, back});
   for (const auto& [field, record] : kStencilValues) {
     const bool front_changed = !old || (*old)[0].*field != front.*field;

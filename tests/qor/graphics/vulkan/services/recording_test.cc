@@ -47,6 +47,12 @@ class VulkanRecording : public testing::Test {
     vk.vkCmdBindDescriptorSets = [](auto, auto, auto, uint32_t first, uint32_t count, auto...) {
       calls_.push_back(fmt::format("sets {}+{}", first, count));
     };
+    vk.vkCmdSetBlendConstants = [](auto, const float* constants) {
+      calls_.push_back(fmt::format("blend {}", constants[0]));
+    };
+    vk.vkCmdSetDepthBias = [](auto, float constant, auto...) {
+      calls_.push_back(fmt::format("bias {}", constant));
+    };
     vk.vkCmdSetStencilCompareMask = [](auto...) { calls_.push_back("compare"); };
     vk.vkCmdSetStencilWriteMask = [](auto...) { calls_.push_back("write"); };
     vk.vkCmdSetStencilReference = [](auto, uint32_t faces, uint32_t value) {
@@ -56,6 +62,10 @@ class VulkanRecording : public testing::Test {
     commands_.Reset();
     return std::exchange(calls_, {});
   }
+
+  static constexpr DynamicStates kRasterizing{
+      .depth_bias = true, .blend_constants = true, .stencil = true};
+  static constexpr DynamicStates kDiscarding{.depth_bias = true};
 
   static inline std::vector<std::string> calls_;
   DeferredCommandBuffer commands_{/*initial_size_bytes=*/0};
@@ -105,7 +115,7 @@ TEST_F(VulkanRecording, APassStaysOpenUntilABarrierOrAnotherPassEndsIt) {
 TEST_F(VulkanRecording, StateIsRecordedWhenItChangesOrAnotherPipelineHasDisturbedIt) {
   const auto set = Handle<VkDescriptorSet>;
   const auto draw = [&](uintptr_t constants, uint32_t back_reference) {
-    bound_.BindGuestPipeline(Handle<VkPipeline>(1));
+    bound_.BindGuestPipeline(Handle<VkPipeline>(1), kRasterizing);
     bound_.BindGuestDescriptorSets(VK_NULL_HANDLE,
                                    {set(1), set(constants), VK_NULL_HANDLE, set(9)});
     bound_.SetStencil({.reference = 5}, {.reference = back_reference});
@@ -118,6 +128,34 @@ TEST_F(VulkanRecording, StateIsRecordedWhenItChangesOrAnotherPipelineHasDisturbe
   bound_.BindExternalGraphicsPipeline(Handle<VkPipeline>(2));
   EXPECT_THAT(draw(3, 5), ElementsAre("pipeline", "pipeline", "sets 0+2", "sets 3+1", "compare",
                                       "write", "reference 3=5"));
+}
+
+// A pipeline that discards its primitives has no fragment state: nothing of it may be set while it
+// is bound, and its bind leaves the command buffer's values unknown to the next pipeline.
+TEST_F(VulkanRecording, StateThatAPipelineLacksIsLeftAloneAndSetAgainForTheNext) {
+  const auto draw = [&](uintptr_t pipeline, DynamicStates dynamic, float value) {
+    bound_.BindGuestPipeline(Handle<VkPipeline>(pipeline), dynamic);
+    bound_.SetDepthBias(value, 0);
+    bound_.SetBlendConstants({value, 0, 0, 0});
+    bound_.SetStencil({.reference = 1}, {.reference = 1});
+    return Replay();
+  };
+  EXPECT_THAT(draw(1, kRasterizing, 1),
+              ElementsAre("pipeline", "bias 1", "blend 1", "compare", "write", "reference 3=1"));
+  EXPECT_THAT(draw(2, kDiscarding, 1), ElementsAre("pipeline"));
+  EXPECT_THAT(draw(2, kDiscarding, 2), ElementsAre("bias 2"));
+  // The same values as before the discarding pipeline, and a value that changed meanwhile.
+  EXPECT_THAT(draw(1, kRasterizing, 2),
+              ElementsAre("pipeline", "blend 2", "compare", "write", "reference 3=1"));
+  EXPECT_THAT(draw(3, kRasterizing, 2), ElementsAre("pipeline"));
+
+  // Nor does a draw without the stencil test set anything under a discarding pipeline.
+  bound_.BindGuestPipeline(Handle<VkPipeline>(2), kDiscarding);
+  bound_.EnsureStencilIsSet();
+  EXPECT_THAT(Replay(), ElementsAre("pipeline"));
+  bound_.BindGuestPipeline(Handle<VkPipeline>(1), kRasterizing);
+  bound_.EnsureStencilIsSet();
+  EXPECT_THAT(Replay(), ElementsAre("pipeline", "compare", "write", "reference 3=0"));
 }
 
 TEST_F(VulkanRecording, AViewportIsComparedAsNumbers) {
