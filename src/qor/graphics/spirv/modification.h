@@ -60,7 +60,10 @@ union SpirvModification {
     DepthStencilMode depth_stencil_mode : 3;
     // The generated position follows the host pixel's centre instead of its corner.
     uint32_t param_gen_texel_centre : 1;
-    uint32_t unused : 14 = 0;
+    // Colour targets that the shader writes and the draw has no attachment for. They get no
+    // output, and their values stay inside the shader for the tests on target 0.
+    uint32_t unattached_color_targets : 4 = 0;
+    uint32_t unused : 10 = 0;
   };
 
   explicit SpirvModification(uint64_t key = 0) : value(key) {}

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <spirv_cross/spirv_cross.hpp>
 
 #include "tests/support/spirv/shader_runner.h"
 
@@ -102,6 +104,39 @@ TEST_F(SpirvFragmentStage, AlphaTestsUseTheUnbiasedAlpha) {
   system_.flags.alpha_test_function = CompareFunction::kNever;
   const Key early{.param_gen_enable = 1, .depth_stencil_mode = Mode::kEarlyHint};
   EXPECT_EQ(Drawn(runner_.Shade(Translate(kTableShader, early), {4, 1})), "1111");
+}
+
+// As when a pass writes depth alone, the alpha test deciding which pixels.
+TEST_F(SpirvFragmentStage, TargetsWithoutAnAttachmentHaveNoOutputAndStillTestAlpha) {
+  const auto output_locations = [](const test::SpirvModule& module) {
+    const spirv_cross::Compiler reflection(module.words);
+    std::vector<uint32_t> locations;
+    for (const auto& output : reflection.get_shader_resources().stage_outputs) {
+      locations.push_back(reflection.get_decoration(output.id, spv::DecorationLocation));
+    }
+    std::ranges::sort(locations);
+    return locations;
+  };
+  const std::string_view four = "mov oC0, c0; mov oC1, c0; mov oC2, c0; mov oC3, c0";
+  EXPECT_THAT(output_locations(Translate(four)), ElementsAre(0, 1, 2, 3));
+  EXPECT_THAT(output_locations(Translate(four, {.unattached_color_targets = 0b1010})),
+              ElementsAre(0, 2));
+
+  constants_ = {{{1, 0, 0, 0.25f}, {1, 0, 0, 0.5f}, {1, 0, 0, 0.75f}, {1, 0, 0, NAN}}};
+  system_.alpha_test_reference = 0.5f;
+  system_.flags.alpha_test_function = CompareFunction::kGreater;
+  runner_.vertex_constants[255] = {0.25f};
+  const test::RenderTarget target(runner_.device(),
+                                  {.extent = {4, 1}, .colors = {}, .has_depth_stencil = true});
+  const test::SpirvModule shader =
+      Translate(std::string(kTableShader) + "; mov oC1, c0",
+                {.param_gen_enable = 1, .unattached_color_targets = 0b11});
+  EXPECT_THAT(output_locations(shader), testing::IsEmpty());
+  Draw(target, {.fragment = shader,
+                .depth_stencil = {.depthTestEnable = true,
+                                  .depthWriteEnable = true,
+                                  .depthCompareOp = VK_COMPARE_OP_ALWAYS}});
+  EXPECT_THAT(target.ReadDepth(), ElementsAre(0, 0, 0.25f, 0));
 }
 
 TEST_F(SpirvFragmentStage, AlphaToCoverageDithersAndPicksHostSamples) {

@@ -70,7 +70,7 @@ void CompleteFragmentShaderInMain(Context& ctx) {
 
   if (ctx.fragment.kill_pixel.exists()) KillIf(ctx.fragment.kill_pixel.Load());
   if (TestsColor0(ctx)) TestColor0(ctx);
-  for (const uint32_t target : SetBits(ctx.shader.writes_color_targets())) OutputColor(ctx, target);
+  for (const uint32_t target : SetBits(GetColorOutputs(ctx))) OutputColor(ctx, target);
   if (ConvertsDepth(ctx)) OutputFloat24Depth(ctx);
 }
 

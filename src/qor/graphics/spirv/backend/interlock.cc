@@ -12,18 +12,12 @@
 namespace qor::graphics::spirv {
 namespace {
 
-constexpr std::array<const char*, xenos::kMaxColorRenderTargets> kFragmentDataVariableNames{
-    "yu_var_fragment_data_0", "yu_var_fragment_data_1", "yu_var_fragment_data_2",
-    "yu_var_fragment_data_3"};
-
 void DeclareExportVariables(Context& ctx) {
   SpirvBuilder& builder = ctx.builder;
   if (ctx.shader.writes_depth()) {
     ctx.fragment.depth = MakeLocal(Float(builder, 0.0f), "yu_var_fragment_depth");
   }
-  for (const uint32_t i : SetBits(ctx.shader.writes_color_targets())) {
-    ctx.fragment.colors[i] = MakeLocal(Float(builder, 0.0f, 4), kFragmentDataVariableNames[i]);
-  }
+  DeclareColorVariables(ctx, ctx.shader.writes_color_targets());
   if (ctx.shader.writes_color_targets() != 0) {
     ctx.interlock.color_written = MakeLocal(Uint(builder, 0), "yu_var_fsi_color_written");
   }

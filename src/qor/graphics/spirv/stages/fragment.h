@@ -16,6 +16,10 @@ bool TestsColor0(const Context& ctx);
 bool ConvertsDepth(const Context& ctx);
 // The register that receives the generated parameters, or Shader::kNoParamGenInterpolator.
 uint32_t GetPsParamGenInterpolator(const Context& ctx);
+// The colour targets that the shader writes into outputs of the host's render targets.
+uint32_t GetColorOutputs(const Context& ctx);
+// Function variables, zeroed, in which the shader leaves the colour of `targets`.
+void DeclareColorVariables(Context& ctx, uint32_t targets);
 
 // The stage's inputs and outputs. Inputs have the locations of the vertex shader's outputs.
 void StartFragmentShaderBeforeMain(Context& ctx);

@@ -13,6 +13,9 @@ constexpr spv::StorageClass kOutput = spv::StorageClassOutput;
 constexpr std::array<const char*, xenos::kMaxColorRenderTargets> kFragmentDataOutputNames{
     "yu_out_fragment_data_0", "yu_out_fragment_data_1", "yu_out_fragment_data_2",
     "yu_out_fragment_data_3"};
+constexpr std::array<const char*, xenos::kMaxColorRenderTargets> kFragmentDataVariableNames{
+    "yu_var_fragment_data_0", "yu_var_fragment_data_1", "yu_var_fragment_data_2",
+    "yu_var_fragment_data_3"};
 
 bool GeneratesParameters(const Context& ctx) {
   return GetPsParamGenInterpolator(ctx) != Shader::kNoParamGenInterpolator;
@@ -79,7 +82,7 @@ void DeclareBuiltInInputs(Context& ctx) {
 void DeclareOutputs(Context& ctx) {
   SpirvBuilder& builder = ctx.builder;
   FragmentStage& fragment = ctx.fragment;
-  for (const uint32_t i : SetBits(ctx.shader.writes_color_targets())) {
+  for (const uint32_t i : SetBits(GetColorOutputs(ctx))) {
     fragment.colors[i] = DeclareAtLocation(ctx, kOutput, MakeType(builder, Kind::kFloat, 4),
                                            kFragmentDataOutputNames[i], i);
   }
@@ -110,6 +113,17 @@ bool ConvertsDepth(const Context& ctx) {
   return !ctx.config.edram_fragment_shader_interlock &&
          (mode == DepthStencilMode::kFloat24Truncating ||
           mode == DepthStencilMode::kFloat24Rounding);
+}
+
+uint32_t GetColorOutputs(const Context& ctx) {
+  if (ctx.config.edram_fragment_shader_interlock) return 0;
+  return ctx.shader.writes_color_targets() & ~uint32_t{ctx.key.pixel.unattached_color_targets};
+}
+
+void DeclareColorVariables(Context& ctx, uint32_t targets) {
+  for (const uint32_t i : SetBits(targets)) {
+    ctx.fragment.colors[i] = MakeLocal(Float(ctx.builder, 0.0f, 4), kFragmentDataVariableNames[i]);
+  }
 }
 
 uint32_t GetPsParamGenInterpolator(const Context& ctx) {

@@ -96,7 +96,9 @@ void StartFragmentShaderInMain(Context& ctx) {
     if (ctx.fragment.sample_id.exists()) ExportFromOneSample(ctx);
   }
   FillRegisters(ctx);
-  if (!interlock) ClearOutputs(ctx);
+  if (interlock) return;
+  DeclareColorVariables(ctx, ctx.shader.writes_color_targets() & ~GetColorOutputs(ctx));
+  ClearOutputs(ctx);
 }
 
 }  // namespace qor::graphics::spirv

@@ -148,9 +148,10 @@ uint64_t VulkanPipelineCache::GetCurrentVertexShaderModification(
 
 uint64_t VulkanPipelineCache::GetCurrentPixelShaderModification(
     const Shader& shader, uint32_t interpolator_mask, uint32_t param_gen_interpolator,
-    reg::RB_DEPTHCONTROL normalized_depth_control) const {
+    reg::RB_DEPTHCONTROL normalized_depth_control, uint32_t normalized_color_mask) const {
   return GetPixelShaderModification(host_, *translator_, register_file_, shader, interpolator_mask,
-                                    param_gen_interpolator, normalized_depth_control);
+                                    param_gen_interpolator, normalized_depth_control,
+                                    normalized_color_mask);
 }
 
 bool VulkanPipelineCache::EnsureShadersTranslated(VulkanTranslation* vertex_shader,

@@ -79,7 +79,8 @@ class VulkanPipelineCache {
                                               bool pixel_shader_uses_param_gen) const;
   uint64_t GetCurrentPixelShaderModification(const Shader& shader, uint32_t interpolator_mask,
                                              uint32_t param_gen_interpolator,
-                                             reg::RB_DEPTHCONTROL normalized_depth_control) const;
+                                             reg::RB_DEPTHCONTROL normalized_depth_control,
+                                             uint32_t normalized_color_mask) const;
 
   // `pixel_shader` may be null. A translation that fails is not tried again.
   bool EnsureShadersTranslated(VulkanTranslation* vertex_shader, VulkanTranslation* pixel_shader);

@@ -2,6 +2,9 @@
 
 #include <bit>
 
+#include "qor/base/bits.h"
+#include "qor/graphics/draw/draw_util.h"
+
 namespace qor::graphics::vulkan {
 namespace {
 
@@ -55,6 +58,15 @@ DepthStencilMode GetDepthStencilMode(const PipelineHost& host, const RegisterFil
                                                                 : DepthStencilMode::kNoModifiers;
 }
 
+// The render-target cache binds only the targets that the draw writes.
+uint32_t GetUnattachedColorTargets(const Shader& shader, uint32_t color_mask) {
+  uint32_t unattached = 0;
+  for (const uint32_t target : SetBits(shader.writes_color_targets())) {
+    if (draw_util::GetTargetColorMask(color_mask, target) == 0) unattached |= 1u << target;
+  }
+  return unattached;
+}
+
 }  // namespace
 
 uint64_t GetVertexShaderModification(const PipelineHost& host, const ShaderTranslator& translator,
@@ -83,7 +95,8 @@ uint64_t GetVertexShaderModification(const PipelineHost& host, const ShaderTrans
 uint64_t GetPixelShaderModification(const PipelineHost& host, const ShaderTranslator& translator,
                                     const RegisterFile& regs, const Shader& shader,
                                     uint32_t interpolator_mask, uint32_t param_gen_interpolator,
-                                    reg::RB_DEPTHCONTROL normalized_depth_control) {
+                                    reg::RB_DEPTHCONTROL normalized_depth_control,
+                                    uint32_t normalized_color_mask) {
   SpirvModification modification(translator.GetDefaultPixelShaderModification(
       shader.GetDynamicAddressableRegisterCount(regs.Get<reg::SQ_PROGRAM_CNTL>().ps_num_reg)));
   SpirvModification::Pixel& key = modification.pixel;
@@ -96,6 +109,7 @@ uint64_t GetPixelShaderModification(const PipelineHost& host, const ShaderTransl
   }
   if (!host.interlock) {
     key.depth_stencil_mode = GetDepthStencilMode(host, regs, shader, normalized_depth_control);
+    key.unattached_color_targets = GetUnattachedColorTargets(shader, normalized_color_mask);
   }
   return modification.value;
 }

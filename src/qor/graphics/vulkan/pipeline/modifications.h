@@ -13,9 +13,12 @@ uint64_t GetVertexShaderModification(const PipelineHost& host, const ShaderTrans
                                      Shader::HostVertexShaderType host_type,
                                      uint32_t interpolator_mask, bool pixel_shader_uses_param_gen);
 
+// `normalized_color_mask` has four bits for each colour target; a target without any has no
+// attachment in the draw.
 uint64_t GetPixelShaderModification(const PipelineHost& host, const ShaderTranslator& translator,
                                     const RegisterFile& regs, const Shader& shader,
                                     uint32_t interpolator_mask, uint32_t param_gen_interpolator,
-                                    reg::RB_DEPTHCONTROL normalized_depth_control);
+                                    reg::RB_DEPTHCONTROL normalized_depth_control,
+                                    uint32_t normalized_color_mask);
 
 }  // namespace qor::graphics::vulkan

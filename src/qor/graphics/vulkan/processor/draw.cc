@@ -166,7 +166,7 @@ bool DrawIssuer::TranslateShaders(DrawState& draw) {
                                                      regs_.Get<reg::SQ_CONTEXT_MISC>(), param_gen);
     draw.pixel_translation =
         shader->GetOrCreateTranslation(pipelines.GetCurrentPixelShaderModification(
-            *shader, interpolators, param_gen, draw.depth_control));
+            *shader, interpolators, param_gen, draw.depth_control, draw.color_mask));
   }
   draw.vertex_translation =
       draw.vertex_shader->GetOrCreateTranslation(pipelines.GetCurrentVertexShaderModification(

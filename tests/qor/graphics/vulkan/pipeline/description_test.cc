@@ -125,10 +125,10 @@ TEST_F(PipelineDescriptions, ModificationsFollowTheRegisters) {
   regs_.Set(reg::RB_SURFACE_INFO{.msaa_samples = xenos::MsaaSamples::k4X});
   regs_.Set(reg::SQ_CONTEXT_MISC{.sc_sample_cntl = xenos::SampleControl::kCentroidsAndCenters});
   regs_.Set(reg::SQ_INTERPOLATOR_CNTL{.sampling_pattern = 0x02});
-  const auto shader = test::MakeSpirvShader(ShaderType::kPixel, "mov oC0, r0");
-  const auto pixel = [&] {
+  const auto shader = test::MakeSpirvShader(ShaderType::kPixel, "mov oC0, r0; mov oC2, r0");
+  const auto pixel = [&](uint32_t color_mask = 0x0F0F) {
     return GetPixelShaderModification(host_, translator_, regs_, *shader, 0x12, 3,
-                                      reg::RB_DEPTHCONTROL{.z_enable = 1});
+                                      reg::RB_DEPTHCONTROL{.z_enable = 1}, color_mask);
   };
   EXPECT_EQ(pixel(), 0x6700'0010'0012u);
   regs_.Set(reg::RB_COLORCONTROL{.alpha_test_enable = 1});
@@ -136,6 +136,12 @@ TEST_F(PipelineDescriptions, ModificationsFollowTheRegisters) {
   regs_.Set(reg::RB_DEPTH_INFO{.depth_format = xenos::DepthRenderTargetFormat::kD24FS8});
   host_.float24_depth_converted_in_shader = host_.float24_depth_rounding = true;
   EXPECT_EQ(pixel(), 0xE700'0010'0012u);
+
+  // Written targets that the mask leaves out have no attachment; the interlock has none at all.
+  EXPECT_EQ(pixel(0x0001), 0x10'E700'0010'0012u);
+  EXPECT_EQ(pixel(0x0010), 0x14'E700'0010'0012u);
+  host_.interlock = true;
+  EXPECT_EQ(pixel(0x0010), 0x2700'0010'0012u);
 }
 
 // With the features all off and all on, and with constants in uniform and in storage buffers, on
