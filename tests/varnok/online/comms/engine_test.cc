@@ -158,6 +158,10 @@ void Chat::SayHelloUntilWelcomed() {
   EXPECT_FALSE(Connected());
   EXPECT_EQ(RecentChat(9).size(), 1u);
   EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
+  // Once a connection, however long after the last.
+  SendChat(Channel::kAll, "c");
+  Step(13s);
+  EXPECT_EQ(RecentChat(9).size(), 1u);
 
   Relay(FromHex("02 0007"));
   Step();
@@ -168,6 +172,16 @@ void Chat::SayHelloUntilWelcomed() {
   Step();
   EXPECT_FALSE(Connected());
   EXPECT_THAT(Step(), ElementsAre(hello));
+  // A relay that has forgotten the client does not make a new connection; another server does.
+  SendChat(Channel::kAll, "d");
+  Step(13s);
+  EXPECT_EQ(RecentChat(9).size(), 1u);
+  Move();
+  Step();
+  SendChat(Channel::kAll, "e");
+  Step();
+  EXPECT_EQ(RecentChat(9).size(), 2u);
+  EXPECT_EQ(LastLine(), ": Chat is not available on this server yet.");
 }
 
 TEST_F(Chat, SendsATextTwiceAndShowsALineOnceForEachServer) {
@@ -198,12 +212,22 @@ TEST_F(Chat, SendsATextTwiceAndShowsALineOnceForEachServer) {
   EXPECT_FALSE(CurrentBroadcast());
 }
 
-// In the training level no server is joined, and nothing would ever take a text.
+// In the training level no server is joined, and nothing would ever take a text. The player is
+// told once, until a server or none is joined again.
 TEST_F(Chat, ATextWithNoServerJoinedGivesTheNotice) {
+  constexpr char kOffline[] = ": Your message was not sent: chat works only in online matches.";
+  constexpr char kMark[] = ": mark";
   SetJoinedAddress("");
   engine_.Step();
+  for (const bool told : {true, false}) {
+    AddLine({.text = "mark", .notice = true});
+    SendChat(Channel::kAll, "hello");
+    clock_.Advance(13s);
+    EXPECT_EQ(LastLine(), told ? kOffline : kMark);
+  }
+  SetJoinedAddress("");
   SendChat(Channel::kAll, "hello");
-  EXPECT_EQ(LastLine(), ": Your message was not sent: chat works only in online matches.");
+  EXPECT_EQ(LastLine(), kOffline);
   EXPECT_THAT(TakeOutbox(), ElementsAre());
 }
 

@@ -17,8 +17,6 @@ constexpr double kStateSeconds = 0.5;
 // A relay sends each text back to its sender at once; one that has not within this time has lost
 // it, or is gone.
 constexpr double kEchoSeconds = 3;
-// As long as the overlay shows a line.
-constexpr double kNoticeSeconds = 12;
 constexpr double kResolveWarningSeconds = 30;
 constexpr double kBroadcastRepeatSeconds = 60;
 constexpr size_t kMostSeenLines = 400;
@@ -209,8 +207,7 @@ void Engine::SendText(const OutgoingText& outgoing) {
 }
 
 void Engine::NoteTextNotSent() {
-  if (now_ - connection_->last_notice < kNoticeSeconds) return;
-  connection_->last_notice = now_;
+  if (std::exchange(connection_->not_available_told, true)) return;
   Notice(kChatNotAvailable);
 }
 

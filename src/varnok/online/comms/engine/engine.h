@@ -45,8 +45,9 @@ class Engine {
     int hellos = 0;
     double last_hello = kLongAgo;
     double last_state = kLongAgo;
-    // Of the notice that a text was not sent, which is given again once the last has faded.
-    double last_notice = kLongAgo;
+    // Whether the player was told that a text was dropped for want of a welcome: once a
+    // connection, however often the relay has forgotten the client since.
+    bool not_available_told = false;
     // When the first text went out since the relay last sent one of the player's back.
     std::optional<double> unechoed_text;
     // Whether the player has been told of a text that did not come back, since the relay last

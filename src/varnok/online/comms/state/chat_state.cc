@@ -24,6 +24,8 @@ struct State {
   // Held only to copy in or out.
   std::mutex mutex;
   std::string joined;
+  // Whether a text typed with no server joined was told of, since the joined address was set.
+  bool offline_told = false;
   std::deque<ChatLine> lines;
   std::vector<OutgoingText> outbox;
   std::vector<std::string> speaking;
@@ -99,7 +101,11 @@ int Team() { return state().allegiance.load().team; }
 int Squad() { return state().allegiance.load().squad; }
 
 void SetJoinedAddress(std::string address) {
-  Exchange(&State::joined, std::move(address));
+  {
+    std::lock_guard lock(state().mutex);
+    state().joined = std::move(address);
+    state().offline_told = false;
+  }
   state().allegiance = Allegiance{};
 }
 
@@ -121,6 +127,7 @@ std::vector<ChatLine> RecentChat(size_t count) {
 }
 
 void SendChat(Channel channel, std::string text) {
+  bool already_told;
   {
     std::lock_guard lock(state().mutex);
     if (!state().joined.empty()) {
@@ -128,10 +135,12 @@ void SendChat(Channel channel, std::string text) {
         state().outbox.push_back({channel, std::move(text)});
       return;
     }
+    already_told = std::exchange(state().offline_told, true);
   }
-  // As in the training level: no relay would ever take the text.
+  // As in the training level: no relay would ever take the text. The player is told once, as for
+  // a relay that has not welcomed the client.
   QOR_LOG_INFO("VN comms: no server to take a text");
-  AddLine({.time = Now(), .text = kChatOffline, .notice = true});
+  if (!already_told) AddLine({.time = Now(), .text = kChatOffline, .notice = true});
 }
 
 std::vector<OutgoingText> TakeOutbox() { return Exchange(&State::outbox); }

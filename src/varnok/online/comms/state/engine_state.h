@@ -21,7 +21,8 @@ struct OutgoingText {
   std::string text;
 };
 
-// The joined server's "host:port", or empty. Setting it forgets team and squad.
+// The joined server's "host:port", or empty. Setting it forgets team and squad, and gives the
+// notice for a text with no server joined again.
 void SetJoinedAddress(std::string address);
 std::string JoinedAddress();
 
