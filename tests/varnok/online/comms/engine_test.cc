@@ -231,6 +231,22 @@ TEST_F(Chat, ATextWithNoServerJoinedGivesTheNotice) {
   EXPECT_THAT(TakeOutbox(), ElementsAre());
 }
 
+// Each text that the relay does not send back is looked for, also one sent beside another that
+// comes back.
+TEST_F(Chat, ATextLostBesideOneThatComesBackIsTold) {
+  Welcome();
+  SendChat(Channel::kAll, "hi");
+  SendChat(Channel::kAll, "ho");
+  EXPECT_EQ(Step().size(), 4u);
+  Relay(FromHex("04 0007 0001 00 00 02 416C 02 6869"));
+  Step(1s);
+  EXPECT_EQ(LastLine(), "Al (own): hi");
+  Step(2100ms);
+  EXPECT_EQ(log_.Count("did not send a text back"), 1);
+  EXPECT_EQ(LastLine(),
+            ": The server's chat did not answer: your message may not have reached anyone.");
+}
+
 // The least relay answers the hello of a player that it does not know yet, and no other. Its
 // welcome holds however long it says nothing: the chat only reports its state meanwhile, and the
 // next text is carried.

@@ -123,9 +123,13 @@ void Engine::NoteHeard() { connection_->silence_told = false; }
 // goes on, so that a relay which answers only new clients' hellos still carries the next one.
 void Engine::WatchEcho() {
   Connection& connection = *connection_;
-  if (!connection.unechoed_text || now_ - *connection.unechoed_text < kEchoSeconds) return;
-  connection.unechoed_text.reset();
-  if (std::exchange(connection.silence_told, true)) return;
+  bool lost = false;
+  while (!connection.unechoed_texts.empty() &&
+         now_ - connection.unechoed_texts.front().second >= kEchoSeconds) {
+    connection.unechoed_texts.pop_front();
+    lost = true;
+  }
+  if (!lost || std::exchange(connection.silence_told, true)) return;
   QOR_LOG_INFO("VN comms: {} did not send a text back", connection.address);
   Notice(kTextNotEchoed);
 }
@@ -148,10 +152,15 @@ void Engine::On(const RelayedLine& line) {
                        .from = ShownName(line.name),
                        .text = surroundings_.censor(qor::BlankControls(line.text)),
                        .own = line.sender == connection_->own_id};
-  if (shown.own) connection_->unechoed_text.reset();
+  if (shown.own) NoteEchoed(line.sequence);
   AddLine(shown);
   QOR_LOG_INFO("VN comms: chat {} {}: {}", kChannelNames[static_cast<int>(line.channel)],
                shown.from, shown.text);
+}
+
+void Engine::NoteEchoed(uint16_t sequence) {
+  std::erase_if(connection_->unechoed_texts,
+                [sequence](const auto& text) { return text.first == sequence; });
 }
 
 void Engine::On(const Roster& roster) {
@@ -198,11 +207,12 @@ void Engine::SendText(const OutgoingText& outgoing) {
     Notice("You are not in a squad. Join one from the pause menu's My Squad.");
   } else {
     // Nothing acknowledges a chat text, so it goes twice.
+    const uint16_t sequence = chat_sequence_++;
     const Datagram datagram =
-        ChatDatagram(*connection_->own_id, chat_sequence_++, outgoing.channel, outgoing.text);
+        ChatDatagram(*connection_->own_id, sequence, outgoing.channel, outgoing.text);
     Send(datagram);
     Send(datagram);
-    if (!connection_->unechoed_text) connection_->unechoed_text = now_;
+    connection_->unechoed_texts.emplace_back(sequence, now_);
   }
 }
 

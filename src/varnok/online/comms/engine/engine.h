@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "varnok/online/comms/engine/datagrams.h"
 #include "varnok/online/comms/engine/voice.h"
@@ -48,8 +49,9 @@ class Engine {
     // Whether the player was told that a text was dropped for want of a welcome: once a
     // connection, however often the relay has forgotten the client since.
     bool not_available_told = false;
-    // When the first text went out since the relay last sent one of the player's back.
-    std::optional<double> unechoed_text;
+    // The chat sequence and sending time of each text that the relay has not sent back yet,
+    // oldest first.
+    std::deque<std::pair<uint16_t, double>> unechoed_texts;
     // Whether the player has been told of a text that did not come back, since the relay last
     // sent anything.
     bool silence_told = false;
@@ -68,6 +70,7 @@ class Engine {
   void Receive();
   void NoteHeard();
   void WatchEcho();
+  void NoteEchoed(uint16_t sequence);
   void SendText(const OutgoingText& outgoing);
   void NoteTextNotSent();
   std::string ShownName(std::string_view name) const;
