@@ -19,8 +19,12 @@ constexpr uint64_t kSmallestProgram = 1 << 20;
 constexpr uint64_t kLargestReservation = 2ull << 30;
 constexpr fs::perms kProgramPermissions{0755};
 
-// What a request that failed says: no network, or no curl to reach it with.
-const char* RequestFailure() { return CurlMissing() ? kNoCurl.data() : kDownloadFailed; }
+// What a request that failed says: no curl to make it with, no server that answered it, or a
+// server that answered without what was asked for, which says nothing of the connection.
+const char* RequestFailure(int curl_status) {
+  if (CurlMissing()) return kNoCurl.data();
+  return ReachedNoServer(curl_status) ? kDownloadFailed : kDownloadRefused;
+}
 
 // Empty on failure.
 std::string ListedDigest(const Release& release, std::string& error) {
@@ -30,8 +34,10 @@ std::string ListedDigest(const Release& release, std::string& error) {
     return {};
   }
   std::vector<uint8_t> list;
-  if (!HttpGet(release.sums_url, list, nullptr, nullptr, kListTimeoutMs)) {
-    error = RequestFailure();
+  int curl_status = 0;
+  if (!HttpGet(release.sums_url, list, nullptr, nullptr, kListTimeoutMs, kNoByteLimit,
+               &curl_status)) {
+    error = RequestFailure(curl_status);
     return {};
   }
   const std::string_view name = UrlFileName(release.asset_url);
@@ -97,8 +103,10 @@ std::optional<CheckedFile> FetchFile(const Release& release, const fs::path& fil
   qor::RemoveFile(file);
   std::vector<uint8_t> body;
   if (release.asset_size <= kLargestReservation) body.reserve(release.asset_size);
-  if (!HttpGet(release.asset_url, body, &downloaded, &total, /*timeout_ms=*/0)) {
-    error = RequestFailure();
+  int curl_status = 0;
+  if (!HttpGet(release.asset_url, body, &downloaded, &total, /*timeout_ms=*/0, kNoByteLimit,
+               &curl_status)) {
+    error = RequestFailure(curl_status);
     return std::nullopt;
   }
   if (!PassesChecks(body, release, checked.sha256)) {

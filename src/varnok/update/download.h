@@ -12,8 +12,12 @@
 namespace varnok::update {
 
 // The sentences for the player of a download or an install that failed.
+// No server answered for the download.
 inline constexpr char kDownloadFailed[] =
     "The download failed. Check your internet connection; it tries again later.";
+// A server answered, but not with the download: it had no such file, or it failed.
+inline constexpr char kDownloadRefused[] =
+    "The update server did not give the download, so nothing was changed. It tries again later.";
 inline constexpr char kCheckFailed[] =
     "The download did not pass its check, so nothing was changed.";
 inline constexpr char kKeepFailed[] =

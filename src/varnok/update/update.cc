@@ -133,6 +133,7 @@ constexpr std::array kFailureLabels{
     Label{kNoCurl, "NO CURL"},
     Label{kUnreachable, "NO CONNECTION"},
     Label{kDownloadFailed, "NO CONNECTION"},
+    Label{kDownloadRefused, "SERVER ERROR"},
     Label{kCheckFailed, "NOT VERIFIED"},
     Label{kKeepFailed, "NOT SAVED"},
     Label{kSaveFailed, "NOT SAVED"},

@@ -17,6 +17,10 @@ constexpr auto& kSums = test::kReleaseSums;
 constexpr char kCheckFailed[] = "The download did not pass its check, so nothing was changed.";
 constexpr char kDownloadFailed[] =
     "The download failed. Check your internet connection; it tries again later.";
+constexpr char kDownloadRefused[] =
+    "The update server did not give the download, so nothing was changed. It tries again later.";
+// Nothing takes a connection on that port of loopback.
+constexpr char kNoServer[] = "http://127.0.0.1:1/";
 
 class Update : public testing::Test {
  protected:
@@ -93,10 +97,12 @@ TEST_F(Update, ABadReleaseChangesNothing) {
       {[&] { Publish("\177ELF"); }, State::Failed, kCheckFailed},
       {[&] { server_.Serve(kAsset, std::string(program_).replace(9, 1, "q")); }, State::Failed,
        kCheckFailed},
-      {[&] { server_.Serve(kAsset, "", 404); }, State::Failed, kDownloadFailed},
-      {[&] { Feed("9", 0, local, sums); }, State::Failed, kDownloadFailed},
-      {[&] { Feed("9", 0, option, sums); }, State::Failed, kDownloadFailed},
-      {[&] { server_.Cut(kAsset); }, State::Failed, kDownloadFailed},
+      {[&] { server_.Serve(kAsset, "", 404); }, State::Failed, kDownloadRefused},
+      {[&] { Feed("9", 0, local, sums); }, State::Failed, kDownloadRefused},
+      {[&] { Feed("9", 0, option, sums); }, State::Failed, kDownloadRefused},
+      {[&] { server_.Cut(kAsset); }, State::Failed, kDownloadRefused},
+      {[&] { Feed("9", 0, kNoServer + std::string(kAsset), sums); }, State::Failed,
+       kDownloadFailed},
   };
   // An address that is no URL is taken for a host's name; the proxy keeps that look-up on loopback.
   const test::ScopedEnv proxy("http_proxy", server_.Url("")), direct("no_proxy", "127.0.0.1");
@@ -130,8 +136,15 @@ TEST_F(Update, EachFailureSaysItsCause) {
        "Could not check for updates.", ""},
       {"XDG_CACHE_HOME", file, [] {}, State::Failed,
        "Could not save the download, so nothing was changed. Is the disk full?", "NOT SAVED"},
-      {"A", "", [&] { server_.Serve(kAsset, "", 404); }, State::Failed, kDownloadFailed,
-       "NO CONNECTION"},
+      // A server that answers, but not with the download, says nothing of the connection.
+      {"A", "", [&] { server_.Serve(kAsset, "", 404); }, State::Failed, kDownloadRefused,
+       "SERVER ERROR"},
+      {"A", "", [&] { server_.Serve(kSums, "", 500); }, State::Failed, kDownloadRefused,
+       "SERVER ERROR"},
+      {"A", "", [&] { Feed("9", 0, server_.Url(kAsset), kNoServer + std::string(kSums)); },
+       State::Failed, kDownloadFailed, "NO CONNECTION"},
+      {"A", "", [&] { Feed("9", 0, kNoServer + std::string(kAsset), server_.Url(kSums)); },
+       State::Failed, kDownloadFailed, "NO CONNECTION"},
       {"A", "", [&] { Publish("\177ELF"); }, State::Failed, kCheckFailed, "NOT VERIFIED"},
   };
   for (const auto& c : kCases) {
@@ -144,8 +157,8 @@ TEST_F(Update, EachFailureSaysItsCause) {
     EXPECT_EQ(Get().FailureLabel(), c.label);
   }
   EXPECT_EQ(FailureLabel(kUpToDate), "");
-  // Nothing takes a connection on that port of loopback, unlike the server above that answers 404.
-  const test::ScopedFlag unanswered("vn_update_feed", "http://127.0.0.1:1/feed");
+  // Unlike the server above that answers 404.
+  const test::ScopedFlag unanswered("vn_update_feed", kNoServer + std::string("feed"));
   EXPECT_EQ(Check(), kUnreachable);
   EXPECT_EQ(Get().state, State::Checked);
   EXPECT_EQ(Get().FailureLabel(), "NO CONNECTION");
