@@ -224,6 +224,9 @@ void CleanUpAfterUpdate() {
   const std::optional<std::string> app_image = AppImage();
   if (!app_image) return;
   const std::string staged = *app_image + kStagedSuffix;
+  // Only the copy that an install writes: a folder or a link of that name is someone else's.
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(staged, error))) return;
   if (qor::RemoveFile(staged))
     QOR_LOG_INFO("VN update: a half installed update removed ({})", staged);
 }

@@ -170,7 +170,7 @@ TEST_F(Update, AFailedInstallKeepsTheProgramAndOnlyAGoodDownload) {
   fs::create_directory(app_image_.native() + ".new");
   EXPECT_THAT(Install(), testing::StartsWith("Could not save the update beside the AppImage"));
   EXPECT_EQ(Get().FailureLabel(), "NOT SAVED");
-  CleanUpAfterUpdate();
+  fs::remove(app_image_.native() + ".new");
   {
     // Nothing takes the place of a folder that holds a file.
     const fs::path folder = dir_.Write("other/Varnok.AppImage/file", "").parent_path();
@@ -190,6 +190,26 @@ TEST_F(Update, AFailedInstallKeepsTheProgramAndOnlyAGoodDownload) {
   EXPECT_FALSE(fs::exists(download_));
   EXPECT_THAT(qor::ListFolder(dir_ / "bin"), testing::ElementsAre(app_image_));
   EXPECT_EQ(qor::ReadTextFile(app_image_), "old");
+}
+
+// At start, what an interrupted install left beside the AppImage goes, and nothing else of that
+// name: the install writes a file, never a folder or a link.
+TEST_F(Update, TheCleanUpAtStartRemovesOnlyTheCopyThatAnInstallLeft) {
+  const fs::path staged = app_image_.native() + ".new";
+  dir_.Write(staged, "half");
+  CleanUpAfterUpdate();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(staged)));
+
+  fs::create_directory(staged);
+  CleanUpAfterUpdate();
+  EXPECT_TRUE(fs::is_directory(staged));
+  fs::remove(staged);
+
+  const fs::path target = dir_.Write("bin/other", "the player's");
+  fs::create_symlink(target, staged);
+  CleanUpAfterUpdate();
+  EXPECT_TRUE(fs::is_symlink(staged));
+  EXPECT_EQ(qor::ReadTextFile(target), "the player's");
 }
 
 }  // namespace
