@@ -177,8 +177,9 @@ static bool UnpackAll(Unpacking* unpacking, const char* pattern, bool list) {
   bool whole = true;
   while (whole && sqfs_traverse_next(&walk, &error)) {
     if (walk.dir_end || (pattern != NULL && fnmatch(pattern, walk.path, 0) != 0)) continue;
-    if (list) printf("%s/%s\n", unpacking->folder, walk.path);
     whole = UnpackEntry(unpacking, walk.path, walk.entry.inode);
+    // Named once it is in place, so that the list holds no entry that failed.
+    if (whole && list) printf("%s/%s\n", unpacking->folder, walk.path);
   }
   if (whole && error != SQFS_OK) whole = Damaged("a folder");
   sqfs_traverse_close(&walk);

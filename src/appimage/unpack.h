@@ -7,7 +7,7 @@
 
 // Unpacks the entries of the image that `fd` holds at `offset` whose paths match the shell
 // pattern `pattern` (all when NULL) into `folder`, which may exist; names each one on the
-// standard output when `list`. False, once the standard error says why, when anything failed:
-// then what it had made is removed again, and when `list`, the standard error also says what is
-// left in `folder`.
+// standard output when `list`, once it is in place. False, once the standard error says why, when
+// anything failed: then what it had made is removed again, and when `list`, the standard error
+// also says what is left in `folder`.
 bool UnpackImage(int fd, uint64_t offset, const char* folder, const char* pattern, bool list);

@@ -249,6 +249,9 @@ TEST_P(DamagedImage, AnUnpackingWhoseReadsFailPartWayLeavesNothing) {
   EXPECT_THAT(run.output,
               testing::HasSubstr("/data: cannot read: the AppImage is damaged: download it again"));
   EXPECT_THAT(run.output, testing::HasSubstr("removed " + root.native() + " again"));
+  // The list of what was unpacked names the file that was, and not the one that failed.
+  EXPECT_THAT(run.output, testing::HasSubstr((root / "AppRun").native() + "\n"));
+  EXPECT_THAT(run.output, testing::Not(testing::HasSubstr((root / "data").native() + "\n")));
   EXPECT_THAT(qor::ListFolder(work_.path()), testing::IsEmpty());
   EXPECT_EQ(Leftovers(), 0);
 }
