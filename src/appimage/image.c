@@ -248,7 +248,9 @@ ImageFault CheckTables(const uint8_t super_block[kSquashfsSuperBlockSize], const
   return kImageFine;
 }
 
-// The payload's tail and super block, read whole: a few kilobytes in an AppImage.
+// The payload's super block, and its tail read whole: the tables from the inode table to the
+// image's end, which grow with the count of files and of their blocks, a few kilobytes in the
+// release's AppImage.
 static ImageFault ReadTail(int fd, const ImageLayout* layout, uint8_t* super_block, uint8_t** tail,
                            ImageTables* tables) {
   if (ReadAt(fd, super_block, kSquashfsSuperBlockSize, layout->payload_offset) !=
