@@ -111,10 +111,10 @@ class TableFinder {
         return AddTableOfAddresses(in, state);
       case Value::Kind::kTableOffsetSum:
         return AddTableOfOffsets(in, state);
+      case Value::Kind::kLabelOffsetSum:
+        return AddTableWithoutCases(in, JumpTable::Form::kLabelOffsets);
       case Value::Kind::kLoadedWordSum:
-        tables_.emplace(in.address, JumpTable{.branch_address = in.address,
-                                              .form = JumpTable::Form::kUnknownOffsets});
-        return;
+        return AddTableWithoutCases(in, JumpTable::Form::kUnknownOffsets);
       default:
         return;
     }
@@ -126,6 +126,11 @@ class TableFinder {
     for (const JumpTable::Case& entry : table.cases) Reach(entry.target, state);
     // Without cases it is a table of functions, and the branch a tail call.
     if (!table.cases.empty()) tables_.emplace(in.address, std::move(table));
+  }
+
+  // What such a table leads to is searched as code that no followed path reaches.
+  void AddTableWithoutCases(const Instruction& in, JumpTable::Form form) {
+    tables_.emplace(in.address, JumpTable{.branch_address = in.address, .form = form});
   }
 
   // Without a bound the words of the table run on into what follows it, and those, taken as

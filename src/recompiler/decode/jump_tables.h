@@ -19,6 +19,9 @@ struct JumpTable {
     // make addresses. The search follows a bounded one to the code it leads to, but it gives no
     // cases: the translation does not dispatch on it.
     kOffsets,
+    // The table holds offsets from another address, as a computed goto through offsets between
+    // labels has them. No compiler option changes that, and it gives no cases either.
+    kLabelOffsets,
     // A loaded word added to an address that the search cannot follow, as from a table of offsets
     // whose address is not known. It gives no cases either.
     kUnknownOffsets,

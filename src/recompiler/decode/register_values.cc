@@ -72,7 +72,11 @@ int Precedence(Value::Kind kind) {
 Value Add(Value value, Value addend) {
   if (Precedence(value.kind) < Precedence(addend.kind)) std::swap(value, addend);
   if (value.kind == Value::Kind::kTableEntry) {
-    value.kind = Value::Kind::kTableOffsetSum;
+    // What the word is an offset from says who made the table; where that is not known, neither is
+    // the target.
+    if (addend.kind != Value::Kind::kConstant) return Value{Value::Kind::kLoadedWordSum};
+    value.kind =
+        addend.number == value.number ? Value::Kind::kTableOffsetSum : Value::Kind::kLabelOffsetSum;
     return value;
   }
   if (value.kind == Value::Kind::kLoadedWord) {

@@ -21,7 +21,11 @@ struct Value {
     kConstant,
     kScaledIndex,
     kTableEntry,
+    // A table's word with the table's own address added, as a switch's table of offsets gives.
     kTableOffsetSum,
+    // A table's word with another address added, as a computed goto through offsets between
+    // labels gives: no compiler's switch adds an address other than its table's.
+    kLabelOffsetSum,
     // A word loaded from an address that is not followed, such as a function pointer.
     kLoadedWord,
     // Such a word with a register added: a target that a table of offsets gives, from a table

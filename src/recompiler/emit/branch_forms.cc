@@ -83,18 +83,34 @@ std::string SwitchStatement(const JumpTable& table) {
   return text + "  }\n  ";
 }
 
+// A switch's table of offsets goes away with a compiler option; offsets between labels that the
+// program computes do not. The image tells the two apart only where it shows what the jump adds a
+// table's word to.
+constexpr char kSwitchAdvice[] = "compile the guest with -mno-relative-jumptables";
+constexpr char kLabelAdvice[] =
+    "make the program's computed goto jump through a table of its labels' addresses "
+    "(goto *labels[i]) in place of offsets between labels (goto *(&&base + offsets[i]))";
+
 void WarnOfOffsets(FunctionEmitter& out, const JumpTable& table) {
   switch (table.form) {
     case JumpTable::Form::kAddresses:
       return;
     case JumpTable::Form::kOffsets:
-      return out.Warn(
-          "the jump adds a word of a table to the table's address, and a table of offsets cannot "
-          "be followed; compile the guest with -mno-relative-jumptables");
+      return out.Warn(fmt::format(
+          "the jump adds a word of a table to the table's address, as a switch's table of offsets "
+          "does, and a table of offsets cannot be followed; {}",
+          kSwitchAdvice));
+    case JumpTable::Form::kLabelOffsets:
+      return out.Warn(fmt::format(
+          "the jump adds a word of a table to an address other than the table's, as a computed "
+          "goto through offsets between labels does, and a table of offsets cannot be followed; {}",
+          kLabelAdvice));
     case JumpTable::Form::kUnknownOffsets:
-      return out.Warn(
+      return out.Warn(fmt::format(
           "the jump's target is not known: it adds a loaded word to an address that cannot be "
-          "followed, as a table of offsets does; compile the guest with -mno-relative-jumptables");
+          "followed, as a table of offsets does; if a switch made it, {}; if the program's own "
+          "computed goto did, {}",
+          kSwitchAdvice, kLabelAdvice));
   }
 }
 

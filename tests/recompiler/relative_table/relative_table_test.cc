@@ -23,18 +23,22 @@ using testing::AllOf;
 using testing::Each;
 using testing::Field;
 using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
 using testing::Optional;
 using testing::SizeIs;
 using testing::StartsWith;
 
 constexpr char kTableOfOffsets[] = "the jump adds a word of a table to the table's address";
+constexpr char kSwitchAdvice[] = "compile the guest with -mno-relative-jumptables";
 
 struct Warning {
   uint32_t jump;
   std::string reason;
+  std::string advice;
 
   friend void PrintTo(const Warning& warning, std::ostream* out) {
-    *out << fmt::format("{:08X}: {}", warning.jump, warning.reason);
+    *out << fmt::format("{:08X}: {}; {}", warning.jump, warning.reason, warning.advice);
   }
 };
 
@@ -50,14 +54,14 @@ Warnings Translate(const std::string& folder) {
                        .merge_errors = true})
           .value();
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_THAT(result.output, HasSubstr("-mno-relative-jumptables"));
-  const std::regex pattern("warning: ([0-9A-F]{8}): bcctr in sub_([0-9A-F]{8}): ([^;\n]*)");
+  const std::regex pattern(
+      "warning: ([0-9A-F]{8}): bcctr in sub_([0-9A-F]{8}): ([^;\n]*); ([^\n]*)");
   Warnings found;
   for (auto match = std::sregex_iterator(result.output.begin(), result.output.end(), pattern);
        match != std::sregex_iterator(); ++match) {
-    found.emplace(
-        std::stoul((*match)[2], nullptr, 16),
-        Warning{static_cast<uint32_t>(std::stoul((*match)[1], nullptr, 16)), (*match)[3]});
+    found.emplace(std::stoul((*match)[2], nullptr, 16),
+                  Warning{static_cast<uint32_t>(std::stoul((*match)[1], nullptr, 16)), (*match)[3],
+                          (*match)[4]});
   }
   return found;
 }
@@ -103,7 +107,8 @@ constexpr Tables kTables[] = {
 void ExpectEachTableWarnedOf(const Warnings& all, uint32_t function, size_t tables) {
   const std::vector<Warning> warnings = WarningsIn(all, function);
   EXPECT_THAT(warnings,
-              AllOf(SizeIs(tables), Each(Field(&Warning::reason, StartsWith(kTableOfOffsets)))))
+              AllOf(SizeIs(tables), Each(AllOf(Field(&Warning::reason, StartsWith(kTableOfOffsets)),
+                                               Field(&Warning::advice, kSwitchAdvice)))))
       << std::hex << function;
   std::set<uint32_t> jumps;
   for (const Warning& warning : warnings) jumps.insert(warning.jump);
@@ -130,6 +135,21 @@ TEST(RelativeJumpTable, EachTableIsWarnedOfWhateverTheOptions) {
       ExpectEachTableWarnedOf(warnings, functions.at(function), tables);
     }
   }
+}
+
+// Offsets between labels that the program's own computed goto adds to a label are no switch's, and
+// the option that mends a switch's would not mend them; a table of the labels' addresses does.
+TEST(RelativeJumpTable, TheProgramsOwnOffsetsBetweenLabelsGetTheirOwnAdvice) {
+  const std::string folder = VARIANTS_FOLDER "/built_label_offsets";
+  const Warnings warnings = Translate(folder);
+  const std::map<std::string, uint32_t> functions = Functions(folder);
+  const std::vector<Warning> by_offsets = WarningsIn(warnings, functions.at("StepByOffsets"));
+  ASSERT_THAT(by_offsets, SizeIs(1));
+  EXPECT_THAT(by_offsets[0].reason,
+              StartsWith("the jump adds a word of a table to an address other than the table's"));
+  EXPECT_THAT(by_offsets[0].advice,
+              AllOf(HasSubstr("goto *labels[i]"), Not(HasSubstr("-mno-relative-jumptables"))));
+  EXPECT_THAT(WarningsIn(warnings, functions.at("StepByAddresses")), IsEmpty());
 }
 
 TEST(RelativeJumpTable, EndsInTheResolverWhenRun) {
