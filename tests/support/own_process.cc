@@ -1,7 +1,10 @@
 #include "tests/support/own_process.h"
 
+#include <grp.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,22 @@ void RunInOwnProcess(const std::function<void()>& body) {
   // The process ends as a test program does, so that a sanitizer's checks at its end, of leaks and
   // of races, still fail the case.
   EXPECT_EXIT(std::exit(RunAndReport(body)), testing::ExitedWithCode(0), "");
+}
+
+bool DropRights(const std::filesystem::path& owned) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) return true;
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr || nobody->pw_uid == 0) return false;
+  const auto hand_over = [&](const fs::path& path) {
+    return lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+  };
+  bool handed = hand_over(owned);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(owned)) {
+    handed = hand_over(entry.path()) && handed;
+  }
+  return handed && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
+         setuid(nobody->pw_uid) == 0;
 }
 
 }  // namespace test

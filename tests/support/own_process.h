@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 
 namespace test {
@@ -13,5 +14,10 @@ namespace test {
 //     test::RunInOwnProcess([] { FixTickRate(); ... });
 //   }
 void RunInOwnProcess(const std::function<void()>& body);
+
+// Makes the process a user without rights, who owns `owned` and all that it holds, where it runs as
+// the superuser, who reads every file and folder; nothing otherwise. For a process of its own, as
+// the superuser's rights do not come back. False where no user without rights can be had.
+bool DropRights(const std::filesystem::path& owned);
 
 }  // namespace test

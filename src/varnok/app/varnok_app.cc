@@ -144,12 +144,9 @@ fs::path VarnokApp::GameDir() const {
 // command line names none.
 std::string VarnokApp::GivenGameDirProblem() const {
   const fs::path& given = paths().game_data_root;
-  if (given.empty() || install::Installed(given)) return {};
-  std::string problem =
-      qor::IsFolder(given)
-          ? fmt::format("There is no game in {}, which --game_data_root names: it holds no {}.",
-                        given.string(), install::kExecutableName)
-          : fmt::format("There is no folder {}, which --game_data_root names.", given.string());
+  if (given.empty()) return {};
+  const std::string problem = GameDirProblem(given, install::ProbeFolder(given));
+  if (problem.empty()) return {};
   QOR_LOG_WARN("VN setup: {} The game files are asked for.", problem);
   return problem + " Choose your game files here.";
 }

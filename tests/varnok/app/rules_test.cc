@@ -9,6 +9,7 @@
 #include "qor/app/float_guard.h"
 #include "qor/base/binary_writer.h"
 #include "qor/cvar/registry.h"
+#include "tests/support/own_process.h"
 #include "tests/support/temp_dir.h"
 #include "varnok/app/display/display_mode.h"
 #include "varnok/app/game_file_flags/game_file_flags.h"
@@ -17,6 +18,8 @@
 
 namespace varnok {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<uint8_t> ExecutableOf(uint32_t title) {
   qor::BinaryWriter file(std::endian::big);
@@ -55,6 +58,66 @@ TEST(GameFolder, ACutExecutableNamesNoTitle) {
     EXPECT_EQ(install::XexTitleId(dir.Write("x", std::span(whole).first(size))),
               size == whole.size() ? kTitleId : 0);
   }
+}
+
+// The superuser reads any folder, so a user without rights looks at them where the test has all
+// rights.
+TEST(GameFolder, AProbeTellsAFolderThatCannotBeReadFromOneWithoutTheGame) {
+  using Found = install::FolderProbe::Found;
+  test::RunInOwnProcess([] {
+    const test::TempDir root;
+    const std::vector<uint8_t> ours = ExecutableOf(kTitleId);
+    root.Write("game/default.xex", ours);
+    root.Write("empty/a file", "");
+    root.Write("locked/default.xex", ours);
+    root.Write("unlisted/a file", "");
+    root.Write("unlisted game/default.xex", ours);
+    root.Write("file", "");
+    const struct {
+      const char* folder;
+      fs::perms perms;
+      Found found;
+    } kCases[] = {
+        {"game", fs::perms(0755), Found::kExecutable},
+        {"empty", fs::perms(0755), Found::kNoExecutable},
+        {"locked", fs::perms::none, Found::kUnreadable},
+        // Looked into, but not listed: a package in it would be missed.
+        {"unlisted", fs::perms::owner_exec, Found::kUnreadable},
+        {"unlisted game", fs::perms::owner_exec, Found::kExecutable},
+        {"file", fs::perms(0644), Found::kNoFolder},
+        {"missing", fs::perms::none, Found::kNothing},
+    };
+    for (const auto& c : kCases) {
+      if (c.found != Found::kNothing) fs::permissions(root / c.folder, c.perms);
+    }
+    ASSERT_TRUE(test::DropRights(root.path())) << "no user without rights";
+    for (const auto& c : kCases) {
+      const install::FolderProbe probe = install::ProbeFolder(root / c.folder);
+      EXPECT_EQ(probe.found, c.found) << c.folder;
+      EXPECT_EQ(probe.error == std::errc::permission_denied, c.found == Found::kUnreadable)
+          << c.folder;
+    }
+    for (const char* folder : {"locked", "unlisted", "unlisted game"}) {
+      fs::permissions(root / folder, fs::perms(0755));
+    }
+  });
+}
+
+TEST(GameFolder, OneThatTheCommandLineNamesAndCannotServeSaysWhy) {
+  using Found = install::FolderProbe::Found;
+  const struct {
+    install::FolderProbe probe;
+    const char* said;
+  } kCases[] = {
+      {{Found::kExecutable}, ""},
+      {{Found::kNoExecutable},
+       "There is no game in /g, which --game_data_root names: it holds no default.xex."},
+      {{Found::kNothing}, "There is no folder /g, which --game_data_root names."},
+      {{Found::kNoFolder}, "There is no folder /g, which --game_data_root names: it is a file."},
+      {{Found::kUnreadable, std::make_error_code(std::errc::permission_denied)},
+       "The folder /g, which --game_data_root names, could not be read (Permission denied)."},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(GameDirProblem("/g", c.probe), c.said);
 }
 
 // The last source of these flags' values, after the settings file's.

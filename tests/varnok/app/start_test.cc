@@ -57,8 +57,9 @@ TEST(Start, AClientKeepsItsLogInTheUserFolderAndEndsWithItsWindow) {
   }
 }
 
-// A folder named on the command line that holds no game is said to, and the game files step,
-// which asks for the game, says it too.
+// A folder named on the command line that holds no game, or a file named in its place, is said to,
+// and the game files step, which asks for the game, says it too. (A folder that cannot be read is
+// the rules' case: the superuser, who may run these, reads every folder.)
 TEST(Start, AGameFolderWithoutTheGameIsSaidToHaveNone) {
   const Installation installation;
   installation.Write("empty/a file", "");
@@ -72,6 +73,9 @@ TEST(Start, AGameFolderWithoutTheGameIsSaidToHaveNone) {
       {(installation / "missing").native(),
        fmt::format("There is no folder {}, which --game_data_root names.",
                    (installation / "missing").native())},
+      {(installation / "empty/a file").native(),
+       fmt::format("There is no folder {}, which --game_data_root names: it is a file.",
+                   (installation / "empty/a file").native())},
   };
   for (const auto& c : kCases) {
     Program client(installation, {"--game_data_root=" + c.folder});

@@ -1,5 +1,7 @@
 #include "varnok/app/info/game_folder.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 
@@ -41,6 +43,21 @@ bool OtherGame(const fs::path& folder) {
   return title != 0 && title != kTitleId;
 }
 
+FolderProbe ProbeFolder(const fs::path& folder) {
+  using Found = FolderProbe::Found;
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (status.type() == fs::file_type::not_found) return {Found::kNothing};
+  if (error) return {Found::kUnreadable, error};
+  if (!fs::is_directory(status)) return {Found::kNoFolder};
+  if (fs::exists(folder / kExecutableName, error)) return {Found::kExecutable};
+  if (error) return {Found::kUnreadable, error};
+  // A folder that can be looked into but not listed hides a package as well as it would hide
+  // the executable.
+  fs::directory_iterator listing(folder, error);
+  return error ? FolderProbe{Found::kUnreadable, error} : FolderProbe{Found::kNoExecutable};
+}
+
 }  // namespace install
 
 fs::path DefaultGameDir(const fs::path& saved, const fs::path& player_root) {
@@ -54,6 +71,26 @@ fs::path DefaultGameDir(const fs::path& saved, const fs::path& player_root) {
     return own;
   }
   return !Installed(usual) && Installed(own) ? own : usual;
+}
+
+std::string GameDirProblem(const fs::path& given, const install::FolderProbe& probe) {
+  using Found = install::FolderProbe::Found;
+  switch (probe.found) {
+    case Found::kExecutable:
+      return {};
+    case Found::kNoExecutable:
+      return fmt::format("There is no game in {}, which --game_data_root names: it holds no {}.",
+                         given.native(), install::kExecutableName);
+    case Found::kNothing:
+      return fmt::format("There is no folder {}, which --game_data_root names.", given.native());
+    case Found::kNoFolder:
+      return fmt::format("There is no folder {}, which --game_data_root names: it is a file.",
+                         given.native());
+    case Found::kUnreadable:
+      return fmt::format("The folder {}, which --game_data_root names, could not be read ({}).",
+                         given.native(), probe.error.message());
+  }
+  return {};
 }
 
 }  // namespace varnok

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace varnok {
 
@@ -19,11 +21,26 @@ bool Installed(const std::filesystem::path& folder);
 // Whether it holds one that names another title.
 bool OtherGame(const std::filesystem::path& folder);
 
+// What a look at a folder that should hold the game found.
+struct FolderProbe {
+  enum class Found { kExecutable, kNoExecutable, kNothing, kNoFolder, kUnreadable };
+  Found found = Found::kNothing;
+  // Why the folder could not be read.
+  std::error_code error;
+};
+// Tells a folder that holds no executable from one that cannot be listed or looked into, which
+// `Installed` takes for the same.
+FolderProbe ProbeFolder(const std::filesystem::path& folder);
+
 }  // namespace install
 
 // Where the game is, or is to be installed, when the command line names no folder: `saved` when it
 // holds this game, else one below the player's root.
 std::filesystem::path DefaultGameDir(const std::filesystem::path& saved,
                                      const std::filesystem::path& player_root);
+
+// Why the folder that the command line names, as `probe` found it, cannot be played from; empty
+// when it holds the game's executable.
+std::string GameDirProblem(const std::filesystem::path& given, const install::FolderProbe& probe);
 
 }  // namespace varnok

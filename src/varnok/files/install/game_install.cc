@@ -58,6 +58,11 @@ Source InspectFolder(const fs::path& folder) {
     return {.usable = true, .installed = true, .path = folder, .name = "Varnok"};
   }
   if (const std::optional<fs::path> package = FindPackage(folder)) return InspectPackage(*package);
+  // Neither the executable nor a package can be found in a folder that cannot be read.
+  if (const FolderProbe probe = ProbeFolder(folder);
+      probe.found == FolderProbe::Found::kUnreadable) {
+    return {.message = fmt::format("That folder could not be read ({}).", probe.error.message())};
+  }
   return {.message =
               "No Varnok package in that folder. Select the package file itself (in "
               "4E2B7D30\\000D0000)."};

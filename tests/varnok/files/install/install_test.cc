@@ -6,6 +6,7 @@
 
 #include "qor/base/file.h"
 #include "sample/tools/formats/package_writer.h"
+#include "tests/support/own_process.h"
 #include "tests/support/temp_dir.h"
 #include "varnok/app/info/game_folder.h"
 #include "varnok/files/install/game_install.h"
@@ -261,6 +262,21 @@ TEST(Install, InspectTellsAPackageOfAnotherGameOrNoneFromOurs) {
             "This is not an Xbox 360 package.");
   fs::create_directories(dir / "empty");
   EXPECT_THAT(Inspect(dir / "empty").message, ::testing::StartsWith("No Varnok package"));
+}
+
+// A folder that cannot be read may hold the game or its package all the same. The superuser reads
+// it, so a user without rights chooses it where the test has all rights.
+TEST(Install, InspectSaysThatAFolderCannotBeReadRatherThanThatItHoldsNoPackage) {
+  test::RunInOwnProcess([] {
+    const test::TempDir dir;
+    dir.Write("locked/4E2B7D30/000D0000/ABCDEF", SmallPackage());
+    fs::permissions(dir / "locked", fs::perms::none);
+    ASSERT_TRUE(test::DropRights(dir.path())) << "no user without rights";
+    const Source locked = Inspect(dir / "locked");
+    EXPECT_FALSE(locked.usable);
+    EXPECT_EQ(locked.message, "That folder could not be read (Permission denied).");
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+  });
 }
 
 }  // namespace
