@@ -194,8 +194,10 @@ void GameMenu::DrawWindow(ImGuiIO& io, const Input& pressed) {
 
   Frame frame{*this,           ImGui::GetWindowDrawList(), io, Stage(io.DisplaySize), pressed,
               ImGui::GetTime()};
-  DrawPageAndPopup(frame, CurrentPage());
-  if (open && CurrentPage().stamped && !frame.stamped && kit::WatermarkOn()) {
+  // A page that opens another within its frame has drawn the frame: the stamp is its page's.
+  const PageInfo& drawn = CurrentPage();
+  DrawPageAndPopup(frame, drawn);
+  if (open && drawn.stamped && !frame.stamped && kit::WatermarkOn()) {
     const float s = frame.stage.scale;
     kit::Stamp(frame.draw, {io.DisplaySize.x - 166 * s, 66 * s}, s, /*degrees=*/5,
                /*size_factor=*/1, /*filled=*/true);

@@ -45,7 +45,9 @@ void DrawPasswordCard(Frame& frame, const JoinGates& gates) {
   const float s = stage.scale;
   const kit::Fonts& fonts = *kit::GetFonts();
   DimWindow(frame);
-  const Rect card = stage.Box(390, 220, 890, 480);
+  // The tape, which the page shows through, holds the card in the gap between the browser's
+  // heading and its tabs, clear of any lettering.
+  const Rect card = stage.Box(390, 140, 890, 400);
   TapedSheet(frame, card);
   kit::Heading(frame.draw, 30 * s, card.min + stage.By(30, 30), kit::kInk,
                "THIS MATCH HAS A PASSWORD", 1.5f * s, 440 * s);

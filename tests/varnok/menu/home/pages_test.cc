@@ -7,6 +7,8 @@
 #include "varnok/kit/kit.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
+#include "varnok/menu/online/join_gates.h"
+#include "varnok/menu/online/pause.h"
 
 namespace varnok::menu {
 namespace {
@@ -76,6 +78,8 @@ using test::Within;
 
 // The stamp's edge, of which no other part of a page is drawn.
 constexpr ImU32 kStampEdge = IM_COL32(196, 52, 40, 217);
+// A strip of tape.
+constexpr ImU32 kTape = IM_COL32(222, 210, 172, 184);
 
 struct Placed {
   Page page;
@@ -137,6 +141,32 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
             << Shown(stamp) << " over " << Shown(clear);
       }
     }
+
+    // The frame of YES on the pause page's exit card, which opens the leaving page: the pause
+    // page's own stamp stands in its column, and none comes over the name card.
+    game->stage = kStageMatch;
+    Show(Page::kPause);
+    menu->pause.confirm = kPauseExitGame;
+    ui.Press(Key::kLeft);
+    Tap(kPadA);
+    ASSERT_EQ(menu->page, Page::kLeaving);
+    EXPECT_EQ(test::DrawnWithin(on_stage(name_card), kStampEdge), std::nullopt)
+        << Shown(test::DrawnWithin(on_stage(name_card), kStampEdge));
+    game->stage = kStageMainMenu;
+
+    // The password pop-up over the browser holds its tape where no lettering of the page lies
+    // beneath it, which would show through.
+    menu->State<JoinGates>().password_server.name = "Locked";
+    menu->popups.password = true;
+    Show(Page::kBrowser);
+    ui.Screenshot(fmt::format("placed-password-{}x{}", width, height));
+    const auto tape = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kTape);
+    ASSERT_TRUE(tape);
+    for (const ImU32 lettering : {kit::kInk, kit::kInkSoft, kit::kInkFaint, kit::kKhaki}) {
+      EXPECT_EQ(test::DrawnWithin(*tape, lettering), std::nullopt)
+          << fmt::format("{:08X} under the tape {}", lettering, Shown(tape));
+    }
+    menu->popups.password = false;
 
     // The setup's steps whose strip of keys runs along the foot, the longest with the finish's
     // label, leave the update note the room right of the strip.
