@@ -8,6 +8,8 @@
 #include <vulkan/vulkan.h>
 
 #include <bit>
+#include <functional>
+#include <tuple>
 
 #include "qor/base/byte_order.h"
 #include "qor/graphics/guest/registers.h"
@@ -387,9 +389,29 @@ class Presenting : public Execution {
     Run(ResolveCommand{.source = kColor, .destination = Texture()});
     Run(PresentCommand{Texture(), swap_number});
   }
-  test::Image<Rgba8> Shown() {
-    render_.context()->WaitForIdle();
-    return window_.Grab();
+  // The X server takes a present in its own time, also after the GPU has finished the frame, so a
+  // look at the window waits until the window shows what is expected. It returns what the window
+  // shows then, for the failure's message.
+  test::Image<Rgba8> ShownOnce(const std::function<bool(const test::Image<Rgba8>&)>& expected) {
+    test::Image<Rgba8> shown = window_.Grab();
+    EXPECT_TRUE(test::WaitUntil([&] { return expected(shown = window_.Grab()); }));
+    return shown;
+  }
+  // The picture in `host` and black bars around it.
+  void ExpectShown(const Rgba8& value, const GuestRect& host) {
+    const test::Image<Rgba8> expected(
+        window_.width(), window_.height(), [&](uint32_t x, uint32_t y) {
+          const bool inside = int32_t(x) >= host.left && int32_t(x) < host.right &&
+                              int32_t(y) >= host.top && int32_t(y) < host.bottom;
+          return inside ? value : kBlack8;
+        });
+    const test::Image<Rgba8> shown =
+        ShownOnce([&](const auto& image) { return image == expected; });
+    ExpectArea(shown, value, host);
+    EXPECT_EQ(shown.at(0, 0), kBlack8);
+  }
+  Rgba8 ShownColor(const Rgba8& expected) {
+    return ShownOnce([&](const auto& image) { return image.at(100, 30) == expected; }).at(100, 30);
   }
 
   test::ManualClock clock_;
@@ -397,43 +419,59 @@ class Presenting : public Execution {
 
 TEST_F(Presenting, FitsThePictureBetweenBlackBars) {
   Present(kRed);
-  ExpectArea(Shown(), kRed8, {20, 0, 180, 64});
-  EXPECT_EQ(Shown().at(0, 0), kBlack8);
+  ExpectShown(kRed8, {20, 0, 180, 64});
   window_.Resize(160, 100);
   Present(kRed);
-  ExpectArea(Shown(), kRed8, {0, 18, 160, 82});
+  ExpectShown(kRed8, {0, 18, 160, 82});
   Run(PresentCommand{});
-  EXPECT_THAT(Shown().texels, testing::Each(kBlack8));
+  ExpectShown(kBlack8, {0, 0, 160, 100});
 }
 
+// What the window shows tells which frame was shown last; the device's frames tell when a frame is
+// shown, which the window, whose server takes its time, cannot.
 TEST_F(Presenting, AFrameWaitsForItsSwap) {
-  const auto color = [&] { return Shown().at(100, 30); };
+  constexpr Rgba8 kBlue8{0, 0, 255, 255};
   WaitingFrames& waiting = executor_.presenter().waiting_frames();
   Present({0, 0, 0, 1});
+  EXPECT_EQ(ShownColor(kBlack8), kBlack8);
+  const uint64_t shown = render_.device.frame();
   Present(kRed, 1);
   Present(kGreen, 2);
-  EXPECT_EQ(color(), kBlack8);
+  EXPECT_EQ(render_.device.frame(), shown) << "both wait";
   Present({0, 0, 1, 1}, 3);
-  EXPECT_EQ(color(), kRed8) << "only two may wait";
+  EXPECT_EQ(render_.device.frame(), shown + 1);
+  EXPECT_EQ(ShownColor(kRed8), kRed8) << "only two may wait";
+  Run(std::monostate{});
+  EXPECT_EQ(render_.device.frame(), shown + 1) << "no swap has been executed, and no wait is long";
+
   waiting.NoteSwapsExecuted(2);
   Run(std::monostate{});
-  EXPECT_EQ(color(), kGreen8);
-  clock_.Advance(101ms);
+  EXPECT_EQ(render_.device.frame(), shown + 2);
+  EXPECT_EQ(ShownColor(kGreen8), kGreen8);
+  clock_.Advance(100ms);
   Run(std::monostate{});
-  EXPECT_EQ(color(), (Rgba8{0, 0, 255, 255}));
+  EXPECT_EQ(render_.device.frame(), shown + 2) << "a frame may wait 100 ms";
+  clock_.Advance(1ms);
+  Run(std::monostate{});
+  EXPECT_EQ(render_.device.frame(), shown + 3);
+  EXPECT_EQ(ShownColor(kBlue8), kBlue8);
+  const WaitingFrames::Counters counters = waiting.TakeCounters();
+  EXPECT_EQ(std::tuple(counters.for_room, counters.at_swap, counters.timed_out),
+            std::tuple(1u, 1u, 1u));
 }
 
 TEST_F(Presenting, AFrameThatCannotWaitIsShownAtOnceAndNoOlderFrameAfterIt) {
-  const auto color = [&] { return Shown().at(100, 30); };
   WaitingFrames& waiting = executor_.presenter().waiting_frames();
   Present(kRed, 1);
+  const uint64_t before = render_.device.frame();
   Fill(kGreen);
   Run(ResolveCommand{.source = kColor, .destination = Texture()});
   g_refuse_frame_images = true;
   Run(PresentCommand{Texture(), 2});
   g_refuse_frame_images = false;
   EXPECT_THAT(messages_.TakeErrors(), testing::ElementsAre(testing::HasSubstr("frame image")));
-  EXPECT_EQ(color(), kGreen8);
+  EXPECT_EQ(render_.device.frame(), before + 1);
+  EXPECT_EQ(ShownColor(kGreen8), kGreen8);
   EXPECT_TRUE(waiting.empty());
   EXPECT_EQ(waiting.TakeCounters().skipped, 1);
 
@@ -441,7 +479,8 @@ TEST_F(Presenting, AFrameThatCannotWaitIsShownAtOnceAndNoOlderFrameAfterIt) {
   Run(std::monostate{});
   clock_.Advance(101ms);
   Run(std::monostate{});
-  EXPECT_EQ(color(), kGreen8) << "the older frame would follow the newer";
+  EXPECT_EQ(render_.device.frame(), before + 1) << "the older frame would follow the newer";
+  EXPECT_EQ(ShownColor(kGreen8), kGreen8);
 }
 
 TEST_F(Presenting, ReportsHitchesAndEverySixHundredthFrame) {
@@ -616,7 +655,7 @@ TEST_F(Presenting, AHiddenWindowWithoutASizeKeepsItsSurfacesSize) {
   window_.SetShown(true);
   window_has_area_ = true;
   Present(kGreen);
-  ExpectArea(Shown(), kGreen8, {20, 0, 180, 64});
+  ExpectShown(kGreen8, {20, 0, 180, 64});
 }
 
 // Draws that the draw path draws: a clockwise strip over the colour target in pixel constant 0.
