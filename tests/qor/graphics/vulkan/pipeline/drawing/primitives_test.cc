@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <optional>
+#include <string>
 
+#include "tests/support/newer_driver.h"
 #include "tests/support/vulkan_backend/scene.h"
 
 namespace qor::graphics {
@@ -24,12 +27,29 @@ uint32_t CountIn(const PresentedPicture& picture, uint32_t rgb, uint32_t left, u
   return count;
 }
 
-// With the parameter, the vertex shader and index conversion do the geometry shaders' work.
-class ExpandedPrimitives : public testing::TestWithParam<const char*> {
+// How the special primitive types reach the host, and on which driver.
+struct Route {
+  // Whether the vertex shader and index conversion do the geometry shaders' work.
+  bool in_vertex_shader;
+  // Whether the case always runs on the newer software driver, also when the program does not.
+  bool on_the_newer_driver;
+};
+
+class ExpandedPrimitives : public testing::TestWithParam<Route> {
  protected:
-  ExpandedPrimitives() {
-    scene_.Set(reg::PA_SU_POINT_SIZE{.height = 4 * 8, .width = 8 * 8})
+  // Called first in each case. False when the case has been run in a child on the newer driver,
+  // whose verdict it takes; otherwise the backend is made here.
+  bool RunsHere() {
+    if (GetParam().on_the_newer_driver && !test::RunHereOnTheNewerDriver()) return false;
+    const char* forced = GetParam().in_vertex_shader ? "true" : "false";
+    backend_.emplace(test::VulkanBackend::Options{
+        .flags = {{"vulkan_force_expand_point_sprites_in_vs", forced},
+                  {"vulkan_force_expand_rectangle_lists_in_vs", forced},
+                  {"vulkan_force_convert_quad_lists_to_triangle_lists", forced}}});
+    scene_.emplace(*backend_);
+    scene_->Set(reg::PA_SU_POINT_SIZE{.height = 4 * 8, .width = 8 * 8})
         .Set(reg::PA_SU_POINT_MINMAX{.max_size = 64 * 8});
+    return true;
   }
 
   // Points, rectangles and quads of 32 pixels each in a row of their own, centred on each `x`.
@@ -41,38 +61,36 @@ class ExpandedPrimitives : public testing::TestWithParam<const char*> {
       rectangles.insert(rectangles.end(), {at(4, 12), at(-4, 12), at(-4, 16)});
       quads.insert(quads.end(), {at(-4, 22), at(4, 22), at(4, 26), at(-4, 26)});
     }
-    scene_.Clear(0).Color(kRed);
-    scene_.Draw(PrimitiveType::kPointList, points)
+    scene_->Clear(0).Color(kRed);
+    scene_->Draw(PrimitiveType::kPointList, points)
         .Draw(PrimitiveType::kRectangleList, rectangles)
         .Draw(PrimitiveType::kQuadList, quads);
   }
 
   // Red pixels of the points, the rectangles and the quads.
   std::array<uint32_t, 3> CountRows() {
-    const PresentedPicture picture = scene_.Show();
+    const PresentedPicture picture = scene_->Show();
     return {CountIn(picture, kRed, 0, 2, 64, 6), CountIn(picture, kRed, 0, 12, 64, 16),
             CountIn(picture, kRed, 0, 22, 64, 26)};
   }
 
-  test::VulkanBackend backend_{
-      {.flags = {{"vulkan_force_expand_point_sprites_in_vs", GetParam()},
-                 {"vulkan_force_expand_rectangle_lists_in_vs", GetParam()},
-                 {"vulkan_force_convert_quad_lists_to_triangle_lists", GetParam()}}}};
-  Scene scene_{backend_};
+  std::optional<test::VulkanBackend> backend_;
+  std::optional<Scene> scene_;
 };
 
 TEST_P(ExpandedPrimitives, CoverTheirPixelsUnlessClippedCulledOrKilled) {
+  if (!RunsHere()) return;
   using Counts = std::array<uint32_t, 3>;
   DrawRows({{8, 0}, {31, 0}, {50, 0}});
   EXPECT_EQ(CountRows(), (Counts{96, 96, 96}));
 
   // The plane keeps the left half, which holds five of the middle primitives' eight columns.
-  scene_.Set(regno::PA_CL_UCP_0_X, Scene::Float4{-1, 0, 0, 0});
+  scene_->Set(regno::PA_CL_UCP_0_X, Scene::Float4{-1, 0, 0, 0});
   const auto draw_with_plane = [&](uint32_t cull_only, uint32_t point_mode) {
-    scene_.Set(reg::PA_CL_CLIP_CNTL{.ucp_ena = 1,
-                                    .ps_ucp_mode = point_mode,
-                                    .ucp_cull_only_ena = cull_only,
-                                    .dx_clip_space_def = 1});
+    scene_->Set(reg::PA_CL_CLIP_CNTL{.ucp_ena = 1,
+                                     .ps_ucp_mode = point_mode,
+                                     .ucp_cull_only_ena = cull_only,
+                                     .dx_clip_space_def = 1});
     DrawRows({{8, 0}, {31, 0}, {50, 0}});
     return CountRows();
   };
@@ -80,31 +98,43 @@ TEST_P(ExpandedPrimitives, CoverTheirPixelsUnlessClippedCulledOrKilled) {
   EXPECT_EQ(draw_with_plane(0, 2), (Counts{52, 52, 52}));
   EXPECT_EQ(draw_with_plane(1, 3), (Counts{64, 64, 64}));
 
-  // The kill comes after the plane among the cull distances.
-  scene_.VertexShader(std::string(Scene::kFetchVertex) +
-                      "alloc position; mov oPos, r1; mov oPts.__z_, r2.xxxx");
+  // The kill comes after the plane among the cull distances. The newer software driver ignores
+  // every cull distance but the last of the vertex shaders that expand primitives, so on it the
+  // kill is the only one.
+  const bool kill_alone = GetParam().in_vertex_shader && test::OnTheNewerDriver();
+  if (kill_alone) scene_->Set(reg::PA_CL_CLIP_CNTL{.dx_clip_space_def = 1});
+  scene_->VertexShader(std::string(Scene::kFetchVertex) +
+                       "alloc position; mov oPos, r1; mov oPts.__z_, r2.xxxx");
   DrawRows({{8, 1}, {20, 0}, {50, 0}});
-  EXPECT_EQ(CountRows(), (Counts{32, 32, 32}));
+  EXPECT_EQ(CountRows(), kill_alone ? (Counts{64, 64, 64}) : (Counts{32, 32, 32}));
 }
 
 TEST_P(ExpandedPrimitives, RectanglesCompleteTheirInterpolatorsAndPointsTakeTheirOwnSize) {
-  scene_.Clear(0).PixelShader("alloc colors; mov oC0, r0");
-  scene_.Draw(PrimitiveType::kRectangleList,
-              {{0, 16, 0.5f, {0, 1}}, {16, 0, 0.5f, {1, 0}}, {0, 0, 0.5f, {0, 0}}});
+  if (!RunsHere()) return;
+  scene_->Clear(0).PixelShader("alloc colors; mov oC0, r0");
+  scene_->Draw(PrimitiveType::kRectangleList,
+               {{0, 16, 0.5f, {0, 1}}, {16, 0, 0.5f, {1, 0}}, {0, 0, 0.5f, {0, 0}}});
   scene_
-      .VertexShader(std::string(Scene::kFetchVertex) +
-                    "alloc position; mov oPos, r1; mov oPts.x___, r2.xxxx")
+      ->VertexShader(std::string(Scene::kFetchVertex) +
+                     "alloc position; mov oPos, r1; mov oPts.x___, r2.xxxx")
       .PixelShader("alloc colors; mov oC0, c0")
       .Color(0x0000FF)
       .Draw(PrimitiveType::kPointList, {{40, 16, 0.5f, {10}}});
-  const PresentedPicture picture = scene_.Show();
+  const PresentedPicture picture = scene_->Show();
   // 15.5 / 16 of both.
   EXPECT_EQ(picture.Rgb(15, 15), 0xF7F700u);
   EXPECT_EQ(CountIn(picture, 0x0000FF, 35, 11, 45, 21), 100u);
   EXPECT_EQ(picture.Count(0x0000FF), 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Route, ExpandedPrimitives, testing::Values("false", "true"));
+std::string RouteName(const testing::TestParamInfo<Route>& info) {
+  return info.param.in_vertex_shader ? "InTheVertexShader" : "InGeometryShaders";
+}
+
+INSTANTIATE_TEST_SUITE_P(Route, ExpandedPrimitives,
+                         testing::Values(Route{false, false}, Route{true, false}), RouteName);
+INSTANTIATE_TEST_SUITE_P(RouteOnTheNewerDriver, ExpandedPrimitives,
+                         testing::Values(Route{false, true}, Route{true, true}), RouteName);
 
 // A patch is drawn 16 pixels wide and high, in the one of four places that its index names. The
 // shader pushes y down by 4 v u (1 - u), which is 0 at the corners, so the area tells the level of
