@@ -6,6 +6,7 @@
 #include "prismark/gfx/vulkan/surface.h"
 #include "qor/ui/vulkan/constant_buffers.h"
 #include "qor/ui/vulkan/enumerate.h"
+#include "qor/ui/vulkan/layer_message.h"
 
 namespace prismark::gfx {
 namespace {
@@ -130,7 +131,9 @@ void Backend::CreateMessenger() {
                             const VkDebugUtilsMessengerCallbackDataEXT* data,
                             void* self) -> VkBool32 {
         const MessageCallback& callback = static_cast<Backend*>(self)->on_message_;
-        if (callback) callback(Severity::kValidation, data->pMessage, "validation");
+        if (callback) {
+          callback(Severity::kValidation, qor::ui::vulkan::LayerMessage(*data), "validation");
+        }
         return VK_FALSE;
       },
       .pUserData = this,

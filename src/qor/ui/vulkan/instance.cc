@@ -7,6 +7,7 @@
 #include "qor/logging/log.h"
 #include "qor/ui/vulkan/enumerate.h"
 #include "qor/ui/vulkan/flags.h"
+#include "qor/ui/vulkan/layer_message.h"
 
 namespace qor::ui::vulkan {
 namespace {
@@ -24,13 +25,14 @@ VkBool32 OnLayerMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
     QOR_LOG_DEBUG("Vulkan: {}", data->pMessage);
     return VK_FALSE;
   }
+  const std::string message = LayerMessage(*data);
   if (severity >= VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) {
-    QOR_LOG_ERROR("Vulkan: {}", data->pMessage);
+    QOR_LOG_ERROR("Vulkan: {}", message);
   } else {
-    QOR_LOG_WARN("Vulkan: {}", data->pMessage);
+    QOR_LOG_WARN("Vulkan: {}", message);
   }
   std::lock_guard lock(g_observer_mutex);
-  if (g_observer) g_observer(data->pMessage);
+  if (g_observer) g_observer(message);
   return VK_FALSE;
 }
 
