@@ -5,6 +5,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # What is fetched and built once for all checkouts. cmake/Dependencies.cmake names the same folder.
 cache=${VN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/varnok-ostrel-build}
 newer_driver=$cache/newer-driver
+# The validation layer that came with it, which the tests use on either driver.
+newer_layer=$newer_driver/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json
 
 say() { printf '%s\n' "$*" >&2; }
 

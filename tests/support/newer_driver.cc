@@ -1,7 +1,11 @@
 #include "tests/support/newer_driver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +23,10 @@ namespace fs = std::filesystem;
 constexpr int kDriverMissing = 77;
 // Set in the child, so that a child that is not on the driver fails rather than starts another.
 constexpr char kChildMark[] = "VN_TEST_CHILD_ON_NEWER_DRIVER";
+// Set by scripts/with-newer-driver where it runs a program without the newer layer.
+constexpr char kLayerMissing[] = "VN_NEWER_LAYER";
+constexpr char kSystemDriver[] = "--system-driver";
+constexpr char kLoaderBeside[] = "--loader-beside";
 
 std::string CurrentCase() {
   const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
@@ -26,8 +34,7 @@ std::string CurrentCase() {
 }
 
 qor::ProcessResult RunInAChild(const std::string& name) {
-  std::vector<std::string> arguments{NewerDriverLauncher(), qor::OwnExecutable(),
-                                     "--gtest_filter=" + name};
+  std::vector<std::string> arguments{NewerDriverLauncher(), OwnProgram(), "--gtest_filter=" + name};
   if (GTEST_FLAG_GET(also_run_disabled_tests)) {
     arguments.push_back("--gtest_also_run_disabled_tests");
   }
@@ -67,10 +74,28 @@ bool HasTheNewerDriver() {
              ->exit_code != kDriverMissing;
 }
 
+bool UnderTheNewerLoader() {
+  const fs::path executable = qor::OwnExecutable();
+  return executable.filename().native().starts_with("ld-linux") &&
+         fs::exists(executable.parent_path() / "libvulkan_lvp.so");
+}
+
+// The newer driver is the one whose description lies in the loader's own tree.
 bool OnTheNewerDriver() {
-  const fs::path program = qor::OwnExecutable();
-  return program.filename().native().starts_with("ld-linux") &&
-         fs::exists(program.parent_path() / "libvulkan_lvp.so");
+  if (!UnderTheNewerLoader()) return false;
+  const fs::path tree = fs::path(qor::OwnExecutable()).parent_path().parent_path().parent_path();
+  return qor::GetEnv("VK_ICD_FILENAMES").value_or("").starts_with(tree.native() + "/");
+}
+
+// The loader hands the program its path as the program's first argument.
+std::string OwnProgram() {
+  if (!UnderTheNewerLoader()) return qor::OwnExecutable();
+  return fs::absolute(program_invocation_name).native();
+}
+
+std::vector<std::string> NewestLayerLauncher(Driver driver) {
+  if (driver == Driver::kNewer) return {NewerDriverLauncher(), kLoaderBeside};
+  return {NewerDriverLauncher(), kSystemDriver, kLoaderBeside};
 }
 
 bool RunHereOnTheNewerDriver() {
@@ -82,6 +107,18 @@ bool RunHereOnTheNewerDriver() {
   const std::string name = CurrentCase();
   TakeTheVerdict(name, RunInAChild(name));
   return false;
+}
+
+void RestartUnderTheNewestLayer() {
+  if (UnderTheNewerLoader() || qor::GetEnv(kLayerMissing)) return;
+  std::vector<std::string> arguments{NewerDriverLauncher(), kSystemDriver, qor::OwnExecutable()};
+  for (std::string& argument : qor::OwnArguments()) arguments.push_back(std::move(argument));
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  execv(pointers.front(), pointers.data());
+  std::fprintf(stderr, "%s could not be started (%s): the system's own layer checks this program\n",
+               pointers.front(), std::strerror(errno));
 }
 
 }  // namespace test

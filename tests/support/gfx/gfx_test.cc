@@ -3,9 +3,13 @@
 #include <stb/stb_image_write.h>
 
 #include "qor/logging/log.h"
+#include "tests/support/newer_driver.h"
 
 namespace test {
 namespace {
+
+// Every program whose devices run under validation runs under the newest layer, on either driver.
+[[maybe_unused]] const bool kUnderTheNewestLayer = (RestartUnderTheNewestLayer(), true);
 
 constexpr std::string_view kConvertGlsl = R"(
 layout(binding = 0) uniform sampler2D source;

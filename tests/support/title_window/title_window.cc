@@ -30,7 +30,8 @@ std::string VisibleWindowOf(const Program& program) {
 }  // namespace
 
 TitleWindow::TitleWindow(Renderer renderer, std::string_view options, std::string_view settings,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment,
+                         const std::vector<std::string>& launcher) {
   installation_.Replace("game/sample.txt", options);
   // This file has the last word on a flag, and a finished setup keeps a new install's defaults
   // away.
@@ -39,7 +40,7 @@ TitleWindow::TitleWindow(Renderer renderer, std::string_view options, std::strin
                                     renderer == Renderer::kNative, settings));
   program_.emplace(installation_,
                    std::vector<std::string>{"--vn_launcher=false", "--log_level=debug"},
-                   environment);
+                   environment, launcher);
 }
 
 std::string TitleWindow::FindWindow() const { return test::FindWindow(*program_); }

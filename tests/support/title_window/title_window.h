@@ -15,9 +15,11 @@ enum class Renderer { kPlugin, kNative };
 class TitleWindow {
  public:
   // `options` are the lines of sample.txt, which sample/README.md lists; `settings` those of
-  // varnok-settings.txt, such as "cvar.vsync = false".
+  // varnok-settings.txt, such as "cvar.vsync = false". `launcher` comes in front of the program's
+  // path, as in Program.
   TitleWindow(Renderer renderer, std::string_view options, std::string_view settings = {},
-              const std::vector<std::string>& environment = {});
+              const std::vector<std::string>& environment = {},
+              const std::vector<std::string>& launcher = {});
 
   Program& program() { return *program_; }
   // Its id as xdotool takes it, once it is on the screen.

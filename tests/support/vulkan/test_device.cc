@@ -5,12 +5,20 @@
 #include <cstring>
 
 #include "qor/logging/log.h"
+#include "tests/support/newer_driver.h"
 
 namespace test {
 
 namespace util = qor::ui::vulkan::util;
 using qor::ui::vulkan::VulkanInstance;
 using qor::ui::vulkan::VulkanProvider;
+
+namespace {
+
+// Every program whose devices run under validation runs under the newest layer, on either driver.
+[[maybe_unused]] const bool kUnderTheNewestLayer = (RestartUnderTheNewestLayer(), true);
+
+}  // namespace
 
 VulkanValidation::VulkanValidation() {
   VulkanInstance::SetMessageObserver([](std::string_view message) { ADD_FAILURE() << message; });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qor/base/text.h"
+#include "tests/support/newer_driver.h"
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/ui/desktop.h"
 
@@ -94,14 +95,20 @@ TEST(NativeTitle, GrowsGrassOnlyAtADensityAboveNone) {
   }
 }
 
-// A hidden window keeps the message box about an early end away.
+// A hidden window keeps the message box about an early end away. On either driver, under the
+// newest layer.
 TEST(NativeTitle, EndsInOrderWithTheValidationLayerSilent) {
-  TitleWindow run(Renderer::kNative, "scene island\nframes 6",
-                  "cvar.prismark_present_with_swaps = true\ncvar.window_start = hidden",
-                  {"QOR_FULL_TEARDOWN=1", "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation"});
-  EXPECT_EQ(run.program().Wait(), 0);
-  EXPECT_THAT(run.program().output(), HasSubstr("sample: drew 6 frames"));
-  EXPECT_THAT(run.program().output(), Not(HasSubstr("Validation")));
+  for (const test::Driver driver : {test::Driver::kSystem, test::Driver::kNewer}) {
+    if (driver == test::Driver::kNewer && !test::HasTheNewerDriver()) continue;
+    SCOPED_TRACE(driver == test::Driver::kSystem ? "the system's driver" : "the newer driver");
+    TitleWindow run(Renderer::kNative, "scene island\nframes 6",
+                    "cvar.prismark_present_with_swaps = true\ncvar.window_start = hidden",
+                    {"QOR_FULL_TEARDOWN=1", "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation"},
+                    test::NewestLayerLauncher(driver));
+    EXPECT_EQ(run.program().Wait(), 0);
+    EXPECT_THAT(run.program().output(), HasSubstr("sample: drew 6 frames"));
+    EXPECT_THAT(run.program().output(), Not(HasSubstr("Validation")));
+  }
 }
 
 }  // namespace
