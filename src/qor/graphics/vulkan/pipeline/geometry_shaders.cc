@@ -94,10 +94,11 @@ class GeometryShaderBuilder {
   void ReturnIf(Value condition);
   void DropInvisiblePrimitive();
   Vertex LoadVertex(Term index);
+  Value LoadCullDistance(uint32_t vertex, uint32_t index);
   void Emit(const Vertex& vertex, uint32_t point_u = 0, uint32_t point_v = 0);
 
   Value LoadPointDiameter();
-  Value GetPlaneDistance(Value position, uint32_t plane);
+  Value GetCornerDistance(Value centre_distance, Value offset, uint32_t plane);
   void ExpandPoint();
   void ExpandRectangle();
   void ExpandQuad();
@@ -248,11 +249,10 @@ void GeometryShaderBuilder::DropInvisiblePrimitive() {
   for (uint32_t vertex = 0; vertex < input_.vertex_count; ++vertex) {
     ReturnIf(Any(IsNan(in_vertices_[vertex][0].Load())));
   }
-  const uint32_t cull_member = clip_count_ != 0 ? 2 : 1;
   for (uint32_t i = CullsCorners() ? cull_count_ : 0; i < input_cull_count_; ++i) {
     Value all_outside = spirv::Bool(builder_, true);
     for (uint32_t vertex = 0; vertex < input_.vertex_count; ++vertex) {
-      all_outside = all_outside && in_vertices_[vertex][cull_member][i].Load() < 0.0f;
+      all_outside = all_outside && LoadCullDistance(vertex, i) < 0.0f;
     }
     ReturnIf(all_outside);
   }
@@ -266,6 +266,11 @@ Vertex GeometryShaderBuilder::LoadVertex(Term index) {
     vertex.clip_distances.push_back(in_vertices_[index][1][i].Load());
   }
   return vertex;
+}
+
+Value GeometryShaderBuilder::LoadCullDistance(uint32_t vertex, uint32_t index) {
+  const uint32_t cull_member = clip_count_ != 0 ? 2 : 1;
+  return in_vertices_[vertex][cull_member][index].Load();
 }
 
 void GeometryShaderBuilder::Emit(const Vertex& vertex, uint32_t point_u, uint32_t point_v) {
@@ -289,12 +294,16 @@ Value GeometryShaderBuilder::LoadPointDiameter() {
   return Select(size >= 0.0f, size, constant);
 }
 
-// The planes lie in the guest's clip space.
-Value GeometryShaderBuilder::GetPlaneDistance(Value position, uint32_t plane) {
-  const Value w = position[3];
-  const Value guest_xyz = (position.Swizzle({0, 1, 2}) - constants_[kNdcOffset].Load() * w) /
-                          constants_[kNdcScale].Load();
-  return Dot(spirv::Vector({guest_xyz, w}), constants_[kUserClipPlanes][plane].Load());
+// A plane's distance is linear in the position, so a corner's is its centre's, which the vertex
+// shader measured in the guest's clip space, plus the plane's slope along the corner's offset
+// brought back to that space. Deriving it from the centre also reads every input distance: some
+// drivers place the cull distances after only the clip distances that a stage reads, and would
+// otherwise take the kill from where the vertex shader wrote a plane.
+Value GeometryShaderBuilder::GetCornerDistance(Value centre_distance, Value offset,
+                                               uint32_t plane) {
+  const Value guest_offset = offset / constants_[kNdcScale].Load().Swizzle({0, 1});
+  const Value slope = constants_[kUserClipPlanes][plane].Load().Swizzle({0, 1});
+  return centre_distance + Dot(guest_offset, slope);
 }
 
 void GeometryShaderBuilder::ExpandPoint() {
@@ -303,26 +312,29 @@ void GeometryShaderBuilder::ExpandPoint() {
 
   Vertex vertex = LoadVertex(0);
   const Value centre = vertex.position.Swizzle({0, 1});
+  const Value depth_and_w = vertex.position.Swizzle({2, 3});
   const Value radius = diameter * constants_[kDiameterToNdcRadius].Load() * vertex.position[3];
-  const std::array<Value, 2> sides{centre - radius, centre + radius};
-  std::array<Value, kOutputVertexCount> corners;
-  for (uint32_t k = 0; k < corners.size(); ++k) {
-    corners[k] =
-        spirv::Vector({sides[k >> 1][0], sides[k & 1][1], vertex.position.Swizzle({2, 3})});
+  const std::array<Value, 2> signed_radii{-radius, radius};
+  std::array<Value, kOutputVertexCount> offsets;
+  for (uint32_t k = 0; k < offsets.size(); ++k) {
+    offsets[k] = spirv::Vector({signed_radii[k >> 1][0], signed_radii[k & 1][1]});
   }
 
   for (uint32_t plane = 0; CullsCorners() && plane < cull_count_; ++plane) {
+    const Value centre_distance = LoadCullDistance(0, plane);
     std::array<Value, kOutputVertexCount> distances;
-    for (uint32_t k = 0; k < corners.size(); ++k)
-      distances[k] = GetPlaneDistance(corners[k], plane);
+    for (uint32_t k = 0; k < offsets.size(); ++k) {
+      distances[k] = GetCornerDistance(centre_distance, offsets[k], plane);
+    }
     ReturnIf(All(spirv::Vector(distances) < 0.0f));
   }
 
   const bool clips_corners = key_.point_clip_plane_mode >= kPointModeClipCorners;
-  for (uint32_t k = 0; k < corners.size(); ++k) {
-    vertex.position = corners[k];
+  const std::vector<Value> centre_distances = vertex.clip_distances;
+  for (uint32_t k = 0; k < offsets.size(); ++k) {
+    vertex.position = spirv::Vector({centre + offsets[k], depth_and_w});
     for (uint32_t plane = 0; clips_corners && plane < clip_count_; ++plane) {
-      vertex.clip_distances[plane] = GetPlaneDistance(corners[k], plane);
+      vertex.clip_distances[plane] = GetCornerDistance(centre_distances[plane], offsets[k], plane);
     }
     Emit(vertex, k >> 1, k & 1);
   }

@@ -109,6 +109,22 @@ TEST_P(ExpandedPrimitives, CoverTheirPixelsUnlessClippedCulledOrKilled) {
   EXPECT_EQ(CountRows(), kill_alone ? (Counts{64, 64, 64}) : (Counts{32, 32, 32}));
 }
 
+// The planes clip each corner of a point, and the kill stays the kill: a killed point inside the
+// plane is dropped, and one whose centre lies outside it keeps its two columns inside.
+TEST_P(ExpandedPrimitives, KilledPointsAreDroppedWhenThePlanesClipTheirCorners) {
+  if (!RunsHere()) return;
+  scene_->Set(regno::PA_CL_UCP_0_X, Scene::Float4{-1, 0, 0, 0});
+  scene_->VertexShader(std::string(Scene::kFetchVertex) +
+                       "alloc position; mov oPos, r1; mov oPts.__z_, r2.xxxx");
+  for (const uint32_t point_mode : {2u, 3u}) {
+    SCOPED_TRACE(point_mode);
+    scene_->Set(
+        reg::PA_CL_CLIP_CNTL{.ucp_ena = 1, .ps_ucp_mode = point_mode, .dx_clip_space_def = 1});
+    DrawRows({{8, 1}, {20, 0}, {34, 0}, {50, 0}});
+    EXPECT_EQ(CountRows(), (std::array<uint32_t, 3>{40, 40, 40}));
+  }
+}
+
 TEST_P(ExpandedPrimitives, RectanglesCompleteTheirInterpolatorsAndPointsTakeTheirOwnSize) {
   if (!RunsHere()) return;
   scene_->Clear(0).PixelShader("alloc colors; mov oC0, r0");
