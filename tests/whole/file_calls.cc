@@ -133,12 +133,19 @@ qor::UniqueFd ReceiveDescriptor(int socket) {
   return qor::UniqueFd(fd);
 }
 
+enum class Readiness { kReadable, kNotYet, kClosed };
+
+Readiness PollOnce(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  const int ready = poll(&entry, 1, kPollMs);
+  if (ready > 0) return (entry.revents & POLLIN) != 0 ? Readiness::kReadable : Readiness::kClosed;
+  return ready == 0 || errno == EINTR ? Readiness::kNotYet : Readiness::kClosed;
+}
+
 bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
   while (!stopping) {
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = poll(&entry, 1, kPollMs);
-    if (ready > 0) return (entry.revents & POLLIN) != 0;
-    if (ready < 0 && errno != EINTR) return false;
+    const Readiness readiness = PollOnce(fd);
+    if (readiness != Readiness::kNotYet) return readiness == Readiness::kReadable;
   }
   return false;
 }
@@ -206,6 +213,13 @@ FileCallWatch::~FileCallWatch() {
   thread_.join();
 }
 
+void FileCallWatch::Hold(std::function<bool(const FileCall&)> is_held,
+                         std::function<bool()> released) {
+  std::lock_guard lock(mutex_);
+  is_held_ = std::move(is_held);
+  released_ = std::move(released);
+}
+
 std::vector<std::string> FileCallWatch::launcher() const {
   return {fs::path(BinaryDir()) / "watched_start", (folder_ / "watch").native()};
 }
@@ -236,12 +250,26 @@ bool FileCallWatch::Accept() {
 void FileCallWatch::Serve() {
   const seccomp_notif_sizes sizes = NotificationSizes();
   std::vector<uint8_t> notification(std::max<size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
-  while (WaitReadable(listener_.get(), stopping_)) {
+  for (Readiness readiness = Readiness::kNotYet; !stopping_ && readiness != Readiness::kClosed;
+       readiness = PollOnce(listener_.get())) {
+    ReleaseHeldCalls(/*all=*/false);
+    if (readiness != Readiness::kReadable) continue;
     std::fill(notification.begin(), notification.end(), 0);
     // Fails when the caller died after the poll.
     if (ioctl(listener_.get(), SECCOMP_IOCTL_NOTIF_RECV, notification.data()) != 0) continue;
     Handle(notification.data());
   }
+  ReleaseHeldCalls(/*all=*/true);
+}
+
+void FileCallWatch::ReleaseHeldCalls(bool all) {
+  if (held_.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (!all && !released_()) return;
+  }
+  for (const uint64_t id : held_) Answer(id);
+  held_.clear();
 }
 
 // A killed program stays the program: its parent has not reaped it while its calls wait. No other
@@ -265,9 +293,22 @@ void FileCallWatch::Handle(void* raw) {
       killed_ = true;
       return;
     }
+    if (call && IsHeld(*call)) {
+      held_.push_back(notification.id);
+      return;
+    }
   }
+  Answer(notification.id);
+}
+
+bool FileCallWatch::IsHeld(const FileCall& call) const {
+  std::lock_guard lock(mutex_);
+  return is_held_ && is_held_(call);
+}
+
+void FileCallWatch::Answer(uint64_t id) const {
   seccomp_notif_resp response{};
-  response.id = notification.id;
+  response.id = id;
   response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
   ioctl(listener_.get(), SECCOMP_IOCTL_NOTIF_SEND, &response);
 }

@@ -68,6 +68,10 @@ class FileCallWatch {
   // Children of the program that still run then find each of their file calls refused.
   ~FileCallWatch();
 
+  // Holds each watched call of the program that `is_held` picks, while its other calls and those
+  // of other processes go on, until `released` holds. Called before the program starts.
+  void Hold(std::function<bool(const FileCall&)> is_held, std::function<bool()> released);
+
   // What comes in front of the program's path and arguments.
   std::vector<std::string> launcher() const;
 
@@ -81,6 +85,9 @@ class FileCallWatch {
   void Serve();
   bool IsProgram(pid_t process) const;
   void Handle(void* notification);
+  bool IsHeld(const FileCall& call) const;
+  void Answer(uint64_t id) const;
+  void ReleaseHeldCalls(bool all);
   std::optional<FileCall> Read(const void* notification) const;
   // Records the call; true when the program must die before it.
   bool Record(const FileCall& call);
@@ -100,6 +107,11 @@ class FileCallWatch {
   mutable std::mutex mutex_;
   std::vector<FileCall> calls_;
   int occurrences_ = 0;
+  // Under the lock.
+  std::function<bool(const FileCall&)> is_held_;
+  std::function<bool()> released_;
+  // The ids of the calls that wait for their release; the watch's thread's.
+  std::vector<uint64_t> held_;
   std::thread thread_;
 };
 

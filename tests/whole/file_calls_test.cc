@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
+#include <fstream>
 
 #include "qor/base/process.h"
 #include "tests/support/program/program.h"
@@ -39,6 +41,36 @@ TEST(FileCallWatch, OnlyTheKilledChildStaysTheProgram) {
   EXPECT_TRUE(watch.killed());
   EXPECT_FALSE(fs::exists(first));
   EXPECT_TRUE(fs::exists(second));
+}
+
+// A held call is made only once it is released, while the calls of others go on: here a child's,
+// which it makes once the program waits in the held call.
+TEST(FileCallWatch, AHeldCallWaitsForItsReleaseWhileOthersGoOn) {
+  test::TempDir folder;
+  const fs::path held = folder.path() / "held", other = folder.path() / "other";
+  const fs::path go_on = folder.path() / "go_on";
+  FileCallWatch watch([&](const fs::path& path) { return path.parent_path() == folder.path(); });
+  std::atomic<bool> released = false;
+  watch.Hold([&](const FileCall& call) { return call.path == held; },
+             [&] { return released.load(); });
+  const std::string script =
+      fmt::format("(while [ ! -e {} ]; do sleep 0.01; done; : > {}) & : > {}; wait", go_on.native(),
+                  other.native(), held.native());
+  std::vector<std::string> arguments = watch.launcher();
+  arguments.insert(arguments.end(), {"/bin/sh", "-c", script});
+  std::optional<qor::ChildProcess> run = qor::ChildProcess::Start({.arguments = arguments});
+  ASSERT_TRUE(run);
+
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::vector<FileCall> calls = watch.calls();
+    return std::ranges::find(calls, held, &FileCall::path) != calls.end();
+  }));
+  std::ofstream(go_on) << "";
+  EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(other); })) << "the child's call was held";
+  EXPECT_FALSE(fs::exists(held));
+  released = true;
+  EXPECT_EQ(run->Wait(), 0);
+  EXPECT_TRUE(fs::exists(held));
 }
 
 }  // namespace
