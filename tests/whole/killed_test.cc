@@ -3,6 +3,7 @@
 // state or the new one, and the next start gets to the end.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <set>
@@ -134,8 +135,10 @@ class SettingsSave : public testing::Test {
   SettingsSave() { installation_.Replace(kFile, kOldSettings); }
 
   // Until the home page and the program's end, or until it is killed before `point`. Every whole
-  // file that a save is about to put in place is kept in `saved_`.
-  int Run(std::optional<KillPoint> point = {}) {
+  // file that a save is about to put in place is kept in `saved_`. With `home_late`, the menu is
+  // held in its save of the prepared shaders, which comes before it leaves their page for home,
+  // until the title behind it has reached its main menu, as on a machine that prepares them slowly.
+  int Run(std::optional<KillPoint> point = {}, bool home_late = false) {
     const fs::path file = installation_ / kFile;
     const auto is_watched = [file](const fs::path& path) {
       return path == file || path.native() == file.native() + ".tmp";
@@ -144,13 +147,29 @@ class SettingsSave : public testing::Test {
       if (call.kind == test::FileCallKind::kRename)
         saved_.insert(qor::ReadTextFile(call.path).value_or(""));
     };
+    std::atomic<bool> title_at_main_menu = false;
+    bool shaders_saved = false;
     FileCallWatch watch(is_watched, point, keep_saved);
+    if (home_late) {
+      watch.Hold(
+          [&](const FileCall& call) {
+            if (call.kind != test::FileCallKind::kRename || shaders_saved) return false;
+            shaders_saved =
+                qor::Contains(qor::ReadTextFile(call.path).value_or(""), "shaders_prepared_for = ");
+            return shaders_saved;
+          },
+          [&] { return title_at_main_menu.load(); });
+    }
     Program run(installation_, {"--log_level=debug"}, {}, watch.launcher());
     if (point) {
       EXPECT_TRUE(test::WaitUntil([&] { return watch.killed(); }, kStartLimit));
       return run.Wait();
     }
-    EXPECT_TRUE(run.WaitFor("VN launcher: page home"));
+    if (home_late) {
+      EXPECT_TRUE(run.WaitFor("VN menu driver: stage 2 (main menu)"));
+      title_at_main_menu = true;
+    }
+    EXPECT_TRUE(test::WaitForHomePage(run));
     // Home saves the version that the player has seen its notes of.
     EXPECT_TRUE(test::WaitUntil(
         [&] { return qor::Contains(installation_.Read(kFile), "last_version = "); }));
@@ -166,7 +185,7 @@ class SettingsSave : public testing::Test {
 };
 
 TEST_F(SettingsSave, KilledAnywhereItLeavesAWholeFileAndTheNextStartGoesHomeWithAllKept) {
-  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run({}, /*home_late=*/true), 0);
   const std::string last = installation_.Read(kFile);
   ASSERT_GT(saved_.size(), 2u);
   // Each save is the same few calls: some of each, and every rename.
@@ -207,7 +226,7 @@ class Extraction : public testing::Test {
     FileCallWatch watch([this](const fs::path& path) { return IsOutput(path); });
     Program run(installation_, {"--log_level=debug"}, {}, watch.launcher());
     ASSERT_TRUE(run.WaitFor("prepared from the game's atlases"));
-    ASSERT_TRUE(run.WaitFor("VN launcher: page home"));
+    ASSERT_TRUE(test::WaitForHomePage(run));
     EXPECT_EQ(run.Close(), 0);
     calls_ = watch.calls();
     made_ = Outputs();
@@ -227,7 +246,7 @@ class Extraction : public testing::Test {
     Program run(installation_, {"--log_level=debug"});
     EXPECT_TRUE(test::WaitUntil([&] { return OutputNames() == names; }))
         << testing::PrintToString(Differences(Outputs(), made_));
-    EXPECT_TRUE(run.WaitFor("VN launcher: page home"));
+    EXPECT_TRUE(test::WaitForHomePage(run));
     EXPECT_EQ(run.Close(), 0);
   }
 

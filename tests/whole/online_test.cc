@@ -120,7 +120,7 @@ class Online : public testing::Test {
 
 void Online::FindsTheServerAndPassesThePassword(Client& client) {
   const Hands& hands = client.hands();
-  ASSERT_TRUE(client.WaitFor(PageLine("home")));
+  ASSERT_TRUE(test::WaitForHomePage(client.program()));
   // The game starts behind the menu, and once it reaches its own main menu the menu shows its main
   // menu, which has the same rows as the home page, unless the browser is open already. The list
   // comes from the registry on a thread of the browser's own, and the server is on the first tab.

@@ -173,7 +173,7 @@ TEST_P(SoakDrawn, FramesLeaveMemoryDescriptorsAndThreadsFlat) {
   // The title draws behind the menu from its start; only the frames behind the home page count.
   int earlier = 0;
   if (drawn.through_the_menu) {
-    ASSERT_TRUE(run.WaitFor("VN launcher: page home"));
+    ASSERT_TRUE(test::WaitForHomePage(run));
     earlier = run.Count("sample: drew ");
   }
   const std::vector<Usage> samples = SampleAtReports(run, "sample: drew ", kSamples, earlier);

@@ -196,11 +196,15 @@ int Program::Count(std::string_view text) const {
 }
 
 bool Program::WaitFor(std::string_view text, int times) const {
+  return WaitForOutput([&](std::string_view output) { return Occurrences(output, text) >= times; });
+}
+
+bool Program::WaitForOutput(const std::function<bool(std::string_view)>& holds) const {
   bool found = false;
   return WaitUntil(
              [&] {
                std::lock_guard lock(mutex_);
-               found = Occurrences(output_, text) >= times;
+               found = holds(output_);
                return found || ended_;
              },
              kLimit) &&
@@ -259,11 +263,13 @@ bool HasEnded(pid_t process) {
   return !stat || qor::Contains(*stat, ") Z ");
 }
 
-bool WaitForHomePage(const Program& program) {
-  return WaitUntil([&] {
-    return program.Count("VN launcher: page home") > 0 ||
-           program.Count("VN launcher: page main menu") > 0;
-  });
+int HomePages(std::string_view output) {
+  return Occurrences(output, "VN launcher: page home\n") +
+         Occurrences(output, "VN launcher: page main menu\n");
+}
+
+bool WaitForHomePage(const Program& program, int times) {
+  return program.WaitForOutput([&](std::string_view output) { return HomePages(output) >= times; });
 }
 
 pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {
@@ -282,10 +288,9 @@ pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {
   }
   // The new copy finds itself up to date and stays at home; it is the caller's to end either way.
   // The old one may or may not have been at home before it took the update.
-  constexpr std::string_view kHome = "VN launcher: page home";
-  const int homes_before = Occurrences(std::string_view(output).substr(0, found.position()), kHome);
+  const int homes_before = HomePages(std::string_view(output).substr(0, found.position()));
   EXPECT_TRUE(program.WaitFor(fmt::format("VN update: no update (latest {}", version)));
-  EXPECT_TRUE(program.WaitFor(kHome, homes_before + 1));
+  EXPECT_TRUE(WaitForHomePage(program, homes_before + 1));
   return successor;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,6 +63,8 @@ class Program {
   // Waits until the output holds `text` that many times. False as soon as the program has ended
   // without, and after a generous limit.
   [[nodiscard]] bool WaitFor(std::string_view text, int times = 1) const;
+  // Waits as WaitFor does until `holds` accepts the output so far.
+  [[nodiscard]] bool WaitForOutput(const std::function<bool(std::string_view)>& holds) const;
   // Whether its output has ended, as it does when the program ends.
   bool ended() const;
 
@@ -94,9 +97,14 @@ std::string ThreadStacks(pid_t process);
 // Whether the process, which need not be the caller's child, has ended.
 bool HasEnded(pid_t process);
 
-// Waits until the program's menu shows its home page, which is noted as the launcher's home until
-// the title reaches its main menu, and as the main menu from then on.
-[[nodiscard]] bool WaitForHomePage(const Program& program);
+// How many times `output` says that the menu shows its home page. The page is noted as the
+// launcher's home until the title reaches its main menu, and as the main menu from then on, so a
+// start whose title reaches its main menu behind another page, such as the shaders', comes home
+// to the main menu.
+int HomePages(std::string_view output);
+
+// Waits as Program::WaitFor does until the program's menu has shown its home page `times` times.
+[[nodiscard]] bool WaitForHomePage(const Program& program, int times = 1);
 
 // After `program` has installed the update to `version` and restarted: waits until the copy that
 // it started in its place has reached home and found itself up to date (the case fails where it
