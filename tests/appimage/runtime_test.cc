@@ -111,6 +111,21 @@ class Runtime : public testing::TestWithParam<Start> {
            test::Occurrences(mounts, temporary_.path().native() + "/");
   }
 
+  // Each of them by its name, and each mount by its line.
+  std::string DescribeLeftovers() const {
+    std::string described;
+    for (const fs::path& entry : qor::ListFolder(temporary_.path())) {
+      described += "left " + entry.filename().native() + "\n";
+    }
+    const std::string mounts = qor::ReadTextFile("/proc/self/mountinfo").value_or("");
+    for (const std::string_view line : qor::SplitLines(mounts)) {
+      if (qor::Contains(line, temporary_.path().native() + "/")) {
+        (described += "mounted ") += std::string(line) + "\n";
+      }
+    }
+    return described;
+  }
+
   const test::TempDir folder_;
   const test::TempDir temporary_;
   const fs::path app_image_ = folder_ / "Tiny.AppImage";
@@ -150,24 +165,30 @@ TEST_P(Runtime, PassesTheSignalsThatEndAProgramOnAndTakesItsFolderAway) {
   }
 }
 
-// However early it comes: before the program exists, while it is being started, or after.
+// However early it comes: before the program exists, while it is being started, or after. Each
+// start has taken its folder away by its end, and a start that has not is named with what it left.
 TEST_P(Runtime, ASignalRightAfterTheStartEndsTheProgramToo) {
   constexpr int kStarts = 60;
   for (int start = 0; start < kStarts; ++start) {
+    const std::chrono::microseconds delay(100 * start);
+    SCOPED_TRACE(fmt::format("signalled {} us after its start", delay.count()));
     std::optional<qor::ChildProcess> runtime = StartWaiting();
     ASSERT_TRUE(runtime);
-    std::this_thread::sleep_for(std::chrono::microseconds(100 * start));
+    std::this_thread::sleep_for(delay);
     runtime->Signal(SIGTERM);
     const bool ended =
         test::WaitUntil([&] { return test::HasEnded(runtime->pid()); }, std::chrono::seconds(20));
     if (!ended) runtime->Signal(SIGKILL);
     const int exit_code = runtime->Wait();
-    ASSERT_TRUE(ended) << "signalled " << 100 * start << " us after its start";
+    ASSERT_TRUE(ended);
+    const std::string output = runtime->ReadAll();
     // Ended by the program's answer, by the signal itself before the program heard it, or before
     // there was a program.
-    EXPECT_THAT(exit_code, testing::AnyOf(3, 128 + SIGTERM)) << runtime->ReadAll();
+    EXPECT_THAT(exit_code, testing::AnyOf(3, 128 + SIGTERM)) << output;
+    ASSERT_TRUE(test::WaitUntil([&] { return Leftovers() == 0; }))
+        << DescribeLeftovers() << "exit code " << exit_code << ", output:\n"
+        << output;
   }
-  EXPECT_TRUE(test::WaitUntil([&] { return Leftovers() == 0; })) << Leftovers();
 }
 
 TEST_P(Runtime, KilledItsProgramEndsAndNothingOfItsStays) {
