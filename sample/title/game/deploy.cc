@@ -1,6 +1,8 @@
 #include "sample/title/game/deploy.h"
 
+#include "sample/title/base/clock.h"
 #include "sample/title/base/fixed_address.h"
+#include "sample/title/base/options.h"
 #include "sample/title/base/text.h"
 #include "sample/title/game/capture_points.h"
 #include "sample/title/game/flash.h"
@@ -52,6 +54,7 @@ constexpr int32_t kWithSquad = -1;
 
 int32_t card = 1;
 int32_t spawn_point = kWithSquad;
+double weapon_sent_at = -1;
 
 bool IsUp() { return CurrentScreen() == Screen::kDeploy; }
 
@@ -123,6 +126,14 @@ void UpdateDeployScreen() {
     FlashCommand("enterMenu", "0");
     Show(Screen::kPause);
   }
+}
+
+void SendDeployWeapon() {
+  const float every = NumberOption("deploy_weapon_every", 0);
+  if (every <= 0 || !IsUp()) return;
+  if (weapon_sent_at >= 0 && Seconds() - weapon_sent_at < every) return;
+  weapon_sent_at = Seconds();
+  FlashCommand("selectWeapon", "0");
 }
 
 void DrawDeployScreen() {

@@ -6,6 +6,10 @@ namespace sample {
 void OpenDeployScreen();
 void UpdateDeployScreen();
 void DrawDeployScreen();
+// Before each pad read. With `deploy_weapon_every SECONDS`, the screen sends its weapon once that
+// long has passed since it last did, so that the host hears from it just before the read however
+// slowly the frames come.
+void SendDeployWeapon();
 
 // Each does nothing while the screen is not up.
 // Between joining the squad and entering at a flag.

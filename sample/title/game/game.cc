@@ -3,6 +3,7 @@
 #include "sample/title/base/clock.h"
 #include "sample/title/base/fixed_address.h"
 #include "sample/title/game/account.h"
+#include "sample/title/game/deploy.h"
 #include "sample/title/game/match.h"
 #include "sample/title/game/pad.h"
 #include "sample/title/game/screens.h"
@@ -35,6 +36,7 @@ void RunClient() {
   RegisterAchievements();
   StartScreens();
   do {
+    SendDeployWeapon();
     ReadPad();
     PollNotifications();
     UpdateScreen();
