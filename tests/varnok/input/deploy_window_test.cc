@@ -23,15 +23,11 @@ constexpr char kNothingPressed[] = "sample: pad 00000000 ";
 constexpr char kGameAgain[] = "VN spawn mouse: the pointer is the game's again";
 constexpr char kFree[] = "VN spawn mouse: the pointer is free (deploy screen)";
 
-struct DpadPress {
-  std::string_view key;
-  std::string_view pad_report;
-};
-constexpr DpadPress kDpadLeft{"1", "sample: pad 00000004 "};
-constexpr DpadPress kDpadRight{"3", "sample: pad 00000008 "};
-
-// Without the HUD and the gun the frames come sooner.
-constexpr char kOptions[] = "skip_menus\nreport_pad\nhud 0\nweapon 0\n";
+// Without the HUD and the gun the frames come sooner. The screen's deploy commands keep the pointer
+// free for a while, and only frames that come often enough free it without them, so the screen
+// sends one just before each pad read that comes a second or more after its last: the pointer stays
+// free while the screen is up, however slowly a loaded machine lets the frames come.
+constexpr char kOptions[] = "skip_menus\nreport_pad\nhud 0\nweapon 0\ndeploy_weapon_every 1\n";
 constexpr char kSettings[] =
     "cvar.vsync = false\ncvar.vn_debug_spawn_mouse = true\ncvar.vn_button_prompts = xbox360\n";
 
@@ -97,59 +93,26 @@ class DeployWindow : public testing::Test {
     return false;
   }
 
-  // The pointer's log lines alternate, beginning with its release.
-  bool PointerIsGames() { return Count(kGameAgain) >= Count(kFree); }
-
-  // The screen's deploy commands keep the pointer free for a while, and only frames that come often
-  // enough free it without them: on a loaded machine it can stay the game's for minutes. The d-pad
-  // presses of `wake_` make the screen send its kit again and leave it on the card that it had, so
-  // that the pointer is free after them whatever the frame rate.
-  // That the pointer was freed is awaited as its log line, not as its state, which can be over
-  // again by the time that the presses have been let go.
-  void WakePointer() {
-    if (!PointerIsGames()) return;
-    const int freed = Count(kFree);
-    PressWake();
-    EXPECT_TRUE(WaitForNext(kFree, freed));
-  }
-  void PressWake() {
-    for (const DpadPress& press : wake_) PressKey(press.key, press.pad_report);
-  }
-
-  // Pressed once the pointer is free and the overlay marks what lies under it; held until the
-  // overlay has taken the click, as its log line tells, and then `effect` (the log line itself by
-  // default) is awaited. The pointer can go back to the game before the screen has taken the
-  // click, which drops what the click queued: the pointer is then woken and the click made again.
+  // Made once the overlay marks what lies under the pointer, which it does only while the pointer
+  // is free; held until the overlay has taken the click, as its log line tells, and then `effect`
+  // (the log line itself by default) is awaited.
   void Click(StagePoint point, StagePoint mark, std::string_view log_line,
              std::string_view effect = {}) {
     if (effect.empty()) effect = log_line;
     const Geometry window = WindowGeometry();
     const auto [x, y] = WindowPlace(window, point);
     const int effect_before = Count(effect);
-    for (int press = 0; press < 20 && Count(effect) == effect_before; ++press) {
-      WakePointer();
-      const bool marked = test::WaitUntil([&] {
-        test::XdotoolInput(
-            {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
-        return PointerIsGames() || ShowsMark(window, mark);
-      });
-      if (!marked) break;
-      if (PointerIsGames()) continue;
-      // The presses again, as the mark can take longer to show than the screen's last command
-      // keeps the pointer free: the click then follows a fresh one.
-      PressWake();
-      if (PointerIsGames()) continue;
-      const int logged = Count(log_line);
-      // Buttons go through the X server's test input: the title's window takes no sent ones.
-      test::XdotoolInput({"mousedown", "1"});
-      EXPECT_TRUE(test::WaitUntil([&] { return Count(log_line) > logged || PointerIsGames(); }))
-          << log_line;
-      test::XdotoolInput({"mouseup", "1"});
-      EXPECT_TRUE(test::WaitUntil([&] {
-        return Count(effect) > effect_before || PointerIsGames();
-      })) << effect;
-    }
-    EXPECT_GT(Count(effect), effect_before) << effect;
+    EXPECT_TRUE(test::WaitUntil([&] {
+      test::XdotoolInput({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+      return ShowsMark(window, mark);
+    })) << "no mark for "
+        << log_line;
+    const int logged = Count(log_line);
+    // Buttons go through the X server's test input: the title's window takes no sent ones.
+    test::XdotoolInput({"mousedown", "1"});
+    EXPECT_TRUE(WaitForNext(log_line, logged)) << log_line;
+    test::XdotoolInput({"mouseup", "1"});
+    EXPECT_TRUE(WaitForNext(effect, effect_before)) << effect;
   }
 
   void OpenDeployScreen() {
@@ -165,8 +128,6 @@ class DeployWindow : public testing::Test {
 
   TitleWindow run_;
   std::string window_;
-  // The screen opens on its middle card: to the last card and back.
-  std::vector<DpadPress> wake_{kDpadRight, kDpadLeft};
 };
 
 // A point of the ring with which the overlay marks the capture point nearest the pointer.
@@ -201,8 +162,6 @@ TEST_F(DeployWindow, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
   // The title opens the screen on the rifleman (kit 0); the first card is the engineer.
   Click({120, 300}, {102, 357}, "VN spawn mouse: kit card 0 clicked (kit 1, was 0)",
         "sample: command selectKit|1");
-  // The first card: a press to the left stays on it.
-  wake_ = {kDpadLeft};
 
   // The title's player is on team 1; the pointer knows no team yet, so it steps towards any point,
   // and the title's list never reaches one of the other team.
@@ -235,22 +194,14 @@ TEST_F(DeployWindow, ClicksChooseTheKitAndTheFlagAndEnterTheBattle) {
   EXPECT_TRUE(run_.program().WaitFor("sample: screen match", 2));
 }
 
-// The screen's prompt names Enter beside A: the key enters the battle as Space does. Like a click,
-// the press is made again when the pointer went back to the game before the screen took it.
+// The screen's prompt names Enter beside A: the key enters the battle as Space does.
 TEST_F(DeployWindow, TheEnterKeyEntersTheBattle) {
   OpenDeployScreen();
   constexpr char kPressed[] = "VN spawn mouse: Enter pressed: enter battle";
-  constexpr char kSpawned[] = "sample: command doSpawn|";
-  for (int press = 0; press < 20 && Count(kSpawned) == 0; ++press) {
-    WakePointer();
-    if (PointerIsGames()) continue;
-    const int logged = Count(kPressed);
-    test::XdotoolInput({"keydown", "--window", window_, "Return"});
-    EXPECT_TRUE(test::WaitUntil([&] { return Count(kPressed) > logged || PointerIsGames(); }));
-    test::XdotoolInput({"keyup", "--window", window_, "Return"});
-    EXPECT_TRUE(test::WaitUntil([&] { return Count(kSpawned) > 0 || PointerIsGames(); }));
-  }
-  EXPECT_GT(Count(kSpawned), 0);
+  test::XdotoolInput({"keydown", "--window", window_, "Return"});
+  EXPECT_TRUE(WaitForNext(kPressed, 0));
+  test::XdotoolInput({"keyup", "--window", window_, "Return"});
+  EXPECT_TRUE(run_.program().WaitFor("sample: command doSpawn|"));
   EXPECT_TRUE(run_.program().WaitFor("sample: screen match", 2));
 }
 
