@@ -32,11 +32,15 @@ constexpr float kDisplayTab = 190, kBrightnessLeft = 470, kBrightnessRow = 445;
 constexpr char kBrightnessChange[] = "VN settings: DISPLAY / Brightness -> +";
 // Between two pictures of the game, for a pixel that shows the same.
 constexpr int kLookTolerance = 24;
+// The title reports its view once a frame. The waits in the match count frames, which a loaded
+// machine makes slow but not fewer: each may take the usual limit, and these many are waited for.
+constexpr char kViewReport[] = "sample: view ";
+constexpr int kMostFramesInTheMatch = 300;
 
 // Where the title last put its camera, from its reports.
 std::optional<std::array<double, 3>> LastView(const Program& program) {
   const std::string output = program.output();
-  const size_t at = output.rfind("sample: view ");
+  const size_t at = output.rfind(kViewReport);
   if (at == output.npos) return std::nullopt;
   std::array<double, 3> view;
   if (std::sscanf(output.c_str() + at, "sample: view %lf %lf %lf", &view[0], &view[1], &view[2]) !=
@@ -65,6 +69,12 @@ class NewPlayer : public testing::Test {
     return *program_;
   }
   int Count(std::string_view text) const { return program_->Count(text); }
+  // Until `condition` holds, for as long as the title's frames come.
+  template <typename Condition>
+  [[nodiscard]] bool WaitWithinFrames(Condition condition) const {
+    return test::WaitWithinSteps(
+        condition, [&] { return Count(kViewReport); }, kMostFramesInTheMatch);
+  }
   bool WaitForPage(std::string_view page, int times = 1) const {
     return program_->WaitFor(PageLine(page), times);
   }
@@ -74,8 +84,8 @@ class NewPlayer : public testing::Test {
     constexpr int kReports = 3;
     std::optional<std::array<double, 3>> earlier;
     int earlier_count = 0;
-    return test::WaitUntil([&] {
-      const int count = Count("sample: view ");
+    return WaitWithinFrames([&] {
+      const int count = Count(kViewReport);
       if (earlier && count < earlier_count + kReports) return false;
       const std::optional<std::array<double, 3>> now = LastView(*program_);
       const bool still = earlier && now && Distance(*now, *earlier) == 0;
@@ -130,11 +140,11 @@ void NewPlayer::WalksAndLooksInTheTutorial() {
   ASSERT_TRUE(player_->ClickUntil(kMenuLeft, kHelpRow, PageLine("help")));
   ASSERT_TRUE(player_->TapUntil({"Return"}, "sample: command startTutorial"));
   ASSERT_TRUE(program_->WaitFor("sample: screen match"));
-  ASSERT_TRUE(program_->WaitFor("sample: view "));
+  ASSERT_TRUE(program_->WaitFor(kViewReport));
 
   const std::array<double, 3> start = *LastView(*program_);
   player_->Hold("w");
-  const bool walked = test::WaitUntil([&] { return Distance(*LastView(*program_), start) > 2; });
+  const bool walked = WaitWithinFrames([&] { return Distance(*LastView(*program_), start) > 2; });
   player_->Release("w");
   EXPECT_TRUE(walked);
 
@@ -147,7 +157,7 @@ void NewPlayer::WalksAndLooksInTheTutorial() {
   // A slow frame takes in only as much of the mouse's way as the window is wide, so it turns on
   // until the view has.
   double turned = 0;
-  EXPECT_TRUE(test::WaitUntil([&] {
+  EXPECT_TRUE(WaitWithinFrames([&] {
     player_->TurnRight(100);
     turned = test::ShareThatDiffers(player_->Look(), before, kLookTolerance);
     return turned > 2 * still + 0.2;
