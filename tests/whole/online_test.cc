@@ -61,8 +61,7 @@ class Client {
   std::string Page() const { return test::LastPage(*program_); }
   // The title reports its view in each frame.
   void WaitForFrames(int frames) const {
-    const int before = Count(kFrameReport);
-    EXPECT_TRUE(test::WaitUntil([&] { return Count(kFrameReport) >= before + frames; }));
+    EXPECT_TRUE(test::WaitForFrames(*program_, kFrameReport, frames));
   }
 
  private:

@@ -53,8 +53,7 @@ class Tutorial : public testing::Test {
   // The match shows, and the menu stays closed over it.
   void PlaysTheTutorial(const std::string& screenshot) {
     ASSERT_TRUE(program_->WaitFor("sample: screen match"));
-    const int frames = program_->Count(kFrameReport) + kFramesOfMatch;
-    ASSERT_TRUE(test::WaitUntil([&] { return program_->Count(kFrameReport) >= frames; }));
+    ASSERT_TRUE(test::WaitForFrames(*program_, kFrameReport, kFramesOfMatch));
     EXPECT_EQ(program_->Count(PageLine("main menu")), 0);
     EXPECT_EQ(test::LastPage(*program_), "joining the tutorial");
     hands_->Look().SaveScreenshot(screenshot);
@@ -66,8 +65,7 @@ class Tutorial : public testing::Test {
     hands_->Type("hi");
     hands_->Tap({"Return"});
     ASSERT_TRUE(program_->WaitFor("VN comms: no server to take a text"));
-    const int frames = program_->Count(kFrameReport) + 3;
-    ASSERT_TRUE(test::WaitUntil([&] { return program_->Count(kFrameReport) >= frames; }));
+    ASSERT_TRUE(test::WaitForFrames(*program_, kFrameReport, 3));
     hands_->Look().SaveScreenshot("tutorial_chat");
   }
 

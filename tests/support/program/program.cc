@@ -272,6 +272,14 @@ bool WaitForHomePage(const Program& program, int times) {
   return program.WaitForOutput([&](std::string_view output) { return HomePages(output) >= times; });
 }
 
+bool WaitForFrames(const Program& program, std::string_view report, int frames) {
+  const int wanted = program.Count(report) + frames;
+  const auto done = [&] { return program.Count(report) >= wanted; };
+  return WaitWithinSteps([&] { return done() || program.ended(); },
+                         [&] { return program.Count(report); }, frames) &&
+         done();
+}
+
 pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {
   if (!program.WaitFor(fmt::format("VN update: {} installed; restarting", version)) ||
       !program.WaitFor("VN restart: started again")) {

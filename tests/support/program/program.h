@@ -106,6 +106,12 @@ int HomePages(std::string_view output);
 // Waits as Program::WaitFor does until the program's menu has shown its home page `times` times.
 [[nodiscard]] bool WaitForHomePage(const Program& program, int times = 1);
 
+// Waits until the program has logged `report`, a line that it logs once a frame, `frames` more
+// times. Each frame may take as long as a WaitUntil, so that the slow frames of a loaded machine
+// are waited for however many there are, and a program that stops drawing is not. False as soon
+// as the program has ended without.
+[[nodiscard]] bool WaitForFrames(const Program& program, std::string_view report, int frames);
+
 // After `program` has installed the update to `version` and restarted: waits until the copy that
 // it started in its place has reached home and found itself up to date (the case fails where it
 // does not). That copy's pid, for the caller to end, or 0 when no copy was started.
