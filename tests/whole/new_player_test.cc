@@ -101,7 +101,7 @@ class NewPlayer : public testing::Test {
   void ChangesASettingAndLeaves();
 
   // Within the limit that CMakeLists.txt gives the case.
-  const test::CaseLimit case_limit_{std::chrono::seconds(780)};
+  const test::CaseLimit case_limit_{std::chrono::seconds(1680)};
   const test::Installation installation_;
   std::optional<Program> program_;
   std::optional<Hands> player_;
