@@ -98,9 +98,11 @@ TEST_P(ExpandedPrimitives, CoverTheirPixelsUnlessClippedCulledOrKilled) {
   EXPECT_EQ(draw_with_plane(0, 2), (Counts{52, 52, 52}));
   EXPECT_EQ(draw_with_plane(1, 3), (Counts{64, 64, 64}));
 
-  // The kill comes after the plane among the cull distances. The newer software driver ignores
-  // every cull distance but the last of the vertex shaders that expand primitives, so on it the
-  // kill is the only one.
+  // The kill comes after the plane among the cull distances. The newer software driver's compiler
+  // loses the leading cull distances of a vertex shader whose loop passes a storage buffer's value
+  // to an output, as those that expand primitives do, so there the kill is checked alone: a fault
+  // of that driver, which shows in a plain shader of a few lines too and that nothing here works
+  // around.
   const bool kill_alone = GetParam().in_vertex_shader && test::OnTheNewerDriver();
   if (kill_alone) scene_->Set(reg::PA_CL_CLIP_CNTL{.dx_clip_space_def = 1});
   scene_->VertexShader(std::string(Scene::kFetchVertex) +
