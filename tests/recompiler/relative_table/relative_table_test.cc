@@ -150,6 +150,13 @@ TEST(RelativeJumpTable, TheProgramsOwnOffsetsBetweenLabelsGetTheirOwnAdvice) {
   EXPECT_THAT(by_offsets[0].advice,
               AllOf(HasSubstr("goto *labels[i]"), Not(HasSubstr("-mno-relative-jumptables"))));
   EXPECT_THAT(WarningsIn(warnings, functions.at("StepByAddresses")), IsEmpty());
+  // Offsets added to an address that the image does not show could be either's.
+  const std::vector<Warning> from_a_given_base =
+      WarningsIn(warnings, functions.at("StepFromAGivenBase"));
+  ASSERT_THAT(from_a_given_base, SizeIs(1));
+  EXPECT_THAT(from_a_given_base[0].reason, StartsWith("the jump's target is not known"));
+  EXPECT_THAT(from_a_given_base[0].advice,
+              AllOf(HasSubstr(kSwitchAdvice), HasSubstr("goto *labels[i]")));
 }
 
 TEST(RelativeJumpTable, EndsInTheResolverWhenRun) {

@@ -29,3 +29,17 @@ twice:
 flip:
   return ~value;
 }
+
+// The offsets are added to an address that the caller gives, which the tool cannot follow: it
+// cannot tell whether a switch or the program made them.
+extern "C" uint32_t StepFromAGivenBase(const char* base, uint32_t op, uint32_t value) {
+  static const int32_t kOffsets[] = {OFFSET_OF(add), OFFSET_OF(twice), OFFSET_OF(flip)};
+  if (op > 2) return value;
+  goto*(base + kOffsets[op]);
+add:
+  return value + 1;
+twice:
+  return value * 2;
+flip:
+  return ~value;
+}
