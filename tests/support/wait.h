@@ -108,14 +108,16 @@ template <typename Condition>
 // slow but not fewer, such as its frames; `steps` counts those done so far. Each step may take
 // `limit` of running time, as WaitUntil counts it, and at most `most_steps` are waited for: a
 // program that stands still fails after one limit, one that runs on without reaching the state
-// after its steps, however slowly the machine lets either go.
+// after its steps, however slowly the machine lets either go. The condition is asked once a poll,
+// as WaitUntil asks it, so it may act or keep what it saw.
 template <typename Condition, typename Steps>
 [[nodiscard]] bool WaitWithinSteps(Condition condition, Steps steps, int most_steps,
                                    std::chrono::seconds limit = std::chrono::seconds(60)) {
   const auto first = steps();
+  bool held = false;
   for (auto done = first; done - first <= most_steps; done = steps()) {
-    const bool stepped = WaitUntil([&] { return condition() || steps() != done; }, limit);
-    if (condition()) return true;
+    const bool stepped = WaitUntil([&] { return (held = condition()) || steps() != done; }, limit);
+    if (held) return true;
     if (!stepped) return false;
   }
   return false;

@@ -83,6 +83,9 @@ TEST(WaitWithinSteps, WaitsForStepsHoweverSlowAndFailsWhenTheyStopOrRunOut) {
   EXPECT_FALSE(test::WaitWithinSteps(tenth, steps, /*most_steps=*/5, 10s));
   // No step comes at all.
   EXPECT_FALSE(test::WaitWithinSteps([] { return false; }, [] { return 0; }, 100, 0s));
+  // A condition that holds at one look only, as one that compares with what it saw last.
+  int looks = 0;
+  EXPECT_TRUE(test::WaitWithinSteps([&] { return ++looks == 3; }, [] { return 0; }, 1, 10s));
 }
 
 }  // namespace
