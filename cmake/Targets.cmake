@@ -166,7 +166,8 @@ endfunction()
 #                 when the program is run whole
 #   EXPORTS       exports what the program exports, as the plug-in and interposition need
 #   NEEDS         targets that the test runs or loads; they lie in test::BinaryDir()
-#   TIMEOUT       for each case, in place of the usual limit: for journeys through the program
+#   TIMEOUT       for each case, in place of the usual limit: for journeys through the program;
+#                 under a sanitizer a case that runs the program has three times its limit
 #   SERIAL        each case runs alone: for cases whose input rules follow the program's frame rate
 # A test that needs neither the program nor the title is also labelled `unit`: CI runs those
 # under a sanitizer as well.
@@ -197,8 +198,18 @@ function(vn_test name)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   set(properties LABELS ${arg_AREA})
-  if(arg_TIMEOUT)
-    list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+  set(timeout ${arg_TIMEOUT})
+  # Under a sanitizer the program runs several times slower, and a journey through it takes that
+  # much longer than its limit allows elsewhere.
+  if(VN_SANITIZE AND varnok IN_LIST arg_NEEDS)
+    if(NOT timeout)
+      # The test presets' usual limit.
+      set(timeout 300)
+    endif()
+    math(EXPR timeout "${timeout} * 3")
+  endif()
+  if(timeout)
+    list(APPEND properties TIMEOUT ${timeout})
   endif()
   if(arg_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
