@@ -50,6 +50,23 @@ constexpr uint64_t kWarmPictures = 20;
 
 constexpr char kReport[] = "sample: drew ";
 
+// The fonts that the home page letters with. On a first start the menu prepares them from the
+// game's atlases behind its first frames, and the page looks for each that it missed again a while
+// later, so its lettering, and the atlas pictures that hold it, may come well after its first
+// frame on a slow machine.
+constexpr int kHomePageFonts = 3;
+
+// How many of the menu's fonts the output says are ready.
+int FontsReady(std::string_view output) {
+  int ready = 0;
+  for (size_t at = output.find("VN menu font "); at != std::string_view::npos;
+       at = output.find("VN menu font ", at + 1)) {
+    const std::string_view line = output.substr(at, output.find('\n', at) - at);
+    if (line.find(": ready (") != std::string_view::npos) ++ready;
+  }
+  return ready;
+}
+
 // What the layer counted in a run, and the last picture of the warm-up.
 struct Counted {
   std::vector<VulkanObjectCounts> pictures;
@@ -80,8 +97,12 @@ class VulkanObjects : public testing::TestWithParam<std::tuple<Drawn, Driver>> {
     Program run(installation_, arguments, test::VulkanObjectCountsEnvironment(report), launcher);
     if (drawn.through_the_menu) {
       EXPECT_TRUE(test::WaitForHomePage(run)) << "the home page did not come";
+      EXPECT_TRUE(run.WaitForOutput([](std::string_view output) {
+        return FontsReady(output) >= kHomePageFonts;
+      })) << "the home page's fonts did not come";
     }
-    // Behind the menu the frames count from the home page's first, since it loads its pictures.
+    // Behind the menu the frames count from the home page's lettering, since it loads its
+    // pictures and its fonts.
     const int reported = drawn.through_the_menu ? run.Count(kReport) : 0;
     Counted counted;
     EXPECT_TRUE(run.WaitFor(kReport, reported + kWarmUpFrames / kFramesBetween))
