@@ -93,6 +93,10 @@ std::string OwnProgram() {
   return fs::absolute(program_invocation_name).native();
 }
 
+void PrintTo(Driver driver, std::ostream* out) {
+  *out << (driver == Driver::kSystem ? "the system's driver" : "the newer driver");
+}
+
 std::vector<std::string> NewestLayerLauncher(Driver driver) {
   if (driver == Driver::kNewer) return {NewerDriverLauncher(), kLoaderBeside};
   return {NewerDriverLauncher(), kSystemDriver, kLoaderBeside};

@@ -3,6 +3,7 @@
 // so a process cannot switch to them once started.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ std::string OwnProgram();
 // The drivers that a program may be started on: the system's own, which a player without a GPU
 // has, and the newer one.
 enum class Driver { kSystem, kNewer };
+void PrintTo(Driver driver, std::ostream* out);
 // What starts a program on `driver` under the newest validation layer that setup installed,
 // ahead of the program's path. The program's folder is the test's own: the newer loader is copied
 // into it, so that the program finds its files beside its executable as it does when it starts

@@ -115,9 +115,9 @@ constexpr int kSamples = 10;
 constexpr size_t kWarmUp = 3;
 
 // The drivers that the program draws with: the system's own, which a player without a GPU has,
-// and the newer one. Started through the newer driver's loader, the program takes the loader's
-// folder for its own, so it is told its folders.
-enum class Driver { kSystem, kNewer };
+// and the newer one, which starts the program through a copy of its loader beside the program, so
+// that the program finds its files there as a player's start does.
+using test::Driver;
 
 // Not "NewerDriver": the tests' registration leaves cases of that name to a run of its own.
 std::string DriverName(Driver driver) {
@@ -151,7 +151,7 @@ TEST_P(SoakDrawn, FramesLeaveMemoryDescriptorsAndThreadsFlat) {
   std::vector<std::string> launcher;
   if (driver == Driver::kNewer) {
     if (!test::HasTheNewerDriver()) GTEST_SKIP() << "the newer software driver is not installed";
-    launcher = {test::NewerDriverLauncher()};
+    launcher = test::NewestLayerLauncher(driver);
   }
   const test::Installation installation;
   // The menu's title runs until the program is closed; a tour ends after its last sample.

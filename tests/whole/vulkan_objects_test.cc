@@ -12,10 +12,9 @@
 
 namespace {
 
+using test::Driver;
 using test::Program;
 using test::VulkanObjectCounts;
-
-enum class Driver { kSystem, kNewer };
 
 struct Drawn {
   const char* name;
@@ -26,9 +25,6 @@ struct Drawn {
 };
 
 void PrintTo(const Drawn& drawn, std::ostream* out) { *out << drawn.name; }
-void PrintTo(Driver driver, std::ostream* out) {
-  *out << (driver == Driver::kSystem ? "the system's driver" : "the newer driver");
-}
 
 // The island from one place with its clock running, so that each frame's constants differ and its
 // draws do not: all that a frame could make, an earlier one has made. And the home page, as a
@@ -77,8 +73,9 @@ class VulkanObjects : public testing::TestWithParam<std::tuple<Drawn, Driver>> {
  protected:
   // The program's run until the title has drawn its frames, with the layer counting.
   Counted Run(const Drawn& drawn, Driver driver) {
+    // On the newer driver as a player's start finds its files: beside its own executable.
     std::vector<std::string> launcher;
-    if (driver == Driver::kNewer) launcher = {test::NewerDriverLauncher()};
+    if (driver == Driver::kNewer) launcher = test::NewestLayerLauncher(driver);
     // The menu's title runs until the program is closed; the island ends after its last frame.
     installation_.Replace("game/sample.txt",
                           fmt::format("{}report_every {}\nframes {}\n", drawn.options,
