@@ -13,7 +13,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "cache_push.h"
 #include "squashfuse/ll.h"
+#include "stored_file.h"
 #include "temp_folder.h"
 
 typedef struct OpenFile OpenFile;
@@ -24,6 +26,9 @@ struct ImageMount {
   sqfs_ll ll;
   struct fuse_session* session;
   pthread_t server;
+  // Fills the kernel's cache of the large programs and libraries that are opened; NULL when it
+  // could not start.
+  CachePusher* pusher;
   char folder[PATH_MAX];
   // Where reads that are served straight from the image's file are put together; the server's.
   char* read_buffer;
@@ -41,10 +46,7 @@ struct OpenFile {
   sqfs_inode inode;
   OpenFile *previous, *next;
   bool stored_as_is;
-  // Offsets in the image's file: where the blocks begin, and the tail that follows them.
-  uint64_t blocks_at, tail_at;
-  // How many of the file's bytes the blocks hold; the tail holds the rest.
-  uint64_t blocks_size;
+  StoredFile stored;
 };
 
 static uint64_t FileSize(const OpenFile* file) { return file->inode.xtra.reg.file_size; }
@@ -66,14 +68,14 @@ static bool FindBlocks(sqfs* fs, OpenFile* file) {
     if (compressed || stored != expected) return false;
     covered += stored;
   }
-  file->blocks_at = fs->offset + file->inode.xtra.reg.start_block;
-  file->blocks_size = covered;
+  file->stored.blocks_at = fs->offset + file->inode.xtra.reg.start_block;
+  file->stored.blocks_size = covered;
   return true;
 }
 
 // Whether the bytes beyond the blocks, if any, lie in an uncompressed fragment.
 static bool FindTail(sqfs* fs, OpenFile* file) {
-  const uint64_t tail_size = FileSize(file) - file->blocks_size;
+  const uint64_t tail_size = FileSize(file) - file->stored.blocks_size;
   const uint32_t fragment = file->inode.xtra.reg.frag_idx;
   if (fragment == SQUASHFS_INVALID_FRAG) return tail_size == 0;
   struct squashfs_fragment_entry entry;
@@ -83,7 +85,7 @@ static bool FindTail(sqfs* fs, OpenFile* file) {
   sqfs_data_header(entry.size, &compressed, &stored);
   const uint64_t offset = file->inode.xtra.reg.frag_off;
   if (compressed || tail_size > stored || offset > stored - tail_size) return false;
-  file->tail_at = fs->offset + entry.start_block + offset;
+  file->stored.tail_at = fs->offset + entry.start_block + offset;
   return true;
 }
 
@@ -130,7 +132,11 @@ static void OpenRegularFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_inf
   // The image never changes while it is mounted, so what one open has read serves the next.
   fi->keep_cache = 1;
   AddOpenFile(mount, file);
-  if (fuse_reply_open(req, fi) != 0) CloseFile(mount, file);
+  if (fuse_reply_open(req, fi) != 0) {
+    CloseFile(mount, file);
+  } else if (file->stored_as_is) {
+    PushFile(mount->pusher, ino, &file->stored, FileSize(file));
+  }
 }
 
 static void ReleaseFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi) {
@@ -147,36 +153,10 @@ static bool GrowReadBuffer(ImageMount* mount, size_t size) {
   return true;
 }
 
-static bool ReadWhole(int fd, char* into, size_t size, uint64_t at) {
-  while (size > 0) {
-    const ssize_t got = pread(fd, into, size, (off_t)at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    size -= (size_t)got;
-    at += (uint64_t)got;
-  }
-  return true;
-}
-
-// The `size` bytes at `offset` of a file stored as it is, which lie within the file.
-static bool ReadStoredBytes(int fd, const OpenFile* file, char* into, size_t size,
-                            uint64_t offset) {
-  if (offset < file->blocks_size) {
-    const uint64_t in_blocks = file->blocks_size - offset;
-    const size_t part = size < in_blocks ? size : (size_t)in_blocks;
-    if (!ReadWhole(fd, into, part, file->blocks_at + offset)) return false;
-    into += part;
-    size -= part;
-    offset += part;
-  }
-  return size == 0 || ReadWhole(fd, into, size, file->tail_at + (offset - file->blocks_size));
-}
-
 // The `size` bytes at `offset` of the file, which lie within it, into the read buffer.
 static bool ReadFileBytes(ImageMount* mount, OpenFile* file, size_t size, uint64_t offset) {
   if (file->stored_as_is) {
-    return ReadStoredBytes(mount->ll.fs.fd, file, mount->read_buffer, size, offset);
+    return ReadStoredBytes(mount->ll.fs.fd, &file->stored, mount->read_buffer, size, offset);
   }
   sqfs_off_t read = (sqfs_off_t)size;
   return sqfs_read_range(&mount->ll.fs, &file->inode, (sqfs_off_t)offset, &read,
@@ -373,7 +353,8 @@ static void* Serve(void* session) {
   return NULL;
 }
 
-// The server takes no other signal: they are the program's, which the main thread passes on.
+// The server and the pusher take no other signal: they are the program's, which the main thread
+// passes on. Without its pusher the mount only answers more slowly.
 static bool StartServer(ImageMount* mount) {
   struct sigaction wake = {.sa_handler = Wake};
   sigemptyset(&wake.sa_mask);
@@ -381,8 +362,10 @@ static bool StartServer(ImageMount* mount) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
+  mount->pusher = StartCachePusher(mount->session, mount->ll.fs.fd);
   const int failed = pthread_create(&mount->server, NULL, Serve, mount->session);
   pthread_sigmask(SIG_SETMASK, &previous, NULL);
+  if (failed != 0) StopCachePusher(mount->pusher);
   return failed == 0;
 }
 
@@ -430,6 +413,8 @@ const char* MountFolder(const ImageMount* mount) { return mount->folder; }
 int MountDevice(const ImageMount* mount) { return fuse_session_fd(mount->session); }
 
 void UnmountImage(ImageMount* mount) {
+  // While the server still answers the reads whose pages a piece may wait for.
+  StopCachePusher(mount->pusher);
   StopServer(mount);
   fuse_session_unmount(mount->session);
   fuse_session_destroy(mount->session);

@@ -1,5 +1,6 @@
 // Serves the AppImage's file system image, read-only, through FUSE at a folder of its own, from a
-// thread of the runtime, for as long as the program runs. Made and ended on the main thread.
+// thread of the runtime, for as long as the program runs, while threads of its own fill the
+// kernel's cache of the programs and libraries that are opened. Made and ended on the main thread.
 #pragma once
 
 #include <stdbool.h>

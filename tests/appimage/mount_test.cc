@@ -2,6 +2,8 @@
 // blocks and fragments kept as they are, which the runtime reads straight from its own file, and
 // compressed blocks and left-out blocks of zeros, which the library reads. Each read is made with
 // O_DIRECT, so that it reaches the runtime at the offset and of the size that the test asks for.
+// A large program that is opened comes into the kernel's cache without being read, as the image
+// holds it.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include "qor/base/process.h"
 #include "tests/support/app_image.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -58,10 +61,22 @@ std::string WithHole() {
   return bytes + RandomBytes(kBlock + 5000, 4);
 }
 
+// What a program's file begins with, and so what the runtime pushes into the kernel's cache.
+std::string Program(size_t size, uint32_t seed) {
+  std::string bytes = RandomBytes(size, seed);
+  bytes.replace(0, 4, "\177ELF");
+  return bytes;
+}
+
+// Larger than any piece that the runtime pushes, which are no larger than a MiB, and with a short
+// last block.
+constexpr size_t kProgramSize = (3 << 20) + 5000;
+
 const struct {
   const char* name;
   std::string bytes;
 } kFiles[] = {
+    {"program", Program(kProgramSize, 6)},
     {"blocks_and_tail", RandomBytes(3 * kBlock + 5000, 1)},
     {"whole_blocks", RandomBytes(2 * kBlock, 2)},
     {"small", RandomBytes(3000, 5)},
@@ -139,23 +154,57 @@ TEST_P(Mount, ReadsOfEverySizeAndOffsetGiveTheFilesBytes) {
   }
 }
 
+// The file's pages that are in the kernel's cache, mapped so that mapping them reads nothing.
+class CachedPages {
+ public:
+  explicit CachedPages(const fs::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY)), size_(fd_ < 0 ? 0 : fs::file_size(path)) {
+    if (fd_ >= 0) mapped_ = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+  }
+  ~CachedPages() {
+    if (mapped_ != MAP_FAILED) munmap(mapped_, size_);
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool mapped() const { return mapped_ != MAP_FAILED; }
+
+  size_t Count() const {
+    std::vector<unsigned char> resident(Total());
+    if (mincore(mapped_, size_, resident.data()) != 0) return 0;
+    return std::ranges::count_if(resident, [](unsigned char flags) { return flags & 1; });
+  }
+  size_t Total() const {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (size_ + page - 1) / page;
+  }
+
+  std::string_view Bytes() const { return {static_cast<const char*>(mapped_), size_}; }
+
+ private:
+  int fd_;
+  size_t size_;
+  void* mapped_ = MAP_FAILED;
+};
+
 // The image does not change while it is mounted, so a file's pages stay in the cache from one
 // open to the next.
 TEST_P(Mount, AFileOpenedAgainKeepsItsCachedPages) {
   const fs::path path = folder_ / "blocks_and_tail";
   ASSERT_TRUE(qor::ReadTextFile(path));
-  const int fd = open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  const size_t size = fs::file_size(path);
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  ASSERT_NE(mapped, MAP_FAILED);
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> resident((size + page - 1) / page);
-  ASSERT_EQ(mincore(mapped, size, resident.data()), 0);
-  EXPECT_EQ(std::ranges::count_if(resident, [](unsigned char flags) { return flags & 1; }),
-            resident.size());
-  munmap(mapped, size);
-  close(fd);
+  const CachedPages pages(path);
+  ASSERT_TRUE(pages.mapped());
+  EXPECT_EQ(pages.Count(), pages.Total());
+}
+
+// Nothing of the test reads the program before its last page is in the cache, so every page of it
+// that the test then reads is one that the runtime pushed: the push must put each byte where it
+// belongs, across the border of its pieces, its blocks and its tail.
+TEST_P(Mount, AnOpenedProgramComesIntoTheCacheAsTheImageHoldsIt) {
+  const CachedPages program(folder_ / "program");
+  ASSERT_TRUE(program.mapped()) << strerror(errno);
+  ASSERT_TRUE(test::WaitUntil([&] { return program.Count() == program.Total(); }))
+      << program.Count() << " of " << program.Total() << " pages in the cache";
+  EXPECT_TRUE(program.Bytes() == kFiles[0].bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Mount, testing::ValuesIn(kLayouts),
