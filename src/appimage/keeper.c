@@ -7,63 +7,109 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "mount.h"
 #include "temp_folder.h"
 
-// What the runtime writes to the keeper: a kind, the folder's path and a NUL, and later, once it
-// has taken the folder away itself, the release.
+// What the runtime asks of the keeper: a kind, then the prefix and the name that MakeTempFolder
+// takes, each followed by a NUL. The keeper answers with the path of the folder that it made and a
+// NUL, or a NUL alone when it could not make one. Later, once the runtime has taken the folder
+// away itself, the runtime sends the release.
 enum { kMounted = 'M', kUnpacked = 'U', kReleased = 'R' };
+enum { kLongestPrefix = 32 };
 
-// Reads what the runtime writes until it closes its end: the kind and path of the folder to take
-// away, or nothing to do (false) when the runtime released it or named none.
-static bool AwaitRuntimesEnd(int pipe, char* kind, char* folder, size_t size) {
-  char message[1 + PATH_MAX + 2];
-  size_t length = 0;
-  for (;;) {
-    const ssize_t got = read(pipe, message + length, sizeof message - length);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || (length += (size_t)got) == sizeof message) break;
+typedef struct {
+  char kind;
+  const char* prefix;
+  const char* name;
+} FolderRequest;
+
+static void SendAll(int socket, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t done = send(socket, bytes, size, MSG_NOSIGNAL);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    bytes += done;
+    size -= (size_t)done;
   }
-  const char* end = length > 1 ? memchr(message + 1, '\0', length - 1) : NULL;
-  if (end == NULL || (size_t)(end - message) > size) return false;
-  // The release follows the path.
-  if (end + 1 < message + length && end[1] == kReleased) return false;
-  *kind = message[0];
-  memcpy(folder, message + 1, (size_t)(end - message));
+}
+
+// Reads until `bytes` holds `nuls` NULs, or until the other end closes (false).
+static bool ReceiveUntilNuls(int socket, char* bytes, size_t size, int nuls) {
+  size_t length = 0;
+  while (length < size) {
+    const ssize_t got = recv(socket, bytes + length, size - length, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    for (ssize_t i = 0; i < got; ++i) nuls -= bytes[length + (size_t)i] == '\0';
+    length += (size_t)got;
+    if (nuls <= 0) return true;
+  }
+  return false;
+}
+
+// The runtime's request, which lies in `message`; false when the runtime ended without one.
+static bool ReceiveRequest(int socket, char* message, size_t size, FolderRequest* request) {
+  if (!ReceiveUntilNuls(socket, message, size, 2)) return false;
+  request->kind = message[0];
+  request->prefix = message + 1;
+  request->name = request->prefix + strlen(request->prefix) + 1;
   return true;
 }
 
-// As libfuse does: the system's call for the superuser, the set-user-ID helper for others. Lazily,
-// so that a program that still has files open there does not keep the mount.
-static void Unmount(const char* folder) {
-  if (umount2(folder, MNT_DETACH) == 0 || errno != EPERM) return;
-  const pid_t helper = fork();
-  if (helper == 0) {
-    execlp("fusermount3", "fusermount3", "-u", "-q", "-z", "--", folder, (char*)NULL);
-    _exit(127);
+// The folder is the keeper's from the moment that it exists, so no end of the runtime leaves it
+// behind. False when there is nothing to keep.
+static bool MakeAskedFolder(int socket, char* kind, char* folder, size_t size) {
+  char message[1 + kLongestPrefix + 1 + NAME_MAX + 1];
+  FolderRequest request;
+  if (!ReceiveRequest(socket, message, sizeof message, &request)) return false;
+  *kind = request.kind;
+  const bool made = MakeTempFolder(request.prefix, request.name, folder, size);
+  SendAll(socket, made ? folder : "", made ? strlen(folder) + 1 : 1);
+  return made;
+}
+
+// Until the runtime closes its end: whether it released the folder first.
+static bool AwaitRelease(int socket) {
+  bool released = false;
+  char bytes[16];
+  for (;;) {
+    const ssize_t got = recv(socket, bytes, sizeof bytes, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return released;
+    released = released || memchr(bytes, kReleased, (size_t)got) != NULL;
   }
-  if (helper > 0) waitpid(helper, NULL, 0);
+}
+
+// Holding nothing of the runtime's but its socket as the descriptor 3. Only once the folder is
+// made: a relative temporary folder lies in the runtime's current folder, and the standard error
+// says why a folder could not be made.
+static void LetGoOfTheRuntimesFiles(int socket) {
+  // Where it cannot, it only keeps the runtime's current folder in use while it waits.
+  const int left = chdir("/");
+  (void)left;
+  const int null = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+  dup2(socket, 3);
+  closefrom(4);
 }
 
 // In the keeper: out of the runtime's session, so that a terminal's Ctrl+C reaches only the
-// runtime, and holding nothing of the runtime's but its pipe.
-static void BecomeKeeper(int pipe) {
+// runtime.
+static void BecomeKeeper(int socket) {
   setsid();
-  if (chdir("/") != 0) _exit(0);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, NULL);
-  const int null = open("/dev/null", O_RDWR);
-  for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
-  dup2(pipe, 3);
-  closefrom(4);
   char kind = 0, folder[PATH_MAX];
-  if (!AwaitRuntimesEnd(3, &kind, folder, sizeof folder)) _exit(0);
+  if (!MakeAskedFolder(socket, &kind, folder, sizeof folder)) _exit(0);
+  LetGoOfTheRuntimesFiles(socket);
+  if (AwaitRelease(3)) _exit(0);
   if (kind == kMounted) {
-    Unmount(folder);
+    DetachMount(folder);
     rmdir(folder);
   } else {
     RemoveTree(folder);
@@ -73,9 +119,9 @@ static void BecomeKeeper(int pipe) {
 
 bool StartKeeper(Keeper* keeper) {
   keeper->pid = -1;
-  keeper->pipe = -1;
+  keeper->socket = -1;
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     perror("The AppImage could not start the process that clears up after it");
     return false;
   }
@@ -90,32 +136,34 @@ bool StartKeeper(Keeper* keeper) {
     close(ends[1]);
     return false;
   }
-  keeper->pipe = ends[1];
+  keeper->socket = ends[1];
   return true;
 }
 
-static void Tell(const Keeper* keeper, const char* bytes, size_t size) {
-  if (keeper->pid <= 0) return;
-  while (size > 0) {
-    const ssize_t done = write(keeper->pipe, bytes, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    bytes += done;
-    size -= (size_t)done;
+bool MakeKeptFolder(Keeper* keeper, const char* prefix, const char* name, bool mounted, char* path,
+                    size_t size) {
+  char request[1 + kLongestPrefix + 1 + NAME_MAX + 1];
+  const int length = snprintf(request, sizeof request, "%c%s%c%s", mounted ? kMounted : kUnpacked,
+                              prefix, '\0', name);
+  if (keeper->pid <= 0 || strlen(prefix) > kLongestPrefix || length < 0 ||
+      (size_t)length >= sizeof request) {
+    return MakeTempFolder(prefix, name, path, size);
   }
-}
-
-void KeepFolder(Keeper* keeper, const char* folder, bool mounted) {
-  const char kind = mounted ? kMounted : kUnpacked;
-  Tell(keeper, &kind, 1);
-  Tell(keeper, folder, strlen(folder) + 1);
+  SendAll(keeper->socket, request, (size_t)length + 1);
+  if (!ReceiveUntilNuls(keeper->socket, path, size, 1)) {
+    fprintf(stderr,
+            "The AppImage could not make a folder: the process that clears up after it "
+            "has ended.\n");
+    return false;
+  }
+  return path[0] != '\0';
 }
 
 void ReleaseKeeper(Keeper* keeper) {
   if (keeper->pid <= 0) return;
   const char released = kReleased;
-  Tell(keeper, &released, 1);
-  close(keeper->pipe);
+  SendAll(keeper->socket, &released, 1);
+  close(keeper->socket);
   // It ends at once; reaped here so that no zombie is left while the runtime ends.
   while (waitpid(keeper->pid, NULL, 0) < 0 && errno == EINTR) {
   }

@@ -5,18 +5,22 @@
 #pragma once
 
 #include <stdbool.h>
+#include <stddef.h>
 #include <sys/types.h>
 
 typedef struct {
   pid_t pid;
-  // The runtime's end of the pipe that the keeper waits on; its closing is the runtime's end.
-  int pipe;
+  // The runtime's end of the socket that the keeper waits on; its closing is the runtime's end.
+  int socket;
 } Keeper;
 
-// False, once the standard error says why, when the keeper cannot be started; the other calls
-// then do nothing.
+// False, once the standard error says why, when the keeper cannot be started; the runtime then
+// goes on without.
 bool StartKeeper(Keeper* keeper);
-// What the keeper is to take away: `folder`, unmounted first when `mounted`.
-void KeepFolder(Keeper* keeper, const char* folder, bool mounted);
+// Has the keeper make the folder that MakeTempFolder makes, and take it away, unmounted first when
+// `mounted`, unless the runtime releases it: the folder is the keeper's from the moment that it
+// exists. Made by the runtime itself when there is no keeper.
+bool MakeKeptFolder(Keeper* keeper, const char* prefix, const char* name, bool mounted, char* path,
+                    size_t size);
 // The runtime has taken the folder away itself: the keeper ends without touching anything.
 void ReleaseKeeper(Keeper* keeper);

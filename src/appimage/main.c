@@ -142,8 +142,7 @@ static int ExtractAndRun(const Self* self, const char* argv0, char* const argume
   Keeper keeper;
   StartKeeper(&keeper);
   int code = kFailed;
-  if (MakeTempFolder("appimage_extracted_", self->name, folder, sizeof folder)) {
-    KeepFolder(&keeper, folder, false);
+  if (MakeKeptFolder(&keeper, "appimage_extracted_", self->name, false, folder, sizeof folder)) {
     if (UnpackImage(self->fd, self->layout.payload_offset, folder, NULL, false)) {
       code = RunAppRun(folder, -1, self->path, argv0, arguments);
     }
@@ -153,13 +152,16 @@ static int ExtractAndRun(const Self* self, const char* argv0, char* const argume
   return code;
 }
 
+// The keeper has the folder before anything is mounted there: a runtime killed at any point leaves
+// it the mount, live or cut off from its server, to take away.
 static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
+  char folder[PATH_MAX];
   bool damaged = false;
-  ImageMount* mount = MountImage(self->fd, self->layout.payload_offset, self->name, &damaged);
-  if (mount != NULL) {
-    KeepFolder(keeper, MountFolder(mount), true);
-    return mount;
+  ImageMount* mount = NULL;
+  if (MakeKeptFolder(keeper, ".mount_", self->name, true, folder, sizeof folder)) {
+    mount = MountImage(self->fd, self->layout.payload_offset, folder, &damaged);
   }
+  if (mount != NULL) return mount;
   if (damaged) {
     fprintf(stderr, "%s cannot start: %s.\n", self->path, DescribeImageFault(kImageDamaged));
     *code = kFailed;

@@ -9,14 +9,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "cache_push.h"
 #include "squashfuse/ll.h"
 #include "stored_file.h"
-#include "temp_folder.h"
 
 typedef struct OpenFile OpenFile;
 
@@ -386,24 +387,24 @@ static void StopServer(ImageMount* mount) {
   }
 }
 
-ImageMount* MountImage(int fd, uint64_t offset, const char* name, bool* damaged) {
-  ImageMount* mount = calloc(1, sizeof *mount);
+ImageMount* MountImage(int fd, uint64_t offset, const char* folder, bool* damaged) {
   *damaged = false;
-  if (mount == NULL) return NULL;
-  if (!OpenFileSystem(mount, fd, offset)) {
-    *damaged = true;
-    free(mount);
-    return NULL;
-  }
-  if (MakeTempFolder(".mount_", name, mount->folder, sizeof mount->folder)) {
-    if (StartSession(mount)) {
-      if (StartServer(mount)) return mount;
-      fprintf(stderr, "The AppImage could not start serving its files: %s\n", strerror(errno));
-      fuse_session_unmount(mount->session);
+  ImageMount* mount = calloc(1, sizeof *mount);
+  if (mount != NULL) {
+    snprintf(mount->folder, sizeof mount->folder, "%s", folder);
+    if (!OpenFileSystem(mount, fd, offset)) {
+      *damaged = true;
+    } else {
+      if (StartSession(mount)) {
+        if (StartServer(mount)) return mount;
+        fprintf(stderr, "The AppImage could not start serving its files: %s\n", strerror(errno));
+        fuse_session_unmount(mount->session);
+        fuse_session_destroy(mount->session);
+      }
+      sqfs_ll_destroy(&mount->ll);
     }
-    rmdir(mount->folder);
   }
-  sqfs_ll_destroy(&mount->ll);
+  rmdir(folder);
   free(mount);
   return NULL;
 }
@@ -411,6 +412,16 @@ ImageMount* MountImage(int fd, uint64_t offset, const char* name, bool* damaged)
 const char* MountFolder(const ImageMount* mount) { return mount->folder; }
 
 int MountDevice(const ImageMount* mount) { return fuse_session_fd(mount->session); }
+
+void DetachMount(const char* folder) {
+  if (umount2(folder, MNT_DETACH) == 0 || errno != EPERM) return;
+  const pid_t helper = fork();
+  if (helper == 0) {
+    execlp("fusermount3", "fusermount3", "-u", "-q", "-z", "--", folder, (char*)NULL);
+    _exit(127);
+  }
+  if (helper > 0) waitpid(helper, NULL, 0);
+}
 
 void UnmountImage(ImageMount* mount) {
   // While the server still answers the reads whose pages a piece may wait for.

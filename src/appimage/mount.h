@@ -8,13 +8,18 @@
 
 typedef struct ImageMount ImageMount;
 
-// The mount of the image that `fd` holds at `offset`, at a new folder in the temporary folder
-// whose name begins with `name`. NULL, once the standard error says why, when the image cannot be
-// read (`*damaged` is then true) or FUSE cannot be used here.
-ImageMount* MountImage(int fd, uint64_t offset, const char* name, bool* damaged);
+// The mount of the image that `fd` holds at `offset`, at `folder`, an empty folder that the
+// caller made and the mount takes over: it is removed when the mount fails, or by the unmount.
+// NULL, once the standard error says why, when the image cannot be read (`*damaged` is then true)
+// or FUSE cannot be used here.
+ImageMount* MountImage(int fd, uint64_t offset, const char* folder, bool* damaged);
 const char* MountFolder(const ImageMount* mount);
 // The FUSE device that the runtime serves the mount through, close-on-exec.
 int MountDevice(const ImageMount* mount);
 // Stops serving, unmounts, removes the folder and frees the mount. What still uses the mount then
 // loses it.
 void UnmountImage(ImageMount* mount);
+// Unmounts whatever is mounted at `folder`, whether or not its server still answers, as libfuse
+// does: by the system's call for the superuser, by the set-user-ID helper for others. Lazily, so
+// that a program that still has files open there does not keep the mount.
+void DetachMount(const char* folder);

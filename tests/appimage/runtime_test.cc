@@ -2,7 +2,10 @@
 // what the program is given, what reaches it, and that nothing of the runtime's stays behind,
 // however the runtime ends.
 #include <gmock/gmock.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -51,6 +54,23 @@ const Start kStarts[] = {
     {"Mounted", {}, {}, ".mount_Tiny.App"},
     {"Unpacked", {"--appimage-extract-and-run"}, {}, "appimage_extracted_Tiny.App"},
     {"UnpackedByTheEnvironment", {}, {"APPIMAGE_EXTRACT_AND_RUN=1"}, "appimage_extracted_Tiny.App"},
+};
+
+// While it lives, the processes that a killed runtime leaves behind, such as the one that clears
+// up after it, become this process's children, so that a case can wait for their end.
+class AdoptedOrphans {
+ public:
+  AdoptedOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~AdoptedOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+  // Whether every child has ended; reaps those that have.
+  static bool AllEnded() {
+    for (;;) {
+      const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+      if (reaped > 0) continue;
+      return reaped < 0 && errno == ECHILD;
+    }
+  }
 };
 
 class Runtime : public testing::TestWithParam<Start> {
@@ -111,6 +131,9 @@ class Runtime : public testing::TestWithParam<Start> {
            test::Occurrences(mounts, temporary_.path().native() + "/");
   }
 
+  // What a start makes there: its folder, and its mount when it mounts.
+  int Made() const { return GetParam().options.empty() && GetParam().environment.empty() ? 2 : 1; }
+
   // Each of them by its name, and each mount by its line.
   std::string DescribeLeftovers() const {
     std::string described;
@@ -157,7 +180,7 @@ TEST_P(Runtime, PassesTheSignalsThatEndAProgramOnAndTakesItsFolderAway) {
     SCOPED_TRACE(strsignal(ending.signal));
     std::optional<qor::ChildProcess> runtime = StartWaiting();
     ASSERT_NE(AwaitReady(runtime), 0) << output_;
-    EXPECT_EQ(Leftovers(), GetParam().options.empty() && GetParam().environment.empty() ? 2 : 1);
+    EXPECT_EQ(Leftovers(), Made());
     runtime->Signal(ending.signal);
     EXPECT_THAT(runtime->ReadAll(), HasSubstr(ending.answer));
     EXPECT_EQ(runtime->Wait(), ending.exit_code);
@@ -169,6 +192,7 @@ TEST_P(Runtime, PassesTheSignalsThatEndAProgramOnAndTakesItsFolderAway) {
 // start has taken its folder away by its end, and a start that has not is named with what it left.
 TEST_P(Runtime, ASignalRightAfterTheStartEndsTheProgramToo) {
   constexpr int kStarts = 60;
+  const AdoptedOrphans orphans;
   for (int start = 0; start < kStarts; ++start) {
     const std::chrono::microseconds delay(100 * start);
     SCOPED_TRACE(fmt::format("signalled {} us after its start", delay.count()));
@@ -185,9 +209,43 @@ TEST_P(Runtime, ASignalRightAfterTheStartEndsTheProgramToo) {
     // Ended by the program's answer, by the signal itself before the program heard it, or before
     // there was a program.
     EXPECT_THAT(exit_code, testing::AnyOf(3, 128 + SIGTERM)) << output;
-    ASSERT_TRUE(test::WaitUntil([&] { return Leftovers() == 0; }))
+    // What is left once no process of the start runs any more stays for good.
+    const bool all_ended = test::WaitUntil(AdoptedOrphans::AllEnded);
+    ASSERT_TRUE(all_ended && Leftovers() == 0)
+        << (all_ended ? "all of its processes have ended, and it " : "its processes still run, ")
+        << "left:\n"
         << DescribeLeftovers() << "exit code " << exit_code << ", output:\n"
         << output;
+  }
+}
+
+// Killed at any point of its start: before it has made its folder, as soon as its folder or mount
+// is there, or once the program runs. What it made goes all the same, mounted or not, taken away
+// by the process that clears up after it, and a start that leaves something is named with it.
+TEST_P(Runtime, KilledRightAfterItsStartItLeavesNothing) {
+  constexpr int kSpreadOverTheStart = 40, kAsSoonAsMade = 20;
+  const AdoptedOrphans orphans;
+  for (int start = 0; start < kSpreadOverTheStart + kAsSoonAsMade; ++start) {
+    const std::chrono::microseconds delay(start < kSpreadOverTheStart ? 100 * start : 0);
+    SCOPED_TRACE(start < kSpreadOverTheStart
+                     ? fmt::format("killed {} us after its start", delay.count())
+                     : std::string("killed as soon as what it makes is there"));
+    std::optional<qor::ChildProcess> runtime = StartWaiting();
+    ASSERT_TRUE(runtime);
+    std::this_thread::sleep_for(delay);
+    if (start >= kSpreadOverTheStart) {
+      // Looked for without a pause, so that the kill comes right after the mount or the folder is
+      // made, before the runtime does anything more.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (Leftovers() < Made() && std::chrono::steady_clock::now() < until) {
+      }
+      ASSERT_EQ(Leftovers(), Made()) << DescribeLeftovers();
+    }
+    runtime->Signal(SIGKILL);
+    EXPECT_EQ(runtime->Wait(), 128 + SIGKILL);
+    // Once all that it started has ended, so that nothing of this start comes in the next.
+    ASSERT_TRUE(test::WaitUntil(AdoptedOrphans::AllEnded)) << "its processes still run";
+    ASSERT_EQ(Leftovers(), 0) << DescribeLeftovers();
   }
 }
 
