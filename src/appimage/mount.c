@@ -429,7 +429,12 @@ void UnmountImage(ImageMount* mount) {
   StopServer(mount);
   fuse_session_unmount(mount->session);
   fuse_session_destroy(mount->session);
-  rmdir(mount->folder);
+  // The library leaves the mount where the kernel has cut its connection to the server, as a
+  // folder that nothing can list any more.
+  if (rmdir(mount->folder) != 0 && errno == EBUSY) {
+    DetachMount(mount->folder);
+    rmdir(mount->folder);
+  }
   sqfs_ll_destroy(&mount->ll);
   while (mount->open_files != NULL) CloseFile(mount, mount->open_files);
   free(mount->read_buffer);

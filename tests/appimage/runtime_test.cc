@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "qor/base/file.h"
@@ -134,6 +135,20 @@ class Runtime : public testing::TestWithParam<Start> {
   // What a start makes there: its folder, and its mount when it mounts.
   int Made() const { return GetParam().options.empty() && GetParam().environment.empty() ? 2 : 1; }
 
+  // The file of the kernel's folder of FUSE connections that cuts the mount's connection to its
+  // server; empty when the mount or that folder is not to be found.
+  fs::path AbortOfTheMount() const {
+    const std::string mounts = qor::ReadTextFile("/proc/self/mountinfo").value_or("");
+    for (const std::string_view line : qor::SplitLines(mounts)) {
+      const std::vector<std::string_view> fields = qor::Split(line, ' ');
+      if (fields.size() < 5 || !fields[4].starts_with(temporary_.path().native() + "/")) continue;
+      const fs::path abort = fs::path("/sys/fs/fuse/connections") /
+                             std::string(fields[2].substr(fields[2].find(':') + 1)) / "abort";
+      return fs::exists(abort) ? abort : fs::path();
+    }
+    return {};
+  }
+
   // Each of them by its name, and each mount by its line.
   std::string DescribeLeftovers() const {
     std::string described;
@@ -247,6 +262,28 @@ TEST_P(Runtime, KilledRightAfterItsStartItLeavesNothing) {
     ASSERT_TRUE(test::WaitUntil(AdoptedOrphans::AllEnded)) << "its processes still run";
     ASSERT_EQ(Leftovers(), 0) << DescribeLeftovers();
   }
+}
+
+// The kernel cut the mount's connection to its server while the program ran, as an abort in the
+// folder of FUSE connections does: the runtime's end takes the mount and its folder away all the
+// same, though nothing can be read there any more.
+TEST_P(Runtime, AMountCutOffFromItsServerGoesAtTheEndToo) {
+  if (Made() == 1) GTEST_SKIP() << "this start mounts nothing";
+  std::optional<qor::ChildProcess> runtime = StartWaiting();
+  ASSERT_NE(AwaitReady(runtime), 0) << output_;
+  const fs::path abort = AbortOfTheMount();
+  if (abort.empty()) {
+    runtime->Signal(SIGTERM);
+    runtime->Wait();
+    GTEST_SKIP() << "the kernel's folder of FUSE connections is not mounted here";
+  }
+  std::ofstream(abort) << "1\n";
+  std::error_code error;
+  fs::directory_iterator(qor::ListFolder(temporary_.path()).at(0), error);
+  EXPECT_EQ(error, std::errc::not_connected);
+  runtime->Signal(SIGTERM);
+  runtime->Wait();
+  EXPECT_EQ(Leftovers(), 0) << DescribeLeftovers();
 }
 
 TEST_P(Runtime, KilledItsProgramEndsAndNothingOfItsStays) {
