@@ -69,8 +69,8 @@ static bool IsProgram(const CachePusher* pusher, const StoredFile* file) {
 void PushFile(CachePusher* pusher, fuse_ino_t ino, const StoredFile* file, uint64_t size) {
   if (pusher == NULL || size < kSmallestPushed || !IsProgram(pusher, file)) return;
   pthread_mutex_lock(&pusher->mutex);
-  if (pusher->waiting_count < kMostWaiting && pusher->asked_count < kMostPushed &&
-      !AskedBefore(pusher, ino)) {
+  if (!pusher->stopping && pusher->waiting_count < kMostWaiting &&
+      pusher->asked_count < kMostPushed && !AskedBefore(pusher, ino)) {
     pusher->asked_for[pusher->asked_count++] = ino;
     pusher->waiting[pusher->waiting_count++] = (Push){.ino = ino, .file = *file, .size = size};
     pthread_cond_broadcast(&pusher->asked);
@@ -136,7 +136,8 @@ static void* PushPieces(void* data) {
   return NULL;
 }
 
-static void StopThreads(CachePusher* pusher) {
+void StopCachePusher(CachePusher* pusher) {
+  if (pusher == NULL) return;
   pthread_mutex_lock(&pusher->mutex);
   pusher->stopping = true;
   pthread_cond_broadcast(&pusher->asked);
@@ -163,13 +164,12 @@ CachePusher* StartCachePusher(struct fuse_session* session, int fd) {
     ++pusher->thread_count;
   }
   if (pusher->thread_count > 0) return pusher;
-  StopCachePusher(pusher);
+  FreeCachePusher(pusher);
   return NULL;
 }
 
-void StopCachePusher(CachePusher* pusher) {
+void FreeCachePusher(CachePusher* pusher) {
   if (pusher == NULL) return;
-  StopThreads(pusher);
   pthread_cond_destroy(&pusher->asked);
   pthread_mutex_destroy(&pusher->mutex);
   free(pusher);

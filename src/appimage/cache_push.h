@@ -20,6 +20,8 @@ CachePusher* StartCachePusher(struct fuse_session* session, int fd);
 // program or library whose bytes have not been asked for already and fewer than the most pushes
 // wait. Does nothing without a pusher.
 void PushFile(CachePusher* pusher, fuse_ino_t ino, const StoredFile* file, uint64_t size);
-// Ends the pusher's threads after the pieces that they are pushing, and frees the pusher. Only
-// while the server still answers: a piece may wait for pages that a read being answered holds.
+// Ends the pusher's threads after the pieces that they are pushing; it is asked for nothing more.
+// Only while the server still answers: a piece may wait for pages that a read being answered holds.
 void StopCachePusher(CachePusher* pusher);
+// Frees the pusher, stopped first, once the server that asks it has stopped too.
+void FreeCachePusher(CachePusher* pusher);

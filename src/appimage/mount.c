@@ -366,7 +366,10 @@ static bool StartServer(ImageMount* mount) {
   mount->pusher = StartCachePusher(mount->session, mount->ll.fs.fd);
   const int failed = pthread_create(&mount->server, NULL, Serve, mount->session);
   pthread_sigmask(SIG_SETMASK, &previous, NULL);
-  if (failed != 0) StopCachePusher(mount->pusher);
+  if (failed != 0) {
+    StopCachePusher(mount->pusher);
+    FreeCachePusher(mount->pusher);
+  }
   return failed == 0;
 }
 
@@ -424,9 +427,11 @@ void DetachMount(const char* folder) {
 }
 
 void UnmountImage(ImageMount* mount) {
-  // While the server still answers the reads whose pages a piece may wait for.
+  // While the server still answers the reads whose pages a piece may wait for; the pusher itself
+  // stays until the server, which may still be opening a file, has stopped.
   StopCachePusher(mount->pusher);
   StopServer(mount);
+  FreeCachePusher(mount->pusher);
   fuse_session_unmount(mount->session);
   fuse_session_destroy(mount->session);
   // The library leaves the mount where the kernel has cut its connection to the server, as a

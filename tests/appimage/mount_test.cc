@@ -3,7 +3,7 @@
 // compressed blocks and left-out blocks of zeros, which the library reads. Each read is made with
 // O_DIRECT, so that it reaches the runtime at the offset and of the size that the test asks for.
 // A large program that is opened comes into the kernel's cache without being read, as the image
-// holds it.
+// holds it, and a file opened just as the runtime stops serving is answered safely.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/mman.h>
@@ -205,6 +205,38 @@ TEST_P(Mount, AnOpenedProgramComesIntoTheCacheAsTheImageHoldsIt) {
   ASSERT_TRUE(test::WaitUntil([&] { return program.Count() == program.Total(); }))
       << program.Count() << " of " << program.Total() << " pages in the cache";
   EXPECT_TRUE(program.Bytes() == kFiles[0].bytes);
+}
+
+// A program that still runs from the mount may open a file just as the runtime stops serving it,
+// after the runtime has stopped filling the cache: the open is answered without a push, and the
+// runtime ends as it should. The library that the test preloads makes that open.
+TEST(StoppingMount, AProgramOpenedAsTheServerStopsIsAnsweredWithoutAPush) {
+  const test::TempDir temporary, app_dir;
+  fs::permissions(app_dir.Write("AppRun", "#!/bin/sh\n"), fs::perms(0755));
+  app_dir.Write(kFiles[0].name, kFiles[0].bytes);
+  const fs::path app_image = temporary / "Files.AppImage";
+  ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image, kLayouts[0].options), "");
+  if (!test::CanMount()) GTEST_SKIP() << "FUSE cannot be used here";
+  const fs::path named_in = temporary / "opened_at_stop";
+  std::optional<qor::ChildProcess> runtime = qor::ChildProcess::Start(
+      {.arguments = {app_image, "--appimage-mount"},
+       .environment = std::vector<std::string>{"TMPDIR=" + temporary.path().native(),
+                                               "PATH=/usr/bin:/bin", "LD_PRELOAD=" VN_OPEN_AT_STOP,
+                                               "VN_OPEN_AT_STOP=" + named_in.native()},
+       .capture_output = true,
+       .merge_errors = true});
+  ASSERT_TRUE(runtime);
+  std::string line;
+  std::array<uint8_t, 1> byte{};
+  while (runtime->Read(byte) == 1 && byte[0] != '\n') line += static_cast<char>(byte[0]);
+  const fs::path program = fs::path(line) / kFiles[0].name;
+  // Looked up, opened and pushed once, so that the open at the stop is one request.
+  ASSERT_TRUE(qor::ReadTextFile(program) == kFiles[0].bytes) << line;
+  temporary.Write(named_in.filename(), program.native());
+  runtime->Signal(SIGTERM);
+  const std::string output = runtime->ReadAll();
+  EXPECT_EQ(runtime->Wait(), 0) << output;
+  EXPECT_FALSE(fs::exists(program.parent_path())) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Mount, testing::ValuesIn(kLayouts),
