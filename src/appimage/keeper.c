@@ -85,12 +85,14 @@ static bool AwaitRelease(int socket) {
 }
 
 // Holding nothing of the runtime's but its socket as the descriptor 3. Only once the folder is
-// made: a relative temporary folder lies in the runtime's current folder, and the standard error
-// says why a folder could not be made.
-static void LetGoOfTheRuntimesFiles(int socket) {
+// made, for the standard error says why a folder could not be made. A relative temporary folder
+// lies in the runtime's current folder, where the keeper then stays to find it again.
+static void LetGoOfTheRuntimesFiles(int socket, const char* folder) {
   // Where it cannot, it only keeps the runtime's current folder in use while it waits.
-  const int left = chdir("/");
-  (void)left;
+  if (folder[0] == '/') {
+    const int left = chdir("/");
+    (void)left;
+  }
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
   dup2(socket, 3);
@@ -106,7 +108,7 @@ static void BecomeKeeper(int socket) {
   sigprocmask(SIG_SETMASK, &none, NULL);
   char kind = 0, folder[PATH_MAX];
   if (!MakeAskedFolder(socket, &kind, folder, sizeof folder)) _exit(0);
-  LetGoOfTheRuntimesFiles(socket);
+  LetGoOfTheRuntimesFiles(socket, folder);
   if (AwaitRelease(3)) _exit(0);
   if (kind == kMounted) {
     DetachMount(folder);

@@ -264,6 +264,22 @@ TEST_P(Runtime, KilledRightAfterItsStartItLeavesNothing) {
   }
 }
 
+// A temporary folder named from the current folder, which the process that clears up after a
+// killed runtime finds its folder and mount from too.
+TEST_P(Runtime, KilledWithARelativeTemporaryFolderItLeavesNothing) {
+  const AdoptedOrphans orphans;
+  qor::ProcessOptions options = Options({"wait"});
+  options.environment->at(0) = "TMPDIR=" + fs::relative(temporary_.path(), folder_.path()).native();
+  std::optional<qor::ChildProcess> runtime = qor::ChildProcess::Start(options);
+  ASSERT_NE(AwaitReady(runtime), 0) << output_;
+  EXPECT_THAT(output_, HasSubstr("APPDIR=" + options.environment->at(0).substr(7) + "/"));
+  ASSERT_EQ(Leftovers(), Made()) << DescribeLeftovers();
+  runtime->Signal(SIGKILL);
+  EXPECT_EQ(runtime->Wait(), 128 + SIGKILL);
+  ASSERT_TRUE(test::WaitUntil(AdoptedOrphans::AllEnded)) << "its processes still run";
+  EXPECT_EQ(Leftovers(), 0) << DescribeLeftovers();
+}
+
 // The kernel cut the mount's connection to its server while the program ran, as an abort in the
 // folder of FUSE connections does: the runtime's end takes the mount and its folder away all the
 // same, though nothing can be read there any more.
