@@ -156,15 +156,15 @@ static int ExtractAndRun(const Self* self, const char* argv0, char* const argume
 // it the mount, live or cut off from its server, to take away.
 static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
   char folder[PATH_MAX];
+  *code = kFailed;
+  // Where the folder cannot be made, the standard error has said why.
+  if (!MakeKeptFolder(keeper, ".mount_", self->name, true, folder, sizeof folder)) return NULL;
   bool damaged = false;
-  ImageMount* mount = NULL;
-  if (MakeKeptFolder(keeper, ".mount_", self->name, true, folder, sizeof folder)) {
-    mount = MountImage(self->fd, self->layout.payload_offset, folder, &damaged);
-  }
-  if (mount != NULL) return mount;
-  if (damaged) {
+  ImageMount* mount = MountImage(self->fd, self->layout.payload_offset, folder, &damaged);
+  if (mount != NULL) {
+    *code = 0;
+  } else if (damaged) {
     fprintf(stderr, "%s cannot start: %s.\n", self->path, DescribeImageFault(kImageDamaged));
-    *code = kFailed;
   } else {
     fprintf(stderr,
             "%s cannot mount itself: FUSE cannot be used here.\n"
@@ -172,9 +172,8 @@ static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
             "environment) to unpack it into a temporary folder and run it from there, or with\n"
             "--appimage-extract to unpack it into the current folder.\n",
             self->path);
-    *code = kFailed;
   }
-  return NULL;
+  return mount;
 }
 
 static int MountAndRun(const Self* self, const char* argv0, char* const arguments[]) {

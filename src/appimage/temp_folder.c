@@ -15,7 +15,9 @@ bool MakeTempFolder(const char* prefix, const char* name, char* path, size_t siz
   const char* base = getenv("TMPDIR");
   if (base == NULL || base[0] == '\0') base = "/tmp";
   const int length = snprintf(path, size, "%s/%s%.*sXXXXXX", base, prefix, kNameShown, name);
-  if (length < 0 || (size_t)length >= size || mkdtemp(path) == NULL) {
+  const bool fits = length >= 0 && (size_t)length < size;
+  if (!fits) errno = ENAMETOOLONG;
+  if (!fits || mkdtemp(path) == NULL) {
     fprintf(stderr, "The AppImage could not make a folder in %s: %s\n", base, strerror(errno));
     return false;
   }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <thread>
@@ -261,6 +262,27 @@ TEST_P(Runtime, KilledRightAfterItsStartItLeavesNothing) {
     // Once all that it started has ended, so that nothing of this start comes in the next.
     ASSERT_TRUE(test::WaitUntil(AdoptedOrphans::AllEnded)) << "its processes still run";
     ASSERT_EQ(Leftovers(), 0) << DescribeLeftovers();
+  }
+}
+
+// A temporary folder in which no folder can be made: the start says why, and nothing else.
+TEST_P(Runtime, ATemporaryFolderThatTakesNoFolderIsNamedWithTheReason) {
+  const struct {
+    std::string temporary;
+    const char* reason;
+  } kFolders[] = {
+      {(temporary_ / "missing").native(), "No such file or directory"},
+      {temporary_.path().native() + "/" + std::string(PATH_MAX - 20, 'n'), "File name too long"},
+  };
+  for (const auto& folder : kFolders) {
+    SCOPED_TRACE(folder.reason);
+    qor::ProcessOptions options = Options({});
+    options.environment->at(0) = "TMPDIR=" + folder.temporary;
+    const std::optional<qor::ProcessResult> run = qor::RunProcess(options);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exit_code, 1) << run->output;
+    EXPECT_EQ(run->output, "The AppImage could not make a folder in " + folder.temporary + ": " +
+                               folder.reason + "\n");
   }
 }
 
