@@ -55,7 +55,13 @@ pid_t fork(void) {
   return next();
 }
 
-static bool OnServersThread(void) { return getpid() == g_runtime && gettid() != g_runtime; }
+// The server's thread is the one that reads the kernel's requests: the runtime's other threads,
+// which put files into the kernel's cache, write to the device too but never read from it.
+static atomic_int g_server;
+
+static bool OnServersThread(void) {
+  return getpid() == g_runtime && gettid() == atomic_load(&g_server);
+}
 
 // What the request that the server read last asks for. The answer to the first, which opens the
 // connection, may come after the runtime has begun to start AppRun.
@@ -65,7 +71,10 @@ static uint32_t g_asked;
 ssize_t read(int fd, void* into, size_t size) {
   ssize_t (*next)(int, void*, size_t) = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
   const ssize_t got = next(fd, into, size);
-  if (OnServersThread() && got >= 8) memcpy(&g_asked, (const char*)into + 4, sizeof g_asked);
+  if (getpid() == g_runtime && gettid() != g_runtime && got >= 8) {
+    atomic_store(&g_server, gettid());
+    memcpy(&g_asked, (const char*)into + 4, sizeof g_asked);
+  }
   return got;
 }
 
