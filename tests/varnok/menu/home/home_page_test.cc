@@ -301,6 +301,9 @@ TEST_F(HomePageTest, EachRowsChipAndNoteStayWithinTheRow) {
   for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
     SCOPED_TRACE(width);
     ui.Resize(width, height);
+    // A home page that starts after a failed update checks again at once, in the background, and
+    // its answer would replace the failure set below.
+    update::Get().SetState(update::State::Idle);
     StartHome();
     // An update that failed and is tried no more for now.
     UpdateChecks& checks = menu->State<UpdateChecks>();
