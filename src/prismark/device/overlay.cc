@@ -25,6 +25,8 @@ class Overlay::Texture final : public qor::ui::ImmediateTexture {
 namespace {
 
 constexpr uint64_t kSmallestBuffer = 64 << 10;
+// Of ImGui frames in one paint, so that a flood of input never holds the UI thread for long.
+constexpr int kMostFramesAPaint = 16;
 constexpr size_t kIndexableVertices = 1 << 16;
 
 constexpr gfx::BlendState kOver{.enable = true,
@@ -109,10 +111,7 @@ void Overlay::Detach() {
 void Overlay::Paint(const qor::ui::Window& window) {
   paint_posted_ = false;
   const bool any = imgui_drawer_->HasDialogs();
-  if (any) {
-    qor::ui::AppUIDrawContext context(window.physical_width(), window.physical_height());
-    imgui_drawer_->Draw(context);
-  }
+  if (any) DrawDialogs(window);
   dialogs_present_ = any;
   {
     std::lock_guard lock(mutex_);
@@ -120,6 +119,18 @@ void Overlay::Paint(const qor::ui::Window& window) {
     ui_thread_late_ = false;
   }
   painted_.notify_all();
+}
+
+// The renderer asks for a paint once a frame, and ImGui takes a press and its release in frames
+// of their own. All the input that came during the renderer's frame is taken now, in frames that
+// are not shown, so that a menu over slow frames answers at the next one rather than a step a
+// frame.
+void Overlay::DrawDialogs(const qor::ui::Window& window) {
+  qor::ui::AppUIDrawContext context(window.physical_width(), window.physical_height());
+  imgui_drawer_->Draw(context);
+  for (int frames = 1; frames < kMostFramesAPaint && imgui_drawer_->HasQueuedInput(); ++frames) {
+    imgui_drawer_->Draw(context);
+  }
 }
 
 void Overlay::RequestPaint(qor::ui::Window* window) {

@@ -81,6 +81,7 @@ class Overlay final : public qor::ui::ImmediateDrawer {
   template <typename Task>
   void PostToUIThread(qor::ui::Window* window, Task task);
   void Paint(const qor::ui::Window& window);
+  void DrawDialogs(const qor::ui::Window& window);
   void AwaitPaint(std::chrono::milliseconds wait);
   void Render(gfx::Context* context, gfx::TextureView* target, uint32_t width, uint32_t height);
   bool Upload(gfx::Context* context);

@@ -1,6 +1,7 @@
 #include "qor/ui/imgui_drawer.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -69,6 +70,8 @@ void ImGuiDrawer::Draw(UIDrawContext& context) {
   renderer_->Render(*ImGui::GetDrawData(), immediate_drawer_, context);
   if (window_ && presenter_ && (animated || settling)) window_->RequestPaintAtNextRefresh();
 }
+
+bool ImGuiDrawer::HasQueuedInput() const { return !imgui_->InputEventsQueue.empty(); }
 
 WindowInputListener& ImGuiDrawer::input() { return *input_; }
 

@@ -51,6 +51,9 @@ class ImGuiDrawer final : public UIDrawer {
   }
 
   bool HasDialogs() const { return !dialogs_.empty(); }
+  // Input that the context was given and that no frame has taken yet: a frame takes a press and
+  // its release apart, one in each.
+  bool HasQueuedInput() const;
   // One ImGui frame of the context's size. Nothing without dialogs or without an area.
   void Draw(UIDrawContext& context) override;
 

@@ -8,6 +8,7 @@
 
 #include "qor/ui/imgui_drawer.h"
 #include "qor/ui/window.h"
+#include "qor/ui/window_listener.h"
 #include "tests/support/gfx/gfx_test.h"
 #include "tests/support/runtime/test_runtime.h"
 
@@ -35,6 +36,26 @@ class Boxes : public ui::ImGuiDialog {
     list->PopClipRect();
     list->AddRectFilled({100, 10}, {120, 20}, IM_COL32(0, 255, 0, 51));
     list->AddText({10, 70}, IM_COL32_WHITE, "Varnok");
+  }
+};
+
+// A button that counts its clicks, and a count of the presses of the Right key.
+class Counter : public ui::ImGuiDialog {
+ public:
+  explicit Counter(ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) {}
+
+  int clicks = 0;
+  int rights = 0;
+
+ private:
+  void OnDraw(ImGuiIO&) override {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({200, 100});
+    ImGui::Begin("Counter", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorScreenPos({20, 20});
+    if (ImGui::Button("Go", {60, 30})) ++clicks;
+    if (ImGui::IsKeyPressed(ImGuiKey_RightArrow, /*repeat=*/false)) ++rights;
+    ImGui::End();
   }
 };
 
@@ -99,6 +120,31 @@ TEST_F(Dialogs, APaintAskedForAheadOfAFrameIsTheOneThatItDraws) {
   app_->ExecutePendingFunctions();
   boxes->red_top = 10;
   EXPECT_EQ(Present().at(20, 80), (Rgba8{255, 0, 0, 255}));
+}
+
+TEST_F(Dialogs, TakeAllTheInputThatCameDuringAFrameBeforeTheNextIsShown) {
+  Counter counter(&drawer_);
+  ui::WindowInputListener& input = drawer_.input();
+  ui::MouseEvent pointer{.button = ui::VirtualKey::kMouseLeft, .x = 40, .y = 35};
+  // The pointer rests on the button. Then a click and two taps of a key come while the renderer
+  // works on one slow frame: ImGui takes each press and each release in a frame of its own.
+  Present();
+  input.OnMouseMove(pointer);
+  Present();
+  input.OnMouseDown(pointer);
+  input.OnMouseUp(pointer);
+  for (int taps = 0; taps < 2; ++taps) {
+    ui::KeyEvent down{.key = ui::VirtualKey::kRight};
+    ui::KeyEvent up{.key = ui::VirtualKey::kRight};
+    input.OnKeyDown(down);
+    input.OnKeyUp(up);
+  }
+  Present();
+  EXPECT_EQ(counter.clicks, 1);
+  EXPECT_EQ(counter.rights, 2);
+  Present();
+  EXPECT_EQ(counter.clicks, 1);
+  EXPECT_EQ(counter.rights, 2);
 }
 
 class BusyUIThread : public Dialogs {
