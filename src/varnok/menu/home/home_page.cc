@@ -250,6 +250,8 @@ void Act(Frame& frame, Chosen chosen, bool launcher_home) {
   if ((input.x && CommunityButton()) || chosen.cards.community) OpenUrl(Maker().community_link);
   if (input.y || chosen.cards.steam) OpenSteamDialog(menu);
   if (input.b) {
+    // The rows take no clicks while the question is up, so a player's log says why.
+    QOR_LOG_INFO("VN menu: quit asked by B or Esc");
     menu.State<QuitQuestion>().open = true;
     menu.question_focus = 0;
     return;

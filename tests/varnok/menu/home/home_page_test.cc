@@ -95,6 +95,7 @@ TEST_F(HomePageTest, TheQuitQuestionHoldsTheRowsAndQuitsOnlyWhenAnswered) {
   StartHome();
   Tap(kPadB);
   ASSERT_TRUE(QuitAsked());
+  EXPECT_TRUE(log.Has("VN menu: quit asked by B or Esc")) << "why the rows take no clicks";
   Tap(kPadDown);
   EXPECT_EQ(menu->menu_row, kHomeQuickPlay) << "the arrows choose an answer";
   Tap(kPadB);
