@@ -65,7 +65,7 @@ class NewPlayer : public testing::Test {
 
   Program& Start() {
     program_.emplace(installation_, std::vector<std::string>{"--log_level=debug"});
-    player_.emplace(*program_);
+    player_.emplace(*program_, kViewReport);
     return *program_;
   }
   int Count(std::string_view text) const { return program_->Count(text); }
@@ -191,7 +191,7 @@ TEST_F(NewPlayer, SetsUpPlaysAndComesBackHomeWithAllKept) {
   ASSERT_NO_FATAL_FAILURE(ChoosesANameAndGoesThroughTheSetup());
   ASSERT_NO_FATAL_FAILURE(WalksAndLooksInTheTutorial());
   ASSERT_NO_FATAL_FAILURE(ChangesASettingAndLeaves());
-  ASSERT_TRUE(player_->ClickUntil(kMenuLeft, kQuitRow, "VN menu: QUIT"));
+  ASSERT_TRUE(test::AskToQuit(*player_, *program_, kMenuLeft, kQuitRow));
   // The question's second answer.
   ASSERT_TRUE(player_->TapUntil({"Right", "Return"}, "VN menu: quit chosen"));
   EXPECT_EQ(program_->Wait(), 0);

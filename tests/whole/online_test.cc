@@ -47,7 +47,7 @@ class Client {
                                               "--vn_backend_registry=" + registry.address()},
                      std::vector<std::string>{"VN_LOOPBACK_ONLY=1"});
     program_->set_name(name);
-    hands_.emplace(*program_);
+    hands_.emplace(*program_, kFrameReport);
   }
 
   const std::string& name() const { return name_; }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <span>
+
+#include "qor/base/environment.h"
+#include "qor/base/file.h"
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/ui/desktop.h"
 #include "tests/support/wait.h"
@@ -15,23 +20,61 @@ constexpr std::string_view kPageReport = "VN launcher: page ";
 constexpr std::string_view kPauseClosed = "VN pause: closed by ";
 // How far the pointer comes from along a row before it clicks there.
 constexpr float kPointerRun = 40;
+// The pages that take Escape at each frame they draw.
+constexpr std::string_view kEscapePages[] = {"pause", "settings", "main menu", "home"};
+// The lines that open the main menu's quit question, and those that close it.
+constexpr std::string_view kQuitAsked[] = {"VN menu: QUIT\n", "VN menu: quit asked by B or Esc\n"};
+constexpr std::string_view kQuitAnswered[] = {"VN menu: quit chosen", "VN menu: quit cancelled"};
+// The longest part of an effect's text in the name of a picture.
+constexpr size_t kPictureNameEffect = 60;
+
+bool IsPaused(std::string_view output) { return LastPage(output) == "pause"; }
+
+// Where the menu is closed, or passing on to the match, the game may drop an Escape.
+bool MayDropEscape(std::string_view output) {
+  return std::ranges::find(kEscapePages, LastPage(output)) == std::end(kEscapePages);
+}
+
+// Letters, digits and underscores of the text, for a file's name.
+std::string FileNamePart(std::string_view text, size_t most) {
+  std::string part;
+  for (char c : text.substr(0, most)) part += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return part;
+}
 
 }  // namespace
 
 std::string PageLine(std::string_view page) { return fmt::format("{}{}\n", kPageReport, page); }
 
-std::string LastPage(const Program& program) {
-  const std::string output = program.output();
+std::string LastPage(std::string_view output) {
   const size_t at = output.rfind(kPageReport);
   if (at == output.npos) return {};
   // Closing the pause closes the menu, which says its page again when it next shows.
   const size_t closed = output.rfind(kPauseClosed);
   if (closed != output.npos && closed > at) return {};
   const size_t start = at + kPageReport.size();
-  return output.substr(start, output.find('\n', start) - start);
+  return std::string(output.substr(start, output.find('\n', start) - start));
 }
 
-Hands::Hands(const Program& program) : program_(program) { std::ignore = FindWindow(); }
+std::string LastPage(const Program& program) { return LastPage(program.output()); }
+
+bool QuitQuestionUp(std::string_view output) {
+  // One past where the last of the lines begins, 0 where there is none.
+  const auto last_of = [&](std::span<const std::string_view> lines) {
+    size_t last = 0;
+    for (std::string_view line : lines) {
+      const size_t at = output.rfind(line);
+      if (at != output.npos) last = std::max(last, at + 1);
+    }
+    return last;
+  };
+  return last_of(kQuitAsked) > last_of(kQuitAnswered);
+}
+
+Hands::Hands(const Program& program, std::string frame_report)
+    : program_(program), frame_report_(std::move(frame_report)) {
+  std::ignore = FindWindow();
+}
 
 void Hands::Tap(std::vector<std::string> keys) const {
   Focus();
@@ -94,12 +137,25 @@ bool Hands::WaitForColour(float x, float y, uint32_t colour) const {
 bool Hands::ActUntil(const std::function<void()>& act, std::string_view effect,
                      std::chrono::seconds patience) const {
   const int before = program_.Count(effect);
-  const auto has_effect = [&] { return program_.Count(effect) > before; };
+  return ActUntilHolds(
+      act, [&](std::string_view output) { return Occurrences(output, effect) > before; }, effect,
+      patience);
+}
+
+bool Hands::ActUntilHolds(const std::function<void()>& act,
+                          const std::function<bool(std::string_view output)>& effect,
+                          std::string_view effect_name, std::chrono::seconds patience) const {
+  const auto has_effect = [&] { return effect(program_.output()); };
   for (int tries = 0; tries < 10 && !program_.ended(); ++tries) {
     act();
     if (WaitUntil([&] { return has_effect() || program_.ended(); }, patience)) break;
   }
-  return has_effect();
+  if (has_effect()) return true;
+  if (!program_.ended()) {
+    ADD_FAILURE() << "no \"" << effect_name
+                  << "\" after ten tries; the window then: " << SaveFailurePicture(effect_name);
+  }
+  return false;
 }
 
 bool Hands::TapUntil(const std::vector<std::string>& keys, std::string_view effect,
@@ -111,25 +167,48 @@ bool Hands::ClickUntil(float x, float y, std::string_view effect) const {
   return ActUntil([&] { Click(x, y); }, effect);
 }
 
+bool Hands::PressEscapeUntil(const std::function<bool(std::string_view output)>& wanted,
+                             std::string_view wanted_name) const {
+  ToggleWatch watch{
+      .output = [&] { return program_.output(); },
+      .ended = [&] { return program_.ended(); },
+      .wait =
+          [](const std::function<bool()>& condition) { return WaitUntil(condition, kPatience); },
+  };
+  if (!frame_report_.empty()) watch.frames = [&] { return program_.Count(frame_report_); };
+  TogglePresses presses(std::move(watch), [&] { Tap({"Escape"}); });
+  if (presses.Until(wanted, MayDropEscape)) return true;
+  if (!program_.ended()) {
+    ADD_FAILURE() << "no " << wanted_name << " after " << presses.sent()
+                  << " presses of Escape; the window then: " << SaveFailurePicture(wanted_name);
+  }
+  return false;
+}
+
+std::string Hands::SaveFailurePicture(std::string_view what) const {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      fmt::format("{}.{}-{}", info ? info->test_suite_name() : "", info ? info->name() : "",
+                  FileNamePart(what, kPictureNameEffect));
+  const std::filesystem::path folder =
+      qor::GetEnv("VN_SCREENSHOTS").value_or(std::filesystem::temp_directory_path().native());
+  const std::filesystem::path path = folder / (FileNamePart(name, name.size()) + ".png");
+  const Picture shown = Look();
+  if (shown.width == 0) return "none, as the window shows nothing";
+  if (!qor::CreateFolders(folder) || !shown.SavePng(path)) return "none, as it could not be saved";
+  return path.native();
+}
+
 bool ShowThePause(const Hands& hands, const Program& program) {
-  const auto paused = [&] { return LastPage(program) == "pause"; };
-  if (paused()) return true;
-  // Escape closes the pause page too, so it is pressed again only while the page is not up.
-  return hands.ActUntil(
-      [&] {
-        if (!paused()) hands.Tap({"Escape"});
-      },
-      PageLine("pause"));
+  if (IsPaused(program.output())) return true;
+  return hands.PressEscapeUntil(IsPaused, "pause page");
 }
 
 bool LeaveThroughThePause(const Hands& hands, const Program& program, float x, float y) {
-  const auto paused = [&] { return LastPage(program) == "pause"; };
+  const auto paused = [&] { return IsPaused(program.output()); };
   return hands.ActUntil(
       [&] {
-        if (!paused()) {
-          hands.Tap({"Escape"});
-          if (!WaitUntil(paused, kPatience)) return;
-        }
+        if (!paused() && !ShowThePause(hands, program)) return;
         // The pointer moves along the row first, so that Return chooses the row even should the
         // click be dropped. A click while the question is up falls on its veil and does nothing,
         // and Return gives the question's first answer.
@@ -138,6 +217,15 @@ bool LeaveThroughThePause(const Hands& hands, const Program& program, float x, f
         hands.Tap({"Return"});
       },
       "VN pause: Exit Game chosen");
+}
+
+bool AskToQuit(const Hands& hands, const Program& program, float x, float y) {
+  // A click on the question's veil does nothing, so the row is clicked only while it is down.
+  return hands.ActUntilHolds(
+      [&] {
+        if (!QuitQuestionUp(program.output())) hands.Click(x, y);
+      },
+      QuitQuestionUp, "the quit question");
 }
 
 void Hands::Focus() const {

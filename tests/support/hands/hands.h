@@ -6,19 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/hands/toggle.h"
 #include "tests/support/program/program.h"
 #include "tests/support/ui/picture.h"
 
 namespace test {
 
-// How long the menu is given to show the effect of a press before it is made again. Presses that
-// come too soon are dropped, and a loaded machine draws slowly.
+// How long the menu is given to show the effect of an act before it is made again, where a press
+// can be dropped: the setup's pages take no input for a moment after they change (a quarter of a
+// second around the file browser, a third between the settings pages), and text typed before a
+// pop-up takes it does not come as text. A loaded machine draws slowly.
 inline constexpr std::chrono::seconds kPatience(30);
 
 // The line in which the program says that the menu shows that page.
 std::string PageLine(std::string_view page);
-// The menu's page, as the program last said; empty before it has said any.
+// The menu's page, as the program last said; empty before it has said any and while it is closed.
+std::string LastPage(std::string_view output);
 std::string LastPage(const Program& program);
+// Whether the main menu's quit question is up, as the program last said.
+bool QuitQuestionUp(std::string_view output);
 
 // A player's hands at the keyboard and mouse of one run of the real program, through xdotool. Each
 // action raises the window and gives it the focus first, so that several programs can share the X
@@ -27,7 +33,8 @@ std::string LastPage(const Program& program);
 // that does not come back fails the test. The program must outlive the hands.
 class Hands {
  public:
-  explicit Hands(const Program& program);
+  // `frame_report` is the line that the program writes once a frame, if it writes one.
+  explicit Hands(const Program& program, std::string frame_report = {});
 
   // Taps each key in turn, as xdotool names them.
   void Tap(std::vector<std::string> keys) const;
@@ -44,14 +51,26 @@ class Hands {
   // Until the pixel at that point of the stage is near the colour.
   [[nodiscard]] bool WaitForColour(float x, float y, uint32_t colour) const;
 
-  // The menu takes no presses for a moment after many of its changes, and drops them, so an act
-  // that has not had its effect, a text in the program's output, in a while is made again, until
-  // the program ends.
+  // An act that can be dropped, and that has not had its effect, a text in the program's output,
+  // in a while is made again, until the program ends. A late act then acts twice, so it must be one
+  // whose second effect does no harm, as on a setup page that drops a press close behind the one
+  // that turned it; a toggle is pressed with PressEscapeUntil instead. When the effect does not
+  // come, the window is saved as a picture, which the failure names.
   [[nodiscard]] bool ActUntil(const std::function<void()>& act, std::string_view effect,
                               std::chrono::seconds patience = kPatience) const;
+  [[nodiscard]] bool ActUntilHolds(const std::function<void()>& act,
+                                   const std::function<bool(std::string_view output)>& effect,
+                                   std::string_view effect_name,
+                                   std::chrono::seconds patience = kPatience) const;
   [[nodiscard]] bool TapUntil(const std::vector<std::string>& keys, std::string_view effect,
                               std::chrono::seconds patience = kPatience) const;
   [[nodiscard]] bool ClickUntil(float x, float y, std::string_view effect) const;
+  // Presses Escape until `wanted` holds of the program's output, never while an earlier press may
+  // still be on its way (see TogglePresses).
+  [[nodiscard]] bool PressEscapeUntil(const std::function<bool(std::string_view output)>& wanted,
+                                      std::string_view wanted_name) const;
+  // Saves what the window shows, named after the running case and `what`, and returns where.
+  std::string SaveFailurePicture(std::string_view what) const;
 
  private:
   void Focus() const;
@@ -63,6 +82,7 @@ class Hands {
   bool FindWindow() const;
 
   const Program& program_;
+  const std::string frame_report_;
   // What the X server last called the window.
   mutable std::string window_;
 };
@@ -70,9 +90,12 @@ class Hands {
 // Shows the pause page over the match with Escape, unless it shows already.
 [[nodiscard]] bool ShowThePause(const Hands& hands, const Program& program);
 // Leaves the match from the pause page through its row at that point of the stage and its
-// question's first answer. Should a dropped press have closed the page, Escape shows it again, and
-// Return is pressed only while it shows, as the match would take it otherwise.
+// question's first answer. Should the page have closed, Escape shows it again, and Return is
+// pressed only while it shows, as the match would take it otherwise.
 [[nodiscard]] bool LeaveThroughThePause(const Hands& hands, const Program& program, float x,
                                         float y);
+// Asks the main menu to quit through its row at that point of the stage, unless the question is
+// up already, as it is after a B or Escape there.
+[[nodiscard]] bool AskToQuit(const Hands& hands, const Program& program, float x, float y);
 
 }  // namespace test

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "tests/support/hands/hands.h"
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/ui/desktop.h"
 #include "tests/support/wait.h"
@@ -218,7 +219,8 @@ constexpr StagePoint kHelpRow{133, 442};
 class DeployUnderPause : public DeployWindow {
  protected:
   DeployUnderPause()
-      : DeployWindow("report_pad\nhud 0\nweapon 0\nkilled_when_still 0.5\n", kWithOurMenu) {}
+      : DeployWindow("report_pad\nreport_view\nhud 0\nweapon 0\nkilled_when_still 0.5\n",
+                     kWithOurMenu) {}
 
   // Our main menu takes the title through its menus into the tutorial.
   void SetUp() override {
@@ -255,9 +257,25 @@ class DeployUnderPause : public DeployWindow {
         std::chrono::seconds(200)));
   }
 
-  // The menu drops presses that come too soon after one of its changes, and Escape opens our pause
-  // only once the soldier has been in the world for two seconds: an act that has not had its
-  // effect after far longer than that, even on a loaded machine, is made again.
+  // Escape opens our pause and closes it again, so it is pressed again only where the game may have
+  // dropped it and has drawn many frames since, never while an earlier press may be on its way.
+  bool PressEscapeUntil(const std::function<bool(std::string_view)>& wanted) {
+    const test::Program& program = run_.program();
+    test::TogglePresses presses(
+        {.output = [&] { return program.output(); },
+         .ended = [&] { return program.ended(); },
+         .frames = [&] { return Count("sample: view "); },
+         .wait = [](const std::function<bool()>& holds) { return test::WaitUntil(holds); }},
+        [&] {
+          test::XdotoolInput({"keydown", "--window", window_, "Escape"});
+          test::XdotoolInput({"keyup", "--window", window_, "Escape"});
+        });
+    return presses.Until(wanted,
+                         [](std::string_view output) { return test::LastPage(output) != "pause"; });
+  }
+
+  // A click that comes before the page has drawn what it clicks does nothing: an act that has not
+  // had its effect after a while is made again.
   bool ActUntil(const std::function<void()>& act, std::string_view effect) {
     const int before = Count(effect);
     for (int tries = 0; tries < 5; ++tries) {
@@ -291,12 +309,8 @@ TEST_F(DeployUnderPause, ClickOnOurPauseMenuReachesNeitherTheDeployScreenNorTheG
   test::XdotoolInput({"keydown", "--window", window_, "r"});
   ASSERT_TRUE(WaitForNext("sample: pad 00004000 ", x_reports));
   test::XdotoolInput({"keyup", "--window", window_, "w"});
-  ASSERT_TRUE(ActUntil(
-      [&] {
-        test::XdotoolInput({"keydown", "--window", window_, "Escape"});
-        test::XdotoolInput({"keyup", "--window", window_, "Escape"});
-      },
-      kPausePage));
+  ASSERT_TRUE(
+      PressEscapeUntil([](std::string_view output) { return test::LastPage(output) == "pause"; }));
   ASSERT_TRUE(run_.program().WaitFor("sample: screen deploy"));
   test::XdotoolInput({"keyup", "--window", window_, "r"});
   // The screen has sent its kit, which frees the pointer at the next pad read unless our menu is
@@ -320,12 +334,8 @@ TEST_F(DeployUnderPause, ClickOnOurPauseMenuReachesNeitherTheDeployScreenNorTheG
       "VN pause: the map shows the whole battle"));
   test::GrabWindow(window_).SaveScreenshot("deploy_under_our_pause_menu");
 
-  ASSERT_TRUE(ActUntil(
-      [&] {
-        test::XdotoolInput({"keydown", "--window", window_, "Escape"});
-        test::XdotoolInput({"keyup", "--window", window_, "Escape"});
-      },
-      kClosed));
+  ASSERT_TRUE(PressEscapeUntil(
+      [&](std::string_view output) { return output.find(kClosed) != output.npos; }));
 
   // The menu closed in a later frame than the one that took the click.
   const std::string output = run_.program().output();
