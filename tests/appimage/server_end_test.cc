@@ -386,6 +386,9 @@ TEST_P(ServerEnd, OnlyTheServerHoldsTheDeviceAndNothingOfTheRunIsLeft) {
 
   runtime->Signal(ending().signal);
   runtime->Signal(SIGCONT);
+  // A runtime that the signal did not end is killed as the case ends.
+  ASSERT_TRUE(test::WaitUntil([&] { return test::HasEnded(runtime->pid()); }))
+      << "the runtime did not end by its signal:" << Describe(ProcessTree(runtime->pid()));
   EXPECT_EQ(runtime->Wait(), 128 + ending().signal);
   const auto run_left = [&] {
     return std::ranges::count_if(run, [](pid_t pid) { return !test::HasEnded(pid); });

@@ -3,7 +3,8 @@
 // whoever asked waits for an answer that cannot come, the moment at which a server that ends
 // leaves the asker stuck for good if any process of the run but the server holds the FUSE device.
 // The server stops before its first answer after the runtime has forked the child that starts
-// AppRun, or, where VN_STOP_ONCE names a file, after that file has come to exist.
+// AppRun, or, where VN_STOP_ONCE names a file, after that file has come to exist, and holds that
+// answer back until the runtime ends.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -78,12 +79,17 @@ ssize_t read(int fd, void* into, size_t size) {
   return got;
 }
 
-// Only the server's thread answers.
+// Only the server's thread answers. Stopped in an answer, it never gives it, and the runtime goes
+// on only to end: a crash that the case sends is taken by the main thread, the one that takes
+// signals, which may run only after the server has answered and stopped the runtime again in its
+// next answer, where nothing would continue it.
 static void StopInAnswer(void) {
   if (!OnServersThread() || g_asked == kOpenConnection) return;
   const bool due =
       g_trigger[0] != '\0' ? access(g_trigger, F_OK) == 0 : atomic_load(&g_app_run_forked);
-  if (due) kill(g_runtime, SIGSTOP);
+  if (!due) return;
+  kill(g_runtime, SIGSTOP);
+  for (;;) pause();
 }
 
 // The server answers each request with one write of the answer's pieces to the device.
