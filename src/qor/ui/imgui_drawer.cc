@@ -91,13 +91,23 @@ void ImGuiDrawer::StartFrame(const UIDrawContext& context) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = {static_cast<float>(context.render_target_width()),
                     static_cast<float>(context.render_target_height())};
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = FrameTime();
   io.DeltaTime =
       last_frame_ ? static_cast<float>(ToSeconds(now - *last_frame_)) : kFirstFrameSeconds;
   io.DeltaTime = std::max(io.DeltaTime, kShortestFrameSeconds);
   last_frame_ = now;
   input_->StartFrame();
   ImGui::NewFrame();
+}
+
+// Now, or, for a frame that takes input which came before, as during a slow frame, the time at
+// which it came: the frames that take a slow frame's presses one after another then see them as
+// far apart as they were made, and a second click a while after the first is no double click.
+Clock::time_point ImGuiDrawer::FrameTime() const {
+  const Clock::time_point now = Clock::now();
+  const std::optional<Clock::time_point> came = input_->QueuedInputCameAt();
+  const Clock::time_point time = came ? std::min(*came, now) : now;
+  return last_frame_ ? std::max(time, *last_frame_) : time;
 }
 
 bool ImGuiDrawer::DrawDialogs() {

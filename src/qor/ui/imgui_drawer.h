@@ -65,6 +65,7 @@ class ImGuiDrawer final : public UIDrawer {
   void AddDialog(ImGuiDialog* dialog);
   void RemoveDialog(ImGuiDialog* dialog);
   void StartFrame(const UIDrawContext& context);
+  Clock::time_point FrameTime() const;
   // Whether any of them needs continuous painting.
   bool DrawDialogs();
 

@@ -51,6 +51,7 @@ void ImGuiInput::SetEnabled(bool enabled) {
   settling_frames_ = kSettlingFrames;
   if (enabled_) return;
   held_ = {};
+  arrivals_.clear();
   typing_key_.reset();
   opening_press_.reset();
   ImGuiIO& io = ImGui::GetIO();
@@ -221,7 +222,19 @@ void ImGuiInput::SwitchTextInput(bool on) {
   if (window_) window_->SetTextInput(on);
 }
 
+std::optional<Clock::time_point> ImGuiInput::QueuedInputCameAt() {
+  const ImVector<ImGuiInputEvent>& queue = imgui_->InputEventsQueue;
+  const uint32_t next = queue.empty() ? imgui_->InputEventsNextEventId : queue.front().EventId;
+  while (!arrivals_.empty() && arrivals_.front().first < next) arrivals_.pop_front();
+  if (arrivals_.empty()) return std::nullopt;
+  return arrivals_.front().second;
+}
+
+// ImGui drops an event that changes nothing, and then makes no new one.
 void ImGuiInput::NoteInput() {
+  const uint32_t last = imgui_->InputEventsNextEventId - 1;
+  if (!imgui_->InputEventsQueue.empty() && (arrivals_.empty() || arrivals_.back().first != last))
+    arrivals_.emplace_back(last, Clock::now());
   settling_frames_ = kSettlingFrames;
   if (window_) window_->RequestPaintAtNextRefresh();
 }

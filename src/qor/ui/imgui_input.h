@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "qor/base/clock.h"
 #include "qor/ui/key_names.h"
 #include "qor/ui/window_listener.h"
 
@@ -37,6 +39,8 @@ class ImGuiInput final : public WindowInputListener {
   void StartFrame();
   // Follows the frame's wish for text input. True while recent input needs further frames.
   bool FinishFrame();
+  // When the input that the next frame takes first came; none while nothing given is queued.
+  std::optional<Clock::time_point> QueuedInputCameAt();
 
   void OnKeyDown(KeyEvent& event) override;
   void OnKeyUp(KeyEvent& event) override;
@@ -71,6 +75,8 @@ class ImGuiInput final : public WindowInputListener {
   // typed between two slow frames would come in at a letter a frame.
   std::optional<VirtualKey> typing_key_;
   int settling_frames_ = 0;
+  // For each input given that ImGui may still hold, the last of its events and when it came.
+  std::deque<std::pair<uint32_t, Clock::time_point>> arrivals_;
   std::vector<ImGuiKey> text_openers_;
   // The ImGui event of an opening press that no frame has seen yet.
   std::optional<uint32_t> opening_press_;

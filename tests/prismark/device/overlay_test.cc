@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "qor/ui/imgui_drawer.h"
 #include "qor/ui/window.h"
 #include "qor/ui/window_listener.h"
 #include "tests/support/gfx/gfx_test.h"
 #include "tests/support/runtime/test_runtime.h"
+#include "tests/support/scoped_state.h"
 
 namespace prismark {
 namespace {
@@ -46,6 +48,8 @@ class Counter : public ui::ImGuiDialog {
 
   int clicks = 0;
   int rights = 0;
+  int double_clicks = 0;
+  std::vector<double> click_times;
 
  private:
   void OnDraw(ImGuiIO&) override {
@@ -53,7 +57,11 @@ class Counter : public ui::ImGuiDialog {
     ImGui::SetNextWindowSize({200, 100});
     ImGui::Begin("Counter", nullptr, ImGuiWindowFlags_NoDecoration);
     ImGui::SetCursorScreenPos({20, 20});
-    if (ImGui::Button("Go", {60, 30})) ++clicks;
+    if (ImGui::Button("Go", {60, 30})) {
+      ++clicks;
+      click_times.push_back(ImGui::GetTime());
+    }
+    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) ++double_clicks;
     if (ImGui::IsKeyPressed(ImGuiKey_RightArrow, /*repeat=*/false)) ++rights;
     ImGui::End();
   }
@@ -145,6 +153,39 @@ TEST_F(Dialogs, TakeAllTheInputThatCameDuringAFrameBeforeTheNextIsShown) {
   Present();
   EXPECT_EQ(counter.clicks, 1);
   EXPECT_EQ(counter.rights, 2);
+}
+
+TEST_F(Dialogs, InputTakenInFramesThatAreNotShownKeepsTheTimeAtWhichItCame) {
+  ui::WindowInputListener& input = drawer_.input();
+  ui::MouseEvent pointer{.button = ui::VirtualKey::kMouseLeft, .x = 40, .y = 35};
+  test::ManualClock clock;
+  // Two clicks during one slow frame: a double click only when they came close together.
+  const struct {
+    std::chrono::milliseconds apart;
+    int double_clicks;
+  } cases[] = {{std::chrono::seconds(1), 0}, {std::chrono::milliseconds(100), 1}};
+  for (const auto& clicks : cases) {
+    Counter counter(&drawer_);
+    Present();
+    input.OnMouseMove(pointer);
+    clock.Advance(std::chrono::seconds(1));
+    Present();
+    for (int click = 0; click < 2; ++click) {
+      clock.Advance(clicks.apart);
+      input.OnMouseDown(pointer);
+      input.OnMouseUp(pointer);
+    }
+    clock.Advance(std::chrono::seconds(1));
+    Present();
+    ASSERT_EQ(counter.clicks, 2) << clicks.apart;
+    EXPECT_NEAR(counter.click_times[1] - counter.click_times[0],
+                std::chrono::duration<double>(clicks.apart).count(), 0.01)
+        << clicks.apart;
+    EXPECT_EQ(counter.double_clicks, clicks.double_clicks) << clicks.apart;
+    // The next case's clicks are not a double click with these.
+    clock.Advance(std::chrono::seconds(1));
+    Present();
+  }
 }
 
 class BusyUIThread : public Dialogs {
