@@ -9,6 +9,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/wait.h"
+#include "varnok/menu/setup/name_step.h"
 
 namespace {
 
@@ -124,8 +125,12 @@ void NewPlayer::InstallsFromThePackage() {
 
 void NewPlayer::ChoosesANameAndGoesThroughTheSetup() {
   ASSERT_TRUE(WaitForPage("account"));
+  // A key that comes before the page takes text types nothing, so A is pressed until one types.
+  // One that was only late types after all, but before the keys that follow it, which clear the
+  // name and type it whole.
   ASSERT_TRUE(player_->TapUntil({"A"}, "VN launcher: the keyboard typed on the name page"));
-  player_->Type("da");
+  player_->Tap(std::vector<std::string>(varnok::menu::kNameMaxLength, "BackSpace"));
+  player_->Type("Ada");
   ASSERT_TRUE(player_->TapUntil({"Return"}, PageLine("setup display")));
   for (const char* step :
        {"setup graphics", "setup controls", "setup prompts", "setup voice", "setup ready"}) {
