@@ -28,7 +28,6 @@ constexpr char kPassword[] = "abc";
 // Rows of the home page and of the pause page.
 constexpr float kMenuLeft = 133, kServerBrowserRow = 154, kPauseLeaveRow = 588;
 constexpr char kFrameReport[] = "sample: view ";
-constexpr char kLineTakesText[] = "VN chat: the line takes what is typed";
 constexpr char kPadReport[] = "sample: pad ", kNoButtons[] = "sample: pad 00000000 ";
 
 // One player's own installation and run of the program, with the setup done.
@@ -155,7 +154,7 @@ void Online::EntersTheBattle(Client& client) {
 void Online::Types(Client& client, const std::string& text, size_t* typing_from) {
   // T opens the line, and is not typed into it; the line says when it takes what is typed, which
   // is all that comes after T. Typed keys are not dropped, so the line is typed once.
-  ASSERT_TRUE(client.hands().TapUntil({"t"}, kLineTakesText));
+  ASSERT_TRUE(test::OpenTheChatLine(client.hands(), client.program()));
   if (typing_from) *typing_from = client.program().output().size();
   client.hands().Type(text);
   client.hands().Tap({"Return"});

@@ -41,7 +41,7 @@ class Tutorial : public testing::Test {
     installation_.Replace("game/sample.txt", fmt::format("report_view\n{}", title_options));
     hands_.reset();
     program_.emplace(installation_, std::vector<std::string>{"--log_level=debug"});
-    hands_.emplace(*program_);
+    hands_.emplace(*program_, kFrameReport);
   }
 
   // HELP on the home page, then Enter on its first entry, the tutorial.
@@ -61,7 +61,7 @@ class Tutorial : public testing::Test {
 
   // No server is joined, so nothing carries a line of the chat, and the chat says so.
   void SaysThatTheChatSendsNothing() {
-    ASSERT_TRUE(hands_->TapUntil({"t"}, "VN chat: the line takes what is typed"));
+    ASSERT_TRUE(test::OpenTheChatLine(*hands_, *program_));
     hands_->Type("hi");
     hands_->Tap({"Return"});
     ASSERT_TRUE(program_->WaitFor("VN comms: no server to take a text"));

@@ -27,6 +27,8 @@ constexpr std::string_view kQuitAsked[] = {"VN menu: QUIT\n", "VN menu: quit ask
 constexpr std::string_view kQuitAnswered[] = {"VN menu: quit chosen", "VN menu: quit cancelled"};
 // The longest part of an effect's text in the name of a picture.
 constexpr size_t kPictureNameEffect = 60;
+// The line in which the chat says that its line is open.
+constexpr std::string_view kChatLineOpen = "VN chat: the line takes what is typed";
 
 bool IsPaused(std::string_view output) { return LastPage(output) == "pause"; }
 
@@ -169,6 +171,13 @@ bool Hands::ClickUntil(float x, float y, std::string_view effect) const {
 
 bool Hands::PressEscapeUntil(const std::function<bool(std::string_view output)>& wanted,
                              std::string_view wanted_name) const {
+  return PressUntil("Escape", EscapesTaken, wanted, MayDropEscape, wanted_name);
+}
+
+bool Hands::PressUntil(const std::string& key, const TogglePresses::Answers& answers,
+                       const std::function<bool(std::string_view output)>& wanted,
+                       const std::function<bool(std::string_view output)>& may_drop,
+                       std::string_view wanted_name) const {
   ToggleWatch watch{
       .output = [&] { return program_.output(); },
       .ended = [&] { return program_.ended(); },
@@ -176,27 +185,34 @@ bool Hands::PressEscapeUntil(const std::function<bool(std::string_view output)>&
           [](const std::function<bool()>& condition) { return WaitUntil(condition, kPatience); },
   };
   if (!frame_report_.empty()) watch.frames = [&] { return program_.Count(frame_report_); };
-  TogglePresses presses(std::move(watch), [&] { Tap({"Escape"}); });
-  if (presses.Until(wanted, MayDropEscape)) return true;
+  TogglePresses presses(
+      std::move(watch), [&] { Tap({key}); }, answers);
+  if (presses.Until(wanted, may_drop)) return true;
   if (!program_.ended()) {
-    ADD_FAILURE() << "no " << wanted_name << " after " << presses.sent()
-                  << " presses of Escape; the window then: " << SaveFailurePicture(wanted_name);
+    ADD_FAILURE() << "no " << wanted_name << " after " << presses.sent() << " presses of " << key
+                  << "; the window then: " << SaveFailurePicture(wanted_name);
   }
   return false;
 }
 
 std::string Hands::SaveFailurePicture(std::string_view what) const {
+  const std::filesystem::path path = FailurePicturePath(what);
+  const Picture shown = Look();
+  if (shown.width == 0) return "none, as the window shows nothing";
+  if (!qor::CreateFolders(path.parent_path()) || !shown.SavePng(path))
+    return "none, as it could not be saved";
+  return path.native();
+}
+
+std::filesystem::path FailurePicturePath(std::string_view what) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   const std::string name =
       fmt::format("{}.{}-{}", info ? info->test_suite_name() : "", info ? info->name() : "",
                   FileNamePart(what, kPictureNameEffect));
+  const std::optional<std::string> chosen = qor::GetEnv("VN_SCREENSHOTS");
   const std::filesystem::path folder =
-      qor::GetEnv("VN_SCREENSHOTS").value_or(std::filesystem::temp_directory_path().native());
-  const std::filesystem::path path = folder / (FileNamePart(name, name.size()) + ".png");
-  const Picture shown = Look();
-  if (shown.width == 0) return "none, as the window shows nothing";
-  if (!qor::CreateFolders(folder) || !shown.SavePng(path)) return "none, as it could not be saved";
-  return path.native();
+      chosen && !chosen->empty() ? std::filesystem::path(*chosen) : std::filesystem::current_path();
+  return std::filesystem::absolute(folder / (FileNamePart(name, name.size()) + ".png"));
 }
 
 bool ShowThePause(const Hands& hands, const Program& program) {
@@ -226,6 +242,15 @@ bool AskToQuit(const Hands& hands, const Program& program, float x, float y) {
         if (!QuitQuestionUp(program.output())) hands.Click(x, y);
       },
       QuitQuestionUp, "the quit question");
+}
+
+bool OpenTheChatLine(const Hands& hands, const Program& program) {
+  const auto opens = [](std::string_view output) { return Occurrences(output, kChatLineOpen); };
+  const int before = opens(program.output());
+  // In the match the chat drops its key while the menu is open, whichever page it shows.
+  return hands.PressUntil(
+      "t", opens, [&](std::string_view output) { return opens(output) > before; },
+      [](std::string_view) { return true; }, "open chat line");
 }
 
 void Hands::Focus() const {

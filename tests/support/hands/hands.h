@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,7 +70,13 @@ class Hands {
   // still be on its way (see TogglePresses).
   [[nodiscard]] bool PressEscapeUntil(const std::function<bool(std::string_view output)>& wanted,
                                       std::string_view wanted_name) const;
-  // Saves what the window shows, named after the running case and `what`, and returns where.
+  // Taps the key until `wanted` holds, never while an earlier press, which `answers` counts, may
+  // still be on its way; `may_drop` says where the program may drop it (see TogglePresses).
+  [[nodiscard]] bool PressUntil(const std::string& key, const TogglePresses::Answers& answers,
+                                const std::function<bool(std::string_view output)>& wanted,
+                                const std::function<bool(std::string_view output)>& may_drop,
+                                std::string_view wanted_name) const;
+  // Saves what the window shows at FailurePicturePath, and returns where.
   std::string SaveFailurePicture(std::string_view what) const;
 
  private:
@@ -87,6 +94,11 @@ class Hands {
   mutable std::string window_;
 };
 
+// Where the picture of an act that never had its effect is saved: named after the running case and
+// `what`, in the folder that VN_SCREENSHOTS names, or else in the case's own working folder, which
+// a test run keeps (each case runs in its test's build folder).
+std::filesystem::path FailurePicturePath(std::string_view what);
+
 // Shows the pause page over the match with Escape, unless it shows already.
 [[nodiscard]] bool ShowThePause(const Hands& hands, const Program& program);
 // Leaves the match from the pause page through its row at that point of the stage and its
@@ -97,5 +109,8 @@ class Hands {
 // Asks the main menu to quit through its row at that point of the stage, unless the question is
 // up already, as it is after a B or Escape there.
 [[nodiscard]] bool AskToQuit(const Hands& hands, const Program& program, float x, float y);
+// Opens the chat's line in the match with its key T. A second T would be typed into the line, so T
+// is pressed again only once the line has stayed shut over many frames since the last press.
+[[nodiscard]] bool OpenTheChatLine(const Hands& hands, const Program& program);
 
 }  // namespace test

@@ -20,8 +20,8 @@ int EscapesTaken(std::string_view output) {
   return taken;
 }
 
-TogglePresses::TogglePresses(ToggleWatch watch, std::function<void()> press)
-    : watch_(std::move(watch)), press_(std::move(press)) {}
+TogglePresses::TogglePresses(ToggleWatch watch, std::function<void()> press, Answers answers)
+    : watch_(std::move(watch)), press_(std::move(press)), answers_(std::move(answers)) {}
 
 bool TogglePresses::Until(const std::function<bool(std::string_view)>& wanted,
                           const std::function<bool(std::string_view)>& may_drop) {
@@ -46,7 +46,7 @@ bool TogglePresses::Until(const std::function<bool(std::string_view)>& wanted,
 
 int TogglePresses::Answered() const {
   const std::string output = watch_.output();
-  return EscapesTaken(std::string_view(output).substr(std::min(from_, output.size())));
+  return answers_(std::string_view(output).substr(std::min(from_, output.size())));
 }
 
 void TogglePresses::Press() {

@@ -22,8 +22,11 @@ struct ToggleWatch {
 // the pause that it closes, and the quit question on the main menu.
 int EscapesTaken(std::string_view output);
 
-// Presses of Escape, which opens a page and closes it again. A press that comes late still acts,
-// on whatever page shows when it comes, so a press that was only late must never be made again.
+// Presses of a key whose second press does something other than the first: Escape, which opens a
+// page and closes it again, or the chat's key, whose second press is typed into the line that the
+// first opened. A press that comes late still acts, on whatever shows when it comes, so a press
+// that was only late must never be made again. `answers` counts the lines in which the program says
+// that it took a press; for Escape those of `EscapesTaken`.
 //
 // How a late press is told from a dropped one: keys reach the menu in the order they were pressed.
 // While the menu is open, a key is not lost on its way: the window's events are handled in turn,
@@ -39,7 +42,7 @@ int EscapesTaken(std::string_view output);
 // has not been answered after `kFramesForADrop` frames counts as dropped, and once one has, the
 // hands watch as many frames again after the effect shows, in case the press was only very late
 // after all. Two presses that the game reads as one pause leave the count even, as one of them was
-// counted as dropped.
+// counted as dropped. The chat's key is dropped in the same places, and while the menu is open.
 class TogglePresses {
  public:
   // Each frame of the game waits for the menu's frame, which takes the keys that have come, unless
@@ -49,7 +52,9 @@ class TogglePresses {
   // At most this many waits of `ToggleWatch::wait` for one press before the hands give up.
   static constexpr int kWaitsForAnAnswer = 10;
 
-  TogglePresses(ToggleWatch watch, std::function<void()> press);
+  using Answers = std::function<int(std::string_view output)>;
+
+  TogglePresses(ToggleWatch watch, std::function<void()> press, Answers answers = EscapesTaken);
 
   // Presses until `wanted` holds of the output and no press is on its way. `may_drop` says from the
   // output whether the program, where it stands, may drop a press. False when the program ends
@@ -70,6 +75,7 @@ class TogglePresses {
 
   ToggleWatch watch_;
   std::function<void()> press_;
+  Answers answers_;
   // Where in the output this run of presses began, and its counts.
   size_t from_ = 0;
   int sent_ = 0;
