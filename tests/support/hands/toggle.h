@@ -32,17 +32,18 @@ int EscapesTaken(std::string_view output);
 // While the menu is open, a key is not lost on its way: the window's events are handled in turn,
 // each press of the menu's input queue gets a frame of its own, and a page reads Escape at each
 // frame (dropping what is stale when the menu opens clears only the pad's presses and scripted
-// ones). Escape is kept from the pages only while a key is being bound or a pop-up covers the page,
-// and it goes back without a line from a question over the pause and from a settings sub-page,
-// where the hands do not press it. So an open menu takes every Escape, however late, and says so in
-// one of the lines above; an unanswered press there is waited for, never made again. While the menu
-// is closed, in the match, the menu hands Escape on to the game's reading of its pad, which drops
-// it just after the player comes into the world, while chat is typed or has just closed, and while
-// the menu is passing to a page. There, and only where the program reports its frames, a press that
-// has not been answered after `kFramesForADrop` frames counts as dropped, and once one has, the
-// hands watch as many frames again after the effect shows, in case the press was only very late
-// after all. Two presses that the game reads as one pause leave the count even, as one of them was
-// counted as dropped. The chat's key is dropped in the same places, and while the menu is open.
+// ones). Escape is kept from the pages only while a key is being bound, a pop-up covers the page or
+// the graphics panel takes the keys, and it goes back without a line from a question or a player's
+// card over the pause and from a settings sub-page, where the hands do not press it. So an open
+// menu takes every Escape, however late, and says so in one of the lines above; an unanswered press
+// there is waited for, never made again. While the menu is closed, in the match, the menu hands
+// Escape on to the game's reading of its pad, which drops it just after the player comes into the
+// world, while chat is typed or has just closed, and while the menu is passing to a page. There,
+// and only where the program reports its frames, a press that has not been answered after
+// `kFramesForADrop` frames counts as dropped, and once one has, the hands watch as many frames
+// again after the effect shows, in case the press was only very late after all. Two presses that
+// the game reads as one pause leave the count even, as one of them was counted as dropped. The
+// chat's key is dropped in the same places, and while the menu is open.
 class TogglePresses {
  public:
   // Each frame of the game waits for the menu's frame, which takes the keys that have come, unless
