@@ -119,10 +119,8 @@ constexpr int kFramesBetween = 10;
 
 // Report by report, since a frame under the layer may take seconds on a loaded machine.
 bool AwaitTheTour(const Program& program) {
-  for (int report = 1; report <= kTourFrames / kFramesBetween; ++report) {
-    if (!program.WaitFor("sample: drew ", report)) return false;
-  }
-  return program.WaitFor(fmt::format("sample: drew {} frames", kTourFrames));
+  return test::WaitForReports(program, "sample: drew ", kTourFrames / kFramesBetween) &&
+         program.WaitFor(fmt::format("sample: drew {} frames", kTourFrames));
 }
 
 class Validated : public testing::TestWithParam<std::tuple<Journey, Driver>> {
@@ -147,9 +145,8 @@ class Validated : public testing::TestWithParam<std::tuple<Journey, Driver>> {
     if (run.through_the_menu) {
       EXPECT_TRUE(test::WaitForHomePage(program)) << "the home page did not come";
       const int earlier = program.Count("sample: drew ");
-      for (int report = earlier + 1; report <= earlier + 3; ++report) {
-        EXPECT_TRUE(program.WaitFor("sample: drew ", report)) << "the title did not draw";
-      }
+      EXPECT_TRUE(test::WaitForReports(program, "sample: drew ", earlier + 3))
+          << "the title did not draw";
       EXPECT_EQ(program.Close(), 0);
     } else {
       EXPECT_TRUE(AwaitTheTour(program)) << "the tour did not end";

@@ -102,11 +102,13 @@ class VulkanObjects : public testing::TestWithParam<std::tuple<Drawn, Driver>> {
     // pictures and its fonts.
     const int reported = drawn.through_the_menu ? run.Count(kReport) : 0;
     Counted counted;
-    EXPECT_TRUE(run.WaitFor(kReport, reported + kWarmUpFrames / kFramesBetween))
+    // Report by report, since a frame under the counting layer may take seconds on a loaded
+    // machine.
+    EXPECT_TRUE(test::WaitForReports(run, kReport, reported + kWarmUpFrames / kFramesBetween))
         << "the title did not warm up";
     const std::vector<VulkanObjectCounts> warm = test::ReadVulkanObjectReport(report);
     if (!warm.empty()) counted.warm = warm.back().present;
-    EXPECT_TRUE(run.WaitFor(kReport, reported + kTitleFrames / kFramesBetween))
+    EXPECT_TRUE(test::WaitForReports(run, kReport, reported + kTitleFrames / kFramesBetween))
         << "the title did not draw its frames";
     if (drawn.through_the_menu) {
       EXPECT_EQ(run.Close(), 0);

@@ -280,6 +280,13 @@ bool WaitForFrames(const Program& program, std::string_view report, int frames) 
          done();
 }
 
+bool WaitForReports(const Program& program, std::string_view report, int times) {
+  for (int seen = 1; seen <= times; ++seen) {
+    if (!program.WaitFor(report, seen)) return false;
+  }
+  return true;
+}
+
 pid_t AwaitUpdatedSuccessor(const Program& program, std::string_view version) {
   if (!program.WaitFor(fmt::format("VN update: {} installed; restarting", version)) ||
       !program.WaitFor("VN restart: started again")) {

@@ -112,6 +112,12 @@ int HomePages(std::string_view output);
 // as the program has ended without.
 [[nodiscard]] bool WaitForFrames(const Program& program, std::string_view report, int frames);
 
+// Waits until the program has logged `report`, a line that it logs every so many frames, `times`
+// times in all, one at a time: each may take as long as Program::WaitFor gives, so that a loaded
+// machine's slow frames are waited for however many it takes, and a program that stops drawing is
+// not.
+[[nodiscard]] bool WaitForReports(const Program& program, std::string_view report, int times);
+
 // After `program` has installed the update to `version` and restarted: waits until the copy that
 // it started in its place has reached home and found itself up to date (the case fails where it
 // does not). That copy's pid, for the caller to end, or 0 when no copy was started.
