@@ -155,7 +155,8 @@ std::optional<int> Rows(Frame& frame, FileBrowser& browser, const Rect& list) {
     if (row.Clicked()) clicked = i;
     EntryRow(frame, browser.browse_entries[i], row, i == browser.browse_row);
   }
-  if (n == 0) {
+  // A listing that failed says so instead: the folder shown is not the one the player asked for.
+  if (n == 0 && browser.browse_message.empty()) {
     kit::Text(frame.draw, kit::GetFonts()->plain, 18 * s, frame.stage.At(152, 282), kit::kInkBody,
               "This folder is empty.");
   }
@@ -174,8 +175,8 @@ Clicks DrawSheet(Frame& frame, FileBrowser& browser, const std::vector<Place>& p
   MoveSelection(frame, browser, input, list);
   clicks.row = Rows(frame, browser, list);
   if (!browser.browse_message.empty()) {
-    kit::Text(frame.draw, kit::GetFonts()->bold, 17 * stage.scale, stage.At(136, 590), kit::kInkRed,
-              browser.browse_message);
+    kit::Wrapped(frame.draw, kit::GetFonts()->bold, 17 * stage.scale, stage.At(136, 590),
+                 kit::kInkRed, browser.browse_message, 1008 * stage.scale);
   }
   return clicks;
 }
@@ -212,7 +213,8 @@ std::optional<fs::path> FollowInput(Frame& frame, FileBrowser& browser,
     BrowseLoad(browser, browser.browse_folder.parent_path());
     return std::nullopt;
   }
-  if (input.x) return browser.browse_folder;
+  // Before any folder could be listed there is nothing to pick.
+  if (input.x && !browser.browse_folder.empty()) return browser.browse_folder;
   if (clicks.place || input.lb) {
     const int step = input.rb ? 1 : count - 1;
     GoToPlace(browser, places, clicks.place.value_or((browser.browse_place + step) % count));

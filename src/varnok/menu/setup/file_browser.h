@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "varnok/kit/buttons.h"
@@ -49,12 +50,19 @@ struct Place {
 // Home, Downloads, Desktop, the removable drives and the whole computer, those that are there.
 std::vector<Place> BrowsePlaces();
 
-// The visible folders and files, each group sorted; at most `kBrowseMaxEntries` of them. Empty when
-// the folder cannot be read.
-std::optional<std::vector<BrowseEntry>> ListFolder(const std::filesystem::path& folder);
-// Lists the folder into the browser. One that cannot be read keeps the old listing and shows a
-// message.
+// The visible folders and files, each group sorted; at most `kBrowseMaxEntries` of them. Empty,
+// with the system's reason in `error`, when the folder cannot be read.
+std::optional<std::vector<BrowseEntry>> ListFolder(const std::filesystem::path& folder,
+                                                   std::error_code& error);
+// Lists the folder into the browser. One that cannot be read keeps the old listing, and shows and
+// logs why.
 void BrowseLoad(FileBrowser& browser, const std::filesystem::path& folder);
+// Lists the folder that the browser opens at: the remembered one, when it is a folder; else the
+// home folder, when there is one; else the root. A remembered folder that cannot be read gives way
+// to the nearest folder above it that can, below the root, which comes last; the line under the
+// list says why.
+void BrowseStart(FileBrowser& browser, const std::filesystem::path& remembered,
+                 const std::optional<std::filesystem::path>& home);
 // Whether the path is its own root, which has nothing above it.
 bool IsRootFolder(const std::filesystem::path& folder);
 

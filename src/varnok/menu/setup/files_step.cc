@@ -199,17 +199,15 @@ void BrowseOpen(Frame& frame, int card) {
   menu.State<FilesStep>().files_choice = card;
   FileBrowser& browser = menu.State<FileBrowser>();
   browser.browse_open = true;
-  const fs::path saved = menu.settings.Get("setup_browse_dir");
-  std::error_code error;
-  fs::path start = "/";
-  if (!saved.empty() && fs::is_directory(saved, error)) {
-    start = saved;
-  } else if (const auto home = qor::GetNonEmptyEnv("HOME")) {
-    start = *home;
-  }
-  BrowseLoad(browser, start);
+  const std::optional<std::string> home = qor::GetNonEmptyEnv("HOME");
+  BrowseStart(browser, menu.settings.Get("setup_browse_dir"),
+              home ? std::optional<fs::path>(*home) : std::nullopt);
   menu.State<SetupInputGate>().input_after = frame.now + 0.25;
-  QOR_LOG_INFO("VN setup: our file browser opened at {}", browser.browse_folder.string());
+  if (browser.browse_folder.empty()) {
+    QOR_LOG_INFO("VN setup: our file browser opened, but can list no folder");
+  } else {
+    QOR_LOG_INFO("VN setup: our file browser opened at {}", browser.browse_folder.string());
+  }
 }
 
 void StartInstall(GameMenu& menu, FilesStep& files, const install::Source& source) {
