@@ -1,6 +1,7 @@
 #define _GNU_SOURCE
 #include "image.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@ enum {
   kSectionEntrySizeAt = 0x3A,
   kSectionCountAt = 0x3C,
   kBlockSizeAt = 12,
+  kCompressionAt = 20,
   kBlockLogAt = 22,
   kVersionMajorAt = 28,
   kBytesUsedAt = 40,
@@ -66,6 +68,7 @@ ImageFault ReadPayload(const uint8_t* bytes, size_t size, uint64_t offset, uint6
   if (used > file_size - offset) return kImageCut;
   layout->payload_offset = offset;
   layout->payload_size = used;
+  layout->compression = (uint16_t)Little(bytes + kCompressionAt, 2);
   return kImageFine;
 }
 
@@ -114,6 +117,8 @@ const char* DescribeImageFault(ImageFault fault) {
       return "the AppImage is damaged: download it again (its file system image is cut short)";
     case kImageDamaged:
       return "the AppImage is damaged: download it again";
+    case kImageCompressionUnread:
+      return "the AppImage is compressed in a way that this runtime cannot read";
   }
   return "the AppImage is damaged: download it again";
 }
@@ -121,7 +126,6 @@ const char* DescribeImageFault(ImageFault fault) {
 enum {
   kInodeCountAt = 4,
   kFragmentCountAt = 16,
-  kCompressionAt = 20,
   kIdCountAt = 26,
   kRootInodeAt = 32,
   kIdTableAt = 48,
@@ -137,7 +141,6 @@ enum {
   kLookupEntrySize = 8,
   kIdEntrySize = 4,
   kXattrIndexSize = 16,
-  kLastCompression = 6,
 };
 
 static const uint64_t kNoTable = UINT64_MAX;
@@ -198,8 +201,7 @@ static bool IndexHoldsTogether(const Tail* tail, uint64_t at, uint64_t count, ui
 // lies where an empty directory table begins.
 static bool SuperBlockHoldsTogether(const ImageTables* t) {
   const uint64_t root_block = t->root_inode >> 16, root_offset = t->root_inode & 0xFFFF;
-  return t->compression >= 1 && t->compression <= kLastCompression && t->inode_count > 0 &&
-         t->id_count > 0 && t->inodes_at >= kSquashfsSuperBlockSize &&
+  return t->inode_count > 0 && t->id_count > 0 && t->inodes_at >= kSquashfsSuperBlockSize &&
          t->inodes_at < t->directories_at && t->directories_at < t->used &&
          t->ids_at > t->directories_at && t->ids_at < t->used &&
          (t->fragments_at == kNoTable ||
@@ -258,7 +260,8 @@ static ImageFault ReadTail(int fd, const ImageLayout* layout, uint8_t* super_blo
     return kImageUnreadable;
   }
   ReadTableOffsets(super_block, tables);
-  if (!SuperBlockHoldsTogether(tables) || tables->used != layout->payload_size) {
+  if (!SuperBlockHoldsTogether(tables) || tables->used != layout->payload_size ||
+      tables->compression != layout->compression) {
     return kImageDamaged;
   }
   const size_t size = (size_t)(tables->used - tables->inodes_at);
@@ -270,7 +273,12 @@ static ImageFault ReadTail(int fd, const ImageLayout* layout, uint8_t* super_blo
   return CheckTables(super_block, *tail, size, tables);
 }
 
-ImageFault CheckImage(int fd, const ImageLayout* layout, const char* metadata_digest) {
+static bool IsRead(uint32_t compression, uint32_t readable_compressions) {
+  return compression < 32 && (readable_compressions >> compression & 1) != 0;
+}
+
+ImageFault CheckImage(int fd, const ImageLayout* layout, const char* metadata_digest,
+                      uint32_t readable_compressions) {
   uint8_t super_block[kSquashfsSuperBlockSize];
   uint8_t* tail = NULL;
   ImageTables tables;
@@ -284,8 +292,48 @@ ImageFault CheckImage(int fd, const ImageLayout* layout, const char* metadata_di
     Sha256End(&sha, digits);
     if (strncmp(digits, metadata_digest, kSha256Digits) != 0) fault = kImageDamaged;
   }
+  if (fault == kImageFine && !IsRead(tables.compression, readable_compressions)) {
+    fault = kImageCompressionUnread;
+  }
   free(tail);
   return fault;
+}
+
+static const char* const kCompressionNames[kLastCompression + 1] = {
+    [kCompressionGzip] = "gzip", [kCompressionLzma] = "lzma", [kCompressionLzo] = "lzo",
+    [kCompressionXz] = "xz",     [kCompressionLz4] = "lz4",   [kCompressionZstd] = "zstd",
+};
+
+// The names of the compressors that the runtime reads, as "a, b and c".
+static void ListReadCompressions(uint32_t readable_compressions, char* text, size_t size) {
+  int count = 0, listed = 0;
+  for (int id = 1; id <= kLastCompression; ++id)
+    count += IsRead((uint32_t)id, readable_compressions);
+  text[0] = '\0';
+  for (int id = 1; id <= kLastCompression; ++id) {
+    if (!IsRead((uint32_t)id, readable_compressions)) continue;
+    const char* joint = listed == 0 ? "" : listed == count - 1 ? " and " : ", ";
+    const size_t length = strlen(text);
+    snprintf(text + length, size - length, "%s%s", joint, kCompressionNames[id]);
+    ++listed;
+  }
+  if (count == 0) snprintf(text, size, "none");
+}
+
+void DescribeUnreadCompression(uint16_t compression, uint32_t readable_compressions, char* text,
+                               size_t size) {
+  char read[64];
+  ListReadCompressions(readable_compressions, read, sizeof read);
+  if (compression >= kCompressionGzip && compression <= kLastCompression) {
+    snprintf(text, size,
+             "the AppImage is compressed with %s, which this runtime cannot read (it reads %s)",
+             kCompressionNames[compression], read);
+  } else {
+    snprintf(text, size,
+             "the AppImage is compressed with squashfs compressor %u, which this runtime does not "
+             "know (it reads %s)",
+             (unsigned)compression, read);
+  }
 }
 
 bool DigestOfRange(int fd, uint64_t offset, uint64_t size, char digits[kSha256Digits + 1]) {

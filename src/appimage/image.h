@@ -28,12 +28,27 @@ typedef enum {
   kImageNoPayload,
   kImageCut,
   kImageDamaged,
+  // A whole image, compressed in a way that the runtime cannot read.
+  kImageCompressionUnread,
 } ImageFault;
+
+// The compressors of squashfs, by the id that a super block names them with.
+enum {
+  kCompressionGzip = 1,
+  kCompressionLzma,
+  kCompressionLzo,
+  kCompressionXz,
+  kCompressionLz4,
+  kCompressionZstd,
+  kLastCompression = kCompressionZstd,
+};
 
 typedef struct {
   // Where the squashfs image begins in the file, and how many bytes it takes.
   uint64_t payload_offset;
   uint64_t payload_size;
+  // The compressor that its super block names.
+  uint16_t compression;
 } ImageLayout;
 
 // From the first `size` bytes of the file: where the ELF part ends, which is where the payload
@@ -64,13 +79,20 @@ ImageFault CheckTables(const uint8_t super_block[kSquashfsSuperBlockSize], const
 // CheckTables on the image in the open file, and, where `metadata_digest` is not empty, whether
 // the image's metadata (its super block and the bytes from its inode table to its end) has that
 // SHA-256 digest: so that no byte that the mount or the unpacking reads to find a file is other
-// than the AppImage was made with.
-ImageFault CheckImage(int fd, const ImageLayout* layout, const char* metadata_digest);
+// than the AppImage was made with. Then whether its compressor is among `readable_compressions`,
+// which holds the bit `1 << id` of each compressor that the runtime reads: checked after the
+// digest, so that a damaged id is taken for damage wherever the digest can tell.
+ImageFault CheckImage(int fd, const ImageLayout* layout, const char* metadata_digest,
+                      uint32_t readable_compressions);
 // The digest of the payload's `size` bytes at `offset`, which `--appimage-extract` compares with
 // the one that the AppImage carries. False when the file cannot be read.
 bool DigestOfRange(int fd, uint64_t offset, uint64_t size, char digits[65]);
 // One sentence for the player: what is wrong with the file.
 const char* DescribeImageFault(ImageFault fault);
+// The sentence for kImageCompressionUnread, into `text`: the image's compressor by its name, or by
+// its id where squashfs names none, and the compressors of `readable_compressions`.
+void DescribeUnreadCompression(uint16_t compression, uint32_t readable_compressions, char* text,
+                               size_t size);
 
 #ifdef __cplusplus
 }

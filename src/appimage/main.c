@@ -78,6 +78,25 @@ static ImageFault CheckCarriedDigests(const Self* self) {
                                                                                    : kImageDamaged;
 }
 
+// The compressors that the runtime was built to read, as CheckImage takes them.
+static uint32_t ReadableCompressions(void) {
+  uint32_t readable = 0;
+  for (int id = 1; id <= kLastCompression; ++id) {
+    if (sqfs_decompressor_get(id) != NULL) readable |= (uint32_t)1 << id;
+  }
+  return readable;
+}
+
+static void SayWhyItCannotStart(const Self* self, ImageFault fault) {
+  char why[256];
+  if (fault == kImageCompressionUnread) {
+    DescribeUnreadCompression(self->layout.compression, ReadableCompressions(), why, sizeof why);
+  } else {
+    snprintf(why, sizeof why, "%s", DescribeImageFault(fault));
+  }
+  fprintf(stderr, "%s cannot start: %s.\n", self->path, why);
+}
+
 static bool OpenSelf(Self* self) {
   if (realpath("/proc/self/exe", self->path) == NULL) {
     perror("The AppImage cannot find its own file");
@@ -89,10 +108,12 @@ static bool OpenSelf(Self* self) {
   ImageFault fault = self->fd < 0 ? kImageUnreadable : ReadImageLayout(self->fd, &self->layout);
   if (fault == kImageFine) fault = CheckCarriedDigests(self);
   // Before anything reads the image's metadata to find a file in it, in every way of starting.
-  if (fault == kImageFine) fault = CheckImage(self->fd, &self->layout, self->metadata_digest);
+  if (fault == kImageFine) {
+    fault = CheckImage(self->fd, &self->layout, self->metadata_digest, ReadableCompressions());
+  }
   if (fault == kImageFine) fault = CheckImageTree(self->fd, self->layout.payload_offset);
   if (fault == kImageFine) return true;
-  fprintf(stderr, "%s cannot start: %s.\n", self->path, DescribeImageFault(fault));
+  SayWhyItCannotStart(self, fault);
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "qor/base/process.h"
 #include "qor/base/text.h"
 #include "tests/support/app_image.h"
+#include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,10 +63,9 @@ class DamagedImage : public testing::TestWithParam<Form> {
     ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_, image_options, GetParam().digests),
               "");
     image_ = qor::ReadTextFile(app_image_).value();
-    const std::optional<qor::ProcessResult> offset =
-        qor::RunProcess({.arguments = {app_image_, "--appimage-offset"}, .capture_output = true});
-    ASSERT_TRUE(offset);
-    offset_ = qor::ParseInteger<size_t>(qor::Trim(offset->output)).value();
+    // The image follows the runtime's bytes, which the maker keeps as they are: known so even of
+    // an image that the runtime refuses, with every option.
+    offset_ = fs::file_size(fs::path(test::BinaryDir()) / "appimage_runtime");
   }
 
   void WriteDamaged(size_t place) const {
@@ -142,6 +142,55 @@ TEST_P(DamagedImage, EveryInvertedByteOfTheMetadataEndsTheStartSoundly) {
     }
   }
   std::cout << refused << " of " << starts << " starts were refused as damaged\n";
+}
+
+// Images compressed with each of squashfs's compressors, and with one that squashfs does not know:
+// the runtime runs and unpacks those that it reads, and names the way of the others, in each way of
+// starting. A damaged id, which the digests that a release carries find, is damage.
+TEST_P(DamagedImage, AnImageCompressedInAWayThatTheRuntimeCannotReadIsNamedSo) {
+  constexpr char kReads[] = "(it reads gzip, lzo, xz, lz4 and zstd).\n";
+  const std::string lzma = std::string(
+                               "cannot start: the AppImage is compressed with lzma, which "
+                               "this runtime cannot read ") +
+                           kReads;
+  const std::string unknown = GetParam().digests
+                                  ? std::string(kDamaged) + ".\n"
+                                  : std::string(
+                                        "cannot start: the AppImage is compressed with "
+                                        "squashfs compressor 9, which this runtime does "
+                                        "not know ") +
+                                        kReads;
+  const struct {
+    const char* compressor;
+    // The id written over the one that mksquashfs wrote, where it is not 0.
+    uint16_t id;
+    // Empty where the image starts.
+    std::string refusal;
+  } kCompressions[] = {
+      {"gzip", 0, ""}, {"lzo", 0, ""},    {"xz", 0, ""},        {"lz4", 0, ""},
+      {"zstd", 0, ""}, {"lzma", 0, lzma}, {"gzip", 9, unknown},
+  };
+  for (const auto& compression : kCompressions) {
+    MakeImage(kAppRun, "data", {"-comp", compression.compressor});
+    if (compression.id != 0) {
+      std::string patched = image_;
+      std::memcpy(patched.data() + offset_ + 20, &compression.id, sizeof compression.id);
+      WriteAppImage(patched);
+    }
+    for (const std::vector<std::string>& mode : kModes) {
+      if (mode.size() == 1 && mode[0] == "--help" && !can_mount_) continue;
+      const qor::ProcessResult run = Start(mode);
+      const std::string where =
+          fmt::format("{} as {}, {}: ", compression.compressor, compression.id, mode[0]);
+      if (compression.refusal.empty()) {
+        EXPECT_EQ(run.exit_code, mode[0] == "--appimage-extract" ? 0 : 7) << where << run.output;
+      } else {
+        EXPECT_EQ(run.exit_code, 1) << where << run.output;
+        EXPECT_EQ(run.output, app_image_.native() + " " + compression.refusal) << where;
+      }
+      ASSERT_EQ(Leftovers(), 0) << where << run.output;
+    }
+  }
 }
 
 // Where the runtime carries the image's two digests: the only run of 128 hexadecimal digits in the

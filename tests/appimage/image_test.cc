@@ -31,6 +31,7 @@ Bytes WholeImage() {
   const uint8_t squashfs[] = {'h', 's', 'q', 's'};
   std::copy(std::begin(squashfs), std::end(squashfs), bytes.begin() + kPayloadAt);
   PutLittle(bytes, kPayloadAt + 12, 1 << 17, 4);
+  PutLittle(bytes, kPayloadAt + 20, kCompressionXz, 2);
   PutLittle(bytes, kPayloadAt + 22, 17, 2);
   PutLittle(bytes, kPayloadAt + 28, 4, 2);
   PutLittle(bytes, kPayloadAt + 40, kPayloadSize, 8);
@@ -86,6 +87,7 @@ TEST_P(ImageLayoutTest, FindsTheImageOrSaysWhyNot) {
   if (GetParam().fault == kImageFine) {
     EXPECT_EQ(layout.payload_offset, kPayloadAt);
     EXPECT_EQ(layout.payload_size, kPayloadSize);
+    EXPECT_EQ(layout.compression, kCompressionXz);
   }
 }
 
@@ -125,6 +127,39 @@ TEST(ImageDigest, GivesTheStandardsDigestsHoweverTheBytesArrive) {
       Sha256End(&sha, digits);
       EXPECT_STREQ(digits, example.digest) << example.message.size() << " bytes by " << piece;
     }
+  }
+}
+
+// What a start says of an image whose compressor the runtime does not read, whatever the
+// compressors are that it was built with.
+TEST(ImageCompression, NamesTheImagesWayAndThoseThatTheRuntimeReads) {
+  constexpr auto kBit = [](int id) { return uint32_t{1} << id; };
+  const struct {
+    uint16_t compression;
+    uint32_t readable;
+    const char* said;
+  } kCases[] = {
+      {kCompressionLzma,
+       kBit(kCompressionGzip) | kBit(kCompressionLzo) | kBit(kCompressionXz) |
+           kBit(kCompressionLz4) | kBit(kCompressionZstd),
+       "the AppImage is compressed with lzma, which this runtime cannot read (it reads gzip, lzo, "
+       "xz, lz4 and zstd)"},
+      {kCompressionXz, kBit(kCompressionGzip) | kBit(kCompressionZstd),
+       "the AppImage is compressed with xz, which this runtime cannot read (it reads gzip and "
+       "zstd)"},
+      {kCompressionGzip, kBit(kCompressionLz4),
+       "the AppImage is compressed with gzip, which this runtime cannot read (it reads lz4)"},
+      {0, kBit(kCompressionGzip),
+       "the AppImage is compressed with squashfs compressor 0, which this runtime does not know "
+       "(it reads gzip)"},
+      {65535, 0,
+       "the AppImage is compressed with squashfs compressor 65535, which this runtime does not "
+       "know (it reads none)"},
+  };
+  for (const auto& example : kCases) {
+    char said[256];
+    DescribeUnreadCompression(example.compression, example.readable, said, sizeof said);
+    EXPECT_STREQ(said, example.said);
   }
 }
 
