@@ -49,9 +49,15 @@ static void SetEnvironment(const char* app_dir, const char* app_image, const cha
   if (getcwd(folder, sizeof folder) != NULL) setenv("OWD", folder, 1);
 }
 
+// Says why the AppRun of `app_dir` did not start: its exit code.
+static int CouldNotStart(const char* app_dir, int error) {
+  fprintf(stderr, "The AppImage could not start %s/AppRun: %s\n", app_dir, strerror(error));
+  return 127;
+}
+
 // In the child: a program whose files vanish with the runtime ends with it. A signal that the
 // runtime passes on before AppRun runs ends the child as it would end AppRun.
-static void Exec(const char* app_run, int server_device, pid_t runtime, char* const arguments[],
+static void Exec(const char* app_dir, int server_device, pid_t runtime, char* const arguments[],
                  const sigset_t* passed_on) {
   if (server_device >= 0) close(server_device);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -59,9 +65,8 @@ static void Exec(const char* app_run, int server_device, pid_t runtime, char* co
   if (getppid() != runtime) _exit(127);
   for (size_t i = 0; i < sizeof kPassedOn / sizeof kPassedOn[0]; ++i) signal(kPassedOn[i], SIG_DFL);
   sigprocmask(SIG_UNBLOCK, passed_on, NULL);
-  execv(app_run, arguments);
-  fprintf(stderr, "The AppImage could not start %s: %s\n", app_run, strerror(errno));
-  _exit(127);
+  execv(arguments[0], arguments);
+  _exit(CouldNotStart(app_dir, errno));
 }
 
 static int WaitFor(pid_t child) {
@@ -75,11 +80,14 @@ static int WaitFor(pid_t child) {
 int RunAppRun(const char* app_dir, int server_device, const char* app_image, const char* argv0,
               char* const arguments[]) {
   char app_run[PATH_MAX];
-  if (snprintf(app_run, sizeof app_run, "%s/AppRun", app_dir) >= (int)sizeof app_run) return 127;
+  // The folder's path can fit where the path of AppRun in it does not.
+  if (snprintf(app_run, sizeof app_run, "%s/AppRun", app_dir) >= (int)sizeof app_run) {
+    return CouldNotStart(app_dir, ENAMETOOLONG);
+  }
   size_t count = 0;
   while (arguments[count] != NULL) ++count;
   char** all = calloc(count + 2, sizeof *all);
-  if (all == NULL) return 127;
+  if (all == NULL) return CouldNotStart(app_dir, ENOMEM);
   all[0] = app_run;
   memcpy(all + 1, arguments, count * sizeof *arguments);
 
@@ -89,13 +97,11 @@ int RunAppRun(const char* app_dir, int server_device, const char* app_image, con
   CatchEndingSignals(&passed_on);
   const pid_t runtime = getpid();
   const pid_t child = fork();
-  if (child == 0) Exec(app_run, server_device, runtime, all, &passed_on);
+  const int forked = errno;
+  if (child == 0) Exec(app_dir, server_device, runtime, all, &passed_on);
   free(all);
   if (child > 0) g_child = child;
   sigprocmask(SIG_UNBLOCK, &passed_on, NULL);
-  if (child < 0) {
-    fprintf(stderr, "The AppImage could not start %s: %s\n", app_run, strerror(errno));
-    return 127;
-  }
+  if (child < 0) return CouldNotStart(app_dir, forked);
   return WaitFor(child);
 }

@@ -152,8 +152,9 @@ static bool UnpackEntry(Unpacking* unpacking, const char* relative, sqfs_inode_i
   char path[PATH_MAX];
   sqfs_inode inode;
   if (snprintf(path, sizeof path, "%s/%s", unpacking->folder, relative) >= (int)sizeof path) {
-    errno = ENAMETOOLONG;
-    return Fail("cannot name", relative);
+    fprintf(stderr, "The AppImage could not unpack %s/%s: cannot name: %s\n", unpacking->folder,
+            relative, strerror(ENAMETOOLONG));
+    return false;
   }
   if (sqfs_inode_get(&unpacking->fs, &inode, id) != SQFS_OK) return Damaged(relative);
   if (!MakeParents(unpacking, path)) return Fail("cannot make the folders of", path);

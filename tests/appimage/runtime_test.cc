@@ -286,6 +286,81 @@ TEST_P(Runtime, ATemporaryFolderThatTakesNoFolderIsNamedWithTheReason) {
   }
 }
 
+// An existing folder below `base` whose path is `length` bytes long, in names that the system
+// takes.
+fs::path FolderOfLength(const fs::path& base, size_t length) {
+  std::string path = base.native();
+  while (length - path.size() > 201) path += "/" + std::string(100, 'd');
+  path += "/" + std::string(length - path.size() - 1, 'd');
+  fs::create_directories(path);
+  return path;
+}
+
+// `output` with the random tail of the name of the start's folder, which `expected` shows as
+// XXXXXX, put as it is there.
+std::string WithoutTheRandomTail(std::string output, const std::string& expected) {
+  const size_t tail = expected.find("XXXXXX");
+  if (tail != std::string::npos && output.size() >= tail + 6) output.replace(tail, 6, "XXXXXX");
+  return output;
+}
+
+// Each length of the temporary folder's path around those at which a path that the start builds
+// stops fitting the system's limit: the start's own folder, the path of AppRun in it, and, where
+// the start unpacks, the copy that AppRun is written to before it takes its name. Each start runs
+// the program, or ends saying why not, and leaves nothing.
+TEST_P(Runtime, EveryLengthOfTheTemporaryFolderRunsOrSaysWhyNot) {
+  const test::TempDir deep;
+  constexpr size_t kLongest = PATH_MAX - 1;
+  // What the start's folder adds to the temporary folder's path: a slash, its name and a random
+  // tail of six.
+  const size_t folder = 1 + strlen(GetParam().folder) + 6;
+  const bool mounts = Made() == 2;
+  struct Built {
+    // Bytes past the start's folder.
+    size_t beyond;
+    // What the start says once it does not fit.
+    const char* said;
+    int exit_code;
+  };
+  std::vector<Built> built = {
+      {0, "The AppImage could not make a folder in {temporary}: File name too long", 1}};
+  if (mounts) {
+    built.push_back({7, "The AppImage could not start {own}/AppRun: File name too long", 127});
+  } else {
+    built.push_back(
+        {7, "The AppImage could not unpack {own}/AppRun: cannot name: File name too long", 1});
+    built.push_back(
+        {18, "The AppImage could not unpack {own}/AppRun: cannot write: File name too long", 1});
+  }
+  const size_t first = kLongest - folder - built.back().beyond - 2;
+  const size_t last = kLongest - folder + 2;
+  for (size_t length = first; length <= last; ++length) {
+    SCOPED_TRACE(fmt::format("a temporary folder of {} bytes", length));
+    const fs::path temporary = FolderOfLength(deep.path(), length);
+    const std::string own = temporary.native() + "/" + GetParam().folder + "XXXXXX";
+    qor::ProcessOptions options = Options({});
+    options.environment->at(0) = "TMPDIR=" + temporary.native();
+    const std::optional<qor::ProcessResult> run = qor::RunProcess(options);
+    ASSERT_TRUE(run);
+    const auto too_long = std::find_if(built.begin(), built.end(), [&](const Built& path) {
+      return length + folder + path.beyond > kLongest;
+    });
+    if (too_long == built.end()) {
+      EXPECT_EQ(run->exit_code, 7) << run->output;
+      EXPECT_THAT(run->output, HasSubstr("APPDIR=" + temporary.native() + "/"));
+    } else {
+      const std::string said =
+          fmt::format(fmt::runtime(too_long->said), fmt::arg("temporary", temporary.native()),
+                      fmt::arg("own", own));
+      EXPECT_EQ(run->exit_code, too_long->exit_code) << run->output;
+      EXPECT_EQ(WithoutTheRandomTail(run->output, said), said + "\n");
+    }
+    const std::string mounts_now = qor::ReadTextFile("/proc/self/mountinfo").value_or("");
+    EXPECT_THAT(qor::ListFolder(temporary), testing::IsEmpty());
+    EXPECT_FALSE(qor::Contains(mounts_now, temporary.native() + "/"));
+  }
+}
+
 // A temporary folder named from the current folder, which the process that clears up after a
 // killed runtime finds its folder and mount from too.
 TEST_P(Runtime, KilledWithARelativeTemporaryFolderItLeavesNothing) {
