@@ -15,12 +15,19 @@
 
 enum { kChunk = 1 << 17 };
 
+// Paths, each its own copy, in the order added.
+typedef struct {
+  char** paths;
+  size_t count, room;
+} PathList;
+
 typedef struct {
   sqfs fs;
   const char* folder;
-  // What this unpacking has made anew, in the order made, so that a failure can take it back.
-  char** made;
-  size_t made_count, made_room;
+  // What this unpacking has made anew, so that a failure can take it back.
+  PathList made;
+  // The entries in place, when they are to be listed once the unpacking has ended.
+  PathList listed;
   // Entries that were there before and now hold the image's.
   size_t replaced;
   char buffer[kChunk];
@@ -41,27 +48,37 @@ static bool Damaged(const char* path) {
   return false;
 }
 
+// False, with errno set, when there is no room for it.
+static bool AddPath(PathList* list, const char* path) {
+  if (list->count == list->room) {
+    const size_t room = list->room == 0 ? 64 : 2 * list->room;
+    char** grown = realloc(list->paths, room * sizeof *grown);
+    if (grown == NULL) {
+      errno = ENOMEM;
+      return false;
+    }
+    list->paths = grown;
+    list->room = room;
+  }
+  char* copy = strdup(path);
+  if (copy == NULL) return false;
+  list->paths[list->count++] = copy;
+  return true;
+}
+
+static void FreePaths(PathList* list) {
+  for (size_t i = 0; i < list->count; ++i) free(list->paths[i]);
+  free(list->paths);
+}
+
 // Notes a path that this unpacking has just made. Without the room to note it, the path is
 // removed again.
 static bool NoteMade(Unpacking* unpacking, const char* path) {
-  if (unpacking->made_count == unpacking->made_room) {
-    const size_t room = unpacking->made_room == 0 ? 64 : 2 * unpacking->made_room;
-    char** grown = realloc(unpacking->made, room * sizeof *grown);
-    if (grown == NULL) {
-      remove(path);
-      errno = ENOMEM;
-      return Fail("cannot keep track of", path);
-    }
-    unpacking->made = grown;
-    unpacking->made_room = room;
-  }
-  char* copy = strdup(path);
-  if (copy == NULL) {
-    remove(path);
-    return Fail("cannot keep track of", path);
-  }
-  unpacking->made[unpacking->made_count++] = copy;
-  return true;
+  if (AddPath(&unpacking->made, path)) return true;
+  const int error = errno;
+  remove(path);
+  errno = error;
+  return Fail("cannot keep track of", path);
 }
 
 // Makes a folder at `path` unless there is one; true when it is there.
@@ -169,6 +186,13 @@ static bool UnpackEntry(Unpacking* unpacking, const char* relative, sqfs_inode_i
   return true;
 }
 
+// Notes an entry that is in place, to be listed. Without the room to note it, the unpacking fails.
+static bool NoteListed(Unpacking* unpacking, const char* relative) {
+  char path[PATH_MAX];
+  snprintf(path, sizeof path, "%s/%s", unpacking->folder, relative);
+  return AddPath(&unpacking->listed, path) || Fail("cannot keep track of", path);
+}
+
 static bool UnpackAll(Unpacking* unpacking, const char* pattern, bool list) {
   sqfs_traverse walk;
   sqfs_err error = SQFS_OK;
@@ -179,8 +203,7 @@ static bool UnpackAll(Unpacking* unpacking, const char* pattern, bool list) {
   while (whole && sqfs_traverse_next(&walk, &error)) {
     if (walk.dir_end || (pattern != NULL && fnmatch(pattern, walk.path, 0) != 0)) continue;
     whole = UnpackEntry(unpacking, walk.path, walk.entry.inode);
-    // Named once it is in place, so that the list holds no entry that failed.
-    if (whole && list) printf("%s/%s\n", unpacking->folder, walk.path);
+    if (whole && list) whole = NoteListed(unpacking, walk.path);
   }
   if (whole && error != SQFS_OK) whole = Damaged("a folder");
   sqfs_traverse_close(&walk);
@@ -191,22 +214,33 @@ static bool UnpackAll(Unpacking* unpacking, const char* pattern, bool list) {
 // False when something of it is left.
 static bool TakeBack(const Unpacking* unpacking) {
   bool all = true;
-  for (size_t i = unpacking->made_count; i-- > 0;) {
-    if (remove(unpacking->made[i]) != 0 && errno != ENOENT) {
-      fprintf(stderr, "The AppImage could not remove %s: %s\n", unpacking->made[i],
-              strerror(errno));
+  for (size_t i = unpacking->made.count; i-- > 0;) {
+    const char* path = unpacking->made.paths[i];
+    if (remove(path) != 0 && errno != ENOENT) {
+      fprintf(stderr, "The AppImage could not remove %s: %s\n", path, strerror(errno));
       all = false;
     }
   }
   return all;
 }
 
+// Once the unpacking has ended, so that the list names only what is there: every entry, or after a
+// failure those that taking back has left.
+static void ListWhatStays(const Unpacking* unpacking, bool whole) {
+  for (size_t i = 0; i < unpacking->listed.count; ++i) {
+    const char* path = unpacking->listed.paths[i];
+    if (whole || IsThere(path)) printf("%s\n", path);
+  }
+  fflush(stdout);
+}
+
 // After a failure, so that no part of the image is taken for the whole. Where it had neither
 // made nor replaced anything, the failure has said enough.
 static void SayWhatIsLeft(const Unpacking* unpacking, bool taken_back) {
   const char* folder = unpacking->folder;
-  const bool made_folder = unpacking->made_count > 0 && strcmp(unpacking->made[0], folder) == 0;
-  if (taken_back && unpacking->made_count == 0 && unpacking->replaced == 0) return;
+  const bool made_folder =
+      unpacking->made.count > 0 && strcmp(unpacking->made.paths[0], folder) == 0;
+  if (taken_back && unpacking->made.count == 0 && unpacking->replaced == 0) return;
   if (!taken_back) {
     fprintf(stderr, "%s holds only a part of the AppImage: remove it before you use it.\n", folder);
   } else if (unpacking->replaced > 0) {
@@ -223,8 +257,8 @@ static void SayWhatIsLeft(const Unpacking* unpacking, bool taken_back) {
 }
 
 static void FreeUnpacking(Unpacking* unpacking) {
-  for (size_t i = 0; i < unpacking->made_count; ++i) free(unpacking->made[i]);
-  free(unpacking->made);
+  FreePaths(&unpacking->made);
+  FreePaths(&unpacking->listed);
   free(unpacking);
 }
 
@@ -239,10 +273,9 @@ bool UnpackImage(int fd, uint64_t offset, const char* folder, const char* patter
     whole = (MakeFolder(unpacking, folder, 0755) || Fail("cannot make", folder)) &&
             UnpackAll(unpacking, pattern, list);
     sqfs_destroy(&unpacking->fs);
-    if (!whole) {
-      const bool taken_back = TakeBack(unpacking);
-      if (list) SayWhatIsLeft(unpacking, taken_back);
-    }
+    const bool taken_back = whole || TakeBack(unpacking);
+    if (list) ListWhatStays(unpacking, whole);
+    if (list && !whole) SayWhatIsLeft(unpacking, taken_back);
   }
   FreeUnpacking(unpacking);
   return whole;

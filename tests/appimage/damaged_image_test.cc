@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 
 #include "qor/base/file.h"
 #include "qor/base/process.h"
@@ -298,10 +299,79 @@ TEST_P(DamagedImage, AnUnpackingWhoseReadsFailPartWayLeavesNothing) {
   EXPECT_THAT(run.output,
               testing::HasSubstr("/data: cannot read: the AppImage is damaged: download it again"));
   EXPECT_THAT(run.output, testing::HasSubstr("removed " + root.native() + " again"));
-  // The list of what was unpacked names the file that was, and not the one that failed.
-  EXPECT_THAT(run.output, testing::HasSubstr((root / "AppRun").native() + "\n"));
+  // Nothing of the image stays, so the list names nothing: not the file that was in place before
+  // the failure, nor the one that failed.
+  EXPECT_THAT(run.output, testing::Not(testing::HasSubstr((root / "AppRun").native() + "\n")));
   EXPECT_THAT(run.output, testing::Not(testing::HasSubstr((root / "data").native() + "\n")));
   EXPECT_THAT(qor::ListFolder(work_.path()), testing::IsEmpty());
+  EXPECT_EQ(Leftovers(), 0);
+}
+
+// The lines of an unpacking's output that list its entries, which lie below `root`.
+std::set<fs::path> Listed(const std::string& output, const fs::path& root) {
+  std::set<fs::path> listed;
+  for (const std::string_view line : qor::SplitLines(output)) {
+    if (line.starts_with(root.native() + "/") && !qor::Contains(line, ": ")) listed.emplace(line);
+  }
+  return listed;
+}
+
+// Every file, folder and link below `root`.
+std::set<fs::path> Below(const fs::path& root) {
+  std::set<fs::path> below;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
+       entry.increment(error)) {
+    below.insert(entry->path());
+  }
+  return below;
+}
+
+// What the unpacking lists is what is there once it has ended: every entry of a whole one, and
+// after a failure only the entries of the image that stay, such as a file that was there before
+// and holds the image's now, never one that it took back. Its reads fail, where they do, once it
+// has unpacked the file `data`, which follows AppRun, and before the files that follow.
+TEST_P(DamagedImage, AnUnpackingListsWhatIsThereOnceItHasEnded) {
+  MakeImage(kAppRun, "data", {"-comp", "gzip", "-no-fragments"});
+  const fs::path root = work_ / "squashfs-root";
+  const struct {
+    const char* name;
+    bool failing;
+    // With AppRun, which the image holds too, and a file of the player's.
+    bool folder_there_before;
+    int exit_code;
+  } kCases[] = {
+      {"whole", false, false, 0},
+      {"failing into a new folder", true, false, 1},
+      {"failing into a folder that was there", true, true, 1},
+  };
+  for (const auto& unpacking : kCases) {
+    SCOPED_TRACE(unpacking.name);
+    fs::remove_all(root);
+    if (unpacking.folder_there_before) {
+      work_.Write(root / "AppRun", "earlier");
+      work_.Write(root / "notes.txt", "the player's");
+    }
+    std::vector<std::string> failing;
+    if (unpacking.failing) {
+      failing = {"LD_PRELOAD=" VN_FAIL_READS, "VN_FAIL_READS=" + (root / "data").native(),
+                 "VN_FAIL_READS_EVERYWHERE=1"};
+    }
+    const qor::ProcessResult run = Start({"--appimage-extract"}, failing);
+    EXPECT_EQ(run.exit_code, unpacking.exit_code) << run.output;
+    std::set<fs::path> there = Below(root);
+    there.erase(root / "notes.txt");
+    EXPECT_EQ(Listed(run.output, root), there) << run.output;
+    if (unpacking.failing) {
+      EXPECT_FALSE(fs::exists(root / "data")) << run.output;
+      EXPECT_EQ(fs::exists(root), unpacking.folder_there_before);
+      if (unpacking.folder_there_before) {
+        EXPECT_EQ(qor::ReadTextFile(root / "AppRun"), kAppRun);
+      }
+    } else {
+      EXPECT_EQ(there.size(), 9u) << run.output;
+    }
+  }
   EXPECT_EQ(Leftovers(), 0);
 }
 
