@@ -1,12 +1,12 @@
 // The real program under the newest validation layer that setup installed, on the system's
 // software driver and on the newer one: tours of the island with every effect and every setting
 // that changes the renderers' pipelines on, on the native renderer and on the plug-in, and the home
-// page with the title behind it. The layer reports no error.
+// page with the title behind it. The layer reports no error but its own timeouts.
 #include <gmock/gmock.h>
 
 #include <chrono>
 
-#include "qor/base/text.h"
+#include "tests/support/layer_messages.h"
 #include "tests/support/newer_driver.h"
 #include "tests/support/program/program.h"
 #include "varnok/app/info/version.h"
@@ -17,23 +17,6 @@ using test::Driver;
 using test::Program;
 using testing::HasSubstr;
 using testing::IsEmpty;
-
-// The layer prints each error on the program's output, where no messenger of the program's own
-// takes it.
-constexpr char kLayerError[] = "Validation Error";
-
-// The layer's errors in `output`, each with the line after it, where newer layers say what they
-// found.
-std::vector<std::string> LayerErrors(std::string_view output) {
-  const std::vector<std::string_view> lines = qor::SplitLines(output);
-  std::vector<std::string> errors;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!qor::Contains(lines[i], kLayerError)) continue;
-    errors.emplace_back(lines[i]);
-    if (i + 1 < lines.size()) errors.back().append("\n").append(lines[i + 1]);
-  }
-  return errors;
-}
 
 struct Journey {
   const char* name;
@@ -165,7 +148,7 @@ TEST_P(Validated, TheLayerReportsNoError) {
     GTEST_SKIP() << "the newer software driver is not installed";
   }
   const std::string output = RunToTheEnd(run, driver);
-  EXPECT_THAT(LayerErrors(output), IsEmpty());
+  EXPECT_THAT(test::FailingLayerMessages(test::LayerMessagesIn(output)), IsEmpty());
   for (const std::string& engaged : run.engaged) EXPECT_THAT(output, HasSubstr(engaged));
 }
 

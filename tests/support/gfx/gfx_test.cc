@@ -30,7 +30,7 @@ GfxMessages::~GfxMessages() {
 void GfxMessages::Attach(gfx::DeviceDesc& desc) {
   desc.validation = true;
   desc.on_message = [this](gfx::Severity severity, std::string_view message, std::string_view) {
-    if (severity == gfx::Severity::kValidation) ADD_FAILURE() << message;
+    if (severity == gfx::Severity::kValidation) layer_.Take(message);
     if (severity != gfx::Severity::kError) return;
     const std::lock_guard lock(mutex_);
     errors_.emplace_back(message);

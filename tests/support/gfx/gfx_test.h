@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "prismark/gfx/pass.h"
+#include "tests/support/layer_messages.h"
 
 namespace test {
 
@@ -39,8 +40,9 @@ struct Image {
   std::vector<Texel> texels;
 };
 
-// Watches a device, which it must outlive. A validation message fails the test at once; an error
-// of the device layer fails it in the end unless the test has taken it.
+// Watches a device, which it must outlive. A validation message fails the test at once, but the
+// layer's own timeouts, which are told; an error of the device layer fails it in the end unless
+// the test has taken it.
 class GfxMessages {
  public:
   ~GfxMessages();
@@ -50,6 +52,7 @@ class GfxMessages {
   std::vector<std::string> TakeErrors();
 
  private:
+  LayerMessageWatch layer_;
   std::mutex mutex_;
   std::vector<std::string> errors_;
 };

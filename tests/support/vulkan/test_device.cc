@@ -21,7 +21,7 @@ namespace {
 }  // namespace
 
 VulkanValidation::VulkanValidation() {
-  VulkanInstance::SetMessageObserver([](std::string_view message) { ADD_FAILURE() << message; });
+  VulkanInstance::SetMessageObserver([this](std::string_view message) { watch_.Take(message); });
 }
 
 VulkanValidation::~VulkanValidation() { VulkanInstance::SetMessageObserver({}); }

@@ -7,13 +7,15 @@
 
 #include "qor/ui/vulkan/provider.h"
 #include "qor/ui/vulkan/util.h"
+#include "tests/support/layer_messages.h"
 #include "tests/support/scoped_state.h"
 
 namespace test {
 
 // While it lives, every Vulkan instance that the runtime creates (the plug-in's too) runs under the
-// validation layer with synchronisation checks, and each message of the layer fails the test. Let
-// it outlive the device, so that leaked objects are caught.
+// validation layer with synchronisation checks, and each message of the layer fails the test but
+// the layer's own timeouts, which are told. Let it outlive the device, so that leaked objects are
+// caught.
 class VulkanValidation {
  public:
   VulkanValidation();
@@ -21,6 +23,7 @@ class VulkanValidation {
 
  private:
   ScopedFlag flag_{"vulkan_validation", "true"};
+  LayerMessageWatch watch_;
 };
 
 // A validated device with every optional feature that it has. Needs no display unless it presents.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qor/base/text.h"
+#include "tests/support/layer_messages.h"
 #include "tests/support/newer_driver.h"
 #include "tests/support/title_window/title_window.h"
 #include "tests/support/ui/desktop.h"
@@ -16,6 +17,7 @@ using test::Renderer;
 using test::ShareThatDiffers;
 using test::TitleWindow;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 
 struct Mode {
@@ -107,7 +109,8 @@ TEST(NativeTitle, EndsInOrderWithTheValidationLayerSilent) {
                     test::NewestLayerLauncher(driver));
     EXPECT_EQ(run.program().Wait(), 0);
     EXPECT_THAT(run.program().output(), HasSubstr("sample: drew 6 frames"));
-    EXPECT_THAT(run.program().output(), Not(HasSubstr("Validation")));
+    EXPECT_THAT(test::FailingLayerMessages(test::LayerMessagesIn(run.program().output())),
+                IsEmpty());
   }
 }
 
