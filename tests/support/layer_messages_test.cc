@@ -110,8 +110,9 @@ TEST(LayerMessages, AProgramsOutputFailsOnlyOnItsOtherReports) {
   const std::vector<std::string> failing =
       test::FailingLayerMessages(test::LayerMessagesIn(output));
   const std::string told = testing::internal::GetCapturedStdout();
-  EXPECT_THAT(failing, ElementsAre("Validation Warning: [ BestPractices-vkCreateDevice-deprecated ] "
-                                   "| MessageID = 0x9\nvkCreateDevice(): an old feature."));
+  EXPECT_THAT(failing,
+              ElementsAre("Validation Warning: [ BestPractices-vkCreateDevice-deprecated ] "
+                          "| MessageID = 0x9\nvkCreateDevice(): an old feature."));
   EXPECT_THAT(told, HasSubstr("(1 so far)"));
   EXPECT_THAT(told, HasSubstr("(2 so far)"));
   EXPECT_THAT(told, HasSubstr("INTERNAL-ERROR-VkFence-state-timeout"));
