@@ -173,6 +173,20 @@ static int ExtractAndRun(const Self* self, const char* argv0, char* const argume
   return code;
 }
 
+// A user's mount is taken away by fusermount3, which finds it again by its line in the system's
+// mount table and reads each line into 4,096 bytes. Where the mount's folder, as the table writes
+// it, and the fields before the owner's id, with room for longer ones than this runtime's, do not
+// fit there, the mount would stay for good: it is not made.
+enum { kMountLineRead = 4095, kMountLineBesidesFolder = 160 };
+
+static bool MountCanBeTakenAway(const char* folder) {
+  if (geteuid() == 0) return true;
+  size_t written = kMountLineBesidesFolder;
+  // The table writes these four as escapes of four bytes.
+  for (const char* c = folder; *c != '\0'; ++c) written += strchr(" \t\n\\", *c) != NULL ? 4 : 1;
+  return written <= kMountLineRead;
+}
+
 // The keeper has the folder before anything is mounted there: a runtime killed at any point leaves
 // it the mount, live or cut off from its server, to take away.
 static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
@@ -180,6 +194,14 @@ static ImageMount* Mount(const Self* self, Keeper* keeper, int* code) {
   *code = kFailed;
   // Where the folder cannot be made, the standard error has said why.
   if (!MakeKeptFolder(keeper, ".mount_", self->name, true, folder, sizeof folder)) return NULL;
+  if (!MountCanBeTakenAway(folder)) {
+    fprintf(stderr,
+            "The AppImage could not mount itself in %s: File name too long for fusermount3 to "
+            "unmount it\n",
+            folder);
+    rmdir(folder);
+    return NULL;
+  }
   bool damaged = false;
   ImageMount* mount = MountImage(self->fd, self->layout.payload_offset, folder, &damaged);
   if (mount != NULL) {
