@@ -35,16 +35,16 @@ const GameFontInfo& InfoOf(GameFont font) {
   return kGameFonts[static_cast<size_t>(font)];
 }
 
-ImVec2 Measure(ImFont* font, float size, std::string_view text, float wrap_width) {
+ImVec2 Measure(ImFont* font, float size, std::string_view text) {
   if (!font || size <= 0) return {};
   if (text.empty()) return {0, size};
-  return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+  return font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
 }
 
 void AddText(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
-             std::string_view text, float wrap_width) {
+             std::string_view text) {
   if (!font || size <= 0 || text.empty()) return;
-  draw->AddText(font, size, position, colour, text.data(), text.data() + text.size(), wrap_width);
+  draw->AddText(font, size, position, colour, text.data(), text.data() + text.size());
 }
 
 std::string_view TakeCharacter(std::string_view& text) {
@@ -53,6 +53,73 @@ std::string_view TakeCharacter(std::string_view& text) {
   const std::string_view character = text.substr(0, length);
   text.remove_prefix(length);
   return character;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// As many of the word's first characters as fit into the width, and at least one.
+std::string_view FittingPart(ImFont* font, float size, std::string_view word, float width) {
+  std::string_view rest = word;
+  TakeCharacter(rest);
+  size_t fits = word.size() - rest.size();
+  while (!rest.empty()) {
+    TakeCharacter(rest);
+    const size_t longer = word.size() - rest.size();
+    if (TextWidth(font, size, word.substr(0, longer)) > width) break;
+    fits = longer;
+  }
+  return word.substr(0, fits);
+}
+
+// The first line of a paragraph, which holds no line break, at the wrap width: up to the last
+// word that fits, or the part of a first word that is wider than the whole width.
+std::string_view FirstLine(ImFont* font, float size, std::string_view paragraph, float wrap_width) {
+  if (wrap_width <= 0) return paragraph;
+  size_t end = 0;
+  float width = 0;
+  while (end < paragraph.size()) {
+    size_t word_start = end;
+    while (word_start < paragraph.size() && IsBlank(paragraph[word_start])) ++word_start;
+    size_t word_end = word_start;
+    while (word_end < paragraph.size() && !IsBlank(paragraph[word_end])) ++word_end;
+    const float longer = width + TextWidth(font, size, paragraph.substr(end, word_end - end));
+    if (longer > wrap_width) {
+      if (end > 0) break;
+      return FittingPart(font, size, paragraph.substr(0, word_end), wrap_width);
+    }
+    end = word_end;
+    width = longer;
+  }
+  return paragraph.substr(0, end);
+}
+
+// Calls `place(line, index)` for each line of the text wrapped at the wrap width (none, when it
+// is not above 0), and gives their count. A line breaks at a line break, or at the blanks after
+// its last word that fits, which neither line then holds: so a word such as a version number is
+// never broken, unless it is wider than the whole width, which cuts it between characters.
+template <typename Place>
+int ForEachLine(ImFont* font, float size, std::string_view text, float wrap_width, Place place) {
+  int lines = 0;
+  while (!text.empty()) {
+    const size_t paragraph_end = std::min(text.find('\n'), text.size());
+    const std::string_view line = FirstLine(font, size, text.substr(0, paragraph_end), wrap_width);
+    place(line, lines++);
+    text.remove_prefix(line.size());
+    if (line.size() < paragraph_end) {
+      text = SkipBlanks(text);
+      // The blanks after a paragraph's last word, where it broke, leave no empty line.
+      if (text.starts_with('\n')) text.remove_prefix(1);
+    } else if (!text.empty()) {
+      // A line break that ends the text begins no line.
+      text.remove_prefix(1);
+    }
+  }
+  return lines;
 }
 
 // Calls `place(piece, offset)` for each piece of the text, and gives the width of them all.
@@ -103,7 +170,7 @@ std::string CutBy(Width width, std::string_view text, float max_width) {
 }  // namespace
 
 float TextWidth(ImFont* font, float size, std::string_view text) {
-  return Measure(font, size, text, 0).x;
+  return Measure(font, size, text).x;
 }
 
 std::string CutToWidth(ImFont* font, float size, std::string_view text, float max_width) {
@@ -113,7 +180,7 @@ std::string CutToWidth(ImFont* font, float size, std::string_view text, float ma
 
 void Text(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
           std::string_view text) {
-  AddText(draw, font, size, position, colour, text, 0);
+  AddText(draw, font, size, position, colour, text);
 }
 
 float SpacedWidth(ImFont* font, float size, std::string_view text, float spacing) {
@@ -140,14 +207,26 @@ float Spaced(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 
   return width * squeeze;
 }
 
+ImVec2 WrappedSize(ImFont* font, float size, std::string_view text, float wrap_width) {
+  if (!font || size <= 0) return {};
+  float width = 0;
+  const int lines = ForEachLine(font, size, text, wrap_width, [&](std::string_view line, int) {
+    width = std::max(width, TextWidth(font, size, line));
+  });
+  return {width, std::max(lines, 1) * size};
+}
+
 float WrappedHeight(ImFont* font, float size, std::string_view text, float wrap_width) {
-  return Measure(font, size, text, wrap_width).y;
+  return WrappedSize(font, size, text, wrap_width).y;
 }
 
 float Wrapped(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
               std::string_view text, float wrap_width) {
-  AddText(draw, font, size, position, colour, text, wrap_width);
-  return WrappedHeight(font, size, text, wrap_width);
+  if (!font || size <= 0) return 0;
+  const int lines = ForEachLine(font, size, text, wrap_width, [&](std::string_view line, int row) {
+    AddText(draw, font, size, {position.x, position.y + row * size}, colour, line);
+  });
+  return std::max(lines, 1) * size;
 }
 
 float Heading(ImDrawList* draw, float size, ImVec2 position, ImU32 colour, std::string_view text,

@@ -32,6 +32,11 @@ std::string SpacedCutToWidth(ImFont* font, float size, std::string_view text, fl
 float Spaced(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,
              std::string_view text, float spacing);
 
+// Text wrapped at `wrap_width` (not at all when it is not above 0), a line of `size` pixels below
+// the other. A line breaks at a line break or at blanks, which neither line keeps: a word such as a
+// version number stays whole, unless it is wider than the whole width, which cuts it between
+// characters.
+ImVec2 WrappedSize(ImFont* font, float size, std::string_view text, float wrap_width);
 // Both give the height.
 float WrappedHeight(ImFont* font, float size, std::string_view text, float wrap_width);
 float Wrapped(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,

@@ -222,6 +222,48 @@ TEST_F(Kit, TextCutToAWidthEndsInAnEllipsisAndKeepsItsCharactersWhole) {
   ui_.RunFrames();
 }
 
+// Each line that the wrap should give is measured alone: the wrapped text is as wide as its widest
+// and as high as their count.
+TEST_F(Kit, TextWrapsOnlyBetweenWordsUnlessAWordIsWiderThanTheLine) {
+  struct Case {
+    std::string_view text;
+    // The wrap width: that of this text, plus half a pixel.
+    std::string_view room;
+    std::vector<std::string_view> lines;
+  };
+  const std::string long_word = "a " + std::string(12, 'w');
+  const Case cases[] = {
+      {"this game is version 0.4.6.2.",
+       "this game is version 0.4.",
+       {"this game is version", "0.4.6.2."}},
+      {"alpha   beta", "alpha beta", {"alpha", "beta"}},
+      {"one two", "one two", {"one two"}},
+      {"first line\nsecond", "first line second", {"first line", "second"}},
+      {"ends at the break  \nnext", "ends at the break", {"ends at the break", "next"}},
+      {"two\n\nbreaks\n", "breaks", {"two", "", "breaks"}},
+      {long_word, "wwww", {"a", "wwww", "wwww", "wwww"}},
+      {"ÉÉÉÉ", "ÉÉ", {"ÉÉ", "ÉÉ"}},
+      {"", "", {""}},
+  };
+  draw_ = [&](ImDrawList* draw) {
+    ImFont* font = GetFonts()->plain;
+    for (const Case& wrap : cases) {
+      SCOPED_TRACE(wrap.text);
+      const float room = TextWidth(font, 20, wrap.room) + 0.5f;
+      float widest = 0;
+      for (std::string_view line : wrap.lines) widest = std::max(widest, TextWidth(font, 20, line));
+      const ImVec2 size = WrappedSize(font, 20, wrap.text, room);
+      EXPECT_FLOAT_EQ(size.x, widest);
+      EXPECT_FLOAT_EQ(size.y, 20 * wrap.lines.size());
+      EXPECT_FLOAT_EQ(Wrapped(draw, font, 20, {0, 0}, kWhite, wrap.text, room), size.y);
+    }
+    // Without a wrap width, only line breaks break.
+    EXPECT_FLOAT_EQ(WrappedHeight(font, 20, "a b c\nd", 0), 40);
+    EXPECT_EQ(WrappedHeight(nullptr, 20, "a b", 10), 0);
+  };
+  ui_.RunFrames();
+}
+
 TEST_F(Kit, AButtonPictureFallsThroughArtFilesAndShapes) {
   const std::filesystem::path art = dir_ / "cache/extracted/menu", glyphs = dir_ / "glyphs";
   // 2:1 game art for A, 3:1 pictures for the PlayStation 5's A and the PlayStation 3's X, and a

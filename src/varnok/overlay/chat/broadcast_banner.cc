@@ -32,7 +32,7 @@ struct Layout {
         title_size(20 * s),
         text_size(42 * s),
         wrap(0.66f * display.x - 2 * padding),
-        text(OverlayFont(0)->CalcTextSizeA(text_size, FLT_MAX, wrap, broadcast.text.c_str())),
+        text(kit::WrappedSize(OverlayFont(0), text_size, broadcast.text, wrap)),
         width(std::max({kit::TextWidth(OverlayFont(1), title_size, look.title), 520 * s, text.x}) +
               2 * padding),
         title_at(padding, 0.7f * padding),
