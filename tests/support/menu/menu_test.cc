@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
+#include "qor/base/text.h"
 #include "tests/support/paths.h"
 #include "varnok/app/info/folders.h"
 #include "varnok/kit/game_font/font_cache.h"
@@ -96,6 +98,81 @@ std::optional<varnok::kit::Rect> DrawnWithin(const varnok::kit::Rect& area,
     }
   }
   return drawn;
+}
+
+namespace {
+
+struct Letter {
+  varnok::kit::Rect box;
+  char32_t code_point;
+};
+
+bool Inside(const ImVec2& at, const varnok::kit::Rect& area) {
+  return at.x >= area.min.x && at.y >= area.min.y && at.x <= area.max.x && at.y <= area.max.y;
+}
+
+// A letter is drawn as four vertices, the first at its picture's top left in the atlas and the
+// third at its bottom right, which no other letter shares.
+std::vector<Letter> LettersWithin(const varnok::kit::Rect& area, ImU32 colour, ImFont* font,
+                                  float size) {
+  std::map<std::pair<float, float>, const ImFontGlyph*> by_corner;
+  for (const ImFontGlyph& glyph : font->GetFontBaked(size)->Glyphs) {
+    if (glyph.Visible) by_corner[{glyph.U0, glyph.V0}] = &glyph;
+  }
+  std::vector<Letter> letters;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int list = 0; data && list < data->CmdListsCount; ++list) {
+    const ImVector<ImDrawVert>& vertices = data->CmdLists[list]->VtxBuffer;
+    for (int i = 0; i + 3 < vertices.Size; ++i) {
+      const ImDrawVert* quad = &vertices[i];
+      const auto glyph = by_corner.find({quad[0].uv.x, quad[0].uv.y});
+      if (glyph == by_corner.end() || quad[2].uv.x != glyph->second->U1 ||
+          quad[2].uv.y != glyph->second->V1) {
+        continue;
+      }
+      Letter letter{{quad[0].pos, quad[0].pos}, glyph->second->Codepoint};
+      bool wanted = true;
+      for (int corner = 0; corner < 4; ++corner) {
+        wanted &= quad[corner].col == colour && Inside(quad[corner].pos, area);
+        const ImVec2 at = quad[corner].pos;
+        letter.box.min = {std::min(letter.box.min.x, at.x), std::min(letter.box.min.y, at.y)};
+        letter.box.max = {std::max(letter.box.max.x, at.x), std::max(letter.box.max.y, at.y)};
+      }
+      if (wanted) letters.push_back(letter);
+      i += 3;
+    }
+  }
+  return letters;
+}
+
+}  // namespace
+
+std::vector<std::string> LinesWithin(const varnok::kit::Rect& area, ImU32 colour, ImFont* font,
+                                     float size) {
+  std::vector<Letter> letters = LettersWithin(area, colour, font, size);
+  const auto middle = [](const Letter& letter) { return letter.box.centre().y; };
+  std::ranges::sort(letters, {}, middle);
+  // Letters of a line lie within half a line of its first letter's middle, even on a card that
+  // is turned a little.
+  std::vector<std::vector<Letter>> lines;
+  for (const Letter& letter : letters) {
+    if (lines.empty() || middle(letter) - middle(lines.back().front()) > size / 2) {
+      lines.emplace_back();
+    }
+    lines.back().push_back(letter);
+  }
+  // Letters within a word stand closer than most of a space apart.
+  const float space = 0.6f * font->GetFontBaked(size)->FindGlyph(' ')->AdvanceX;
+  std::vector<std::string> texts;
+  for (std::vector<Letter>& line : lines) {
+    std::ranges::sort(line, {}, [](const Letter& letter) { return letter.box.min.x; });
+    std::string& text = texts.emplace_back();
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (i > 0 && line[i].box.min.x - line[i - 1].box.max.x >= space) text += ' ';
+      qor::AppendUtf8(text, line[i].code_point);
+    }
+  }
+  return texts;
 }
 
 bool Within(const varnok::kit::Rect& inner, const varnok::kit::Rect& outer) {

@@ -28,6 +28,12 @@ bool PlainAround(const Picture& picture, uint32_t x, uint32_t y, uint32_t radius
 std::optional<varnok::kit::Rect> DrawnWithin(const varnok::kit::Rect& area,
                                              std::optional<ImU32> colour = std::nullopt);
 
+// The lines of the text that the last frame drew in `colour`, in that font at that size, inside
+// `area`: read back from its letters' places in the font's atlas, top line first, with a space
+// where letters stand most of a space's width apart. What a player reads of a wrapped text.
+std::vector<std::string> LinesWithin(const varnok::kit::Rect& area, ImU32 colour, ImFont* font,
+                                     float size);
+
 // Whether the first rectangle lies within the second, with half a pixel for the edges' rounding.
 bool Within(const varnok::kit::Rect& inner, const varnok::kit::Rect& outer);
 // The rectangle's corners, or "nothing", for a failure's message.

@@ -27,6 +27,8 @@ struct Frame {
   // Set by a page that drew the play-test stamp in a place of its own, clear of its name card: the
   // menu then draws no second one over the page.
   bool stamped = false;
+  // The page's `card_top`, for the cards over it.
+  float card_top = 0;
 };
 
 }  // namespace varnok::menu

@@ -29,6 +29,7 @@ bool HasShortcutKeys(Page page) {
 }
 
 void DrawPageAndPopup(Frame& frame, const PageInfo& page) {
+  frame.card_top = page.card_top;
   // A pop-up that the page raises shows from the next frame on, out of reach of the same press.
   if (!frame.menu.popups.Any()) return page.draw(frame);
   {

@@ -24,7 +24,7 @@ constexpr PageTable kPages{{
     {.draw = AccountPage, .takes_text = Always},
     {.draw = ShadersPage},
     {.draw = MenuPage},
-    {.draw = BrowserPage, .takes_text = BrowserTakesText},
+    {.draw = BrowserPage, .takes_text = BrowserTakesText, .card_top = kBrowserCardTop},
     {.draw = SettingsA1Page},
     {.draw = JoiningPage, .stamped = true},
     {.draw = PauseA1Page},

@@ -45,9 +45,7 @@ void DrawPasswordCard(Frame& frame, const JoinGates& gates) {
   const float s = stage.scale;
   const kit::Fonts& fonts = *kit::GetFonts();
   DimWindow(frame);
-  // The tape, which the page shows through, holds the card in the gap between the browser's
-  // heading and its tabs, clear of any lettering.
-  const Rect card = stage.Box(390, 140, 890, 400);
+  const Rect card = CardBox(frame, 390, 220, 890, 480);
   TapedSheet(frame, card);
   kit::Heading(frame.draw, 30 * s, card.min + stage.By(30, 30), kit::kInk,
                "THIS MATCH HAS A PASSWORD", 1.5f * s, 440 * s);
@@ -109,9 +107,9 @@ struct ExperimentalLayout {
   Rect connect;
 };
 
-ExperimentalLayout LayOutExperimental(const Stage& stage) {
-  const Rect card = stage.Box(300, 150, 980, 500);
-  const float s = stage.scale, top = card.max.y - 70 * s, bottom = card.max.y - 26 * s;
+ExperimentalLayout LayOutExperimental(const Frame& frame) {
+  const Rect card = CardBox(frame, 300, 150, 980, 500);
+  const float s = frame.stage.scale, top = card.max.y - 70 * s, bottom = card.max.y - 26 * s;
   const auto button = [&](float x) {
     return Rect{{card.min.x + x * s, top}, {card.min.x + (x + 250) * s, bottom}};
   };
@@ -191,7 +189,7 @@ void ExperimentalPopup(Frame& frame) {
   GameMenu& menu = frame.menu;
   JoinGates& gates = menu.State<JoinGates>();
   const double remaining = gates.experimental_at + kExperimentalCountdown - frame.now;
-  const ExperimentalLayout layout = LayOutExperimental(frame.stage);
+  const ExperimentalLayout layout = LayOutExperimental(frame);
   const auto answer = ExperimentalAnswer(frame, layout, remaining > 0);
   DrawExperimentalCard(frame, layout, gates.experimental_server,
                        static_cast<int>(std::ceil(remaining)), menu.question_focus);

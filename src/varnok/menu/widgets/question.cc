@@ -18,6 +18,11 @@ void QuestionSheet(Frame& frame, const Rect& card, std::string_view title, std::
 
 }  // namespace
 
+Rect CardBox(const Frame& frame, float left, float top, float right, float bottom) {
+  const float moved = frame.card_top > 0 ? frame.card_top - top : 0;
+  return frame.stage.Box(left, top + moved, right, bottom + moved);
+}
+
 void DimWindow(Frame& frame, ImU32 veil) {
   kit::Fill(frame.draw, {{0, 0}, frame.io.DisplaySize}, veil);
 }
@@ -48,12 +53,15 @@ void AnswerButton(Frame& frame, const Rect& box, std::string_view label, AnswerL
 std::optional<Answer> Question(Frame& frame, std::string_view title, std::string_view body,
                                std::string_view first, std::string_view second) {
   DimWindow(frame);
-  QuestionSheet(frame, frame.stage.Box(390, 230, 890, 470), title, body);
+  const Rect card = CardBox(frame, 390, 230, 890, 470);
+  QuestionSheet(frame, card, title, body);
 
   const Input input = std::exchange(frame.input, {});
   const int count = second.empty() ? 1 : 2;
+  const float s = frame.stage.scale;
   const auto button = [&](int i) {
-    return frame.stage.Box(420 + 220 * i, 400, 620 + 220 * i, 444);
+    const float left = card.min.x + (30 + 220 * i) * s;
+    return Rect{{left, card.max.y - 70 * s}, {left + 200 * s, card.max.y - 26 * s}};
   };
   int& focus = frame.menu.question_focus;
   focus = (focus + input.AnyDirection()) % count;

@@ -18,6 +18,10 @@ std::optional<Answer> Question(Frame& frame, std::string_view title, std::string
 
 // The pieces, for questions of another shape.
 
+// The rectangle of a card that has that place in stage units, moved up or down to the page's
+// `card_top` where the page beneath names one.
+Rect CardBox(const Frame& frame, float left, float top, float right, float bottom);
+
 inline constexpr ImU32 kQuestionVeil = 0xaa080c0a;
 
 void DimWindow(Frame& frame, ImU32 veil = kQuestionVeil);

@@ -4,6 +4,7 @@
 
 #include "tests/support/menu/menu_test.h"
 #include "tests/support/ui/picture.h"
+#include "varnok/app/info/version.h"
 #include "varnok/kit/kit.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
@@ -75,6 +76,8 @@ TEST_F(HomePagesTest, EveryPageDrawsAndTakesClicksAtEverySize) {
 using Key = qor::ui::VirtualKey;
 using test::Shown;
 using test::Within;
+using testing::Contains;
+using testing::HasSubstr;
 
 // The stamp's edge, of which no other part of a page is drawn.
 constexpr ImU32 kStampEdge = IM_COL32(196, 52, 40, 217);
@@ -154,19 +157,36 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
         << Shown(test::DrawnWithin(on_stage(name_card), kStampEdge));
     game->stage = kStageMainMenu;
 
-    // The password pop-up over the browser holds its tape where no lettering of the page lies
-    // beneath it, which would show through.
+    // Each pop-up over the browser holds its tape where no lettering of the page lies beneath it,
+    // which would show through.
     menu->State<JoinGates>().password_server.name = "Locked";
-    menu->popups.password = true;
-    Show(Page::kBrowser);
-    ui.Screenshot(fmt::format("placed-password-{}x{}", width, height));
-    const auto tape = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kTape);
-    ASSERT_TRUE(tape);
-    for (const ImU32 lettering : {kit::kInk, kit::kInkSoft, kit::kInkFaint, kit::kKhaki}) {
-      EXPECT_EQ(test::DrawnWithin(*tape, lettering), std::nullopt)
-          << fmt::format("{:08X} under the tape {}", lettering, Shown(tape));
+    menu->update_request.server_version = "0.4.7";
+    constexpr std::pair<bool Popups::*, std::string_view> kOverBrowser[] = {
+        {&Popups::password, "password"},         {&Popups::update, "update"},
+        {&Popups::restart, "restart"},           {&Popups::tick, "tick"},
+        {&Popups::experimental, "experimental"},
+    };
+    for (const auto& [raised, name] : kOverBrowser) {
+      SCOPED_TRACE(name);
+      menu->popups.*raised = true;
+      Show(Page::kBrowser);
+      ui.Screenshot(fmt::format("placed-{}-{}x{}", name, width, height));
+      const auto tape = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kTape);
+      ASSERT_TRUE(tape);
+      for (const ImU32 lettering : {kit::kInk, kit::kInkSoft, kit::kInkFaint, kit::kKhaki}) {
+        EXPECT_EQ(test::DrawnWithin(*tape, lettering), std::nullopt)
+            << fmt::format("{:08X} under the tape {}", lettering, Shown(tape));
+      }
+      // The update question's text breaks its lines between words, never inside a version.
+      if (raised == &Popups::update) {
+        const std::vector<std::string> lines = test::LinesWithin(
+            stage.Box(390, 100, 890, 520), kit::kInkBody, kit::GetFonts()->plain, 18 * stage.scale);
+        for (const std::string version : {"0.4.7", VnVersion()}) {
+          EXPECT_THAT(lines, Contains(HasSubstr(version)));
+        }
+      }
+      menu->popups.*raised = false;
     }
-    menu->popups.password = false;
 
     // The setup's steps whose strip of keys runs along the foot, the longest with the finish's
     // label, leave the update note the room right of the strip.
