@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "qor/base/file.h"
 #include "tests/support/own_process.h"
 #include "tests/varnok/menu/setup/setup_test.h"
 #include "varnok/kit/palette.h"
@@ -259,6 +260,8 @@ void UnreadableFolderTest::WithNothingAboveItThatCanBeReadHomeOpensElseTheRoot()
   const fs::path top = TopFolderThatCannotBeRead();
   ASSERT_FALSE(top.empty()) << "no folder below the root that a user without rights cannot list";
   const fs::path home = Folder("home"), locked_home = Lock("locked home");
+  const fs::path file = tree_ / "a file";
+  ASSERT_TRUE(qor::WriteFileAtomic(file, "x"));
   const auto last = [](const fs::path& remembered, std::string_view instead) {
     return fmt::format(
         "The folder you used last, {}, cannot be opened (Permission denied), so here is {}.",
@@ -274,8 +277,10 @@ void UnreadableFolderTest::WithNothingAboveItThatCanBeReadHomeOpensElseTheRoot()
       {top / "games", home, home, last(top / "games", "your home folder")},
       {top, locked_home, "/", last(top, "the top folder of the computer")},
       {top, std::nullopt, "/", last(top, "the top folder of the computer")},
-      // One that is gone is as good as none.
+      // One that is gone, or is a file, is as good as none, as an empty HOME is.
       {tree_ / "gone", home, home, ""},
+      {file, home, home, ""},
+      {tree_ / "gone", fs::path(), "/", ""},
       {tree_ / "gone", locked_home, "/",
        "Your home folder cannot be opened (Permission denied), so here is the top folder of the "
        "computer."},
