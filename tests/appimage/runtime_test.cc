@@ -2,7 +2,6 @@
 // what the program is given, what reaches it, and that nothing of the runtime's stays behind,
 // however the runtime ends.
 #include <gmock/gmock.h>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -16,6 +15,7 @@
 #include "qor/base/file.h"
 #include "qor/base/process.h"
 #include "qor/base/text.h"
+#include "tests/appimage/folder_of_length.h"
 #include "tests/support/app_image.h"
 #include "tests/support/program/program.h"
 #include "tests/support/temp_dir.h"
@@ -287,16 +287,6 @@ TEST_P(Runtime, ATemporaryFolderThatTakesNoFolderIsNamedWithTheReason) {
   }
 }
 
-// An existing folder below `base` whose path is `length` bytes long, in names that the system
-// takes. Its last name is of a letter of its own, so that no folder of another length lies in it.
-fs::path FolderOfLength(const fs::path& base, size_t length) {
-  std::string path = base.native();
-  while (length - path.size() > 201) path += "/" + std::string(100, 'd');
-  path += "/" + std::string(length - path.size() - 1, 'e');
-  fs::create_directories(path);
-  return path;
-}
-
 // `output` with the random tail of the name of the start's folder, which `expected` shows as
 // XXXXXX, put as it is there.
 std::string WithoutTheRandomTail(std::string output, const std::string& expected) {
@@ -337,7 +327,7 @@ TEST_P(Runtime, EveryLengthOfTheTemporaryFolderRunsOrSaysWhyNot) {
   const size_t last = kLongest - folder + 2;
   for (size_t length = first; length <= last; ++length) {
     SCOPED_TRACE(fmt::format("a temporary folder of {} bytes", length));
-    const fs::path temporary = FolderOfLength(deep.path(), length);
+    const fs::path temporary = test::FolderOfLength(deep.path(), length);
     const std::string own = temporary.native() + "/" + GetParam().folder + "XXXXXX";
     qor::ProcessOptions options = Options({});
     options.environment->at(0) = "TMPDIR=" + temporary.native();
@@ -360,95 +350,6 @@ TEST_P(Runtime, EveryLengthOfTheTemporaryFolderRunsOrSaysWhyNot) {
     EXPECT_THAT(qor::ListFolder(temporary), testing::IsEmpty());
     EXPECT_FALSE(qor::Contains(mounts_now, temporary.native() + "/"));
   }
-}
-
-// Runs the AppImage `$1` as the user `$2`:`$3`, through fusermount3, with each of the temporary
-// folders that follow, in a mount table of its own whose FUSE device the user may open, over a
-// file system of memory at `$4`. For each start, a line: its exit code, what is left in its
-// temporary folder, how many mounts there are below it, and its output with "|" for each newline.
-constexpr char kUsersStarts[] = R"script(
-app_image=$1 user=$2 group=$3 device=$4
-shift 4
-mount -t tmpfs -o mode=0755 none "$device" && mknod "$device/fuse" c 10 229 &&
-  chmod 0666 "$device/fuse" && mount --bind "$device/fuse" /dev/fuse || exit 3
-for temporary in "$@"; do
-  output=$(setpriv --reuid="$user" --regid="$group" --clear-groups \
-           env -i TMPDIR="$temporary" PATH=/usr/bin:/bin "$app_image" 2>&1)
-  code=$?
-  printf '%s %s %s %s\n' "$code" "$(ls -A "$temporary" | wc -l)" \
-    "$(grep -c -F "$temporary/" /proc/self/mountinfo)" "$(printf '%s' "$output" | tr '\n' '|')"
-done
-)script";
-
-// A user's mounted start, whose mount fusermount3 takes away by finding its line in the system's
-// mount table again: at each length of the temporary folder's path from well below the one at
-// which that line grows past what fusermount3 reads to past the longest that takes a folder, each
-// start runs the program, or ends saying why not, and leaves neither mount nor folder.
-TEST_P(Runtime, AUsersMountedStartRunsOrSaysWhyNotAndLeavesNothingAtEveryLength) {
-  if (Made() != 2) GTEST_SKIP() << "this start mounts nothing";
-  const passwd* nobody = getpwnam("nobody");
-  if (getuid() != 0 || nobody == nullptr || nobody->pw_uid == 0) {
-    GTEST_SKIP() << "a user's start needs the superuser to set it up, and a user without rights";
-  }
-  const test::TempDir deep, device;
-  const fs::path app_image = deep / "Tiny.AppImage";
-  fs::copy_file(app_image_, app_image);
-  constexpr size_t kFirst = 3900, kLast = PATH_MAX + 2 - 22;
-  std::vector<std::string> arguments = {"unshare",
-                                        "-m",
-                                        "--propagation",
-                                        "private",
-                                        "sh",
-                                        "-c",
-                                        kUsersStarts,
-                                        "sh",
-                                        app_image,
-                                        std::to_string(nobody->pw_uid),
-                                        std::to_string(nobody->pw_gid),
-                                        device.path()};
-  for (size_t length = kFirst; length <= kLast; ++length) {
-    arguments.push_back(FolderOfLength(deep.path(), length));
-  }
-  ASSERT_EQ(chown(deep.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(deep.path())) {
-    ASSERT_EQ(lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-  }
-  const std::optional<qor::ProcessResult> run =
-      qor::RunProcess({.arguments = arguments, .capture_output = true, .merge_errors = true});
-  ASSERT_TRUE(run);
-  // A machine, such as a container's, may deny even the superuser a mount table or a device.
-  if (run->exit_code == 3 || run->output.starts_with("unshare: ")) {
-    GTEST_SKIP() << "a user's FUSE device cannot be set up here: " << run->output;
-  }
-  ASSERT_EQ(run->exit_code, 0) << run->output;
-  const std::vector<std::string_view> lines = qor::SplitLines(run->output);
-  ASSERT_EQ(lines.size(), kLast - kFirst + 1) << run->output;
-  int ran = 0;
-  for (size_t length = kFirst; length <= kLast; ++length) {
-    // The output, last, may hold spaces of its own.
-    std::vector<std::string_view> fields;
-    std::string_view rest = lines[length - kFirst];
-    for (size_t space = rest.find(' '); fields.size() < 3 && space != rest.npos;
-         space = rest.find(' ')) {
-      fields.push_back(rest.substr(0, space));
-      rest.remove_prefix(space + 1);
-    }
-    fields.push_back(rest);
-    ASSERT_EQ(fields.size(), 4u) << lines[length - kFirst];
-    SCOPED_TRACE(fmt::format("a temporary folder of {} bytes: {}", length, fields[3]));
-    const int exit_code = qor::ParseInteger<int>(fields[0]).value_or(-1);
-    EXPECT_EQ(fields[1], "0") << "left in the temporary folder";
-    EXPECT_EQ(fields[2], "0") << "mounts left";
-    if (exit_code == 7) {
-      ++ran;
-    } else {
-      EXPECT_THAT(exit_code, testing::AnyOf(1, 127));
-      EXPECT_THAT(std::string(fields[3]), HasSubstr(": File name too long"));
-    }
-  }
-  // The lengths begin where a user's start still runs.
-  EXPECT_GT(ran, 0);
-  std::cout << ran << " of " << kLast - kFirst + 1 << " starts ran the program\n";
 }
 
 // A temporary folder named from the current folder, which the process that clears up after a

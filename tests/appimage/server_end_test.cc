@@ -27,6 +27,7 @@
 #include "qor/base/file.h"
 #include "qor/base/process.h"
 #include "qor/base/text.h"
+#include "tests/appimage/folder_of_length.h"
 #include "tests/support/app_image.h"
 #include "tests/support/program/program.h"
 #include "tests/support/temp_dir.h"
@@ -443,6 +444,42 @@ TEST_F(UserStart, RefusesADamagedImage) {
   EXPECT_THAT(output, testing::Not(testing::HasSubstr("started")));
   EXPECT_EQ(MountLine(), "");
   EXPECT_THAT(qor::ListFolder(temporary_.path()), testing::IsEmpty());
+}
+
+// A user's mounted start, whose mount fusermount3 takes away by finding its line in the mount
+// table again: at each length of the temporary folder's path from well below the one at which
+// that line grows past what fusermount3 reads to past the longest that takes a folder, each start
+// runs the program, or ends saying why not, and leaves neither mount nor folder.
+TEST_F(UserStart, RunsOrSaysWhyNotAndLeavesNothingAtEveryLengthOfTheTemporaryFolder) {
+  ASSERT_NO_FATAL_FAILURE(MakeImage("#!/bin/sh\nexit 7\n"));
+  if (!test::CanMount()) GTEST_SKIP() << "FUSE cannot be used here";
+  ASSERT_NO_FATAL_FAILURE(Prepare(Starter::kUser));
+  if (IsSkipped()) return;
+  // The start's folder adds a slash, ".mount_", the first eight bytes of the AppImage's name and a
+  // random tail of six to the temporary folder's path.
+  constexpr size_t kFirst = 3900, kLast = PATH_MAX + 2 - 22;
+  int ran = 0;
+  for (size_t length = kFirst; length <= kLast; ++length) {
+    const fs::path temporary = test::FolderOfLength(temporary_.path(), length);
+    // The user makes the start's folder there; the folders above are open to all.
+    ASSERT_EQ(chown(temporary.c_str(), uid_, static_cast<gid_t>(-1)), 0);
+    qor::ProcessOptions options = StartOptions({});
+    options.environment->at(0) = "TMPDIR=" + temporary.native();
+    const std::optional<qor::ProcessResult> run = qor::RunProcess(options);
+    ASSERT_TRUE(run);
+    SCOPED_TRACE(fmt::format("a temporary folder of {} bytes: {}", length, run->output));
+    if (run->exit_code == 7) {
+      ++ran;
+    } else {
+      EXPECT_THAT(run->exit_code, testing::AnyOf(1, 127));
+      EXPECT_THAT(run->output, testing::HasSubstr(": File name too long"));
+    }
+    EXPECT_THAT(qor::ListFolder(temporary), testing::IsEmpty());
+    EXPECT_FALSE(qor::Contains(ReadProcFile("/proc/self/mountinfo"), temporary.native() + "/"));
+  }
+  // The lengths begin where a user's start still runs.
+  EXPECT_GT(ran, 0);
+  std::cout << ran << " of " << kLast - kFirst + 1 << " starts ran the program\n";
 }
 
 }  // namespace
