@@ -3,6 +3,7 @@
 // with the environment of an AppImage start, or unpacks it where FUSE cannot be used. It is linked
 // with everything but the C library inside, so that it needs nothing else of the player's system.
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
 #include <libgen.h>
 #include <limits.h>
@@ -148,12 +149,17 @@ static bool ImageIsWhole(const Self* self) {
 
 static int Extract(const Self* self, const char* pattern) {
   if (!ImageIsWhole(self)) return kFailed;
-  char folder[PATH_MAX];
-  if (getcwd(folder, sizeof folder - sizeof kUnpackedFolder - 1) == NULL) {
+  char current[PATH_MAX], folder[PATH_MAX];
+  if (getcwd(current, sizeof current) == NULL) {
     perror("The AppImage cannot name the current folder");
     return kFailed;
   }
-  strcat(strcat(folder, "/"), kUnpackedFolder);
+  // The current folder's path can fit where the path of the unpacked folder in it does not.
+  if (snprintf(folder, sizeof folder, "%s/%s", current, kUnpackedFolder) >= (int)sizeof folder) {
+    fprintf(stderr, "The AppImage could not unpack %s/%s: cannot name: %s\n", current,
+            kUnpackedFolder, strerror(ENAMETOOLONG));
+    return kFailed;
+  }
   return UnpackImage(self->fd, self->layout.payload_offset, folder, pattern, true) ? 0 : kFailed;
 }
 

@@ -352,6 +352,59 @@ TEST_P(Runtime, EveryLengthOfTheTemporaryFolderRunsOrSaysWhyNot) {
   }
 }
 
+// Each length of the current folder's path around those at which a path that the unpacking into it
+// builds stops fitting the system's limit: its folder squashfs-root, the path of AppRun in that,
+// and the copy that AppRun is written to before it takes its name. Each unpacking lists what it
+// made, or ends saying why not, and leaves nothing.
+TEST(Extract, EveryLengthOfTheCurrentFolderUnpacksOrSaysWhyNot) {
+  const test::TempDir app_dir, deep;
+  fs::permissions(app_dir.Write("AppRun", kAppRun), fs::perms(0755));
+  const fs::path app_image = deep / "Tiny.AppImage";
+  ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image), "");
+  constexpr size_t kLongest = PATH_MAX - 1;
+  constexpr size_t kFolder = sizeof "/squashfs-root" - 1;
+  constexpr char kRemoved[] = "The AppImage removed {current}/squashfs-root again.\n";
+  const struct {
+    // Bytes past the current folder.
+    size_t beyond;
+    // What the unpacking says once it does not fit.
+    std::string said;
+  } kBuilt[] = {
+      {kFolder,
+       "The AppImage could not unpack {current}/squashfs-root: cannot name: File name too long\n"},
+      {kFolder + 7,
+       std::string("The AppImage could not unpack {current}/squashfs-root/AppRun: cannot name: "
+                   "File name too long\n") +
+           kRemoved},
+      {kFolder + 18,
+       std::string("The AppImage could not unpack {current}/squashfs-root/AppRun: cannot write: "
+                   "File name too long\n") +
+           kRemoved},
+  };
+  for (size_t length = kLongest - kBuilt[2].beyond - 2; length <= kLongest; ++length) {
+    SCOPED_TRACE(fmt::format("a current folder of {} bytes", length));
+    const fs::path current = test::FolderOfLength(deep.path(), length);
+    const std::optional<qor::ProcessResult> run =
+        qor::RunProcess({.arguments = {app_image, "--appimage-extract"},
+                         .folder = current,
+                         .capture_output = true,
+                         .merge_errors = true});
+    ASSERT_TRUE(run);
+    const auto too_long = std::ranges::find_if(
+        kBuilt, [&](const auto& path) { return length + path.beyond > kLongest; });
+    if (too_long == std::end(kBuilt)) {
+      EXPECT_EQ(run->exit_code, 0) << run->output;
+      EXPECT_EQ(run->output, (current / "squashfs-root/AppRun").native() + "\n");
+      fs::remove_all(current / "squashfs-root");
+    } else {
+      EXPECT_EQ(run->exit_code, 1) << run->output;
+      EXPECT_EQ(run->output,
+                fmt::format(fmt::runtime(too_long->said), fmt::arg("current", current.native())));
+    }
+    EXPECT_THAT(qor::ListFolder(current), testing::IsEmpty());
+  }
+}
+
 // A temporary folder named from the current folder, which the process that clears up after a
 // killed runtime finds its folder and mount from too.
 TEST_P(Runtime, KilledWithARelativeTemporaryFolderItLeavesNothing) {
