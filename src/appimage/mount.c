@@ -15,7 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "cache_push.h"
+#include "cache_fill.h"
 #include "squashfuse/ll.h"
 #include "stored_file.h"
 
@@ -29,7 +29,7 @@ struct ImageMount {
   pthread_t server;
   // Fills the kernel's cache of the large programs and libraries that are opened; NULL when it
   // could not start.
-  CachePusher* pusher;
+  CacheFiller* filler;
   char folder[PATH_MAX];
   // Where reads that are served straight from the image's file are put together; the server's.
   char* read_buffer;
@@ -106,6 +106,28 @@ static void CloseFile(ImageMount* mount, OpenFile* file) {
   free(file);
 }
 
+static bool StartsAsAProgram(ImageMount* mount, const OpenFile* file) {
+  static const char kMagic[4] = "\177ELF";
+  char start[sizeof kMagic];
+  if (file->stored_as_is) {
+    if (!ReadStoredBytes(mount->ll.fs.fd, &file->stored, start, sizeof start, 0)) return false;
+  } else {
+    sqfs_off_t read = sizeof start;
+    if (sqfs_read_range(&mount->ll.fs, (sqfs_inode*)&file->inode, 0, &read, start) != SQFS_OK ||
+        read != sizeof start) {
+      return false;
+    }
+  }
+  return memcmp(start, kMagic, sizeof start) == 0;
+}
+
+// Programs and libraries, which a start maps and reads nearly whole, where a data file is often
+// read only in part.
+static bool IsLargeProgram(ImageMount* mount, const OpenFile* file) {
+  return mount->filler != NULL && FileSize(file) >= kSmallestFilled &&
+         StartsAsAProgram(mount, file);
+}
+
 static void OpenRegularFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi) {
   if ((fi->flags & O_ACCMODE) != O_RDONLY) {
     fuse_reply_err(req, EROFS);
@@ -135,8 +157,8 @@ static void OpenRegularFile(fuse_req_t req, fuse_ino_t ino, struct fuse_file_inf
   AddOpenFile(mount, file);
   if (fuse_reply_open(req, fi) != 0) {
     CloseFile(mount, file);
-  } else if (file->stored_as_is) {
-    PushFile(mount->pusher, ino, &file->stored, FileSize(file));
+  } else if (IsLargeProgram(mount, file)) {
+    FillFile(mount->filler, file->inode.base.inode_number);
   }
 }
 
@@ -213,6 +235,11 @@ static void LookUp(fuse_req_t req, fuse_ino_t parent, const char* name) {
         (found && sqfs_inode_get(fs, &inode, sqfs_dentry_inode(&entry)) != SQFS_OK)))) {
     ReportDamage(req, "look up a name in a folder");
     return;
+  }
+  if (found && (S_ISDIR(inode.base.mode) ||
+                (S_ISREG(inode.base.mode) && inode.xtra.reg.file_size >= kSmallestFilled))) {
+    NoteName(mount->filler, parent == FUSE_ROOT_ID ? kRootFolder : folder.base.inode_number,
+             inode.base.inode_number, name);
   }
   sqfs_ll_op_lookup(req, parent, name);
 }
@@ -354,8 +381,7 @@ static void* Serve(void* session) {
   return NULL;
 }
 
-// The server and the pusher take no other signal: they are the program's, which the main thread
-// passes on. Without its pusher the mount only answers more slowly.
+// The server takes no other signal: they are the program's, which the main thread passes on.
 static bool StartServer(ImageMount* mount) {
   struct sigaction wake = {.sa_handler = Wake};
   sigemptyset(&wake.sa_mask);
@@ -363,13 +389,8 @@ static bool StartServer(ImageMount* mount) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  mount->pusher = StartCachePusher(mount->session, mount->ll.fs.fd);
   const int failed = pthread_create(&mount->server, NULL, Serve, mount->session);
   pthread_sigmask(SIG_SETMASK, &previous, NULL);
-  if (failed != 0) {
-    StopCachePusher(mount->pusher);
-    FreeCachePusher(mount->pusher);
-  }
   return failed == 0;
 }
 
@@ -398,12 +419,16 @@ ImageMount* MountImage(int fd, uint64_t offset, const char* folder, bool* damage
     if (!OpenFileSystem(mount, fd, offset)) {
       *damaged = true;
     } else {
+      // Before the image is mounted, so that the filler never holds the mount's device. Without
+      // its filler the mount only answers more slowly.
+      mount->filler = StartCacheFiller(folder);
       if (StartSession(mount)) {
         if (StartServer(mount)) return mount;
         fprintf(stderr, "The AppImage could not start serving its files: %s\n", strerror(errno));
         fuse_session_unmount(mount->session);
         fuse_session_destroy(mount->session);
       }
+      FreeCacheFiller(mount->filler);
       sqfs_ll_destroy(&mount->ll);
     }
   }
@@ -427,11 +452,11 @@ void DetachMount(const char* folder) {
 }
 
 void UnmountImage(ImageMount* mount) {
-  // While the server still answers the reads whose pages a piece may wait for; the pusher itself
-  // stays until the server, which may still be opening a file, has stopped.
-  StopCachePusher(mount->pusher);
+  // While the server still answers the requests that the filler may wait for; the filler's names
+  // stay until the server, which may still be opening a file, has stopped.
+  StopCacheFiller(mount->filler);
   StopServer(mount);
-  FreeCachePusher(mount->pusher);
+  FreeCacheFiller(mount->filler);
   fuse_session_unmount(mount->session);
   fuse_session_destroy(mount->session);
   // The library leaves the mount where the kernel has cut its connection to the server, as a

@@ -61,15 +61,14 @@ std::string WithHole() {
   return bytes + RandomBytes(kBlock + 5000, 4);
 }
 
-// What a program's file begins with, and so what the runtime pushes into the kernel's cache.
+// What a program's file begins with, and so what the runtime fills the kernel's cache with.
 std::string Program(size_t size, uint32_t seed) {
   std::string bytes = RandomBytes(size, seed);
   bytes.replace(0, 4, "\177ELF");
   return bytes;
 }
 
-// Larger than any piece that the runtime pushes, which are no larger than a MiB, and with a short
-// last block.
+// Larger than many of the pieces in which the kernel reads ahead, and with a short last block.
 constexpr size_t kProgramSize = (3 << 20) + 5000;
 
 const struct {
@@ -197,7 +196,7 @@ TEST_P(Mount, AFileOpenedAgainKeepsItsCachedPages) {
 }
 
 // Nothing of the test reads the program before its last page is in the cache, so every page of it
-// that the test then reads is one that the runtime pushed: the push must put each byte where it
+// that the test then reads is one that the runtime filled: the fill must put each byte where it
 // belongs, across the border of its pieces, its blocks and its tail.
 TEST_P(Mount, AnOpenedProgramComesIntoTheCacheAsTheImageHoldsIt) {
   const CachedPages program(folder_ / "program");
@@ -208,9 +207,9 @@ TEST_P(Mount, AnOpenedProgramComesIntoTheCacheAsTheImageHoldsIt) {
 }
 
 // A program that still runs from the mount may open a file just as the runtime stops serving it,
-// after the runtime has stopped filling the cache: the open is answered without a push, and the
+// after the runtime has stopped filling the cache: the open is answered without a fill, and the
 // runtime ends as it should. The library that the test preloads makes that open.
-TEST(StoppingMount, AProgramOpenedAsTheServerStopsIsAnsweredWithoutAPush) {
+TEST(StoppingMount, AProgramOpenedAsTheServerStopsIsAnsweredWithoutAFill) {
   const test::TempDir temporary, app_dir;
   fs::permissions(app_dir.Write("AppRun", "#!/bin/sh\n"), fs::perms(0755));
   app_dir.Write(kFiles[0].name, kFiles[0].bytes);
@@ -230,7 +229,7 @@ TEST(StoppingMount, AProgramOpenedAsTheServerStopsIsAnsweredWithoutAPush) {
   std::array<uint8_t, 1> byte{};
   while (runtime->Read(byte) == 1 && byte[0] != '\n') line += static_cast<char>(byte[0]);
   const fs::path program = fs::path(line) / kFiles[0].name;
-  // Looked up, opened and pushed once, so that the open at the stop is one request.
+  // Looked up, opened and filled once, so that the open at the stop is one request.
   ASSERT_TRUE(qor::ReadTextFile(program) == kFiles[0].bytes) << line;
   temporary.Write(named_in.filename(), program.native());
   runtime->Signal(SIGTERM);

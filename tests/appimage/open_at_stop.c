@@ -85,9 +85,9 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) {
   return next(mutex);
 }
 
-// Found while the server still answers, as the runtime's first join of a thread of its own comes
-// before the server is told to end; opened again through the kernel's link, which asks the server
-// only to open it.
+// Found while the server still answers, as the runtime's first wait for a process or a thread of
+// its own at its end comes before the server is told to end; opened again through the kernel's
+// link, which asks the server only to open it.
 static int g_found = -1;
 
 static void FindNamed(void) {
@@ -146,12 +146,23 @@ void free(void* block) {
   __libc_free(block);
 }
 
-int pthread_join(pthread_t thread, void** result) {
+static void FindNamedOnce(void) {
   static atomic_bool found;
   if (OnMainThread() && !atomic_exchange(&found, true)) FindNamed();
+}
+
+int pthread_join(pthread_t thread, void** result) {
+  FindNamedOnce();
   static int (*next)(pthread_t, void**);
   if (next == NULL) next = (int (*)(pthread_t, void**))Next("pthread_join");
   return next(thread, result);
+}
+
+pid_t waitpid(pid_t process, int* status, int options) {
+  FindNamedOnce();
+  static pid_t (*next)(pid_t, int*, int);
+  if (next == NULL) next = (pid_t(*)(pid_t, int*, int))Next("waitpid");
+  return next(process, status, options);
 }
 
 int pthread_kill(pthread_t thread, int signal) {
