@@ -6,6 +6,10 @@
 // connection. Started by the superuser, who mounts the image himself, and by a user without
 // rights, for whom the set-user-ID helper mounts it and the keeper unmounts it.
 //
+// And the runtime killed while its server holds back its answer to a read of a large program,
+// whose pages the filling of the kernel's cache asks for meanwhile: nothing of the runtime's may
+// wait for those pages, which only the answer or the connection's end releases.
+//
 // Each case has a mount table of its own, so that what it mounts there leaves the machine's as it
 // was: the FUSE control file system, which tells whether a connection is left, and, for the user's
 // run, a FUSE device that everyone may open, as a desktop's is.
@@ -22,7 +26,9 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "qor/base/file.h"
 #include "qor/base/process.h"
@@ -120,10 +126,31 @@ bool HoldsFuseDevice(pid_t process) {
   return false;
 }
 
-char StateOf(pid_t process) {
-  const std::string stat = ReadProcFile(fmt::format("/proc/{}/stat", process));
+// Of a process, or of a thread as /proc/PID/task/TID.
+char StateOf(const std::string& proc_folder) {
+  const std::string stat = ReadProcFile(proc_folder + "/stat");
   const size_t end = stat.rfind(')');
   return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+char StateOf(pid_t process) { return StateOf(fmt::format("/proc/{}", process)); }
+
+// The folders in /proc of the process's threads; none once it has gone.
+std::vector<std::string> ThreadsOf(pid_t process) {
+  std::vector<std::string> threads;
+  std::error_code error;
+  const std::string tasks = fmt::format("/proc/{}/task", process);
+  for (const auto& task : fs::directory_iterator(tasks, error)) threads.push_back(task.path());
+  return threads;
+}
+
+// Its threads that have not ended: a process whose first thread has ended is a zombie, even while
+// others still run, and cannot be waited for until they end too.
+size_t ThreadsLeft(pid_t process) {
+  return std::ranges::count_if(ThreadsOf(process), [](const std::string& thread) {
+    const char state = StateOf(thread);
+    return state != 'Z' && state != 'X' && state != '?';
+  });
 }
 
 // The mount table of the case's own, and what the case mounts in it, which goes with it.
@@ -229,6 +256,14 @@ class Connection {
   qor::UniqueFd waiting_, abort_;
 };
 
+// Ends the connection as the case ends, where it is left, so that a runtime whose threads wait for
+// it for good can be waited for, and a failed case leaves the machine as it found it. A connection
+// that has ended takes the abort as nothing.
+struct AbortLeftConnection {
+  const Connection& connection;
+  ~AbortLeftConnection() { connection.Abort(); }
+};
+
 // A user without rights, who owns `folders`. Empty where there is none.
 std::optional<passwd> UserWithoutRights() {
   const passwd* nobody = getpwnam("nobody");
@@ -240,12 +275,22 @@ std::optional<passwd> UserWithoutRights() {
 // rights, as the case asks.
 class PrivateRun : public testing::Test {
  protected:
-  // The AppImage of a folder that holds `app_run` and 64 KiB in the file `data`.
-  void MakeImage(std::string_view app_run) {
+  // The AppImage of a folder that holds `app_run` and 64 KiB in the file `data`, and, when
+  // `program_size` is not 0, a program of that size in `usr/lib/libgame.so`, stored as the release
+  // stores its programs.
+  void MakeImage(std::string_view app_run, size_t program_size = 0) {
     const test::TempDir app_dir;
     fs::permissions(app_dir.Write("AppRun", app_run), fs::perms(0755));
     app_dir.Write("data", std::string(64 * 1024, 'd'));
-    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_), "");
+    std::vector<std::string> options;
+    if (program_size > 0) {
+      std::string program(program_size, '\0');
+      for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<char>(i * 131 / 7);
+      program.replace(0, 4, "\177ELF");
+      app_dir.Write("usr/lib/libgame.so", program);
+      options = {"-comp", "lz4", "-Xhc", "-noD", "-noF"};
+    }
+    ASSERT_EQ(test::MakeAppImage(app_dir.path(), app_image_, options), "");
   }
 
   // Gives the case its mount table, with the FUSE control file system in it, and, for a user's
@@ -284,11 +329,21 @@ class PrivateRun : public testing::Test {
     fs::permissions(folder_.path(), fs::perms(0755));
   }
 
-  // Options that start the AppImage with `extra` in its environment beside the case's own. For a
-  // user's run, only the AppImage sees `extra`, which names what the case preloads into it.
-  qor::ProcessOptions StartOptions(const std::vector<std::string>& extra) const {
-    std::vector<std::string> environment = {"TMPDIR=" + temporary_.path().native(),
-                                            "PATH=/usr/bin:/bin"};
+  // The image of MakeImage, and the case prepared for `starter` where FUSE can be used.
+  void PrepareMounted(std::string_view app_run, size_t program_size, Starter starter) {
+    ASSERT_NO_FATAL_FAILURE(MakeImage(app_run, program_size));
+    if (!test::CanMount()) GTEST_SKIP() << "FUSE cannot be used here";
+    ASSERT_NO_FATAL_FAILURE(Prepare(starter));
+  }
+
+  // Options that start the AppImage with `extra` in its environment beside the case's own, and
+  // `temporary`, when not empty, as its temporary folder in place of the case's. For a user's run,
+  // only the AppImage sees `extra`, which names what the case preloads into it.
+  qor::ProcessOptions StartOptions(const std::vector<std::string>& extra,
+                                   const fs::path& temporary = {}) const {
+    std::vector<std::string> environment = {
+        "TMPDIR=" + (temporary.empty() ? temporary_.path() : temporary).native(),
+        "PATH=/usr/bin:/bin"};
     std::vector<std::string> arguments;
     if (!user_.empty()) {
       arguments = {"setpriv", user_, group_, "--clear-groups", "--", "env"};
@@ -304,11 +359,13 @@ class PrivateRun : public testing::Test {
             .new_session = true};
   }
 
-  // The mount's line in the mount table, empty once there is none.
-  std::string MountLine() const {
+  // The line in the mount table of the mount in `temporary`, or in the case's temporary folder,
+  // empty once there is none.
+  std::string MountLine(const fs::path& temporary = {}) const {
     const std::string mounts = ReadProcFile("/proc/self/mountinfo");
+    const std::string below = (temporary.empty() ? temporary_.path() : temporary).native() + "/";
     for (const std::string_view line : qor::SplitLines(mounts)) {
-      if (qor::Contains(line, " " + temporary_.path().native() + "/")) return std::string(line);
+      if (qor::Contains(line, " " + below)) return std::string(line);
     }
     return "";
   }
@@ -414,6 +471,227 @@ INSTANTIATE_TEST_SUITE_P(Endings, ServerEnd,
                            return std::string(std::get<Ending>(info.param).name) +
                                   (user ? "StartedByAUser" : "");
                          });
+
+// Each thread of each process of the run, its state and where it waits in the kernel.
+std::string DescribeThreads(const std::set<pid_t>& run) {
+  std::string described;
+  for (const pid_t pid : run) {
+    for (const std::string& thread : ThreadsOf(pid)) {
+      described += fmt::format(" {} {} {};", fs::path(thread).filename().native(), StateOf(thread),
+                               ReadProcFile(thread + "/wchan"));
+    }
+  }
+  return described;
+}
+
+std::string StarterName(const testing::TestParamInfo<Starter>& info) {
+  return info.param == Starter::kUser ? "StartedByAUser" : "StartedByTheSuperuser";
+}
+
+// Reads a large program of its own from the mount, through the kernel's cache.
+constexpr char kProgramAppRun[] = R"(#!/bin/sh
+exec cat "$APPDIR/usr/lib/libgame.so" >/dev/null
+)";
+
+class CacheFillEnd : public PrivateRun, public testing::WithParamInterface<Starter> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PrepareMounted(kProgramAppRun, 48 << 20, GetParam()));
+  }
+
+  // Until every thread of the run has been asleep in the kernel for a while: what the filling of
+  // the cache asks for of the held read's pages, it has asked for by then.
+  static bool WaitUntilStill(pid_t runtime) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> still_since;
+    return test::WaitUntil([&] {
+      bool asleep = true;
+      for (const pid_t pid : ProcessTree(runtime)) {
+        for (const std::string& thread : ThreadsOf(pid)) {
+          const char state = StateOf(thread);
+          asleep = asleep && (state == 'S' || state == 'D');
+        }
+      }
+      if (!asleep) still_since.reset();
+      if (asleep && !still_since) still_since = Clock::now();
+      return still_since && Clock::now() - *still_since >= std::chrono::milliseconds(300);
+    });
+  }
+
+  // Once it holds a line, the server is held in its answer to a read of the program.
+  const fs::path held_ = folder_ / "held";
+};
+
+TEST_P(CacheFillEnd, ARuntimeKilledWhileItsServerHoldsAReadOfAProgramEndsAndLeavesNothing) {
+  // Written by whoever starts the AppImage.
+  std::ofstream(held_) << "";
+  fs::permissions(held_, fs::perms(0666));
+  const auto held = [&] { return fs::file_size(held_) > 0; };
+  std::optional<qor::ChildProcess> runtime = qor::ChildProcess::Start(
+      StartOptions({"LD_PRELOAD=" VN_STOP_SERVING, "VN_HOLD_SERVER=" + held_.native()}));
+  ASSERT_TRUE(runtime);
+  ASSERT_TRUE(test::WaitUntil([&] { return held() || test::HasEnded(runtime->pid()); }));
+  ASSERT_TRUE(held()) << runtime->ReadAll();
+  const std::string mount = MountLine();
+  ASSERT_NE(mount, "");
+  const Connection connection = connections_unread_.empty() ? Connection(mount) : Connection();
+  const AbortLeftConnection abort_left{connection};
+  ASSERT_TRUE(WaitUntilStill(runtime->pid())) << DescribeThreads(ProcessTree(runtime->pid()));
+  const std::set<pid_t> run = ProcessTree(runtime->pid());
+
+  runtime->Signal(SIGKILL);
+  const auto threads_left = [&] {
+    size_t left = 0;
+    for (const pid_t pid : run) left += ThreadsLeft(pid);
+    return left;
+  };
+  const bool ended = test::WaitUntil(
+      [&] {
+        return threads_left() == 0 && MountLine().empty() && !connection.Left() &&
+               qor::ListFolder(temporary_.path()).empty();
+      },
+      std::chrono::seconds(10));
+  EXPECT_TRUE(ended) << threads_left() << " threads left:" << DescribeThreads(run)
+                     << " mount: " << MountLine() << "; connection " << connection.folder()
+                     << (connection.Left() ? " left" : " gone") << "; temporary folder holds "
+                     << testing::PrintToString(qor::ListFolder(temporary_.path()));
+  if (!ended) {
+    connection.Abort();
+    EXPECT_TRUE(test::WaitUntil([&] { return threads_left() == 0; }, std::chrono::seconds(10)))
+        << DescribeThreads(run);
+  }
+  if (threads_left() == 0) {
+    EXPECT_EQ(runtime->Wait(), 128 + SIGKILL);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, CacheFillEnd,
+                         testing::Values(Starter::kSuperuser, Starter::kUser), StarterName);
+
+// A start of many, each in a temporary folder of its own, killed a while after it began.
+struct KilledStart {
+  fs::path temporary;
+  std::optional<qor::ChildProcess> runtime;
+  std::chrono::steady_clock::time_point kill_at, killed_at;
+  std::set<pid_t> run;
+  // Whether its image was mounted when it was killed.
+  bool mounted = false;
+};
+
+// Reads its large program as a program's start does, here and there at once, and goes on running.
+constexpr char kRunningProgramAppRun[] = R"(#!/bin/sh
+program="$APPDIR/usr/lib/libgame.so"
+cat "$program" >/dev/null &
+for last in 150 100 50; do tail -c ${last}M "$program" >/dev/null & done
+wait
+echo read
+exec sleep 60
+)";
+
+// Many starts of an AppImage around a large program, ten at a time, each killed by a signal that no
+// program catches 0 to 300 ms in, at whatever it was doing then: each runtime ends within seconds
+// with every process of its run, and leaves neither mount nor folder. Long, so run on its own:
+// VN_KILLED_STARTS sets how many (200 by default).
+class KilledStarts : public PrivateRun, public testing::WithParamInterface<Starter> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PrepareMounted(kRunningProgramAppRun, 192 << 20, GetParam()));
+  }
+
+  static int Count() {
+    const char* count = getenv("VN_KILLED_STARTS");
+    return count != nullptr ? qor::ParseInteger<int>(count).value_or(200) : 200;
+  }
+
+  // Its own temporary folder, which the user who starts it owns.
+  fs::path TemporaryFolder(int index) const {
+    const fs::path folder = temporary_ / std::to_string(index);
+    fs::create_directory(folder);
+    EXPECT_EQ(chown(folder.c_str(), uid_, static_cast<gid_t>(-1)), 0);
+    return folder;
+  }
+
+  // What is left of the start: threads of its run, its mount or anything in its folder.
+  std::string Left(const KilledStart& start) const {
+    size_t threads = 0;
+    for (const pid_t pid : start.run) threads += ThreadsLeft(pid);
+    if (test::HasEnded(start.runtime->pid())) threads += ThreadsLeft(start.runtime->pid());
+    const std::string mount = MountLine(start.temporary);
+    const std::vector<fs::path> files = qor::ListFolder(start.temporary);
+    if (threads == 0 && mount.empty() && files.empty()) return "";
+    return fmt::format("{} threads:{} mount: {}; folder holds {}", threads,
+                       DescribeThreads(start.run), mount, testing::PrintToString(files));
+  }
+};
+
+TEST_P(KilledStarts, DISABLED_TenAtATimeEachKilledEarlyEndAndLeaveNothing) {
+  // Where in a start the kills come, for the output: a start on its own, until its program is
+  // read.
+  const auto began = std::chrono::steady_clock::now();
+  const fs::path alone = TemporaryFolder(-1);
+  std::optional<qor::ChildProcess> whole = qor::ChildProcess::Start(StartOptions({}, alone));
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(test::WaitUntil([&] { return !MountLine(alone).empty(); }));
+  const std::chrono::duration<double> to_mount = std::chrono::steady_clock::now() - began;
+  std::array<uint8_t, 5> read{};
+  ASSERT_EQ(whole->Read(read), read.size());
+  const std::chrono::duration<double> to_read = std::chrono::steady_clock::now() - began;
+  whole->Signal(SIGTERM);
+  EXPECT_EQ(whole->Wait(), 128 + SIGTERM);
+  std::cout << fmt::format(
+      "A start alone mounts after {:.3f} s and has read its program after "
+      "{:.3f} s\n",
+      to_mount.count(), to_read.count());
+  constexpr int kAtATime = 10;
+  std::mt19937 random(12345);
+  std::vector<double> end_seconds;
+  int left = 0, mounted = 0;
+  for (int first = 0; first < Count(); first += kAtATime) {
+    std::vector<KilledStart> starts(std::min(kAtATime, Count() - first));
+    for (size_t i = 0; i < starts.size(); ++i) {
+      KilledStart& start = starts[i];
+      start.temporary = TemporaryFolder(first + static_cast<int>(i));
+      start.kill_at = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds(std::uniform_int_distribution(0, 300)(random));
+      std::optional<qor::ChildProcess> started =
+          qor::ChildProcess::Start(StartOptions({}, start.temporary));
+      ASSERT_TRUE(started);
+      start.runtime.emplace(std::move(*started));
+    }
+    for (KilledStart& start : starts) {
+      std::this_thread::sleep_until(start.kill_at);
+      start.run = ProcessTree(start.runtime->pid());
+      start.mounted = !MountLine(start.temporary).empty();
+      start.runtime->Signal(SIGKILL);
+      start.killed_at = std::chrono::steady_clock::now();
+    }
+    for (KilledStart& start : starts) {
+      const bool ended =
+          test::WaitUntil([&] { return Left(start).empty(); }, std::chrono::seconds(10));
+      end_seconds.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start.killed_at)
+              .count());
+      if (!ended) {
+        ++left;
+        ADD_FAILURE() << start.temporary << " left " << Left(start);
+        const std::string mount = MountLine(start.temporary);
+        if (!mount.empty()) Connection(mount).Abort();
+        EXPECT_TRUE(test::WaitUntil([&] { return Left(start).empty(); }, std::chrono::seconds(10)))
+            << Left(start);
+      }
+      mounted += start.mounted;
+      if (ThreadsLeft(start.runtime->pid()) == 0) start.runtime->Wait();
+    }
+  }
+  std::ranges::sort(end_seconds);
+  std::cout << fmt::format(
+      "{} starts killed, {} of them mounted; {} left something; ends took {:.3f} s at the median "
+      "and {:.3f} s at most\n",
+      end_seconds.size(), mounted, left, end_seconds[end_seconds.size() / 2], end_seconds.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, KilledStarts,
+                         testing::Values(Starter::kSuperuser, Starter::kUser), StarterName);
 
 class UserStart : public PrivateRun {};
 

@@ -5,6 +5,13 @@
 // The server stops before its first answer after the runtime has forked the child that starts
 // AppRun, or, where VN_STOP_ONCE names a file, after that file has come to exist, and holds that
 // answer back until the runtime ends.
+//
+// Where VN_HOLD_SERVER names a file, only the server's thread stops, in its answer to the first
+// read of 64 KiB or more after the runtime has forked that child, and writes a line to that file:
+// the runtime's other threads and processes go on meanwhile, as they would while a read is being
+// answered. Any other write of the runtime's to the FUSE device, which puts bytes into the kernel's
+// cache, waits until then, so that it cannot fill the pages of the read that is held before that
+// read asks for them.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,7 +27,7 @@
 #include <unistd.h>
 
 static pid_t g_runtime;
-static char g_trigger[4096], g_mounts_below[4096];
+static char g_trigger[4096], g_held_note[4096], g_mounts_below[4096];
 static atomic_bool g_app_run_forked;
 
 // Neither AppRun nor what it starts loads this library.
@@ -29,6 +36,9 @@ __attribute__((constructor)) static void Load(void) {
   const char* trigger = getenv("VN_STOP_ONCE");
   if (trigger != NULL) strncpy(g_trigger, trigger, sizeof g_trigger - 1);
   unsetenv("VN_STOP_ONCE");
+  const char* held_note = getenv("VN_HOLD_SERVER");
+  if (held_note != NULL) strncpy(g_held_note, held_note, sizeof g_held_note - 1);
+  unsetenv("VN_HOLD_SERVER");
   const char* temporary = getenv("TMPDIR");
   snprintf(g_mounts_below, sizeof g_mounts_below, " %s/.mount_", temporary ? temporary : "/tmp");
   unsetenv("LD_PRELOAD");
@@ -58,23 +68,31 @@ pid_t fork(void) {
 
 // The server's thread is the one that reads the kernel's requests: the runtime's other threads,
 // which put files into the kernel's cache, write to the device too but never read from it.
-static atomic_int g_server;
+static atomic_int g_server, g_device = -1;
 
 static bool OnServersThread(void) {
   return getpid() == g_runtime && gettid() == atomic_load(&g_server);
 }
 
-// What the request that the server read last asks for. The answer to the first, which opens the
-// connection, may come after the runtime has begun to start AppRun.
-enum { kOpenConnection = 26 };
-static uint32_t g_asked;
+// What the request that the server read last asks for, and how many bytes when it is a read. The
+// answer to the first, which opens the connection, may come after the runtime has begun to start
+// AppRun.
+enum { kRead = 15, kOpenConnection = 26 };
+enum { kReadSizeAt = 56, kSmallestHeldRead = 64 * 1024 };
+static uint32_t g_asked, g_read_size;
+static atomic_bool g_held;
 
 ssize_t read(int fd, void* into, size_t size) {
   ssize_t (*next)(int, void*, size_t) = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
   const ssize_t got = next(fd, into, size);
   if (getpid() == g_runtime && gettid() != g_runtime && got >= 8) {
     atomic_store(&g_server, gettid());
+    atomic_store(&g_device, fd);
     memcpy(&g_asked, (const char*)into + 4, sizeof g_asked);
+    g_read_size = 0;
+    if (g_asked == kRead && got >= kReadSizeAt + 4) {
+      memcpy(&g_read_size, (const char*)into + kReadSizeAt, sizeof g_read_size);
+    }
   }
   return got;
 }
@@ -85,6 +103,19 @@ ssize_t read(int fd, void* into, size_t size) {
 // next answer, where nothing would continue it.
 static void StopInAnswer(void) {
   if (!OnServersThread() || g_asked == kOpenConnection) return;
+  if (g_held_note[0] != '\0') {
+    if (!atomic_load(&g_app_run_forked) || g_asked != kRead || g_read_size < kSmallestHeldRead) {
+      return;
+    }
+    const int note = open(g_held_note, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (note >= 0) {
+      const ssize_t written = write(note, "held\n", 5);
+      (void)written;
+      close(note);
+    }
+    atomic_store(&g_held, true);
+    for (;;) pause();
+  }
   const bool due =
       g_trigger[0] != '\0' ? access(g_trigger, F_OK) == 0 : atomic_load(&g_app_run_forked);
   if (!due) return;
@@ -92,9 +123,18 @@ static void StopInAnswer(void) {
   for (;;) pause();
 }
 
+// Another thread's write to the device, while the server is to be held and is not yet.
+static void AwaitHold(int fd) {
+  while (g_held_note[0] != '\0' && getpid() == g_runtime && !OnServersThread() &&
+         fd == atomic_load(&g_device) && !atomic_load(&g_held)) {
+    usleep(1000);
+  }
+}
+
 // The server answers each request with one write of the answer's pieces to the device.
 ssize_t writev(int fd, const struct iovec* pieces, int count) {
   StopInAnswer();
+  AwaitHold(fd);
   ssize_t (*next)(int, const struct iovec*, int) =
       (ssize_t(*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
   return next(fd, pieces, count);
