@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -17,16 +18,21 @@ constexpr std::array<std::string_view, 2> kOwnTimeoutPrefixes{"INTERNAL-ERROR-",
 constexpr std::array<std::string_view, 3> kWaitedObjects{"VkFence", "VkSemaphore", "VkQueue"};
 constexpr std::string_view kOwnTimeoutSuffix = "-state-timeout";
 
-// How the layer begins each report that it prints.
-constexpr std::array<std::string_view, 4> kReportHeaders{
+// How the layer begins each report that it prints, of every severity that its settings may ask
+// for.
+constexpr std::array<std::string_view, 5> kReportHeaders{
     "Validation Error:", "Validation Warning:", "Validation Performance Warning:",
-    "Validation Layer Error:"};
+    "Validation Information:", "Validation Layer Error:"};
 
-std::string_view CheckNamed(std::string_view message) {
+// The report's check is the one named at its front: a "[ name ]" further in belongs to its text,
+// which may quote any check or name an object as the program likes.
+std::string_view CheckNamedInFront(std::string_view message) {
+  for (std::string_view header : kReportHeaders) {
+    if (qor::ConsumePrefix(message, header)) break;
+  }
+  qor::ConsumePrefix(message, " ");
   constexpr std::string_view kOpen = "[ ", kClose = " ]";
-  const size_t open = message.find(kOpen);
-  if (open == std::string_view::npos) return {};
-  message.remove_prefix(open + kOpen.size());
+  if (!qor::ConsumePrefix(message, kOpen)) return {};
   const size_t close = message.find(kClose);
   if (close == std::string_view::npos) return {};
   return message.substr(0, close);
@@ -44,11 +50,11 @@ bool IsOwnTimeoutName(std::string_view check) {
   return false;
 }
 
-bool BeginsAReport(std::string_view line) {
-  for (std::string_view header : kReportHeaders) {
-    if (qor::Contains(line, header)) return true;
-  }
-  return false;
+// Where the first report on `line` begins, which other output may come before.
+size_t ReportStart(std::string_view line) {
+  size_t start = std::string_view::npos;
+  for (std::string_view header : kReportHeaders) start = std::min(start, line.find(header));
+  return start;
 }
 
 void TellOwnTimeout(std::string_view message, int count) {
@@ -62,15 +68,16 @@ void TellOwnTimeout(std::string_view message, int count) {
 }  // namespace
 
 bool IsTheLayersOwnTimeout(std::string_view message) {
-  return IsOwnTimeoutName(CheckNamed(message));
+  return IsOwnTimeoutName(CheckNamedInFront(message));
 }
 
 std::vector<std::string> LayerMessagesIn(std::string_view output) {
   const std::vector<std::string_view> lines = qor::SplitLines(output);
   std::vector<std::string> messages;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!BeginsAReport(lines[i])) continue;
-    messages.emplace_back(lines[i]);
+    const size_t start = ReportStart(lines[i]);
+    if (start == std::string_view::npos) continue;
+    messages.emplace_back(lines[i].substr(start));
     if (i + 1 < lines.size()) messages.back().append("\n").append(lines[i + 1]);
   }
   return messages;

@@ -12,13 +12,14 @@
 
 namespace test {
 
-// Whether the check that `message` names first, as "[ name ]" (in front of the text that a
-// messenger takes, or after the "Validation Error: " that the layer prints), is one of the layer's
-// own timeouts. A message that names no check is none.
+// Whether the check that `message` names at its front, as "[ name ]" (before the text that a
+// messenger takes, or right after the "Validation Error: " that the layer prints), is one of the
+// layer's own timeouts. A message that names no check there is none, whatever its text quotes.
 bool IsTheLayersOwnTimeout(std::string_view message);
 
 // The layer's reports on a program's output, which the layer prints where no messenger of the
-// program's own takes them, each with the line after it, where newer layers say what they found.
+// program's own takes them, each from its header on and with the line after it, where newer layers
+// say what they found.
 std::vector<std::string> LayerMessagesIn(std::string_view output);
 
 // The messages that fail the case. The layer's own timeouts among them are told on the case's

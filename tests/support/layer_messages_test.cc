@@ -57,6 +57,19 @@ const Message kMessages[]{
      true},
     {"a text with no check that speaks of the layer's timeout",
      "The Validation Layers hit a timeout waiting for fence state to update.", true},
+    {"a text with no check that quotes the layer's timeout",
+     "vkQueueSubmit(): pSubmits[0] waits on a fence [ INTERNAL-ERROR-VkFence-state-timeout ]",
+     true},
+    {"a newer layer's error that names its check only in its link and quotes the layer's timeout",
+     "vkWaitForFences(): pFences[0] VkFence 0x2a[ INTERNAL-ERROR-VkFence-state-timeout ] is not a "
+     "fence.\nThe Vulkan spec states: pFences must be a valid pointer "
+     "(https://docs.vulkan.org/spec/latest/chapters/synchronization.html"
+     "#VUID-vkWaitForFences-pFences-parameter)",
+     true},
+    {"an older layer's error whose objects quote the layer's timeout",
+     "Validation Error: [ VUID-vkWaitForFences-pFences-parameter ] Object 0: handle = 0x2a, name = "
+     "[ INTERNAL-ERROR-VkFence-state-timeout ], type = VK_OBJECT_TYPE_FENCE; | MessageID = 0x3",
+     true},
 };
 
 TEST(LayerMessages, EveryMessageFailsButTheLayersOwnTimeouts) {
@@ -91,10 +104,12 @@ TEST(LayerMessages, AWatchFailsTheCaseOrTellsTheTimeout) {
   }
 }
 
-// The reports that the layer prints among the program's lines, each with the line after it.
+// The reports that the layer prints among the program's lines, each from its header on, as the
+// program's own output may come before it on a line, and with the line after it.
 TEST(LayerMessages, AProgramsOutputFailsOnlyOnItsOtherReports) {
   const std::string output =
       "sample: drew 10 frames\n"
+      "sample: drew"
       "Validation Error: [ INTERNAL-ERROR-VkFence-state-timeout ] | MessageID = 0x5d1e\n"
       "vkWaitForFences(): The Validation Layers hit a timeout waiting for fence state to update "
       "(this is most likely a validation bug).\n"
@@ -105,6 +120,8 @@ TEST(LayerMessages, AProgramsOutputFailsOnlyOnItsOtherReports) {
       "vkCreateDevice(): an old feature.\n"
       "Validation Error: [ UNASSIGNED-VkSemaphore-state-timeout ] Object 0: handle = 0x3b | "
       "Timeout waiting for timeline semaphore state to update.\n"
+      "Validation Information: [ WARNING-CreateInstance-status-message ] | MessageID = 0x601\n"
+      "Khronos Validation Layer Active: settings from the environment.\n"
       "sample: drew 30 frames\n";
   testing::internal::CaptureStdout();
   const std::vector<std::string> failing =
@@ -112,7 +129,10 @@ TEST(LayerMessages, AProgramsOutputFailsOnlyOnItsOtherReports) {
   const std::string told = testing::internal::GetCapturedStdout();
   EXPECT_THAT(failing,
               ElementsAre("Validation Warning: [ BestPractices-vkCreateDevice-deprecated ] "
-                          "| MessageID = 0x9\nvkCreateDevice(): an old feature."));
+                          "| MessageID = 0x9\nvkCreateDevice(): an old feature.",
+                          "Validation Information: [ WARNING-CreateInstance-status-message ] | "
+                          "MessageID = 0x601\nKhronos Validation Layer Active: settings from the "
+                          "environment."));
   EXPECT_THAT(told, HasSubstr("(1 so far)"));
   EXPECT_THAT(told, HasSubstr("(2 so far)"));
   EXPECT_THAT(told, HasSubstr("INTERNAL-ERROR-VkFence-state-timeout"));

@@ -1,5 +1,5 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
 
 #include "qor/ui/vulkan/vma.h"
 #include "tests/support/log_capture.h"
@@ -55,6 +55,43 @@ TEST(VulkanValidationTest, AMissingBarrierFailsTheTest) {
     gpu.vk().vkCmdFillBuffer(commands, buffer.buffer.get(), 0, 16, 2);
   };
   EXPECT_NONFATAL_FAILURE(gpu.Submit(fill_twice), "SYNC-HAZARD");
+}
+
+// Hands the instance's messengers a message as a newer layer does, with its check apart.
+void SendLayerMessage(const VulkanInstance& instance, const char* check, const char* text) {
+  const auto submit =
+      reinterpret_cast<PFN_vkSubmitDebugUtilsMessageEXT>(instance.functions().vkGetInstanceProcAddr(
+          instance.instance(), "vkSubmitDebugUtilsMessageEXT"));
+  ASSERT_TRUE(submit);
+  const VkDebugUtilsMessengerCallbackDataEXT data{
+      .sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CALLBACK_DATA_EXT,
+      .pMessageIdName = check,
+      .pMessage = text,
+  };
+  submit(instance.instance(), VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT,
+         VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT, &data);
+}
+
+// The layer's own timeout is told on the case's output and fails nothing; an error whose text
+// quotes the timeout's check, and names its own only in its link, fails the case.
+TEST(VulkanValidationTest, TheLayersOwnTimeoutIsToldAndFailsNothing) {
+  test::VulkanTestDevice gpu;
+  const VulkanInstance& instance = gpu.provider().instance();
+  testing::internal::CaptureStdout();
+  SendLayerMessage(instance, "INTERNAL-ERROR-VkFence-state-timeout",
+                   "vkWaitForFences(): The Validation Layers hit a timeout waiting for fence state "
+                   "to update (this is most likely a validation bug).");
+  const std::string told = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(told, testing::HasSubstr("(1 so far)"));
+  EXPECT_THAT(told, testing::HasSubstr("[ INTERNAL-ERROR-VkFence-state-timeout ] vkWaitForFences"));
+  EXPECT_NONFATAL_FAILURE(
+      SendLayerMessage(instance, "VUID-vkWaitForFences-pFences-parameter",
+                       "vkWaitForFences(): pFences[0] VkFence 0x2a"
+                       "[ INTERNAL-ERROR-VkFence-state-timeout ] is not a fence.\n"
+                       "The Vulkan spec states: pFences must be valid "
+                       "(https://docs.vulkan.org/spec/latest/chapters/synchronization.html"
+                       "#VUID-vkWaitForFences-pFences-parameter)"),
+      "is not a fence");
 }
 
 TEST(VulkanUtilTest, ChoosesTheLowestSuitableMemoryType) {
