@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "cache_fill.h"
+#include "read_answers.h"
 #include "squashfuse/ll.h"
 #include "stored_file.h"
 
@@ -30,6 +31,9 @@ struct ImageMount {
   // Fills the kernel's cache of the large programs and libraries that are opened; NULL when it
   // could not start.
   CacheFiller* filler;
+  // Answer the reads of the files that the image holds as they are beside the server; NULL when
+  // they could not start.
+  ReadAnswerers* answerers;
   char folder[PATH_MAX];
   // Where reads that are served straight from the image's file are put together; the server's.
   char* read_buffer;
@@ -199,13 +203,11 @@ static void ReadFile(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off,
   ImageMount* mount = fuse_req_userdata(req);
   const uint64_t left = FileSize(file) - offset;
   if (size > left) size = (size_t)left;
+  if (file->stored_as_is && HandRead(mount->answerers, req, &file->stored, size, offset)) return;
   if (!GrowReadBuffer(mount, size)) {
     fuse_reply_err(req, ENOMEM);
   } else if (!ReadFileBytes(mount, file, size, offset)) {
-    fprintf(stderr,
-            "The AppImage could not read %zu bytes at %llu of a file: the AppImage is damaged: "
-            "download it again.\n",
-            size, (unsigned long long)offset);
+    ReportUnreadBytes(size, offset);
     fuse_reply_err(req, EIO);
   } else {
     fuse_reply_buf(req, mount->read_buffer, size);
@@ -381,7 +383,8 @@ static void* Serve(void* session) {
   return NULL;
 }
 
-// The server takes no other signal: they are the program's, which the main thread passes on.
+// The server and the answerers take no other signal: they are the program's, which the main
+// thread passes on. Without its answerers the server answers every read itself.
 static bool StartServer(ImageMount* mount) {
   struct sigaction wake = {.sa_handler = Wake};
   sigemptyset(&wake.sa_mask);
@@ -389,8 +392,10 @@ static bool StartServer(ImageMount* mount) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
+  mount->answerers = StartReadAnswerers(mount->ll.fs.fd);
   const int failed = pthread_create(&mount->server, NULL, Serve, mount->session);
   pthread_sigmask(SIG_SETMASK, &previous, NULL);
+  if (failed != 0) StopReadAnswerers(mount->answerers);
   return failed == 0;
 }
 
@@ -456,6 +461,7 @@ void UnmountImage(ImageMount* mount) {
   // stay until the server, which may still be opening a file, has stopped.
   StopCacheFiller(mount->filler);
   StopServer(mount);
+  StopReadAnswerers(mount->answerers);
   FreeCacheFiller(mount->filler);
   fuse_session_unmount(mount->session);
   fuse_session_destroy(mount->session);

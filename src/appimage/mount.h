@@ -1,9 +1,11 @@
 // Serves the AppImage's file system image, read-only, through FUSE at a folder of its own, from a
-// thread of the runtime, for as long as the program runs, while a process of its own fills the
-// kernel's cache of the programs and libraries that are opened (cache_fill.h). Only the server's
-// thread holds the FUSE device and touches the mount, and only to answer it, so that a runtime
-// that is killed, whatever its threads were doing, ends and closes the device, and the kernel ends
-// every wait on the mount. Made and ended on the main thread.
+// thread of the runtime, for as long as the program runs, with threads that answer the reads of
+// files stored as they are beside it (read_answers.h), while a process of its own fills the
+// kernel's cache of the programs and libraries that are opened (cache_fill.h). Only the runtime's
+// process holds the FUSE device, and none of its threads touches the mount or waits on it: they
+// only take requests and answer them, so that a runtime that is killed, whatever its threads were
+// doing, ends and closes the device, and the kernel ends every wait on the mount. Made and ended
+// on the main thread.
 #pragma once
 
 #include <stdbool.h>

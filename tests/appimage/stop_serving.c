@@ -6,12 +6,12 @@
 // AppRun, or, where VN_STOP_ONCE names a file, after that file has come to exist, and holds that
 // answer back until the runtime ends.
 //
-// Where VN_HOLD_SERVER names a file, only the server's thread stops, in its answer to the first
-// read of 64 KiB or more after the runtime has forked that child, and writes a line to that file:
-// the runtime's other threads and processes go on meanwhile, as they would while a read is being
-// answered. Any other write of the runtime's to the FUSE device, which puts bytes into the kernel's
-// cache, waits until then, so that it cannot fill the pages of the read that is held before that
-// read asks for them.
+// Where VN_HOLD_SERVER names a file, only the thread that answers the first read of 64 KiB or more
+// that the server takes after the runtime has forked that child stops, in that answer, and writes
+// a line to that file: the runtime's other threads and processes go on meanwhile, as they would
+// while a read is being answered. Any write of the runtime's to the FUSE device that answers no
+// request, but puts bytes into the kernel's cache, waits until then, so that it cannot fill the
+// pages of the read that is held before that read asks for them.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -67,20 +67,36 @@ pid_t fork(void) {
 }
 
 // The server's thread is the one that reads the kernel's requests: the runtime's other threads,
-// which put files into the kernel's cache, write to the device too but never read from it.
+// which answer reads or put files into the kernel's cache, write to the device too but never read
+// from it.
 static atomic_int g_server, g_device = -1;
 
 static bool OnServersThread(void) {
   return getpid() == g_runtime && gettid() == atomic_load(&g_server);
 }
 
-// What the request that the server read last asks for, and how many bytes when it is a read. The
-// answer to the first, which opens the connection, may come after the runtime has begun to start
-// AppRun.
+// What the request that the server read last asks for. The answer to the first, which opens the
+// connection, may come after the runtime has begun to start AppRun.
 enum { kRead = 15, kOpenConnection = 26 };
-enum { kReadSizeAt = 56, kSmallestHeldRead = 64 * 1024 };
-static uint32_t g_asked, g_read_size;
+static uint32_t g_asked;
+
+// Where a request and an answer name the request that they are, and where a read tells its size.
+enum { kUniqueAt = 8, kReadSizeAt = 56, kSmallestHeldRead = 64 * 1024 };
+// The read whose answer is held back, once the server has taken it, and whether it is held.
+static _Atomic uint64_t g_held_read;
 static atomic_bool g_held;
+
+static void NoteHeldRead(const char* request, ssize_t size) {
+  uint32_t read_size = 0;
+  uint64_t unique = 0;
+  if (g_held_note[0] == '\0' || g_asked != kRead || size < kReadSizeAt + 4 ||
+      !atomic_load(&g_app_run_forked) || atomic_load(&g_held_read) != 0) {
+    return;
+  }
+  memcpy(&read_size, request + kReadSizeAt, sizeof read_size);
+  memcpy(&unique, request + kUniqueAt, sizeof unique);
+  if (read_size >= kSmallestHeldRead) atomic_store(&g_held_read, unique);
+}
 
 ssize_t read(int fd, void* into, size_t size) {
   ssize_t (*next)(int, void*, size_t) = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
@@ -89,33 +105,18 @@ ssize_t read(int fd, void* into, size_t size) {
     atomic_store(&g_server, gettid());
     atomic_store(&g_device, fd);
     memcpy(&g_asked, (const char*)into + 4, sizeof g_asked);
-    g_read_size = 0;
-    if (g_asked == kRead && got >= kReadSizeAt + 4) {
-      memcpy(&g_read_size, (const char*)into + kReadSizeAt, sizeof g_read_size);
-    }
+    NoteHeldRead(into, got);
   }
   return got;
 }
 
-// Only the server's thread answers. Stopped in an answer, it never gives it, and the runtime goes
-// on only to end: a crash that the case sends is taken by the main thread, the one that takes
-// signals, which may run only after the server has answered and stopped the runtime again in its
-// next answer, where nothing would continue it.
+// The server's thread answers every request that the case makes but the reads of files that the
+// image holds as they are. Stopped in an answer, it never gives it, and the runtime goes on only to
+// end: a crash that the case sends is taken by the main thread, the one that takes signals, which
+// may run only after the server has answered and stopped the runtime again in its next answer,
+// where nothing would continue it.
 static void StopInAnswer(void) {
-  if (!OnServersThread() || g_asked == kOpenConnection) return;
-  if (g_held_note[0] != '\0') {
-    if (!atomic_load(&g_app_run_forked) || g_asked != kRead || g_read_size < kSmallestHeldRead) {
-      return;
-    }
-    const int note = open(g_held_note, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (note >= 0) {
-      const ssize_t written = write(note, "held\n", 5);
-      (void)written;
-      close(note);
-    }
-    atomic_store(&g_held, true);
-    for (;;) pause();
-  }
+  if (g_held_note[0] != '\0' || !OnServersThread() || g_asked == kOpenConnection) return;
   const bool due =
       g_trigger[0] != '\0' ? access(g_trigger, F_OK) == 0 : atomic_load(&g_app_run_forked);
   if (!due) return;
@@ -123,18 +124,34 @@ static void StopInAnswer(void) {
   for (;;) pause();
 }
 
-// Another thread's write to the device, while the server is to be held and is not yet.
-static void AwaitHold(int fd) {
-  while (g_held_note[0] != '\0' && getpid() == g_runtime && !OnServersThread() &&
-         fd == atomic_load(&g_device) && !atomic_load(&g_held)) {
-    usleep(1000);
+// A write to the device of the answer to the read that is held back, whichever thread gives it,
+// stops that thread for good; one that answers no request waits until then.
+static void HoldInAnswer(int fd, const struct iovec* pieces, int count) {
+  uint64_t unique = 0;
+  if (g_held_note[0] == '\0' || getpid() != g_runtime || fd != atomic_load(&g_device) ||
+      count < 1 || pieces[0].iov_len < kUniqueAt + sizeof unique) {
+    return;
   }
+  memcpy(&unique, (const char*)pieces[0].iov_base + kUniqueAt, sizeof unique);
+  if (unique == 0) {
+    while (!atomic_load(&g_held)) usleep(1000);
+    return;
+  }
+  if (unique != atomic_load(&g_held_read)) return;
+  const int note = open(g_held_note, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (note >= 0) {
+    const ssize_t written = write(note, "held\n", 5);
+    (void)written;
+    close(note);
+  }
+  atomic_store(&g_held, true);
+  for (;;) pause();
 }
 
-// The server answers each request with one write of the answer's pieces to the device.
+// Each request is answered with one write of the answer's pieces to the device.
 ssize_t writev(int fd, const struct iovec* pieces, int count) {
   StopInAnswer();
-  AwaitHold(fd);
+  HoldInAnswer(fd, pieces, count);
   ssize_t (*next)(int, const struct iovec*, int) =
       (ssize_t(*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
   return next(fd, pieces, count);
