@@ -45,7 +45,9 @@ void DrawPasswordCard(Frame& frame, const JoinGates& gates) {
   const float s = stage.scale;
   const kit::Fonts& fonts = *kit::GetFonts();
   DimWindow(frame);
-  const Rect card = CardBox(frame, 390, 220, 890, 480);
+  // Where the questions stand: its tape then lies between the first two rows of the friends list,
+  // clear of their lettering.
+  const Rect card = CardBox(frame, 390, 230, 890, 490);
   TapedSheet(frame, card);
   kit::Heading(frame.draw, 30 * s, card.min + stage.By(30, 30), kit::kInk,
                "THIS MATCH HAS A PASSWORD", 1.5f * s, 440 * s);

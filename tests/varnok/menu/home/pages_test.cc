@@ -3,12 +3,17 @@
 #include <filesystem>
 
 #include "tests/support/menu/menu_test.h"
+#include "tests/support/online/registry.h"
+#include "tests/support/scoped_state.h"
 #include "tests/support/ui/picture.h"
+#include "tests/support/wait.h"
 #include "varnok/app/info/version.h"
 #include "varnok/kit/kit.h"
 #include "varnok/menu/home/home.h"
 #include "varnok/menu/home/home_state.h"
+#include "varnok/menu/online/boards.h"
 #include "varnok/menu/online/join_gates.h"
+#include "varnok/menu/online/list_heading.h"
 #include "varnok/menu/online/pause.h"
 
 namespace varnok::menu {
@@ -111,6 +116,14 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
       {Page::kSetupSettings, "setup-settings", kit::Rect{{427, 93}, {1232, 650}}},
       {Page::kGameFiles, "file-browser", kit::Rect{{100, 64}, {1180, 636}}},
   };
+  // A friend on a server whose name fills its column.
+  test::Registry registry;
+  registry.Answer("players", fmt::format(R"({{"rows": [{{"name": "Bo", "gid": "g1", )"
+                                         R"("server": "{}", "map": "Wake Island"}}]}})",
+                                         std::string(120, 'M')));
+  const test::ScopedFlag listed("vn_backend_registry", registry.address());
+  constexpr std::pair<Page, std::string_view> kJoinPages[] = {{Page::kBrowser, "browser"},
+                                                              {Page::kFriends, "friends"}};
   for (const auto& [width, height] : {std::pair(1280u, 720u), std::pair(1920u, 1080u)}) {
     SCOPED_TRACE(width);
     ui.Resize(width, height);
@@ -157,35 +170,44 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
         << Shown(test::DrawnWithin(on_stage(name_card), kStampEdge));
     game->stage = kStageMainMenu;
 
-    // Each pop-up over the browser holds its tape where no lettering of the page lies beneath it,
-    // which would show through.
+    // Each pop-up on the way into a match holds its tape where no lettering of the page beneath it
+    // lies, which would show through: over the browser, and over the friends list, whose first row
+    // tells where a friend plays in as long a line as its column takes.
     menu->State<JoinGates>().password_server.name = "Locked";
     menu->update_request.server_version = "0.4.7";
-    constexpr std::pair<bool Popups::*, std::string_view> kOverBrowser[] = {
+    constexpr std::pair<bool Popups::*, std::string_view> kOnTheWayIn[] = {
         {&Popups::password, "password"},         {&Popups::update, "update"},
         {&Popups::restart, "restart"},           {&Popups::tick, "tick"},
         {&Popups::experimental, "experimental"},
     };
-    for (const auto& [raised, name] : kOverBrowser) {
-      SCOPED_TRACE(name);
-      menu->popups.*raised = true;
-      Show(Page::kBrowser);
-      ui.Screenshot(fmt::format("placed-{}-{}x{}", name, width, height));
-      const auto tape = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kTape);
-      ASSERT_TRUE(tape);
-      for (const ImU32 lettering : {kit::kInk, kit::kInkSoft, kit::kInkFaint, kit::kKhaki}) {
-        EXPECT_EQ(test::DrawnWithin(*tape, lettering), std::nullopt)
-            << fmt::format("{:08X} under the tape {}", lettering, Shown(tape));
+    for (const auto& [page, page_name] : kJoinPages) {
+      Show(page);
+      if (page == Page::kFriends) {
+        ASSERT_TRUE(test::WaitUntil([&] { return menu->State<Boards>().friends.Copy().answered; }));
       }
-      // The update question's text breaks its lines between words, never inside a version.
-      if (raised == &Popups::update) {
-        const std::vector<std::string> lines = test::LinesWithin(
-            stage.Box(390, 100, 890, 520), kit::kInkBody, kit::GetFonts()->plain, 18 * stage.scale);
-        for (const std::string version : {"0.4.7", VnVersion()}) {
-          EXPECT_THAT(lines, Contains(HasSubstr(version)));
+      for (const auto& [raised, name] : kOnTheWayIn) {
+        SCOPED_TRACE(fmt::format("{} over the {}", name, page_name));
+        menu->popups.*raised = true;
+        Show(page);
+        ui.Screenshot(fmt::format("placed-{}-over-{}-{}x{}", name, page_name, width, height));
+        const auto tape = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kTape);
+        ASSERT_TRUE(tape);
+        for (const ImU32 lettering : {kit::kInk, kit::kInkSoft, kit::kInkFaint, kit::kKhaki,
+                                      kTextBright, kTextPlain, kTextDim}) {
+          EXPECT_EQ(test::DrawnWithin(*tape, lettering), std::nullopt)
+              << fmt::format("{:08X} under the tape {}", lettering, Shown(tape));
         }
+        // The update question's text breaks its lines between words, never inside a version.
+        if (raised == &Popups::update) {
+          const std::vector<std::string> lines =
+              test::LinesWithin(stage.Box(390, 100, 890, 520), kit::kInkBody,
+                                kit::GetFonts()->plain, 18 * stage.scale);
+          for (const std::string version : {"0.4.7", VnVersion()}) {
+            EXPECT_THAT(lines, Contains(HasSubstr(version)));
+          }
+        }
+        menu->popups.*raised = false;
       }
-      menu->popups.*raised = false;
     }
 
     // The setup's steps whose strip of keys runs along the foot, the longest with the finish's
