@@ -247,6 +247,37 @@ TEST_F(ChatOverlay, LeavesTheBroadcastBannerUncovered) {
   comms::ShowBroadcast({.start = comms::Now(), .seconds = 0});
 }
 
+// The banner grows with the lines that its text breaks into, which break at blanks alone: words of
+// points and digits, as versions are, that fill most of a line each lie wholly inside it.
+TEST_F(ChatOverlay, TheBroadcastBannerHoldsEveryLineOfItsText) {
+  const test::ScopedFlag no_lines("vn_text_chat", "false");
+  const std::string version = "0.4.6.2.0.4.6.2.0.4.6.2.0.4.6.2.0";
+  const std::string text = fmt::format("{0} {0} {0} {0} {0} {0}", version);
+  constexpr ImU32 kTextColour = IM_COL32(0xf1, 0xea, 0xd3, 255);
+  for (const auto& [width, height] : {std::pair(1280, 720), std::pair(1920, 1080)}) {
+    SCOPED_TRACE(width);
+    ui_.Resize(width, height);
+    const comms::Broadcast broadcast{text, comms::Broadcast::Kind::kGameUpdate, comms::Now(), 30};
+    comms::ShowBroadcast(broadcast);
+    ui_.RunFor(500ms);
+    ui_.Screenshot(fmt::format("banner-versions-{}x{}", width, height));
+    const kit::Rect area = BroadcastBannerArea(broadcast);
+    int letters = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; data && list < data->CmdListsCount; ++list) {
+      for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+        if (vertex.col != kTextColour) continue;
+        ++letters;
+        ASSERT_TRUE(vertex.pos.x >= area.min.x && vertex.pos.x <= area.max.x &&
+                    vertex.pos.y >= area.min.y && vertex.pos.y <= area.max.y)
+            << vertex.pos.x << ", " << vertex.pos.y << " outside the banner";
+      }
+    }
+    EXPECT_GT(letters, 0);
+  }
+  comms::ShowBroadcast({.start = comms::Now(), .seconds = 0});
+}
+
 TEST(PlaytestMark, EachFreshPressOfRAppendsALine) {
   const test::TempDir dir;
   const test::ScopedEnv file("VN_MARK_FILE", dir.Write("marks", "old\n"));
