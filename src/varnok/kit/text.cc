@@ -1,5 +1,7 @@
 #include "varnok/kit/text.h"
 
+#include <imgui_internal.h>
+
 #include <cfloat>
 #include <iterator>
 
@@ -62,40 +64,54 @@ std::string_view SkipBlanks(std::string_view text) {
   return text;
 }
 
-// As many of the word's first characters as fit into the width, and at least one.
-std::string_view FittingPart(ImFont* font, float size, std::string_view word, float width) {
-  std::string_view rest = word;
-  TakeCharacter(rest);
-  size_t fits = word.size() - rest.size();
-  while (!rest.empty()) {
-    TakeCharacter(rest);
-    const size_t longer = word.size() - rest.size();
-    if (TextWidth(font, size, word.substr(0, longer)) > width) break;
-    fits = longer;
-  }
-  return word.substr(0, fits);
-}
+// The widths of a font's characters at one size, as the font itself adds them up.
+class Advances {
+ public:
+  Advances(ImFont* font, float size)
+      : baked_(font->GetFontBaked(size)), scale_(size / baked_->Size) {}
 
-// The first line of a paragraph, which holds no line break, at the wrap width: up to the last
-// word that fits, or the part of a first word that is wider than the whole width.
-std::string_view FirstLine(ImFont* font, float size, std::string_view paragraph, float wrap_width) {
-  if (wrap_width <= 0) return paragraph;
-  size_t end = 0;
-  float width = 0;
-  while (end < paragraph.size()) {
-    size_t word_start = end;
-    while (word_start < paragraph.size() && IsBlank(paragraph[word_start])) ++word_start;
-    size_t word_end = word_start;
-    while (word_end < paragraph.size() && !IsBlank(paragraph[word_end])) ++word_end;
-    const float longer = width + TextWidth(font, size, paragraph.substr(end, word_end - end));
-    if (longer > wrap_width) {
-      if (end > 0) break;
-      return FittingPart(font, size, paragraph.substr(0, word_end), wrap_width);
+  // Takes one character, as the font reads it, off the front of a text that is not empty, and
+  // gives its width.
+  float Take(std::string_view& text) const {
+    unsigned int character = static_cast<unsigned char>(text.front());
+    size_t length = 1;
+    if (character >= 0x80) {
+      length = ImTextCharFromUtf8(&character, text.data(), text.data() + text.size());
     }
-    end = word_end;
-    width = longer;
+    text.remove_prefix(length);
+    return character == '\r' ? 0 : baked_->GetCharAdvance(static_cast<ImWchar>(character)) * scale_;
   }
-  return paragraph.substr(0, end);
+
+ private:
+  ImFontBaked* baked_;
+  float scale_;
+};
+
+// The first line of a paragraph, which holds no line break, at the wrap width, found in one walk
+// over its characters: up to the end of its last word that fits, or up to the blanks before its
+// first word when that word does not fit after them; else as many of the characters of a first
+// word wider than the whole width as fit, and at least one.
+std::string_view FirstLine(const Advances& advances, std::string_view paragraph, float wrap_width) {
+  if (wrap_width <= 0) return paragraph;
+  size_t line_end = 0, fits = 0;
+  float width = 0;
+  std::string_view rest = paragraph;
+  while (!rest.empty()) {
+    const size_t at = paragraph.size() - rest.size();
+    const bool blank = IsBlank(rest.front());
+    // A word ends here, or the blanks that begin the paragraph do.
+    if (at > 0 && blank != IsBlank(paragraph[at - 1]) && (blank || line_end == 0)) line_end = at;
+    width += advances.Take(rest);
+    if (width > wrap_width) break;
+    fits = paragraph.size() - rest.size();
+  }
+  if (width <= wrap_width) return paragraph;
+  if (line_end > 0) return paragraph.substr(0, line_end);
+  if (fits > 0) return paragraph.substr(0, fits);
+  // Not even the first character fits: it makes the line alone.
+  std::string_view first = paragraph;
+  advances.Take(first);
+  return paragraph.substr(0, paragraph.size() - first.size());
 }
 
 // Calls `place(line, index)` for each line of the text wrapped at the wrap width (none, when it
@@ -104,10 +120,11 @@ std::string_view FirstLine(ImFont* font, float size, std::string_view paragraph,
 // never broken, unless it is wider than the whole width, which cuts it between characters.
 template <typename Place>
 int ForEachLine(ImFont* font, float size, std::string_view text, float wrap_width, Place place) {
+  const Advances advances(font, size);
   int lines = 0;
   while (!text.empty()) {
     const size_t paragraph_end = std::min(text.find('\n'), text.size());
-    const std::string_view line = FirstLine(font, size, text.substr(0, paragraph_end), wrap_width);
+    const std::string_view line = FirstLine(advances, text.substr(0, paragraph_end), wrap_width);
     place(line, lines++);
     text.remove_prefix(line.size());
     if (line.size() < paragraph_end) {
@@ -217,7 +234,9 @@ ImVec2 WrappedSize(ImFont* font, float size, std::string_view text, float wrap_w
 }
 
 float WrappedHeight(ImFont* font, float size, std::string_view text, float wrap_width) {
-  return WrappedSize(font, size, text, wrap_width).y;
+  if (!font || size <= 0) return 0;
+  const int lines = ForEachLine(font, size, text, wrap_width, [](std::string_view, int) {});
+  return std::max(lines, 1) * size;
 }
 
 float Wrapped(ImDrawList* draw, ImFont* font, float size, ImVec2 position, ImU32 colour,

@@ -242,6 +242,9 @@ TEST_F(Kit, TextWrapsOnlyBetweenWordsUnlessAWordIsWiderThanTheLine) {
       {"ends at the break  \nnext", "ends at the break", {"ends at the break", "next"}},
       {"two\n\nbreaks\n", "breaks", {"two", "", "breaks"}},
       {long_word, "wwww", {"a", "wwww", "wwww", "wwww"}},
+      // An indent that leaves no room for the word after it breaks, as other blanks do.
+      {"   wwww next", "wwww", {"   ", "wwww", "next"}},
+      {"        ", "  ", {"  "}},
       {"ÉÉÉÉ", "ÉÉ", {"ÉÉ", "ÉÉ"}},
       {"", "", {""}},
   };
