@@ -56,9 +56,9 @@ struct PageInfo {
   bool stamped = false;
   // Whether a text field has the keyboard now, so that letters are no buttons. Null for never.
   bool (*takes_text)(GameMenu& menu) = nullptr;
-  // The stage y at which every card raised over the page puts its taped top edge, for a page that
-  // has lettering under the cards' own places, which would show through their tape. 0 leaves
-  // each card in its own place.
+  // The stage y at which the cards raised over the page that `CardBox` places (the questions and
+  // the password card) put their taped top edge, for a page that has lettering under their own
+  // places, which would show through their tape. 0 leaves each card in its own place.
   float card_top = 0;
 };
 

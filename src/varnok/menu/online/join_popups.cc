@@ -109,9 +109,11 @@ struct ExperimentalLayout {
   Rect connect;
 };
 
-ExperimentalLayout LayOutExperimental(const Frame& frame) {
-  const Rect card = CardBox(frame, 300, 150, 980, 500);
-  const float s = frame.stage.scale, top = card.max.y - 70 * s, bottom = card.max.y - 26 * s;
+// In its own place over every page: its tape lies clear of the lettering of each page that a join
+// starts from, the browser's too.
+ExperimentalLayout LayOutExperimental(const Stage& stage) {
+  const Rect card = stage.Box(300, 150, 980, 500);
+  const float s = stage.scale, top = card.max.y - 70 * s, bottom = card.max.y - 26 * s;
   const auto button = [&](float x) {
     return Rect{{card.min.x + x * s, top}, {card.min.x + (x + 250) * s, bottom}};
   };
@@ -191,7 +193,7 @@ void ExperimentalPopup(Frame& frame) {
   GameMenu& menu = frame.menu;
   JoinGates& gates = menu.State<JoinGates>();
   const double remaining = gates.experimental_at + kExperimentalCountdown - frame.now;
-  const ExperimentalLayout layout = LayOutExperimental(frame);
+  const ExperimentalLayout layout = LayOutExperimental(frame.stage);
   const auto answer = ExperimentalAnswer(frame, layout, remaining > 0);
   DrawExperimentalCard(frame, layout, gates.experimental_server,
                        static_cast<int>(std::ceil(remaining)), menu.question_focus);

@@ -14,8 +14,8 @@ class GameMenu;
 struct Frame;
 
 void BrowserPage(Frame& frame);
-// Where the cards over the browser put their taped top edge: in the gap between its heading, whose
-// lettering keeps to the left, and its tabs, above the table's headers.
+// Where the questions and the password card over the browser put their taped top edge: in the gap
+// between its heading, whose lettering keeps to the left, and its tabs, above the table's headers.
 inline constexpr float kBrowserCardTop = 140;
 void PrivateMatchPage(Frame& frame);
 void JoiningPage(Frame& frame);

@@ -180,6 +180,9 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
         {&Popups::restart, "restart"},           {&Popups::tick, "tick"},
         {&Popups::experimental, "experimental"},
     };
+    // The experimental card's own place keeps its tape clear of every one of them, and it stays
+    // there.
+    std::optional<kit::Rect> experimental_tape;
     for (const auto& [page, page_name] : kJoinPages) {
       Show(page);
       if (page == Page::kFriends) {
@@ -192,6 +195,10 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
         ui.Screenshot(fmt::format("placed-{}-over-{}-{}x{}", name, page_name, width, height));
         const auto tape = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kTape);
         ASSERT_TRUE(tape);
+        if (raised == &Popups::experimental) {
+          if (!experimental_tape) experimental_tape = tape;
+          EXPECT_EQ(Shown(tape), Shown(experimental_tape));
+        }
         for (const ImU32 lettering : {kit::kInk, kit::kInkSoft, kit::kInkFaint, kit::kKhaki,
                                       kTextBright, kTextPlain, kTextDim}) {
           EXPECT_EQ(test::DrawnWithin(*tape, lettering), std::nullopt)
