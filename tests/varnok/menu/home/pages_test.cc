@@ -191,10 +191,23 @@ TEST_F(HomePagesTest, ChipsAndTheStampKeepToTheirPlacesAtBothSizes) {
       for (const auto& [raised, name] : kOnTheWayIn) {
         SCOPED_TRACE(fmt::format("{} over the {}", name, page_name));
         menu->popups.*raised = true;
+        menu->question_focus = 0;
         Show(page);
-        ui.Screenshot(fmt::format("placed-{}-over-{}-{}x{}", name, page_name, width, height));
+        const test::Picture picture =
+            ui.Screenshot(fmt::format("placed-{}-over-{}-{}x{}", name, page_name, width, height));
         const auto tape = test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kTape);
         ASSERT_TRUE(tape);
+        // The focused answer of a card that has answers stands on it, whose light paper goes on
+        // below it, rather than over the dimmed page.
+        if (raised != &Popups::password) {
+          const auto focused =
+              test::DrawnWithin(stage.Box(-400, -400, 1680, 1120), kit::kGreenShadow);
+          ASSERT_TRUE(focused);
+          const uint32_t below =
+              picture.At(static_cast<uint32_t>(focused->centre().x),
+                         static_cast<uint32_t>(focused->max.y + 10 * stage.scale));
+          EXPECT_GT(below & 0xff, 0xb0u) << fmt::format("{:06X} below the answer", below);
+        }
         if (raised == &Popups::experimental) {
           if (!experimental_tape) experimental_tape = tape;
           EXPECT_EQ(Shown(tape), Shown(experimental_tape));
