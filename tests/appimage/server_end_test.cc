@@ -23,9 +23,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -499,22 +501,52 @@ class CacheFillEnd : public PrivateRun, public testing::WithParamInterface<Start
     ASSERT_NO_FATAL_FAILURE(PrepareMounted(kProgramAppRun, 48 << 20, GetParam()));
   }
 
-  // Until every thread of the run has been asleep in the kernel for a while: what the filling of
-  // the cache asks for of the held read's pages, it has asked for by then.
-  static bool WaitUntilStill(pid_t runtime) {
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> still_since;
-    return test::WaitUntil([&] {
-      bool asleep = true;
-      for (const pid_t pid : ProcessTree(runtime)) {
-        for (const std::string& thread : ThreadsOf(pid)) {
-          const char state = StateOf(thread);
-          asleep = asleep && (state == 'S' || state == 'D');
+  // What a look at a thread of the run tells: whether it is asleep, whether it reads a file, and
+  // how often it has given up its core, which grows each time that it wakes and sleeps again.
+  struct ThreadLook {
+    bool asleep = false, reads_a_file = false;
+    std::string switches;
+    bool operator==(const ThreadLook&) const = default;
+  };
+
+  // Each thread of each process of the run, by its folder in /proc.
+  static std::map<std::string, ThreadLook> LookAtThreads(pid_t runtime) {
+    // The call that a thread waits in, by its number, comes first: pread64 and preadv on x86-64,
+    // the runtime's reads of the image's file, which wait for the disk, not for the case.
+    constexpr std::array kFileReads = {"17 ", "295 "};
+    std::map<std::string, ThreadLook> looks;
+    for (const pid_t pid : ProcessTree(runtime)) {
+      for (const std::string& thread : ThreadsOf(pid)) {
+        const char state = StateOf(thread);
+        const std::string call = ReadProcFile(thread + "/syscall");
+        const std::string status = ReadProcFile(thread + "/status");
+        std::string switches;
+        for (const std::string_view line : qor::SplitLines(status)) {
+          if (qor::Contains(line, "ctxt_switches:")) switches += std::string(line) + ";";
         }
+        looks[thread] = {.asleep = state == 'S' || state == 'D',
+                         .reads_a_file = std::ranges::any_of(
+                             kFileReads, [&](const char* read) { return call.starts_with(read); }),
+                         .switches = switches};
       }
-      if (!asleep) still_since.reset();
-      if (asleep && !still_since) still_since = Clock::now();
-      return still_since && Clock::now() - *still_since >= std::chrono::milliseconds(300);
+    }
+    return looks;
+  }
+
+  // Until the run stands still: at two looks in a row, the same threads, each asleep, none in a
+  // read of a file, and none woken in between. Only a thread of the run that ran could wake
+  // another, so nothing of it moves again until the case acts: what the filling of the cache asks
+  // for of the held read's pages, it has asked for, and it waits for them now if it ever does.
+  static bool WaitUntilStill(pid_t runtime) {
+    std::map<std::string, ThreadLook> last;
+    return test::WaitUntil([&] {
+      std::map<std::string, ThreadLook> looks = LookAtThreads(runtime);
+      const bool still =
+          !looks.empty() && looks == last && std::ranges::all_of(looks, [](const auto& look) {
+            return look.second.asleep && !look.second.reads_a_file;
+          });
+      last = std::move(looks);
+      return still;
     });
   }
 
