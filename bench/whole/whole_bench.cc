@@ -298,14 +298,31 @@ const bench::Ratio kServer(
     [] { return g_idle_server; }, 0.02);
 
 // Seconds from the start of the program to the first frame of the first-time setup, and the most
-// memory that the started process took by then: the AppImage's runtime, when it is one.
+// memory that the started process and the processes of its own beside it took by then: the
+// AppImage's runtime, when it is one, with its filler of the kernel's cache and its keeper.
 struct SetupStart {
   double seconds = NAN, megabytes = NAN;
 };
 
+// The children of `pid` that run its own program, as a fork that has not started another does.
+std::vector<pid_t> ForksOf(pid_t pid) {
+  std::error_code error;
+  const fs::path program = fs::read_symlink(fmt::format("/proc/{}/exe", pid), error);
+  std::vector<pid_t> forks;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::optional<pid_t> child = qor::ParseInteger<pid_t>(entry.path().filename().native());
+    if (!child || StatusKib(*child, "PPid:") != pid) continue;
+    if (fs::read_symlink(entry.path() / "exe", error) == program && !error) forks.push_back(*child);
+  }
+  return forks;
+}
+
+// The peaks of the process and of its forks, summed: what they share counts once for each.
 double PeakMegabytes(pid_t pid) {
-  const int64_t peak = StatusKib(pid, "VmHWM:");
-  return peak < 0 ? NAN : peak / 1024.0;
+  int64_t peak = StatusKib(pid, "VmHWM:");
+  if (peak < 0) return NAN;
+  for (const pid_t fork : ForksOf(pid)) peak += std::max<int64_t>(StatusKib(fork, "VmHWM:"), 0);
+  return peak / 1024.0;
 }
 
 SetupStart StartToSetup(const Installation& installation, const fs::path& user_dir) {
@@ -371,7 +388,8 @@ const bench::Ratio kAppImageStart(
     [] { return Median(g_setup.app_image) / Median(g_setup.installed); }, 1.3);
 
 const bench::Ratio kRuntimeMemory(
-    "megabytes that the AppImage's runtime takes at most while the program starts",
+    "megabytes that the AppImage's runtime takes at most while the program starts, with its filler "
+    "of the kernel's cache and its keeper (their peaks summed)",
     [] {
       const auto most = std::ranges::max_element(g_setup.runtime_megabytes);
       return most == g_setup.runtime_megabytes.end() ? NAN : *most;
