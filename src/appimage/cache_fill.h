@@ -1,9 +1,9 @@
 // Fills the kernel's cache of the mount with the bytes of each large program or library of the
 // image as soon as it is opened, so that the program's page faults find them there rather than
 // each waiting in turn for a read. A small process of its own does it: told the path of such a
-// file, it opens it on the mount and asks the kernel to read all of it ahead, which the server then
-// answers read by read while the program starts. A fill only saves time: what it cannot open or
-// read is read as the program asks for it.
+// file, it opens it on the mount and asks the kernel to read all of it ahead, which the server and
+// its answerers of reads (read_answers.h) then answer read by read, side by side, while the program
+// starts. A fill only saves time: what it cannot open or read is read as the program asks for it.
 //
 // That process never holds the FUSE device, and no thread of the runtime's own process ever waits
 // on the mount: whatever the filler waits for there, a runtime that is killed closes the device
