@@ -622,8 +622,8 @@ exec sleep 60
 
 // Many starts of an AppImage around a large program, ten at a time, each killed by a signal that no
 // program catches 0 to 300 ms in, at whatever it was doing then: each runtime ends within seconds
-// with every process of its run, and leaves neither mount nor folder. Long, so run on its own:
-// VN_KILLED_STARTS sets how many (200 by default).
+// with every process of its run, and leaves neither mount nor folder. VN_KILLED_STARTS sets how
+// many (100 by default, some ten seconds of starts; a longer run takes more).
 class KilledStarts : public PrivateRun, public testing::WithParamInterface<Starter> {
  protected:
   void SetUp() override {
@@ -632,7 +632,8 @@ class KilledStarts : public PrivateRun, public testing::WithParamInterface<Start
 
   static int Count() {
     const char* count = getenv("VN_KILLED_STARTS");
-    return count != nullptr ? qor::ParseInteger<int>(count).value_or(200) : 200;
+    constexpr int kDefault = 100;
+    return count != nullptr ? qor::ParseInteger<int>(count).value_or(kDefault) : kDefault;
   }
 
   // Its own temporary folder, which the user who starts it owns.
@@ -656,7 +657,7 @@ class KilledStarts : public PrivateRun, public testing::WithParamInterface<Start
   }
 };
 
-TEST_P(KilledStarts, DISABLED_TenAtATimeEachKilledEarlyEndAndLeaveNothing) {
+TEST_P(KilledStarts, TenAtATimeEachKilledEarlyEndAndLeaveNothing) {
   // Where in a start the kills come, for the output: a start on its own, until its program is
   // read.
   const auto began = std::chrono::steady_clock::now();
@@ -698,8 +699,10 @@ TEST_P(KilledStarts, DISABLED_TenAtATimeEachKilledEarlyEndAndLeaveNothing) {
       start.killed_at = std::chrono::steady_clock::now();
     }
     for (KilledStart& start : starts) {
+      // A runtime that ends at all ends within a second here; the limit leaves room for a loaded
+      // machine, while one that hangs never ends.
       const bool ended =
-          test::WaitUntil([&] { return Left(start).empty(); }, std::chrono::seconds(10));
+          test::WaitUntil([&] { return Left(start).empty(); }, std::chrono::seconds(30));
       end_seconds.push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start.killed_at)
               .count());
